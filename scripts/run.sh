@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds the workbench in Release and starts it with
+# the sample project. Without a display it runs on a virtual one (Xvfb).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+build=build/release
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKAVRIO_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+program="$build/bin/kavrio"
+if [ ! -x "$program" ]; then
+  echo "Built the libraries in $build/bin; the workbench program itself is not part of the tree yet."
+  exit 0
+fi
+
+args=(-f "$PWD/resources/sample/sample.Kavrio" "$@")
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  exec xvfb-run -a "$program" "${args[@]}"
+fi
+exec "$program" "${args[@]}"

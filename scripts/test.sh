@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds every test with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs them all with ctest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+build=build/test
+cmake -S . -B "$build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Debug \
+  -DKAVRIO_BUILD_TESTS=ON \
+  -DKAVRIO_SANITIZE=ON >/dev/null
+cmake --build "$build" -j "$jobs"
+
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
