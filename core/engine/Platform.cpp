@@ -1,0 +1,59 @@
+#include "Platform.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace {
+// Plug-in names in project files made on Windows carry this extension.
+const QString windowsSuffix = QStringLiteral(".dll");
+}
+
+QString Platform::pluginSuffix()
+{
+#if defined(Q_OS_WIN)
+    return QStringLiteral(".dll");
+#else
+    return QStringLiteral(".so");
+#endif
+}
+
+QString Platform::pluginFileName(const QString& name)
+{
+    const QString suffix = pluginSuffix();
+    if (name.endsWith(suffix, Qt::CaseSensitive))
+        return name;
+    if (name.endsWith(windowsSuffix, Qt::CaseSensitive))
+        return name.left(name.size() - windowsSuffix.size()) + suffix;
+    return name + suffix;
+}
+
+QString Platform::pluginFilePattern(PluginFamily family)
+{
+    QString prefix;
+    switch (family) {
+    case PluginFamily_GuiItem:
+        prefix = QStringLiteral("PGuiItem_");
+        break;
+    case PluginFamily_Protocol:
+        prefix = QStringLiteral("PProtocol_");
+        break;
+    case PluginFamily_Com:
+        prefix = QStringLiteral("PCom_");
+        break;
+    }
+    return prefix + QLatin1Char('*') + pluginSuffix();
+}
+
+QString Platform::pluginFolder()
+{
+    return pluginFolder(QCoreApplication::applicationDirPath());
+}
+
+QString Platform::pluginFolder(const QString& programFolder)
+{
+    QDir folder(programFolder);
+    // A missing "plugins" folder is not an error: the libraries may lie
+    // beside the program itself.
+    folder.cd(QStringLiteral("plugins"));
+    return folder.absolutePath();
+}

@@ -1,0 +1,46 @@
+#ifndef PLATFORM_H
+#define PLATFORM_H
+
+#include "qvkavrio_export.h"
+
+#include <QString>
+
+// Run-time half of the platform layer: how plug-in files are named and where
+// they are looked for. Every caller that forms a plug-in file name, a file
+// pattern or the plug-in folder goes through here, so nothing else in the
+// workbench needs to know which operating system it runs on. The build half
+// (module libraries without the "lib" prefix) is cmake/KavrioPlatform.cmake.
+class QVKAVRIO_EXPORT Platform
+{
+public:
+    // The three plug-in families; each has its own file-name prefix.
+    enum PluginFamily
+    {
+        PluginFamily_GuiItem,
+        PluginFamily_Protocol,
+        PluginFamily_Com
+    };
+
+    // Suffix of a plug-in library on this system, with its dot (".so").
+    static QString pluginSuffix();
+
+    // Turns a plug-in name as a caller or a project file gives it into the
+    // file name of the library. A name that already ends in the platform
+    // suffix stays as it is; a name ending in ".dll" (a project made on
+    // Windows) names the same library, so ".dll" is replaced; any other name
+    // gets the suffix appended. The name is not trimmed and the test is
+    // case-sensitive: "X.DLL" becomes "X.DLL.so".
+    static QString pluginFileName(const QString& name);
+
+    // File pattern of one family, for example "PCom_*.so".
+    static QString pluginFilePattern(PluginFamily family);
+
+    // Folder the plug-ins are loaded from: the subfolder "plugins" of the
+    // program's folder, or the program's folder itself when there is no such
+    // subfolder. Absolute path, without a trailing separator.
+    static QString pluginFolder();
+    // The same, starting from the given program folder.
+    static QString pluginFolder(const QString& programFolder);
+};
+
+#endif // PLATFORM_H

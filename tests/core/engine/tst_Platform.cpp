@@ -1,0 +1,87 @@
+#include "Platform.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace {
+
+// '@' in an expected name stands for the platform's plug-in suffix, so the
+// table reads the same wherever it runs.
+QString withSuffix(const char* pattern)
+{
+    return QString::fromUtf8(pattern).replace(QLatin1Char('@'), Platform::pluginSuffix());
+}
+
+struct NameCase
+{
+    const char* given;
+    const char* expected;
+};
+
+void PrintTo(const NameCase& c, std::ostream* out)
+{
+    *out << '"' << c.given << '"';
+}
+
+class PlatformFileName : public ::testing::TestWithParam<NameCase>
+{
+};
+
+TEST_P(PlatformFileName, MapsToTheLibraryOfThisSystem)
+{
+    const NameCase& c = GetParam();
+    EXPECT_EQ(Platform::pluginFileName(withSuffix(c.given)), withSuffix(c.expected)) << c.given;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, PlatformFileName,
+    ::testing::Values(
+        NameCase{"PCom_Basic", "PCom_Basic@"},
+        NameCase{"PCom_Basic@", "PCom_Basic@"},
+        // A project made on Windows names the same library.
+        NameCase{"PCom_Basic.dll", "PCom_Basic@"},
+        NameCase{"plugins/PCom_Basic.dll", "plugins/PCom_Basic@"},
+        // The test is case-sensitive and made before any trimming.
+        NameCase{"PCom_Basic.DLL", "PCom_Basic.DLL@"},
+        NameCase{" PCom_Basic ", " PCom_Basic @"},
+        NameCase{"PCom_Basic.dll ", "PCom_Basic.dll @"},
+        NameCase{"", "@"}));
+
+TEST(Platform, FilePatternsCarryTheSuffix)
+{
+    EXPECT_EQ(Platform::pluginFilePattern(Platform::PluginFamily_GuiItem), withSuffix("PGuiItem_*@"));
+    EXPECT_EQ(Platform::pluginFilePattern(Platform::PluginFamily_Protocol), withSuffix("PProtocol_*@"));
+    EXPECT_EQ(Platform::pluginFilePattern(Platform::PluginFamily_Com), withSuffix("PCom_*@"));
+}
+
+TEST(Platform, PluginFolderIsBesideTheProgramOrTheProgramFolder)
+{
+    QTemporaryDir program;
+    ASSERT_TRUE(program.isValid());
+    const QString programPath = QDir(program.path()).absolutePath();
+
+    // No subfolder: the program's own folder.
+    EXPECT_EQ(Platform::pluginFolder(programPath), programPath);
+
+    // A file named "plugins" is no folder either.
+    QFile file(programPath + "/plugins");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_EQ(Platform::pluginFolder(programPath), programPath);
+
+    ASSERT_TRUE(file.remove());
+    ASSERT_TRUE(QDir(programPath).mkdir("plugins"));
+    EXPECT_EQ(Platform::pluginFolder(programPath), programPath + "/plugins");
+    EXPECT_EQ(Platform::pluginFolder(programPath + "/"), programPath + "/plugins");
+
+    // This test program has its test plug-ins in "plugins" beside it.
+    EXPECT_EQ(Platform::pluginFolder(), QCoreApplication::applicationDirPath() + "/plugins");
+}
+
+} // namespace
