@@ -2,6 +2,8 @@
 
 #include "AbstractTreeItemExportFilter.h"
 #include "AbstractTreeItem_PropertyEditor.h"
+#include "AbstractTreeModel.h"
+#include "QvXmlStore_Node.h"
 
 #include <QDir>
 #include <QFile>
@@ -596,9 +598,163 @@ void AbstractTreeItem::refreshPropertyEditor()
         propertyEditor->refresh();
 }
 
+void AbstractTreeItem::createPersistentModelIndex()
+{
+    if (!model || modelIndex.isValid())
+        return;
+    const QModelIndex index = model->findIndex(this, true);
+    if (index.row() >= 0 && index.column() >= 0 && index.model())
+        modelIndex = index;
+}
+
 void AbstractTreeItem::raiseDataChanged()
 {
+    if (model) {
+        createPersistentModelIndex();
+        const int lastColumn = model->columnCount(QModelIndex()) - 1;
+        if (modelIndex.isValid() && lastColumn >= 0) {
+            const int row = modelIndex.row();
+            emit model->dataChanged(modelIndex.sibling(row, 0), modelIndex.sibling(row, lastColumn), {});
+        }
+    }
     refreshPropertyEditor();
+}
+
+void AbstractTreeItem::raiseValueChanged()
+{
+    if (!model)
+        return;
+    createPersistentModelIndex();
+    const int valueColumn = model->getColumnIndex(AbstractTreeModelItem::Column_value);
+    if (valueColumn < 0 || !modelIndex.isValid())
+        return;
+    const QModelIndex cell = modelIndex.sibling(modelIndex.row(), valueColumn);
+    emit model->dataChanged(cell, cell, {});
+}
+
+// --- XML import and export ----------------------------------------------------------
+
+QvXmlStore_Node* AbstractTreeItem::exportToXmlX(const Version& version)
+{
+    std::unique_ptr<AbstractTreeItemExportFilter> filter(createExportFilter());
+    if (filter && !filter->exportItem)
+        return nullptr;
+
+    auto* node = new QvXmlStore_Node(elementName, QvXmlStore_Node::Type_element, false);
+    QvXmlStore_Node* configuration = nullptr;
+    for (const KavrioProperty* property : properties) {
+        if (!property->isEnabled() || !property->isValidForVersion(version))
+            continue;
+        const QString& name = property->getName();
+        if (filter && !filter->isPropertyExported(name))
+            continue;
+        const QVariant value = getKavrioProperty(name);
+        if (value == property->getDefaultValue() && property->isOmitIfDefault() && !property->isMandatory())
+            continue;
+        if (property->getStorageType() == KavrioProperty::StorageType_attribute) {
+            node->addAttribute(name, value.toString());
+            continue;
+        }
+        if (!configuration)
+            configuration = node->addNode(QStringLiteral("item-configuration"), QvXmlStore_Node::Type_element);
+        QvXmlStore_Node* element = configuration->addNode(name, QvXmlStore_Node::Type_element);
+        if (property->getStorageType() == KavrioProperty::StorageType_cdata)
+            element->addNode(QString(), QvXmlStore_Node::Type_cdata)->setValue(value.toString());
+        else
+            element->setValue(value.toString());
+    }
+    filter.reset();
+
+    if (hasEnumeration)
+        enumeration.exportToXml(node);
+
+    const int count = getTreeItemChildCount();
+    for (int i = 0; i < count; ++i) {
+        if (QvXmlStore_Node* child = getTreeItemChildAt(i)->exportToXmlX(version))
+            node->addNode(child);
+    }
+    return node;
+}
+
+QString AbstractTreeItem::exportToText(const Version& version)
+{
+    std::unique_ptr<QvXmlStore_Node> node(exportToXmlX(version));
+    if (!node)
+        return QString();
+    return node->toString(false, 0, 4, false);
+}
+
+bool AbstractTreeItem::importProperties(QDomElement element, const Version& version)
+{
+    const QDomElement configuration = element.firstChildElement(QStringLiteral("item-configuration"));
+    importing = true;
+    bool complete = true;
+    // A copy: items may switch properties on and off while values arrive.
+    const QList<KavrioProperty*> list = properties;
+    for (const KavrioProperty* property : list) {
+        if (!property->isEnabled() || !property->isValidForVersion(version))
+            continue;
+        const QString& name = property->getName();
+        if (element.hasAttribute(name)) {
+            setKavrioProperty(name, QVariant(element.attribute(name)));
+            continue;
+        }
+        const QDomElement stored =
+            configuration.isNull() ? QDomElement() : configuration.firstChildElement(name);
+        if (!stored.isNull()) {
+            setKavrioProperty(name, QVariant(stored.text()));
+            continue;
+        }
+        setKavrioProperty(name, property->getDefaultValue());
+        if (property->isMandatory())
+            complete = false;
+    }
+
+    if (hasEnumeration) {
+        enumeration.importProperties(element);
+        for (const KavrioProperty_EnumItem* entry : enumeration.getItems())
+            setMatchEvent(entry->data, entry->matchEvent);
+    }
+    importing = false;
+    notifyTreeItemUniqueIdChanged();
+    onImportPropertyDone();
+    return complete;
+}
+
+AbstractTreeItem* AbstractTreeItem::importChildFromXmlX(QDomNode node, const Version& version, int index)
+{
+    if (!node.isElement())
+        return nullptr;
+    const QDomElement element = node.toElement();
+    const QString tag = element.tagName();
+    if (tag == QLatin1String("item-configuration") || tag == QLatin1String("option"))
+        return nullptr;
+
+    AbstractTreeItem* scopeRoot = getTreeItemScopeRoot(false);
+    if (!scopeRoot) {
+        logCritical(QStringLiteral("Tree scope root should not be null"));
+        return nullptr;
+    }
+    AbstractTreeItem* child = scopeRoot->createTreeItem(node);
+    if (!child)
+        return nullptr;
+    if (index < 0)
+        index = getTreeItemChildCount();
+    if (!child->setTreeItemParent(this, index)) {
+        logCritical(QStringLiteral("Child '%1(%2)' could not be added as child of '%3(%4)'")
+                        .arg(child->objectType, child->getTreeItemScopePath(), objectType, getTreeItemScopePath()));
+        // Only a fresh item is ours to delete; one the scope root handed out
+        // from elsewhere stays where it is.
+        if (!child->parent)
+            deleteTreeItem(child);
+        return nullptr;
+    }
+    child->importProperties(element, version);
+    logInfo(QStringLiteral("[1]Item '%1' created (path=%2)").arg(child->objectType, child->getTreeItemFullInfoPath()));
+    for (QDomNode grandChild = node.firstChild(); !grandChild.isNull(); grandChild = grandChild.nextSibling())
+        child->importChildFromXmlX(grandChild, version, -1);
+    child->checkTreeItemConnections();
+    return child;
 }
 
 // --- Static utilities -------------------------------------------------------------

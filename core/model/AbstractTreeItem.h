@@ -10,6 +10,7 @@
 #include <QDomElement>
 #include <QDomNode>
 #include <QList>
+#include <QMetaType>
 #include <QMultiHash>
 #include <QPersistentModelIndex>
 #include <QPixmap>
@@ -22,6 +23,7 @@
 class AbstractTreeItemExportFilter;
 class AbstractTreeItem_PropertyEditor;
 class AbstractTreeModel;
+class QvXmlStore_Node;
 
 // Base of every node of a project tree. It keeps the parent link, the child
 // templates and accept rules, the scope-root mechanism (the nearest scope
@@ -146,12 +148,31 @@ public:
     // --- Cloning -------------------------------------------------------------
     void cloneProperties(AbstractTreeItem* source);
 
+    // --- XML import and export (version: of the file written or read) -------
+    // The item's element with its subtree, owned by the caller; null when
+    // the item's export filter leaves it out.
+    QvXmlStore_Node* exportToXmlX(const Version& version);
+    // The element on one line, unescaped; empty when left out.
+    QString exportToText(const Version& version);
+    // Reads the item's own properties and enumeration from its element;
+    // false when a mandatory property was missing.
+    bool importProperties(QDomElement element, const Version& version);
+    // Creates the child the node describes (through the scope root) at the
+    // index (negative: at the end), attaches it, reads its properties and
+    // its subtree. Null when the node makes no item or the tree refuses it.
+    AbstractTreeItem* importChildFromXmlX(QDomNode node, const Version& version, int index);
+
     // --- Documentation and views ---------------------------------------------
     QString getPropertyDoc(const Version& version, QString title);
     QString getBriefDoc(const Version& version) const;
     QPixmap getIcon() const;
     void refreshPropertyEditor();
+    // Makes sure of the item's row in its model.
+    void createPersistentModelIndex();
+    // The item's whole row changed; refreshes the property editor too.
     void raiseDataChanged();
+    // Only the value cell changed.
+    void raiseValueChanged();
 
     // --- Static utilities ----------------------------------------------------
     static void saveExternal(QString file, QString fromDir, QString toDir);
@@ -224,5 +245,8 @@ private:
     // The key under which the parent's table files this item.
     QString indexedUniqueId;
 };
+
+// Tree items travel through Qt signals (row notifications, edit requests).
+Q_DECLARE_METATYPE(AbstractTreeItem*)
 
 #endif // ABSTRACTTREEITEM_H

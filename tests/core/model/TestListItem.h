@@ -14,8 +14,8 @@ class TestListItem : public AbstractTreeItem
 {
 public:
     TestListItem(QString id, QString objectType = QStringLiteral("test"), bool acceptsChildren = true,
-                 QStringList* journal = nullptr)
-        : AbstractTreeItem(QStringLiteral("item"), std::move(objectType), acceptsChildren)
+                 QStringList* journal = nullptr, QString elementName = QStringLiteral("item"))
+        : AbstractTreeItem(std::move(elementName), std::move(objectType), acceptsChildren)
         , journal(journal)
     {
         values.insert(QStringLiteral("id"), id);
@@ -104,7 +104,6 @@ protected:
     }
     void removeOneTreeItemChild(AbstractTreeItem* child) override { children.removeOne(child); }
 
-private:
     void note(const QString& text)
     {
         if (journal)
