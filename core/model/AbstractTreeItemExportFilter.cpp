@@ -1,0 +1,8 @@
+#include "AbstractTreeItemExportFilter.h"
+
+AbstractTreeItemExportFilter::~AbstractTreeItemExportFilter() = default;
+
+bool AbstractTreeItemExportFilter::isPropertyExported(QString)
+{
+    return true;
+}

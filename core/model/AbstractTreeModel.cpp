@@ -1,0 +1,286 @@
+#include "AbstractTreeModel.h"
+
+#include "AbstractTreeItem.h"
+#include "QvLog_Interface.h"
+
+namespace {
+
+void logLine(QvLog_Interface::Type type, const QString& text)
+{
+    if (qvLog)
+        qvLog->log(type, text);
+}
+
+// Stands in for a missing root node: shows nothing.
+class EmptyRootNode : public AbstractTreeModelItem
+{
+public:
+    EmptyRootNode()
+        : AbstractTreeModelItem(nullptr)
+    {
+    }
+    QVariant data(const AbstractTreeModel_Column*, int) const override { return QVariant(); }
+    bool setData(const AbstractTreeModel_Column*, int, const QVariant&) override { return false; }
+    Qt::ItemFlags flags(const AbstractTreeModel_Column*) const override { return Qt::NoItemFlags; }
+};
+
+} // namespace
+
+AbstractTreeModel::AbstractTreeModel(AbstractTreeModelItem* root)
+    : QAbstractItemModel(nullptr)
+    , root(root ? root : new EmptyRootNode)
+{
+    this->root->nodeTable = &nodeTable;
+    for (AbstractTreeModelItem* child : this->root->children)
+        AbstractTreeModelItem::fileSubtree(&nodeTable, child);
+}
+
+AbstractTreeModel::~AbstractTreeModel()
+{
+    qDeleteAll(columns);
+    columns.clear();
+    if (root->childCount() > 0)
+        logLine(QvLog_Interface::Type_debug,
+                QStringLiteral("AbstractTreeModel::~AbstractTreeModel(): ERROR, expecting _root to have no childs"));
+    root->nodeTable = nullptr;
+    delete root;
+}
+
+void AbstractTreeModel::addColumn(AbstractTreeModel_Column* column)
+{
+    if (column)
+        columns.append(column);
+}
+
+int AbstractTreeModel::getColumnIndex(AbstractTreeModelItem::Column kind) const
+{
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns.at(i)->kind == kind)
+            return i;
+    return -1;
+}
+
+int AbstractTreeModel::getColumnIndex(const QString& name) const
+{
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns.at(i)->kind == AbstractTreeModelItem::Column_property && columns.at(i)->propertyName == name)
+            return i;
+    return -1;
+}
+
+AbstractTreeItem* AbstractTreeModel::getItem(const QModelIndex& index) const
+{
+    if (!isValidIndex(index))
+        return root->item;
+    return getModelItem(index)->item;
+}
+
+AbstractTreeModelItem* AbstractTreeModel::getModelItem(const QModelIndex& index) const
+{
+    return static_cast<AbstractTreeModelItem*>(index.internalPointer());
+}
+
+bool AbstractTreeModel::isValidIndex(const QModelIndex& index)
+{
+    return index.row() >= 0 && index.column() >= 0 && index.model();
+}
+
+QModelIndex AbstractTreeModel::findIndex(AbstractTreeItem* item, bool recursive) const
+{
+    return findIndex(createIndex(0, 0, root), item, recursive);
+}
+
+QModelIndex AbstractTreeModel::findIndex(QModelIndex start, AbstractTreeItem* item, bool recursive) const
+{
+    // A row of another model holds nodes this model can not read.
+    if (start.model() != this)
+        return QModelIndex();
+    if (start.column() != 0 || !item)
+        return walkFindIndex(start, item, recursive);
+
+    // Every node below the root is in the table, so one hit that lies below
+    // start is the row the walk would find; an item shown by several rows
+    // takes the walk, which knows which of them comes first.
+    const int shown = nodeTable.count(item);
+    if (shown == 0)
+        return QModelIndex();
+    if (shown > 1)
+        return walkFindIndex(start, item, recursive);
+
+    AbstractTreeModelItem* node = nodeTable.value(item);
+    const AbstractTreeModelItem* startNode = getModelItem(start);
+    bool below = node->parentNode == startNode;
+    if (!below && recursive) {
+        for (const AbstractTreeModelItem* up = node->parentNode; up && !below; up = up->parentNode)
+            below = up == startNode;
+    }
+    if (!below)
+        return QModelIndex();
+    return createIndex(node->childIndex(), 0, node);
+}
+
+// A pre-order walk over the rows below start.
+QModelIndex AbstractTreeModel::walkFindIndex(const QModelIndex& start, AbstractTreeItem* item, bool recursive) const
+{
+    if (!start.model())
+        return QModelIndex();
+    QModelIndex current = index(0, 0, start);
+    if (!current.isValid())
+        return QModelIndex();
+    if (getModelItem(current)->item == item)
+        return current;
+    for (;;) {
+        if (recursive) {
+            const QModelIndex found = walkFindIndex(current, item, true);
+            if (found.isValid())
+                return found;
+        }
+        current = current.sibling(current.row() + 1, 0);
+        if (!current.isValid())
+            return QModelIndex();
+        if (getModelItem(current)->item == item)
+            return current;
+    }
+}
+
+QModelIndex AbstractTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (isValidIndex(parent) && parent.column() != 0)
+        return QModelIndex();
+    const AbstractTreeModelItem* parentNode = isValidIndex(parent) ? getModelItem(parent) : root;
+    AbstractTreeModelItem* child = parentNode->child(row);
+    if (!child)
+        return QModelIndex();
+    return createIndex(row, column, child);
+}
+
+QModelIndex AbstractTreeModel::parent(const QModelIndex& index) const
+{
+    if (!isValidIndex(index))
+        return QModelIndex();
+    AbstractTreeModelItem* parentNode = getModelItem(index)->parentNode;
+    if (!parentNode || parentNode == root)
+        return QModelIndex();
+    return createIndex(parentNode->childIndex(), 0, parentNode);
+}
+
+int AbstractTreeModel::rowCount(const QModelIndex& parent) const
+{
+    const AbstractTreeModelItem* parentNode = isValidIndex(parent) ? getModelItem(parent) : root;
+    return parentNode->childCount();
+}
+
+int AbstractTreeModel::columnCount(const QModelIndex&) const
+{
+    return columns.size();
+}
+
+bool AbstractTreeModel::hasChildren(const QModelIndex& parent) const
+{
+    if (isValidIndex(parent) && parent.column() != 0)
+        return false;
+    return rowCount(parent) > 0 && columnCount(parent) > 0;
+}
+
+QVariant AbstractTreeModel::data(const QModelIndex& index, int role) const
+{
+    if (!isValidIndex(index) || index.column() >= columns.size())
+        return QVariant();
+    return getModelItem(index)->data(columns.at(index.column()), role);
+}
+
+bool AbstractTreeModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!isValidIndex(index) || index.column() >= columns.size())
+        return false;
+    // Every edit reaches the node as text.
+    if (!getModelItem(index)->setData(columns.at(index.column()), role, QVariant(value.toString())))
+        return false;
+    emit dataChanged(index, index);
+    return true;
+}
+
+QVariant AbstractTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columns.size())
+        return QVariant();
+    return columns.at(section)->header;
+}
+
+Qt::ItemFlags AbstractTreeModel::flags(const QModelIndex& index) const
+{
+    if (!isValidIndex(index))
+        return Qt::NoItemFlags;
+    Qt::ItemFlags result = QAbstractItemModel::flags(index);
+    if (index.column() < columns.size())
+        result |= getModelItem(index)->flags(columns.at(index.column()));
+    return result;
+}
+
+void AbstractTreeModel::onAfterRowInserted(AbstractTreeItem* parent, AbstractTreeItem* item)
+{
+    if (!parent || !item)
+        return;
+    // Rows are mostly appended (a file being read): look at the last row
+    // before scanning. An item is listed once, so both give the same row.
+    const int count = parent->getTreeItemChildCount();
+    const int row = count > 0 && parent->getTreeItemChildAt(count - 1) == item
+                        ? count - 1
+                        : parent->indexOfTreeItemChild(item);
+    QModelIndex parentIndex;
+    AbstractTreeModelItem* parentNode = root;
+    if (parent != root->item) {
+        parentIndex = findIndex(parent, true);
+        // A parent this model does not show has no row to insert under.
+        if (!parentIndex.isValid()) {
+            logLine(QvLog_Interface::Type_error,
+                    QStringLiteral("AbstractTreeModel::onAfterRowInserted(): parent not found"));
+            return;
+        }
+        parentNode = getModelItem(parentIndex);
+    }
+    // A row beyond the mirror's rows would leave the model and its views
+    // out of step.
+    if (row < 0 || row > parentNode->childCount()) {
+        logLine(QvLog_Interface::Type_error, QStringLiteral("AbstractTreeModel::onAfterRowInserted(): invalid index"));
+        return;
+    }
+    AbstractTreeModelItem* node = afterRowInserted(item);
+    if (!node)
+        return;
+    if (node->parentNode) {
+        logLine(QvLog_Interface::Type_error,
+                QStringLiteral("AbstractTreeModelItem::insertChild(): consistency error, expecting parent to be NULL"));
+        return;
+    }
+    beginInsertRows(parentIndex, row, row);
+    parentNode->insertChild(row, node);
+    endInsertRows();
+}
+
+void AbstractTreeModel::onBeforeRowRemoved(AbstractTreeItem* parent, AbstractTreeItem* item)
+{
+    if (!parent || !item)
+        return;
+    QModelIndex parentIndex;
+    AbstractTreeModelItem* parentNode = root;
+    QModelIndex childIndex;
+    if (parent == root->item) {
+        childIndex = findIndex(item, false);
+    } else {
+        parentIndex = findIndex(parent, true);
+        if (parentIndex.isValid()) {
+            parentNode = getModelItem(parentIndex);
+            childIndex = findIndex(parentIndex, item, false);
+        }
+    }
+    if (!childIndex.isValid()) {
+        logLine(QvLog_Interface::Type_error, QStringLiteral("AbstractTreeModel::onBeforeRowRemoved(): item not found"));
+        return;
+    }
+    const int row = childIndex.row();
+    beginRemoveRows(parentIndex, row, row);
+    parentNode->removeChildren(row, 1);
+    endRemoveRows();
+    beforeRowRemoved(item);
+}

@@ -1,0 +1,73 @@
+#ifndef ABSTRACTTREEMODEL_H
+#define ABSTRACTTREEMODEL_H
+
+#include "AbstractTreeModelItem.h"
+#include "qvkavrio_export.h"
+
+#include <QAbstractItemModel>
+#include <QVector>
+
+class AbstractTreeItem;
+
+// Item model that shows a subtree of the project tree in Qt views. It keeps a
+// mirror tree of AbstractTreeModelItem nodes that follows the items' row
+// signals; subclasses make the node for each new item and decide what the
+// cells show.
+class QVKAVRIO_EXPORT AbstractTreeModel : public QAbstractItemModel
+{
+    Q_OBJECT
+
+public:
+    // Takes ownership of the root node, whose children are the top-level rows.
+    explicit AbstractTreeModel(AbstractTreeModelItem* root);
+    ~AbstractTreeModel() override;
+
+    // Takes ownership of the column.
+    void addColumn(AbstractTreeModel_Column* column);
+    int getColumnIndex(AbstractTreeModelItem::Column kind) const;
+    // The first property column showing that property.
+    int getColumnIndex(const QString& name) const;
+
+    AbstractTreeItem* getItem(const QModelIndex& index) const;
+    AbstractTreeModelItem* getModelItem(const QModelIndex& index) const;
+    AbstractTreeModelItem* getRootItem() const { return root; }
+
+    // The row showing item below the model's top, or an invalid index.
+    QModelIndex findIndex(AbstractTreeItem* item, bool recursive) const;
+    // The row showing item below start (only direct children unless
+    // recursive), or an invalid index. Answered from the node table; the
+    // pre-order walk is used only when several rows show the same item.
+    QModelIndex findIndex(QModelIndex start, AbstractTreeItem* item, bool recursive) const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& index) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    // Only cells of the first column have children, as index() builds them.
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+public slots:
+    void onAfterRowInserted(AbstractTreeItem* parent, AbstractTreeItem* item);
+    void onBeforeRowRemoved(AbstractTreeItem* parent, AbstractTreeItem* item);
+
+protected:
+    // The node for a newly inserted tree item (with the nodes of its subtree
+    // if it should show them); the model takes ownership.
+    virtual AbstractTreeModelItem* afterRowInserted(AbstractTreeItem* item) = 0;
+    // Called once the item's row is gone.
+    virtual void beforeRowRemoved(AbstractTreeItem* item) = 0;
+
+private:
+    static bool isValidIndex(const QModelIndex& index);
+    QModelIndex walkFindIndex(const QModelIndex& start, AbstractTreeItem* item, bool recursive) const;
+
+    AbstractTreeModelItem* root;
+    QVector<AbstractTreeModel_Column*> columns;
+    AbstractTreeModelItem::NodeTable nodeTable;
+};
+
+#endif // ABSTRACTTREEMODEL_H

@@ -1,0 +1,131 @@
+#ifndef KAVRIOPROPERTY_H
+#define KAVRIOPROPERTY_H
+
+#include "Version.h"
+#include "qvkavrio_export.h"
+
+#include <QChar>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+class QValidator;
+
+// One named setting of a tree item: how it is edited, in which file versions
+// it exists, its default, how it is stored in the item's XML element, how a
+// number is shown and checked, and its documentation. The value itself lives
+// in the item (getKavrioProperty/setKavrioProperty).
+class QVKAVRIO_EXPORT KavrioProperty
+{
+public:
+    // Editor kind offered by the property box; values are stored in code of
+    // plug-ins, so they are fixed.
+    enum InputType : int
+    {
+        InputType_lineEdit = 0,
+        InputType_comboBox = 1,
+        InputType_checkBox = 2,
+        InputType_pushButton = 3,
+        InputType_textEdit = 4,
+        InputType_signalSelection = 5
+    };
+
+    // Where the item export writes the value.
+    enum StorageType : int
+    {
+        StorageType_attribute = 0,
+        StorageType_cdata = 1
+    };
+
+    enum FormatKind : int
+    {
+        FormatKind_default = 0,
+        FormatKind_uint = 1,
+        FormatKind_sint = 2,
+        FormatKind_float = 3
+    };
+
+    KavrioProperty(QString name, InputType inputType, bool enabled, QString defaultValue, bool mandatory,
+                   bool omitIfDefault);
+    ~KavrioProperty();
+
+    KavrioProperty(const KavrioProperty&) = delete;
+    KavrioProperty& operator=(const KavrioProperty&) = delete;
+
+    void setInputType(InputType type) { inputType = type; }
+    void setDefaultValue(QString value) { defaultValue = QVariant(value); }
+    void setWritable(bool value) { writable = value; }
+    void setEnabled(bool value) { enabled = value; }
+    void setStorageType(StorageType type) { storageType = type; }
+    void setDoc(QString text) { doc = std::move(text); }
+    void setSupportedVersion(const Version& from, const Version& to);
+
+    // True when the property exists in files of version v; an undefined v
+    // sees every property. Both bounds are inclusive, an unset bound is open.
+    bool isValidForVersion(const Version& v) const;
+
+    // The documentation text followed by a line on the validator's format.
+    QString getDoc() const;
+
+    void setFormatAsUint(int base, QString formatString, int fieldWidth, QChar fillChar);
+    void setFormatAsSint(int base, QString formatString, int fieldWidth, QChar fillChar);
+    void setFormatAsFloat(int precision, char formatChar, QString formatString, int fieldWidth, QChar fillChar);
+    void setFormatAsDefault() { formatKind = FormatKind_default; }
+
+    // Text of a value for one-line editors, and back.
+    QString encodeValue(QVariant value) const;
+    QVariant decodeValue(QString text) const;
+
+    // Takes ownership; the previous validator is deleted.
+    void setValidator(QValidator* validator);
+    void setOptions(QMap<QString, QVariant> options);
+    void setOptions(QStringList list);
+
+    const QMap<QString, QVariant>& getOptions() const { return options; }
+    InputType getInputType() const { return inputType; }
+    const Version& getSupportedFrom() const { return supportedFrom; }
+    const Version& getSupportedTo() const { return supportedTo; }
+    const QString& getName() const { return name; }
+    const QVariant& getDefaultValue() const { return defaultValue; }
+    bool isMandatory() const { return mandatory; }
+    bool isWritable() const { return writable; }
+    bool isOmitIfDefault() const { return omitIfDefault; }
+    bool isEnabled() const { return enabled; }
+    StorageType getStorageType() const { return storageType; }
+    const QString& getDocText() const { return doc; }
+    const QString& getFormatString() const { return formatString; }
+    int getFieldWidth() const { return fieldWidth; }
+    int getBase() const { return base; }
+    QChar getFillChar() const { return fillChar; }
+    int getPrecision() const { return precision; }
+    char getFormatChar() const { return formatChar; }
+    FormatKind getFormatKind() const { return formatKind; }
+    QValidator* getValidator() const { return validator.get(); }
+
+private:
+    QMap<QString, QVariant> options;
+    InputType inputType;
+    Version supportedFrom{-1, 0, 0};
+    Version supportedTo{-1, 0, 0};
+    QString name;
+    QVariant defaultValue;
+    bool mandatory;
+    bool writable = true;
+    bool omitIfDefault;
+    bool enabled;
+    StorageType storageType = StorageType_attribute;
+    QString doc;
+    QString formatString = QStringLiteral("%1");
+    int fieldWidth = 0;
+    int base = 10;
+    QChar fillChar = QLatin1Char(' ');
+    int precision = -1;
+    char formatChar = 'g';
+    FormatKind formatKind = FormatKind_default;
+    std::unique_ptr<QValidator> validator;
+};
+
+#endif // KAVRIOPROPERTY_H
