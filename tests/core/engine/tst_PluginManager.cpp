@@ -40,21 +40,29 @@ protected:
     MessageCapture messages;
 };
 
-TEST_F(PluginManagerTest, LoadsOneLibraryOnceWhateverTheNameForm)
+class PluginManagerNameForms : public PluginManagerTest, public ::testing::WithParamInterface<const char*>
 {
-    QObject* root = PluginManager::load("PProtocol_Test");
+};
+
+TEST_P(PluginManagerNameForms, LoadsOneLibraryOnceWhateverTheNameForm)
+{
+    const QString bareName = QString::fromUtf8(GetParam());
+    const QString key = keyOf(bareName + Platform::pluginSuffix());
+    QObject* root = PluginManager::load(bareName);
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(messages.texts(QtInfoMsg), QStringList{"Plugin loaded: " + testPluginKey()});
+    EXPECT_EQ(messages.texts(QtInfoMsg), QStringList{"Plugin loaded: " + key});
     EXPECT_TRUE(messages.texts(QtCriticalMsg).isEmpty());
 
     messages.clear();
-    const QStringList sameLibrary{"PProtocol_Test.dll", "PProtocol_Test" + Platform::pluginSuffix(),
-                                  " PProtocol_Test.dll", testPluginKey()};
+    const QStringList sameLibrary{bareName + ".dll", bareName + Platform::pluginSuffix(), " " + bareName + ".dll",
+                                  key};
     for (const QString& name : sameLibrary)
         EXPECT_EQ(PluginManager::load(name), root) << name.toStdString();
     // One loader per library: nothing loaded again, nothing reported.
     EXPECT_TRUE(messages.messages.isEmpty()) << messages.texts().join('\n').toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Plugins, PluginManagerNameForms, ::testing::Values("PProtocol_Test", "PCom_Loopback"));
 
 TEST_F(PluginManagerTest, RootObjectAnswersItsInterfacesAcrossTheLibraryBoundary)
 {

@@ -12,4 +12,5 @@ void PProtocol_Test_Plugin::deleteCore(Plugin_Protocol_Core*)
 
 void PProtocol_Test_Plugin::createCores(QList<Plugin_Protocol_Core*>&)
 {
+    setProperty("createCoresCalls", property("createCoresCalls").toInt() + 1);
 }

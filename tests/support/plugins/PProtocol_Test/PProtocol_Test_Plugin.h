@@ -7,6 +7,7 @@
 
 // Root object of a protocol plug-in that offers no protocol: enough to show
 // loading, the interface identifiers and calls across the library boundary.
+// It counts the calls of createCores in its property "createCoresCalls".
 class PProtocol_Test_Plugin : public QObject, public PluginInterface_Protocol
 {
     Q_OBJECT

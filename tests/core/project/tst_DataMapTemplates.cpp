@@ -1,0 +1,117 @@
+#include "DataMap.h"
+#include "MessageCapture.h"
+#include "Platform.h"
+#include "PluginInterface_Com.h"
+#include "PluginManager.h"
+#include "Plugin_Com_Device.h"
+#include "Plugin_Com_Port.h"
+
+#include <QObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString keyOf(const char* bareName)
+{
+    return Platform::pluginFolder() + QLatin1Char('/') + QString::fromUtf8(bareName) + Platform::pluginSuffix();
+}
+
+QString loaded(const char* bareName)
+{
+    return QStringLiteral("Plugin loaded: %1").arg(keyOf(bareName));
+}
+
+// The test program's "plugins" folder holds PCom_Loopback, PGuiItem_Test,
+// PProtocol_NoInterface (no Kavrio interface) and PProtocol_Test.
+class DataMapTemplates : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        // Templates go back to the plug-ins that made them.
+        for (AbstractTreeItem* item : templates)
+            if (auto* device = dynamic_cast<Plugin_Com_Device*>(item))
+                device->getPlugin()->deleteDevice(device);
+        PluginManager::unloadAll();
+    }
+
+    QList<AbstractTreeItem*> templates;
+    MessageCapture messages;
+};
+
+TEST_F(DataMapTemplates, DevicesOfEveryCommunicationPlugin)
+{
+    // The collector appends and keeps what the list held.
+    templates.append(nullptr);
+    DataMap::getComTemplates(templates);
+    ASSERT_EQ(templates.size(), 3);
+    EXPECT_EQ(templates[0], nullptr);
+    EXPECT_EQ(messages.texts(QtInfoMsg),
+              QStringList({loaded("PCom_Loopback"), "[1]Device 'loopbackId' loaded",
+                           "[1]Device 'loopbackStream' loaded"}));
+    EXPECT_TRUE(messages.texts(QtCriticalMsg).isEmpty());
+
+    auto* plugin = qobject_cast<PluginInterface_Com*>(PluginManager::load("PCom_Loopback"));
+    ASSERT_NE(plugin, nullptr);
+    const QStringList kinds{"loopbackId", "loopbackStream"};
+    for (int i = 0; i < kinds.size(); ++i) {
+        auto* device = dynamic_cast<Plugin_Com_Device*>(templates[i + 1]);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->getPlugin(), plugin);
+        EXPECT_EQ(device->getComInterface(), nullptr);
+        // A template device makes the template port of its kind.
+        Plugin_Com_Port* port = device->createPort();
+        ASSERT_NE(port, nullptr);
+        EXPECT_EQ(port->getObjectType(), kinds[i]);
+        device->deletePort(port);
+    }
+
+    // A second call makes new templates from the library loaded before.
+    messages.clear();
+    DataMap::getComTemplates(templates);
+    ASSERT_EQ(templates.size(), 5);
+    EXPECT_NE(templates[3], templates[1]);
+    EXPECT_NE(templates[4], templates[2]);
+    EXPECT_EQ(messages.texts(QtInfoMsg),
+              QStringList({"[1]Device 'loopbackId' loaded", "[1]Device 'loopbackStream' loaded"}));
+    templates.removeAll(nullptr);
+}
+
+// No protocol core and no GUI item class exists in the core yet, so the test
+// plug-ins of these families offer no templates; the collectors still load
+// every file of their family (and only those), skip the one without the
+// family's interface and ask the others for templates.
+TEST_F(DataMapTemplates, ProtocolAndGuiItemPluginsAreLoadedAndAsked)
+{
+    DataMap::getProtocolTemplates(templates);
+    EXPECT_TRUE(templates.isEmpty());
+    // In name order; the plug-in without an interface is loaded and skipped
+    // without a word.
+    EXPECT_EQ(messages.texts(QtInfoMsg), QStringList({loaded("PProtocol_NoInterface"), loaded("PProtocol_Test")}));
+
+    messages.clear();
+    DataMap::getGuiItemTemplates(templates);
+    EXPECT_TRUE(templates.isEmpty());
+    EXPECT_EQ(messages.texts(QtInfoMsg), QStringList{loaded("PGuiItem_Test")});
+
+    // Each collector reached the creating operation of its own family's
+    // plug-in, once per call (the plug-ins count their calls).
+    QObject* protocol = PluginManager::load("PProtocol_Test");
+    QObject* guiItem = PluginManager::load("PGuiItem_Test");
+    ASSERT_NE(protocol, nullptr);
+    ASSERT_NE(guiItem, nullptr);
+    const int coresCalls = protocol->property("createCoresCalls").toInt();
+    const int widgetsCalls = guiItem->property("createWidgetsCalls").toInt();
+    EXPECT_GE(coresCalls, 1);
+    EXPECT_GE(widgetsCalls, 1);
+    DataMap::getProtocolTemplates(templates);
+    EXPECT_EQ(protocol->property("createCoresCalls").toInt(), coresCalls + 1);
+    EXPECT_EQ(guiItem->property("createWidgetsCalls").toInt(), widgetsCalls);
+    DataMap::getGuiItemTemplates(templates);
+    EXPECT_EQ(guiItem->property("createWidgetsCalls").toInt(), widgetsCalls + 1);
+    EXPECT_TRUE(templates.isEmpty());
+    EXPECT_TRUE(messages.texts(QtCriticalMsg).isEmpty());
+}
+
+} // namespace
