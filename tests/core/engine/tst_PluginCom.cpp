@@ -5,6 +5,7 @@
 #include "Plugin_Com_Device.h"
 #include "Plugin_Com_Port.h"
 
+#include <QDomDocument>
 #include <QMetaType>
 #include <QObject>
 #include <QSignalSpy>
@@ -125,6 +126,18 @@ TEST_P(LoopbackPort, IsAPortItemOfItsKind)
     EXPECT_FALSE(port->opened());
     EXPECT_FALSE(port->open(Plugin_Com_Port::OpenModeFlags()));
     EXPECT_TRUE(port->open(Plugin_Com_Port::OpenModeFlag_write));
+
+    // The element of a project file names plug-in and kind, and reading it
+    // into a fresh port opens that one too.
+    const QString element = port->exportToText(Version(2, 38, 0));
+    EXPECT_EQ(element, QString("<port plugin=\"PCom_Loopback::%1\" device=\"loop7\" connect=\"true\"/>").arg(c.kind));
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(element));
+    Plugin_Com_Port* copy = makePort(c.kind);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->importProperties(document.documentElement(), Version(2, 38, 0)));
+    EXPECT_TRUE(copy->opened());
+    EXPECT_EQ(copy->exportToText(Version(2, 38, 0)), element);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LoopbackPort,
