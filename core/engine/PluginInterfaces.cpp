@@ -4,6 +4,7 @@
 #include "PluginInterface_Com.h"
 #include "PluginInterface_GuiItem.h"
 #include "PluginInterface_Protocol.h"
+#include "TestInterface.h"
 
 Abstract_PluginInterface::~Abstract_PluginInterface() = default;
 
@@ -15,3 +16,5 @@ PluginInterface_Protocol::~PluginInterface_Protocol() = default;
 
 Abstract_ComPlugin::~Abstract_ComPlugin() = default;
 PluginInterface_Com::~PluginInterface_Com() = default;
+
+TestInterface::~TestInterface() = default;

@@ -1,0 +1,288 @@
+#include "DataMessage_Field.h"
+
+#include "DataItem.h"
+#include "KavrioProperty_RegexValidator.h"
+#include "QvLog_Interface.h"
+#include "Signal_PortIn.h"
+#include "Signal_PortOut.h"
+
+#include <QIntValidator>
+
+namespace {
+
+void logLine(QvLog_Interface::Type type, const QString& text)
+{
+    if (qvLog)
+        qvLog->log(type, text);
+}
+
+// The ports a field holds while it is not connected: they carry no type, and
+// a field under the rule "no-auto-update" is never handed values, so there is
+// nothing to convert.
+class FieldPortIn : public Signal_PortIn
+{
+public:
+    using Signal_PortIn::Signal_PortIn;
+    void dispatchToOwner(Signal_Data&, bool) override {}
+};
+
+class FieldPortOut : public Signal_PortOut
+{
+public:
+    using Signal_PortOut::Signal_PortOut;
+    void echo(Signal_Data&) override {}
+};
+
+// The editor admits buffer depths up to this; a file may hold anything.
+constexpr int maximumBufferDepth = 65536;
+
+// A bit position from a file. Text that is no number reads as 0, as the
+// editor would have it; a negative position or one beyond 32 bits is logged
+// and kept as the largest position, so that the field lies outside every
+// frame and sits out instead of wrapping round onto other fields' bits.
+quint32 toBitPos(const QVariant& value)
+{
+    bool ok = false;
+    const qlonglong position = value.toLongLong(&ok);
+    if (ok && position >= 0 && position <= qlonglong(0xFFFFFFFFu))
+        return quint32(position);
+    const QString text = value.toString().trimmed();
+    bool isNumber = false;
+    text.toDouble(&isNumber);
+    if (!ok && !isNumber)
+        return 0;
+    logLine(QvLog_Interface::Type_error,
+            QStringLiteral("Field bit position '%1' lies outside every frame, the field is not used").arg(text));
+    return 0xFFFFFFFFu;
+}
+
+} // namespace
+
+DataMessage_Field::DataMessage_Field()
+    : AbstractTreeItemQObject(QStringLiteral("field"), QStringLiteral("field"), false)
+    , Signal_PortOwner(UpdateRule_noAutoUpdate, false)
+    , inputPort(new FieldPortIn(this))
+    , outputPort(new FieldPortOut(this))
+{
+    KavrioProperty* property = appendProperty(new KavrioProperty(
+        QStringLiteral("name"), KavrioProperty::InputType_signalSelection, true, QString(), false, true));
+    property->setValidator(new KavrioProperty_RegexValidator(KavrioProperty_RegexValidator::Pattern_dottedPath));
+    property->setDoc(QStringLiteral("Name of the signal used for this field"));
+
+    property = appendProperty(new KavrioProperty(QStringLiteral("bit-pos"), KavrioProperty::InputType_lineEdit, true,
+                                                 QString(), false, true));
+    property->setValidator(new QIntValidator(0, 64));
+    property->setDoc(QStringLiteral("Bitfield position within the message in bit"));
+
+    property = appendProperty(new KavrioProperty(QStringLiteral("buffer"), KavrioProperty::InputType_lineEdit, true,
+                                                 QStringLiteral("0"), false, true));
+    property->setValidator(new QIntValidator(0, maximumBufferDepth));
+    property->setDoc(QStringLiteral("Buffer lenghts for transmit messages. 0 disables the buffer."));
+
+    property = appendProperty(new KavrioProperty(QStringLiteral("buffer-as-pakcet"),
+                                                 KavrioProperty::InputType_checkBox, true, QStringLiteral("false"),
+                                                 false, true));
+    property->setDoc(QStringLiteral("If enabled, the data are buffered as packet instead of raw data byte"));
+    bufferAsPacket = property->getDefaultValue().toBool();
+}
+
+DataMessage_Field::~DataMessage_Field()
+{
+    deleteTreeItemChilds();
+    disconnectRecursive();
+    if (inputPort->getSignal())
+        logLine(QvLog_Interface::Type_error,
+                QStringLiteral("DataMessage_Field(%1)::~DataMessage_Field(): ERROR IN expected to be disconnected")
+                    .arg(signalName));
+    if (outputPort->getSignal())
+        logLine(QvLog_Interface::Type_error,
+                QStringLiteral("DataMessage_Field(%1)::~DataMessage_Field(): ERROR OUT expected to be disconnected")
+                    .arg(signalName));
+    // A port still connected takes itself out of its signal as it goes.
+    inputPort.reset();
+    outputPort.reset();
+}
+
+// --- Tree item ---------------------------------------------------------------
+
+QVariant DataMessage_Field::setKavrioProperty(QString name, QVariant value)
+{
+    if (getKavrioProperty(name) == value)
+        return value;
+    logLine(QvLog_Interface::Type_debug, QStringLiteral("DataMessage_Field(%1)::setKavrioProperty(%2, %3) ")
+                                             .arg(signalName, name, value.toString()));
+    if (name == QLatin1String("name")) {
+        disconnectPorts();
+        signalName = value.toString();
+        notifyTreeItemUniqueIdChanged();
+        emit map(this);
+    } else if (name == QLatin1String("bit-pos")) {
+        bitPos = toBitPos(value);
+    } else if (name == QLatin1String("buffer")) {
+        bufferDepth = value.toInt();
+        inputPort->updateBufferDepth();
+    } else if (name == QLatin1String("buffer-as-pakcet")) {
+        bufferAsPacket = value.toBool();
+        inputPort->setBufferMetaData(bufferAsPacket);
+    } else {
+        return QVariant();
+    }
+    raiseDataChanged();
+    return getKavrioProperty(name);
+}
+
+QVariant DataMessage_Field::getKavrioProperty(QString name) const
+{
+    if (name == QLatin1String("name"))
+        return signalName;
+    if (name == QLatin1String("bit-pos"))
+        return bitPos;
+    if (name == QLatin1String("buffer"))
+        return quint32(bufferDepth);
+    if (name == QLatin1String("buffer-as-pakcet"))
+        return bufferAsPacket;
+    return QVariant();
+}
+
+QString DataMessage_Field::getTreeItemUniqueId() const
+{
+    return signalName;
+}
+
+QString DataMessage_Field::getCaptionText() const
+{
+    return signalName;
+}
+
+QString DataMessage_Field::getObjectGroup()
+{
+    return QStringLiteral("Message field");
+}
+
+AbstractTreeItem* DataMessage_Field::createInstance()
+{
+    return new DataMessage_Field();
+}
+
+void DataMessage_Field::connectToAll()
+{
+}
+
+void DataMessage_Field::disconnectFromAll()
+{
+    notifyStopEditProperty();
+    disconnectPorts();
+    disconnect(this, nullptr, nullptr, nullptr);
+}
+
+// --- Port owner --------------------------------------------------------------
+
+bool DataMessage_Field::connectInput(DataItem* signal)
+{
+    if (!inputPort->setConnection(nullptr) || !signal)
+        return true;
+    if (direction == 1) {
+        logLine(QvLog_Interface::Type_error,
+                QStringLiteral("DataMessage_Field::connectInput(%1): Field direction is RX, can not connect input")
+                    .arg(signalName));
+        return false;
+    }
+    const QString failed = QStringLiteral("DataMessage_Field::connectInput(%1): ERROR can't create connection");
+    inputPort.reset(signal->createInputPort(this));
+    if (!inputPort) {
+        inputPort.reset(new FieldPortIn(this));
+        logLine(QvLog_Interface::Type_error, failed.arg(signalName));
+        return false;
+    }
+    inputPort->setBufferMetaData(bufferAsPacket);
+    if (!inputPort->setConnection(signal)) {
+        logLine(QvLog_Interface::Type_error, failed.arg(signalName));
+        return false;
+    }
+    return true;
+}
+
+bool DataMessage_Field::connectOutput(DataItem* signal)
+{
+    if (!outputPort->setConnection(nullptr) || !signal)
+        return true;
+    if (direction == 0) {
+        logLine(QvLog_Interface::Type_error,
+                QStringLiteral("DataMessage_Field::connectOutput(%1): Field direction is TX, can not connect output")
+                    .arg(signalName));
+        return false;
+    }
+    const QString failed = QStringLiteral("DataMessage_Field::connectOutput(%1): ERROR can't create connection");
+    outputPort.reset(signal->createOutputPort(this));
+    if (!outputPort) {
+        outputPort.reset(new FieldPortOut(this));
+        logLine(QvLog_Interface::Type_error, failed.arg(signalName));
+        return false;
+    }
+    if (!outputPort->setConnection(signal)) {
+        logLine(QvLog_Interface::Type_error, failed.arg(signalName));
+        return false;
+    }
+    return true;
+}
+
+bool DataMessage_Field::disconnectInput(DataItem*)
+{
+    return inputPort->setConnection(nullptr);
+}
+
+bool DataMessage_Field::disconnectOutput(DataItem*)
+{
+    return outputPort->setConnection(nullptr);
+}
+
+void DataMessage_Field::reload()
+{
+}
+
+QString DataMessage_Field::name() const
+{
+    return signalName;
+}
+
+int DataMessage_Field::inputPortBufferDepth()
+{
+    return qBound(0, bufferDepth, maximumBufferDepth);
+}
+
+Signal_PortIn* DataMessage_Field::inPort()
+{
+    return inputPort.get();
+}
+
+Signal_PortOut* DataMessage_Field::outPort()
+{
+    return outputPort.get();
+}
+
+void DataMessage_Field::setDirection(int newDirection)
+{
+    if (newDirection == 1 && inputPort->getSignal()) {
+        DataItem* signal = inputPort->getSignal();
+        disconnectInput(signal);
+        direction = 1;
+        connectOutput(signal);
+        return;
+    }
+    if (newDirection == 0 && outputPort->getSignal()) {
+        DataItem* signal = outputPort->getSignal();
+        disconnectOutput(signal);
+        direction = 0;
+        connectInput(signal);
+        return;
+    }
+    direction = newDirection;
+}
+
+void DataMessage_Field::disconnectPorts()
+{
+    if (inputPort->getSignal())
+        inputPort->setConnection(nullptr);
+    if (outputPort->getSignal())
+        outputPort->setConnection(nullptr);
+}
