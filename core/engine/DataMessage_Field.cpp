@@ -37,22 +37,21 @@ public:
 constexpr int maximumBufferDepth = 65536;
 
 // A bit position from a file. Text that is no number reads as 0, as the
-// editor would have it; a negative position or one beyond 32 bits is logged
-// and kept as the largest position, so that the field lies outside every
+// editor would have it; a negative position or one beyond 32 bits is kept as
+// the largest position (`outside` set), so that the field lies outside every
 // frame and sits out instead of wrapping round onto other fields' bits.
-quint32 toBitPos(const QVariant& value)
+quint32 toBitPos(const QVariant& value, bool* outside)
 {
+    *outside = false;
     bool ok = false;
     const qlonglong position = value.toLongLong(&ok);
     if (ok && position >= 0 && position <= qlonglong(0xFFFFFFFFu))
         return quint32(position);
-    const QString text = value.toString().trimmed();
     bool isNumber = false;
-    text.toDouble(&isNumber);
+    value.toString().trimmed().toDouble(&isNumber);
     if (!ok && !isNumber)
         return 0;
-    logLine(QvLog_Interface::Type_error,
-            QStringLiteral("Field bit position '%1' lies outside every frame, the field is not used").arg(text));
+    *outside = true;
     return 0xFFFFFFFFu;
 }
 
@@ -107,7 +106,11 @@ DataMessage_Field::~DataMessage_Field()
 
 QVariant DataMessage_Field::setKavrioProperty(QString name, QVariant value)
 {
-    if (getKavrioProperty(name) == value)
+    // A position is compared as the number it gives: a variant comparison
+    // would cut a huge text down to 32 bits and take it for the current one.
+    bool outside = false;
+    const quint32 newBitPos = name == QLatin1String("bit-pos") ? toBitPos(value, &outside) : 0;
+    if (name == QLatin1String("bit-pos") ? newBitPos == bitPos : getKavrioProperty(name) == value)
         return value;
     logLine(QvLog_Interface::Type_debug, QStringLiteral("DataMessage_Field(%1)::setKavrioProperty(%2, %3) ")
                                              .arg(signalName, name, value.toString()));
@@ -117,7 +120,12 @@ QVariant DataMessage_Field::setKavrioProperty(QString name, QVariant value)
         notifyTreeItemUniqueIdChanged();
         emit map(this);
     } else if (name == QLatin1String("bit-pos")) {
-        bitPos = toBitPos(value);
+        bitPos = newBitPos;
+        if (outside)
+            logLine(QvLog_Interface::Type_error,
+                    QStringLiteral("DataMessage_Field(%1): bit position '%2' lies outside every frame, the field is "
+                                   "not used")
+                        .arg(signalName, value.toString()));
     } else if (name == QLatin1String("buffer")) {
         bufferDepth = value.toInt();
         inputPort->updateBufferDepth();

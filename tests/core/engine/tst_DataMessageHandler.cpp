@@ -1,0 +1,529 @@
+// The data message handler on loopback ports: packing and sending on a
+// schedule, reading and unpacking into signals.
+#include "DataRoadFixtures.h"
+#include "LogCapture.h"
+#include "MessageCapture.h"
+
+#include <QCoreApplication>
+#include <QDomDocument>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace {
+
+void referencePack(QByteArray& frame, int bitPos, int width, quint64 value)
+{
+    for (int k = 0; k < width; ++k) {
+        const int bit = bitPos + k;
+        if ((value >> k) & 1u)
+            frame[bit / 8] = char(static_cast<unsigned char>(frame[bit / 8]) | (1u << (bit % 8)));
+    }
+}
+
+quint64 widthMask(int width)
+{
+    return width >= 64 ? ~quint64(0) : (quint64(1) << width) - 1;
+}
+
+void processEvents()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+class HandlerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_NE(ports.plugin, nullptr); }
+
+    LoopbackPorts ports;
+};
+
+// --- Bit-field frames through messages -------------------------------------------
+
+class FrameThroughMessages : public HandlerTest, public ::testing::WithParamInterface<int>
+{
+};
+
+// For every bit offset at which a field of this width fits an 8-byte frame:
+// the tx message packs what the reference packs (values cut to the width),
+// and the rx message gives the signal the value back.
+TEST_P(FrameThroughMessages, PackAndUnpackAtEveryOffset)
+{
+    const int width = GetParam();
+    RawSignal txSignal("tx", unsigned(width));
+    RawSignal rxSignal("rx", unsigned(width));
+    RecordingOwner writer("writer");
+    RecordingOwner reader("reader");
+    ASSERT_TRUE(writer.attach(&txSignal));
+    ASSERT_TRUE(reader.attach(&rxSignal));
+
+    HandlerFixture fixture;
+    DataMessage* tx = fixture.addMessage("1", "tx", 8);
+    DataMessage* rx = fixture.addMessage("2", "rx");
+    DataMessage_Field* txField = fixture.addField(tx, &txSignal, 0);
+    DataMessage_Field* rxField = fixture.addField(rx, &rxSignal, 0);
+    ASSERT_TRUE(txField && rxField);
+
+    QRandomGenerator random{quint32(width)};
+    for (int bitPos = 0; bitPos + width <= 64; ++bitPos) {
+        SCOPED_TRACE(::testing::Message() << "bit-pos " << bitPos);
+        txField->setKavrioProperty("bit-pos", bitPos);
+        rxField->setKavrioProperty("bit-pos", bitPos);
+        const quint64 value = random.generate64();
+        writer.write(value);
+
+        const QByteArray frame = fixture.handler.packMessage(tx);
+        QByteArray expected(8, '\0');
+        referencePack(expected, bitPos, width, value & widthMask(width));
+        ASSERT_EQ(frame.toHex(), expected.toHex());
+
+        // Received with other bits set around the field.
+        QByteArray received = expected;
+        for (int bit = 0; bit < 64; ++bit)
+            if (bit < bitPos || bit >= bitPos + width)
+                received[bit / 8] = char(static_cast<unsigned char>(received[bit / 8]) | (1u << (bit % 8)));
+        reader.values.clear();
+        fixture.handler.unpackMessage(received.constData(), received.size(), rx);
+        ASSERT_EQ(reader.values, QVector<quint64>{value & widthMask(width)});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths1To64, FrameThroughMessages, ::testing::Range(1, 65));
+
+TEST_F(HandlerTest, WorkedExampleBothWays)
+{
+    RawSignal x("x", 12);
+    RawSignal y("y", 16);
+    RecordingOwner xOwner("x owner");
+    RecordingOwner yOwner("y owner");
+    ASSERT_TRUE(xOwner.attach(&x) && yOwner.attach(&y));
+    HandlerFixture fixture;
+    DataMessage* tx = fixture.addMessage("1", "tx", 4);
+    fixture.addField(tx, &x, 4);
+    fixture.addField(tx, &y, 16);
+    xOwner.write(0xABC);
+    yOwner.write(0x1234);
+    EXPECT_EQ(fixture.handler.packMessage(tx).toHex(' '), "c0 ab 34 12");
+
+    tx->setKavrioProperty("dir", "rx");
+    xOwner.values.clear();
+    yOwner.values.clear();
+    fixture.handler.unpackMessage("\xC0\xAB\x34\x12", 4, tx);
+    EXPECT_EQ(xOwner.values, QVector<quint64>{0xABC});
+    EXPECT_EQ(yOwner.values, QVector<quint64>{0x1234});
+}
+
+TEST_F(HandlerTest, FieldsThatDoNotFitSitOut)
+{
+    RawSignal inside("inside", 8);
+    RawSignal tail("tail", 16);
+    RawSignal huge("huge", 120);
+    RecordingOwner a("a");
+    RecordingOwner b("b");
+    RecordingOwner c("c");
+    ASSERT_TRUE(a.attach(&inside) && b.attach(&tail) && c.attach(&huge));
+    HandlerFixture fixture;
+    DataMessage* rx = fixture.addMessage("5", "rx");
+    fixture.addField(rx, &inside, 0);
+    fixture.addField(rx, &tail, 16);
+    fixture.addField(rx, &huge, 0);
+
+    // A 3-byte frame holds the first field only; the others keep their value.
+    LogCapture log;
+    fixture.handler.unpackMessage("\x11\x22\x33", 3, rx);
+    EXPECT_EQ(a.values, QVector<quint64>{0x11});
+    EXPECT_TRUE(b.values.isEmpty());
+    EXPECT_TRUE(c.values.isEmpty());
+    // Too wide for any value: reported, not decoded.
+    EXPECT_EQ(log.texts(QvLog_Interface::Type_error), QStringList{"Bitfield length exceed boudaries for huge"});
+
+    // Sending: a length that leaves the field out sends the frame without it;
+    // a negative length (from a file) sends an empty frame.
+    rx->setKavrioProperty("dir", "tx");
+    a.write(0x11);
+    b.write(0xFFFF);
+    rx->setKavrioProperty("length", 3);
+    EXPECT_EQ(fixture.handler.packMessage(rx).toHex(), "110000");
+    rx->setKavrioProperty("length", -4);
+    EXPECT_EQ(fixture.handler.packMessage(rx).size(), 0);
+}
+
+// --- Stream messages ------------------------------------------------------------------
+
+TEST_F(HandlerTest, StreamFrameGoesWholeToTheFirstConnectedField)
+{
+    RawSignal first("first", 8, 1);
+    RawSignal second("second", 8, 1);
+    RecordingOwner one("one");
+    RecordingOwner two("two");
+    ASSERT_TRUE(one.attach(&first) && two.attach(&second));
+    HandlerFixture fixture;
+    DataMessage* rx = fixture.addMessage("3", "rx", 0, true);
+    DataMessage_Field* unconnected = fixture.addField(rx, &first, 0);
+    unconnected->disconnectPorts();
+    fixture.addField(rx, &first, 0);
+    fixture.addField(rx, &second, 0);
+
+    fixture.handler.unpackMessage("hello", 5, rx);
+    EXPECT_EQ(one.byteArrays, QList<QByteArray>{"hello"});
+    EXPECT_TRUE(two.byteArrays.isEmpty());
+}
+
+struct StreamSendCase
+{
+    const char* what;
+    bool streamMode;
+    int maxWriteSize;
+    int buffer;
+    QList<QByteArray> written;
+    QByteArray expected;
+};
+
+void PrintTo(const StreamSendCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class StreamSend : public HandlerTest, public ::testing::WithParamInterface<StreamSendCase>
+{
+};
+
+TEST_P(StreamSend, TakesWhatThePortAllows)
+{
+    const StreamSendCase& c = GetParam();
+    RawSignal bytes("bytes", 8, 1);
+    RecordingOwner writer("writer");
+    ASSERT_TRUE(writer.attach(&bytes));
+    Plugin_Com_Port* port = ports.make("loopbackStream");
+    ASSERT_NE(port, nullptr);
+    port->streamMode = c.streamMode;
+    port->maxWriteSize = c.maxWriteSize;
+
+    HandlerFixture fixture;
+    fixture.handler.setPort(port);
+    DataMessage* tx = fixture.addMessage("9", "tx", 0, true);
+    DataMessage_Field* field = fixture.addField(tx, &bytes, 0);
+    field->setKavrioProperty("buffer", c.buffer);
+    for (const QByteArray& chunk : c.written)
+        writer.writeBytes(chunk);
+    EXPECT_EQ(fixture.handler.packMessage(tx), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StreamSend,
+    ::testing::Values(StreamSendCase{"stream mode takes all", true, -1, 64, {"abc", "de"}, "abcde"},
+                      StreamSendCase{"stream mode up to maxWriteSize", true, 4, 64, {"abcdef"}, "abcd"},
+                      StreamSendCase{"one value per frame", false, -1, 64, {"abc"}, "a"},
+                      // Without a buffer the port holds the latest array and counts one
+                      // value of the signal's width.
+                      StreamSendCase{"without a buffer the latest array", true, -1, 0, {"abc", "xy"}, "x"},
+                      // Nothing new: nothing made up.
+                      StreamSendCase{"nothing waiting", false, -1, 0, {}, ""}));
+
+// --- Sending on the schedule ----------------------------------------------------------------
+
+TEST_F(HandlerTest, SendsWhenDueAndReschedulesLateTicks)
+{
+    RawSignal value("value", 16);
+    RecordingOwner writer;
+    ASSERT_TRUE(writer.attach(&value));
+    Plugin_Com_Port* port = ports.make("loopbackId");
+    HandlerFixture fixture;
+    fixture.handler.setPort(port);
+    fixture.handler.stop(); // the test drives the schedule itself
+    DataMessage* tx = fixture.addMessage("0x123", "tx", 2);
+    tx->setKavrioProperty("interval", "0.1");
+    fixture.addField(tx, &value, 0);
+    writer.write(0xBEEF);
+
+    tx->setNextSendTime(1000);
+    fixture.handler.sendDueMessages(1000);
+    EXPECT_TRUE(drain(port).isEmpty());
+    fixture.handler.sendDueMessages(1001);
+    QList<Frame> frames = drain(port);
+    ASSERT_EQ(frames.size(), 1);
+    EXPECT_EQ(frames[0].id, 0x123u);
+    EXPECT_EQ(frames[0].bytes.toHex(), "efbe");
+    EXPECT_EQ(tx->getNextSendTime(), 1100);
+
+    fixture.handler.sendDueMessages(1100);
+    EXPECT_TRUE(drain(port).isEmpty());
+    fixture.handler.sendDueMessages(1101);
+    EXPECT_EQ(drain(port).size(), 1);
+    EXPECT_EQ(tx->getNextSendTime(), 1200);
+    // 5 ms late: the schedule starts again from now.
+    fixture.handler.sendDueMessages(1206);
+    EXPECT_EQ(drain(port).size(), 1);
+    EXPECT_EQ(tx->getNextSendTime(), 1306);
+
+    // A closed port gets nothing; the schedule goes on.
+    port->close();
+    fixture.handler.sendDueMessages(1307);
+    EXPECT_EQ(tx->getNextSendTime(), 1406);
+    port->open(Plugin_Com_Port::OpenModeFlag_readWrite);
+    EXPECT_TRUE(drain(port).isEmpty());
+}
+
+TEST_F(HandlerTest, NeverSendsWithoutAnInterval)
+{
+    Plugin_Com_Port* port = ports.make("loopbackId");
+    HandlerFixture fixture;
+    fixture.handler.setPort(port);
+    fixture.handler.stop();
+    DataMessage* zero = fixture.addMessage("1", "tx", 1);
+    DataMessage* negative = fixture.addMessage("2", "tx", 1);
+    zero->setKavrioProperty("interval", "0");
+    negative->setKavrioProperty("interval", "-1");
+    negative->setKavrioProperty("send-on-new-data", "true");
+    for (qint64 now = 0; now < 5000; now += 250)
+        fixture.handler.sendDueMessages(now);
+    EXPECT_TRUE(drain(port).isEmpty());
+}
+
+TEST_F(HandlerTest, EmptyFrameOfLengthZeroGoesOutEveryTime)
+{
+    Plugin_Com_Port* port = ports.make("loopbackId");
+    HandlerFixture fixture;
+    fixture.handler.setPort(port);
+    fixture.handler.stop();
+    DataMessage* tx = fixture.addMessage("4", "tx", 0);
+    tx->setKavrioProperty("interval", "0.01");
+    tx->setNextSendTime(0);
+    fixture.handler.sendDueMessages(1);
+    fixture.handler.sendDueMessages(11);
+    const QList<Frame> frames = drain(port);
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_TRUE(frames[0].bytes.isEmpty());
+    EXPECT_EQ(frames[0].id, 4u);
+}
+
+TEST_F(HandlerTest, SendOnNewDataWaitsForAValue)
+{
+    RawSignal value("value", 8);
+    RecordingOwner writer;
+    ASSERT_TRUE(writer.attach(&value));
+    Plugin_Com_Port* port = ports.make("loopbackId");
+    HandlerFixture fixture;
+    fixture.handler.setPort(port);
+    fixture.handler.stop();
+    DataMessage* tx = fixture.addMessage("8", "tx", 1);
+    tx->setKavrioProperty("interval", "0.05");
+    tx->setKavrioProperty("send-on-new-data", "true");
+    fixture.addField(tx, &value, 0);
+
+    tx->setNextSendTime(0);
+    fixture.handler.sendDueMessages(1);
+    EXPECT_TRUE(drain(port).isEmpty());
+    // The next chance is one interval later, even with a value in between.
+    EXPECT_EQ(tx->getNextSendTime(), 50);
+    writer.write(0x42);
+    fixture.handler.sendDueMessages(20);
+    EXPECT_TRUE(drain(port).isEmpty());
+    fixture.handler.sendDueMessages(51);
+    QList<Frame> frames = drain(port);
+    ASSERT_EQ(frames.size(), 1);
+    EXPECT_EQ(frames[0].bytes.toHex(), "42");
+    // Taken: nothing new until the next write.
+    fixture.handler.sendDueMessages(101);
+    EXPECT_TRUE(drain(port).isEmpty());
+}
+
+TEST_F(HandlerTest, TimerRunsOnlyWithAPortAndSomethingToSend)
+{
+    HandlerFixture fixture;
+    EXPECT_FALSE(fixture.handler.isSending());
+    DataMessage* tx = fixture.addMessage("1", "tx", 1);
+    EXPECT_FALSE(fixture.handler.isSending());
+    Plugin_Com_Port* port = ports.make("loopbackId");
+    fixture.handler.setPort(port);
+    EXPECT_TRUE(fixture.handler.isSending());
+    fixture.handler.stop();
+    EXPECT_FALSE(fixture.handler.isSending());
+    fixture.handler.start();
+    EXPECT_TRUE(fixture.handler.isSending());
+    tx->setKavrioProperty("dir", "rx");
+    EXPECT_FALSE(fixture.handler.isSending());
+    fixture.handler.setPort(nullptr);
+    tx->setKavrioProperty("dir", "tx");
+    EXPECT_FALSE(fixture.handler.isSending());
+}
+
+// The real timer on the real clock: a 20 ms message goes out about every
+// 20 ms, never in a burst.
+TEST_F(HandlerTest, TimerSendsOnTheMonotonicClock)
+{
+    RawSignal value("value", 8);
+    RecordingOwner writer;
+    ASSERT_TRUE(writer.attach(&value));
+    Plugin_Com_Port* port = ports.make("loopbackId");
+    HandlerFixture fixture;
+    DataMessage* tx = fixture.addMessage("0x10", "tx", 1);
+    tx->setKavrioProperty("interval", "0.02");
+    fixture.addField(tx, &value, 0);
+    writer.write(7);
+    fixture.handler.setPort(port);
+    // The frames stay in the port for the test to count.
+    QObject::disconnect(port, &Plugin_Com_Port::readyRead, &fixture.handler, nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 210) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    fixture.handler.stop();
+    const int sent = drain(port).size();
+    EXPECT_GE(sent, 5);
+    EXPECT_LE(sent, 11);
+}
+
+// --- Receiving -----------------------------------------------------------------------
+
+TEST_F(HandlerTest, IdentifiedFramesReachTheirMessage)
+{
+    RawSignal a("a", 8);
+    RawSignal b("b", 8);
+    RawSignal c("c", 8);
+    RecordingOwner ownerA("A");
+    RecordingOwner ownerB("B");
+    RecordingOwner ownerC("C");
+    ASSERT_TRUE(ownerA.attach(&a) && ownerB.attach(&b) && ownerC.attach(&c));
+    Plugin_Com_Port* port = ports.make("loopbackId");
+    HandlerFixture fixture;
+    fixture.handler.setPort(port);
+    DataMessage* first = fixture.addMessage("0x100", "rx");
+    DataMessage* empty = fixture.addMessage("0x200", "rx");
+    fixture.addField(first, &a, 0);
+    fixture.addField(empty, &c, 0);
+    // A message under another handler may share the identifier; here the
+    // second is made rx after the first, so the first in child order wins.
+    DataMessage* shared = fixture.addMessage("0x300", "tx");
+    fixture.addField(shared, &b, 0);
+    shared->setKavrioProperty("dir", "rx");
+
+    LogCapture log;
+    MessageCapture messages;
+    port->writeRawData("\x01", 1, 0x100);
+    port->writeRawData("\x02", 1, 0x999); // nobody's: dropped silently
+    port->writeRawData("", 0, 0x200);     // an empty frame is a frame
+    port->writeRawData("\x03", 1, 0x300);
+    port->writeRawData("\x04", 1, 0x100);
+    processEvents();
+    EXPECT_EQ(ownerA.values, (QVector<quint64>{1, 4}));
+    EXPECT_EQ(ownerB.values, QVector<quint64>{3});
+    EXPECT_TRUE(ownerC.values.isEmpty()); // the field does not fit an empty frame
+    EXPECT_TRUE(log.texts(QvLog_Interface::Type_error).isEmpty());
+    EXPECT_TRUE(messages.messages.isEmpty());
+    EXPECT_TRUE(drain(port).isEmpty());
+}
+
+TEST_F(HandlerTest, ByteChunksGoToTheFirstRxMessage)
+{
+    RawSignal text("text", 8, 1);
+    RecordingOwner reader;
+    ASSERT_TRUE(reader.attach(&text));
+    Plugin_Com_Port* port = ports.make("loopbackStream");
+    HandlerFixture fixture;
+    fixture.handler.setPort(port);
+    fixture.addMessage("1", "tx");
+    DataMessage* rx = fixture.addMessage("2", "rx", 0, true);
+    fixture.addMessage("3", "rx", 0, true);
+    fixture.addField(rx, &text, 0);
+
+    port->writeRawData("abc", 3);
+    port->writeRawData("def", 3);
+    processEvents();
+    // One chunk for everything written before the read, and the loop ended
+    // when the port gave 0.
+    EXPECT_EQ(reader.byteArrays, QList<QByteArray>{"abcdef"});
+}
+
+// A byte port that keeps answering 0: the reader must stop at once.
+class EmptyBytePort : public Plugin_Com_Port
+{
+public:
+    EmptyBytePort()
+        : Plugin_Com_Port(nullptr, QStringLiteral("empty"))
+    {
+    }
+    int writeRawData(const char*, int, unsigned int) override { return 0; }
+    int writeByteStream(const char*, int, unsigned int) override { return 0; }
+    int readRawData(char*, int, unsigned int*) override { return -1; }
+    int readByteStream(char*, int, unsigned int*) override { return -1; }
+    int writeRawData(const char*, int length) override { return length; }
+    int writeByteStream(const char*, int length) override { return length; }
+    int readRawData(char*, int) override { return ++reads > 1000 ? -1 : 0; }
+    int readByteStream(char*, int) override { return 0; }
+    bool isIdBased() override { return false; }
+    void close() override {}
+    bool open(QFlags<Plugin_Com_Port::OpenModeFlag>) override { return true; }
+    bool opened() const override { return true; }
+    bool isDataHandlerSupported(QString) override { return true; }
+    QVariant setKavrioProperty(QString, QVariant) override { return QVariant(); }
+    QVariant getKavrioProperty(QString) const override { return QVariant(); }
+    AbstractTreeItem* createInstance() override { return nullptr; }
+
+    int reads = 0;
+};
+
+TEST_F(HandlerTest, ByteReaderStopsWhenThePortGivesNothing)
+{
+    EmptyBytePort port;
+    HandlerFixture fixture;
+    fixture.handler.setPort(&port);
+    emit port.readyRead();
+    EXPECT_EQ(port.reads, 1);
+    fixture.handler.setPort(nullptr);
+}
+
+TEST_F(HandlerTest, AReplacedPortNoLongerReachesTheHandler)
+{
+    RawSignal value("value", 8);
+    RecordingOwner reader;
+    ASSERT_TRUE(reader.attach(&value));
+    Plugin_Com_Port* before = ports.make("loopbackId");
+    Plugin_Com_Port* after = ports.make("loopbackId");
+    HandlerFixture fixture;
+    DataMessage* rx = fixture.addMessage("1", "rx");
+    fixture.addField(rx, &value, 0);
+    fixture.handler.setPort(before);
+    fixture.handler.setPort(after);
+
+    before->writeRawData("\x05", 1, 1);
+    after->writeRawData("\x06", 1, 1);
+    processEvents();
+    EXPECT_EQ(reader.values, QVector<quint64>{6});
+    EXPECT_EQ(drain(before).size(), 1);
+
+    // Without a port, an announcement reads nothing.
+    fixture.handler.setPort(nullptr);
+    emit after->readyRead();
+}
+
+TEST_F(HandlerTest, UnknownElementsAreRefused)
+{
+    DataMessageHandler handler;
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(QStringLiteral("<messages><message/><field/><signal/></messages>")));
+    const QDomElement root = document.documentElement();
+    MessageCapture messages;
+    std::unique_ptr<AbstractTreeItem> message(handler.createTreeItem(root.firstChildElement("message")));
+    std::unique_ptr<AbstractTreeItem> field(handler.createTreeItem(root.firstChildElement("field")));
+    EXPECT_NE(dynamic_cast<DataMessage*>(message.get()), nullptr);
+    EXPECT_NE(dynamic_cast<DataMessage_Field*>(field.get()), nullptr);
+    EXPECT_EQ(handler.createTreeItem(root.firstChildElement("signal")), nullptr);
+    EXPECT_EQ(messages.texts(QtCriticalMsg), QStringList{"Data message item 'signal' unknown."});
+    EXPECT_EQ(handler.createTreeItem(QDomNode()), nullptr);
+
+    // A field belongs under a message, not under the handler.
+    EXPECT_FALSE(field->setTreeItemParent(&handler, 0));
+    EXPECT_EQ(handler.getTreeItemChildCount(), 0);
+}
+
+} // namespace
