@@ -32,9 +32,9 @@ ComInterface::ComInterface()
         acceptedChildTypes.append(templatePort->getObjectType());
     }
 
-    auto* handlerTemplate = new DataMessageHandler();
-    childTemplates.append(handlerTemplate);
-    acceptedChildTypes.append(handlerTemplate->getObjectType());
+    templateHandler = new DataMessageHandler();
+    childTemplates.append(templateHandler);
+    acceptedChildTypes.append(templateHandler->getObjectType());
     registerChilds(childTemplates);
 }
 
@@ -49,9 +49,8 @@ ComInterface::~ComInterface()
             entry.first->deletePort(entry.second);
         entry.first->getPlugin()->deleteDevice(entry.first);
     }
-    for (AbstractTreeItem* item : childTemplates)
-        if (auto* handler = dynamic_cast<DataHandler*>(item))
-            delete handler;
+    childTemplates.clear();
+    delete templateHandler;
 
     if (comUi && !comUi->parent())
         delete comUi.data();

@@ -91,6 +91,8 @@ private:
     // The plug-ins' template devices, each with the template port it made
     // (null when it made none); handed back on destruction.
     QList<QPair<Plugin_Com_Device*, Plugin_Com_Port*>> templateDevices;
+    // The template data handler; owned.
+    DataHandler* templateHandler = nullptr;
 };
 
 #endif // COMINTERFACE_H
