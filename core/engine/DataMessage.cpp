@@ -115,6 +115,8 @@ QVariant DataMessage::setKavrioProperty(QString name, QVariant value)
 
     if (name == QLatin1String("interval")) {
         interval = secondsToMilliseconds(value);
+        if (DataMessageHandler* handler = getHandler())
+            handler->updateSendTimer();
     } else if (name == QLatin1String("send-on-new-data")) {
         sendOnNewData = value.toBool();
     } else if (name == QLatin1String("length")) {

@@ -19,6 +19,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -48,10 +49,12 @@ DataMessageHandler::DataMessageHandler()
     registerChilds(childTemplates);
     readBuffer.resize(readBufferSize);
 
-    timer->setInterval(1);
+    // Armed for one due time at a time; precise, so that it never fires
+    // before the time it was armed for.
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
     connect(timer, &QTimer::timeout, this, &DataMessageHandler::onTimer);
-    // The timer runs once there is a port and something to send.
-    updateTimer();
+    updateSendTimer();
 }
 
 DataMessageHandler::~DataMessageHandler()
@@ -183,19 +186,19 @@ void DataMessageHandler::setPort(Plugin_Com_Port* newPort)
             connect(newPort, &Plugin_Com_Port::readyRead, this, &DataMessageHandler::onReadyRead,
                     Qt::UniqueConnection);
     }
-    updateTimer();
+    updateSendTimer();
 }
 
 void DataMessageHandler::stop()
 {
     started = false;
-    updateTimer();
+    updateSendTimer();
 }
 
 void DataMessageHandler::start()
 {
     started = true;
-    updateTimer();
+    updateSendTimer();
 }
 
 bool DataMessageHandler::isSending() const
@@ -203,13 +206,20 @@ bool DataMessageHandler::isSending() const
     return timer->isActive();
 }
 
-void DataMessageHandler::updateTimer()
+void DataMessageHandler::updateSendTimer()
 {
-    const bool wanted = started && port && !txMessages.isEmpty();
-    if (wanted && !timer->isActive())
-        timer->start();
-    else if (!wanted && timer->isActive())
+    qint64 earliest = std::numeric_limits<qint64>::max();
+    if (started && port)
+        for (const DataMessage* message : txMessages)
+            if (message->getInterval() > 0)
+                earliest = std::min(earliest, message->getNextSendTime());
+    if (earliest == std::numeric_limits<qint64>::max()) {
         timer->stop();
+        return;
+    }
+    // Due on the first check after its time: one millisecond past it.
+    const qint64 delay = earliest + 1 - monotonicNow();
+    timer->start(int(std::clamp<qint64>(delay, 0, std::numeric_limits<int>::max())));
 }
 
 void DataMessageHandler::mapSignal(DataItem* signal)
@@ -260,7 +270,7 @@ void DataMessageHandler::addToTxList(DataMessage* message)
     logLine(QvLog_Interface::Type_debug,
             QStringLiteral("DataMessageHandler::addToTxList(): _txMessages.append(%1)").arg(message->getId()));
     txMessages.append(message);
-    updateTimer();
+    updateSendTimer();
 }
 
 void DataMessageHandler::removeFromTxList(DataMessage* message)
@@ -275,7 +285,7 @@ void DataMessageHandler::removeFromTxList(DataMessage* message)
     logLine(QvLog_Interface::Type_debug,
             QStringLiteral("DataMessageHandler::removeFromTxList(): _txMessages.erase(id=%1)").arg(message->getId()));
     txMessages.removeAt(index);
-    updateTimer();
+    updateSendTimer();
 }
 
 void DataMessageHandler::findFieldsBySignalName(QString name, QList<DataMessage_Field*>& out) const
@@ -409,11 +419,9 @@ void DataMessageHandler::onReadyRead()
 
 void DataMessageHandler::onTimer()
 {
-    if (!port) {
-        updateTimer();
-        return;
-    }
-    sendDueMessages(monotonicNow());
+    if (port)
+        sendDueMessages(monotonicNow());
+    updateSendTimer();
 }
 
 void DataMessageHandler::sendDueMessages(qint64 now)

@@ -20,8 +20,10 @@ class QTimer;
 // every millisecond sends the transmitted messages that are due.
 //
 // Sending is scheduled on a monotonic clock, so neither midnight nor a change
-// of the system time stalls or floods the port. The send timer runs only
-// while the handler is started, has a port and has messages to send.
+// of the system time stalls or floods the port. A message is sent on the
+// first check after its due time; the send timer wakes the handler for the
+// earliest due time of its transmit list (every millisecond at most), and
+// sleeps while the handler is stopped, has no port or has nothing to send.
 class QVKAVRIO_EXPORT DataMessageHandler : public DataHandler
 {
     Q_OBJECT
@@ -51,8 +53,11 @@ public:
     void mapSignal(DataItem* signal) override;
 
     Plugin_Com_Port* getPort() const { return port; }
-    // True while the send timer runs.
+    // True while the send timer is armed.
     bool isSending() const;
+    // Arms the send timer for the earliest due time of the transmit list, or
+    // stops it; the messages call it when their interval changes.
+    void updateSendTimer();
 
     // --- Messages ------------------------------------------------------------
     void addToTxList(DataMessage* message);
@@ -86,8 +91,6 @@ protected:
     void removeOneTreeItemChild(AbstractTreeItem* child) override;
 
 private:
-    void updateTimer();
-
     // The children, typed, in child order.
     QList<DataMessage*> messages;
     QList<DataMessage*> txMessages;

@@ -343,6 +343,9 @@ TEST_F(HandlerTest, TimerRunsOnlyWithAPortAndSomethingToSend)
     EXPECT_FALSE(fixture.handler.isSending());
     Plugin_Com_Port* port = ports.make("loopbackId");
     fixture.handler.setPort(port);
+    // Without an interval the message is never due.
+    EXPECT_FALSE(fixture.handler.isSending());
+    tx->setKavrioProperty("interval", "3600");
     EXPECT_TRUE(fixture.handler.isSending());
     fixture.handler.stop();
     EXPECT_FALSE(fixture.handler.isSending());
