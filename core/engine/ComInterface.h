@@ -2,6 +2,7 @@
 #define COMINTERFACE_H
 
 #include "AbstractTreeItemQObject.h"
+#include "ComUi.h"
 #include "qvkavrio_export.h"
 
 #include <QList>
@@ -9,7 +10,6 @@
 #include <QPointer>
 #include <QString>
 
-class ComUi;
 class DataHandler;
 class DataItemPool;
 class Plugin_Com_Device;

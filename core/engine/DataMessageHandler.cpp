@@ -1,10 +1,7 @@
 #include "DataMessageHandler.h"
 
 #include "DataItem.h"
-#if __has_include("DataItemPool.h") // TEMP until the pool lands
 #include "DataItemPool.h"
-#define HAVE_POOL 1
-#endif
 #include "DataMessage.h"
 #include "DataMessage_Field.h"
 #include "Plugin_Com_Port.h"
@@ -244,10 +241,8 @@ void DataMessageHandler::onMap(DataMessage_Field* field)
     logLine(QvLog_Interface::Type_debug,
             QStringLiteral("DataMessageHandler::onMap(DataMessage_Field * %1): Slot").arg(field->getName()));
     DataItem* signal = nullptr;
-#ifdef HAVE_POOL
     if (!field->getName().isEmpty() && dataItemPool)
         signal = dataItemPool->findTreeItemByShortId(field->getName());
-#endif
     // Without a signal both calls only disconnect.
     if (field->getDirection() == 1)
         field->connectOutput(signal);

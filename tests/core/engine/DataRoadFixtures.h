@@ -87,6 +87,9 @@ public:
         : Signal_PortOwner(UpdateRule_onNewData, false)
         , ownerName(std::move(ownerName))
     {
+        // Only what arrives through the input port counts, not the echo of
+        // the signal's writes to its producers.
+        echoEnabled = false;
     }
     ~RecordingOwner() override
     {

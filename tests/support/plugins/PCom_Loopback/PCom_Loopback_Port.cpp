@@ -20,6 +20,8 @@ PCom_Loopback_Port::PCom_Loopback_Port(Plugin_Com_Device* device, QString kind)
                                       deviceName, false, false));
     appendProperty(new KavrioProperty(QStringLiteral("connect"), KavrioProperty::InputType_checkBox, true,
                                       QStringLiteral("false"), false, false));
+    appendProperty(new KavrioProperty(QStringLiteral("reply-id-offset"), KavrioProperty::InputType_lineEdit, true,
+                                      QStringLiteral("0"), false, true));
 }
 
 PCom_Loopback_Port::~PCom_Loopback_Port() = default;
@@ -55,7 +57,7 @@ int PCom_Loopback_Port::writeRawData(const char* data, int length, unsigned int 
         return 0;
     if (!accepts(data, length))
         return -1;
-    frames.enqueue(qMakePair(id, QByteArray(data, length)));
+    frames.enqueue(qMakePair(id + replyIdOffset, QByteArray(data, length)));
     announce();
     return length;
 }
@@ -153,6 +155,8 @@ QVariant PCom_Loopback_Port::setKavrioProperty(QString name, QVariant value)
         pluginText = value.toString();
     else if (name == QLatin1String("device"))
         deviceName = value.toString();
+    else if (name == QLatin1String("reply-id-offset"))
+        replyIdOffset = value.toUInt();
     else if (name == QLatin1String("connect")) {
         if (value.toBool())
             open(Plugin_Com_Port::OpenModeFlag_readWrite);
@@ -171,6 +175,8 @@ QVariant PCom_Loopback_Port::getKavrioProperty(QString name) const
         return deviceName;
     if (name == QLatin1String("connect"))
         return isOpen;
+    if (name == QLatin1String("reply-id-offset"))
+        return QString::number(replyIdOffset);
     return QVariant();
 }
 

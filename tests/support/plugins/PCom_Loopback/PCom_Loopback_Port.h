@@ -14,9 +14,11 @@
 // waits.
 //
 // Properties: "plugin" (text, "PCom_Loopback::<kind>"), "device" (text,
-// "loop0"; the caption is ".loop0", the port has no "interface" property)
-// and "connect" (true opens the port for reading and writing, false closes
-// it).
+// "loop0"; the caption is ".loop0", the port has no "interface" property),
+// "connect" (true opens the port for reading and writing, false closes it)
+// and "reply-id-offset" (number added to the identifier of every frame
+// handed back, 0 by default; a peer that answers under another identifier,
+// so that one project can send a frame and receive its answer).
 class PCom_Loopback_Port : public Plugin_Com_Port
 {
     Q_OBJECT
@@ -53,6 +55,7 @@ private:
     bool readyReadPending = false;
     QString pluginText;
     QString deviceName = QStringLiteral("loop0");
+    unsigned int replyIdOffset = 0;
     QQueue<QPair<unsigned int, QByteArray>> frames;
     QByteArray bytes;
 };
