@@ -187,7 +187,14 @@ void DataMessage_Field::disconnectFromAll()
 
 bool DataMessage_Field::connectInput(DataItem* signal)
 {
-    if (!inputPort->setConnection(nullptr) || !signal)
+    const QString failed = QStringLiteral("DataMessage_Field::connectInput(%1): ERROR can't create connection");
+    // An old connection that cannot be undone leaves the field as it was;
+    // that is no success.
+    if (!inputPort->setConnection(nullptr)) {
+        logLine(QvLog_Interface::Type_error, failed.arg(signalName));
+        return false;
+    }
+    if (!signal)
         return true;
     if (direction == 1) {
         logLine(QvLog_Interface::Type_error,
@@ -195,7 +202,6 @@ bool DataMessage_Field::connectInput(DataItem* signal)
                     .arg(signalName));
         return false;
     }
-    const QString failed = QStringLiteral("DataMessage_Field::connectInput(%1): ERROR can't create connection");
     inputPort.reset(signal->createInputPort(this));
     if (!inputPort) {
         inputPort.reset(new FieldPortIn(this));
@@ -212,7 +218,12 @@ bool DataMessage_Field::connectInput(DataItem* signal)
 
 bool DataMessage_Field::connectOutput(DataItem* signal)
 {
-    if (!outputPort->setConnection(nullptr) || !signal)
+    const QString failed = QStringLiteral("DataMessage_Field::connectOutput(%1): ERROR can't create connection");
+    if (!outputPort->setConnection(nullptr)) {
+        logLine(QvLog_Interface::Type_error, failed.arg(signalName));
+        return false;
+    }
+    if (!signal)
         return true;
     if (direction == 0) {
         logLine(QvLog_Interface::Type_error,
@@ -220,7 +231,6 @@ bool DataMessage_Field::connectOutput(DataItem* signal)
                     .arg(signalName));
         return false;
     }
-    const QString failed = QStringLiteral("DataMessage_Field::connectOutput(%1): ERROR can't create connection");
     outputPort.reset(signal->createOutputPort(this));
     if (!outputPort) {
         outputPort.reset(new FieldPortOut(this));

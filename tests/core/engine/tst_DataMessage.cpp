@@ -159,6 +159,24 @@ TEST(DataMessageItem, FieldsFollowTheDirectionAndKeepTheirSignal)
     EXPECT_TRUE(signal.producerPorts.isEmpty());
 }
 
+TEST(DataMessageItem, FieldReportsAConnectionItCouldNotUndo)
+{
+    RawSignal first("first", 8);
+    RawSignal second("second", 8);
+    HandlerFixture fixture;
+    DataMessage* message = fixture.addMessage("1", "rx");
+    DataMessage_Field* field = fixture.addField(message, &first, 0);
+    ASSERT_TRUE(field);
+    // The signal no longer lists the field's port: the port cannot leave it.
+    first.producerPorts.clear();
+    LogCapture log;
+    EXPECT_FALSE(field->connectOutput(&second));
+    EXPECT_EQ(log.texts(QvLog_Interface::Type_error),
+              QStringList{"DataMessage_Field::connectOutput(first): ERROR can't create connection"});
+    EXPECT_TRUE(second.producerPorts.isEmpty());
+    first.producerPorts.append(field->getOutputPort());
+}
+
 TEST(DataMessageItem, OnlyFieldsBecomeChildren)
 {
     DataMessage message;
