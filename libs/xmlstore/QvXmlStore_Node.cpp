@@ -72,6 +72,46 @@ public:
 
     void append(const QChar* data, int size)
     {
+        // In pieces that fit a chunk once encoded, never splitting a
+        // surrogate pair, so the buffer keeps its size.
+        while (size > 0) {
+            int piece = qMin(size, chunkSize / 3);
+            if (piece < size && data[piece - 1].isHighSurrogate())
+                ++piece;
+            encode(data, piece);
+            data += piece;
+            size -= piece;
+        }
+    }
+    void append(const QString& text) { append(text.constData(), text.size()); }
+    void append(const char* ascii, int size)
+    {
+        reserve(size);
+        std::memcpy(cursor, ascii, size_t(size));
+        cursor += size;
+    }
+    void appendBlanks(int count)
+    {
+        while (count > 0) {
+            const int piece = qMin(count, chunkSize);
+            reserve(piece);
+            std::memset(cursor, ' ', size_t(piece));
+            cursor += piece;
+            count -= piece;
+        }
+    }
+    // Writes what is left; true when the device took every byte.
+    bool finish()
+    {
+        flush();
+        return ok;
+    }
+
+private:
+    static constexpr int chunkSize = 64 * 1024;
+
+    void encode(const QChar* data, int size)
+    {
         reserve(3 * size);
         for (int i = 0; i < size; ++i) {
             const ushort u = data[i].unicode();
@@ -95,29 +135,6 @@ public:
             }
         }
     }
-    void append(const QString& text) { append(text.constData(), text.size()); }
-    void append(const char* ascii, int size)
-    {
-        reserve(size);
-        std::memcpy(cursor, ascii, size_t(size));
-        cursor += size;
-    }
-    void appendBlanks(int count)
-    {
-        reserve(count);
-        std::memset(cursor, ' ', size_t(count));
-        cursor += count;
-    }
-    // Writes what is left; true when the device took every byte.
-    bool finish()
-    {
-        flush();
-        return ok;
-    }
-
-private:
-    static constexpr int chunkSize = 64 * 1024;
-
     int used() const { return int(cursor - buffer.constData()); }
     void flush()
     {
@@ -131,7 +148,7 @@ private:
         if (end - cursor >= size)
             return;
         flush();
-        if (buffer.size() < size) // one value larger than a chunk
+        if (buffer.size() < size) // a piece larger than the chunk buffer
             buffer.resize(size);
         cursor = buffer.data();
         end = cursor + buffer.size();

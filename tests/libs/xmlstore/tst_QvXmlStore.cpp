@@ -180,12 +180,14 @@ TEST_F(XmlStoreTest, OpenMissingFile)
     QvXmlStore store(QString{});
     Node* root = store.root;
     root->addNode("kept", Node::Type_element);
-    const QString missing = path("missing.xml");
-    EXPECT_FALSE(store.open(missing, true, true, true));
-    EXPECT_EQ(log.lines, (LogLines{{QvLog_Interface::Type_info, "Loading file: " + missing},
-                                   {QvLog_Interface::Type_error, "Can't open file " + missing}}));
-    EXPECT_EQ(store.root, root);
-    EXPECT_EQ(root->children.size(), 1);
+    for (const QString& missing : {path("missing.xml"), dir.path()}) {
+        log.clear();
+        EXPECT_FALSE(store.open(missing, true, true, true));
+        EXPECT_EQ(log.lines, (LogLines{{QvLog_Interface::Type_info, "Loading file: " + missing},
+                                       {QvLog_Interface::Type_error, "Can't open file " + missing}}));
+        EXPECT_EQ(store.root, root);
+        EXPECT_EQ(root->children.size(), 1);
+    }
 }
 
 TEST_F(XmlStoreTest, OpenSyntaxErrorOnLineThree)
@@ -289,6 +291,24 @@ TEST_F(XmlStoreTest, SaveThatCannotOpenReportsAndReturnsFalse)
     }
     EXPECT_EQ(readBytes(path("file")), "old");
     EXPECT_TRUE(QFileInfo(path("folder")).isDir());
+}
+
+// Saving encodes as it writes, in chunks: the file must hold exactly the
+// UTF-8 form of the text, also where a chunk ends inside a long value.
+TEST_F(XmlStoreTest, SaveWritesTheTextAsUtf8)
+{
+    const QString pair = QString::fromUtf8("\U0001F600");
+    QString longValue = QString(21844, 'a') + pair + QString(70000, 'b') + pair;
+    QString odd = QString::fromUtf8("\u00e9\u20ac") + QChar(0xD800) + "x" + QChar(0xDC00);
+    QvXmlStore store(QString{});
+    Node* top = store.root->addNode("t\u00e9", Node::Type_element);
+    top->setAttribute("v", odd);
+    top->addNode("long", Node::Type_element)->setValue(longValue);
+    top->addNode("odd", Node::Type_element)->setValue(odd);
+    for (bool format : {false, true}) {
+        ASSERT_TRUE(store.save(path("out.xml"), format, 4, false));
+        EXPECT_EQ(readBytes(path("out.xml")), store.root->toString(format, 0, 4, false).toUtf8());
+    }
 }
 
 // A write that stops short, as on a full disk: a file size limit makes the
