@@ -2,6 +2,7 @@
 #include "QvXmlReader.h"
 #include "QvXmlStore_Node.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -201,6 +202,25 @@ TEST(RawReader, TokenStages)
     EXPECT_EQ(instruction.name, "pi");
     EXPECT_EQ(instruction.text, "a b ");
     EXPECT_FALSE(QvXmlReader_Item().extractProcessingInstruction("<?pi a?> b?>"));
+}
+
+// The exported patterns describe what the scanner accepts.
+TEST(RawReader, PatternsAgreeWithTheScanner)
+{
+    const QRegularExpression tagName("^" + QvXmlReader_Item::patternTagName + "$");
+    const QRegularExpression value("^" + QvXmlReader_Item::patternAttributeValue + "$");
+    for (const QString name : {"a", "_a.b-c9", "xsl:template", "r\u00e9sum\u00e9", "1a", "-a", ".a", "a b"}) {
+        QvXmlReader_Item tag;
+        EXPECT_EQ(tag.searchAttribute("<" + name + "/>", QvXmlReader_Item::Type_elementSelfClosing),
+                  tagName.match(name).hasMatch())
+            << qPrintable(name);
+    }
+    for (const QString quoted : {"\"a'b\"", "'a\"b'", "\"a<b\"", "\"\"", "'a'b'"}) {
+        QvXmlReader_Item tag;
+        EXPECT_EQ(tag.searchAttribute("<t v=" + quoted + "/>", QvXmlReader_Item::Type_elementSelfClosing),
+                  value.match(quoted).hasMatch())
+            << qPrintable(quoted);
+    }
 }
 
 } // namespace
