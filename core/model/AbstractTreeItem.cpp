@@ -379,8 +379,15 @@ AbstractTreeItem* AbstractTreeItem::findTreeItemByShortId(QString shortId) const
 {
     const int dot = shortId.indexOf(QLatin1Char('.'));
     const QString first = dot < 0 ? shortId : shortId.left(dot);
-    // Empty ids are not in the table; they are found by position.
-    AbstractTreeItem* child = first.isEmpty() ? scanChildByUniqueId(first) : findTreeItemChildByUniqueId(first);
+    // Empty ids are not in the table; they are found by position. A child
+    // renamed without notice is missing from the table under its new id: a
+    // miss asks the children themselves, and the child found is filed again.
+    AbstractTreeItem* child = first.isEmpty() ? nullptr : findTreeItemChildByUniqueId(first);
+    if (!child) {
+        child = scanChildByUniqueId(first);
+        if (child && !first.isEmpty())
+            child->notifyTreeItemUniqueIdChanged();
+    }
     if (!child || dot < 0)
         return child;
     return child->findTreeItemByShortId(shortId.mid(dot + 1));
@@ -609,6 +616,8 @@ void AbstractTreeItem::createPersistentModelIndex()
 
 void AbstractTreeItem::raiseDataChanged()
 {
+    // Items raise this whenever a value changed, the unique id included.
+    notifyTreeItemUniqueIdChanged();
     if (model) {
         createPersistentModelIndex();
         const int lastColumn = model->columnCount(QModelIndex()) - 1;
