@@ -108,13 +108,6 @@ bool AbstractTreeItem::setTreeItemParent(AbstractTreeItem* newParent, int index)
         logCritical(QStringLiteral("'%1' does not accept childs").arg(newParent->getTreeItemShortInfoPath()));
         return false;
     }
-    // A move below the item's own subtree would cut the subtree off the tree
-    // and close a cycle.
-    if (isSelfOrAncestorOf(newParent)) {
-        logCritical(QStringLiteral("'%1' can not become a child of '%2', which is part of its own subtree")
-                        .arg(getTreeItemShortInfoPath(), newParent->getTreeItemShortInfoPath()));
-        return false;
-    }
     if (!uniqueId.isEmpty() && newParent->findTreeItemChildByUniqueId(uniqueId)) {
         logCritical(QStringLiteral("'%2' already contains a child '%1' (Unique flag set)")
                         .arg(objectType, newParent->getTreeItemShortInfoPath()));
@@ -128,6 +121,13 @@ bool AbstractTreeItem::setTreeItemParent(AbstractTreeItem* newParent, int index)
     if (!newParent->isTreeItemChildEnabled(this)) {
         logCritical(QStringLiteral("'%1' is not ready to accept '%2' as child")
                         .arg(newParent->getTreeItemShortInfoPath(), objectType));
+        return false;
+    }
+    // A move below the item's own subtree would cut the subtree off the tree
+    // and close a cycle.
+    if (isSelfOrAncestorOf(newParent)) {
+        logCritical(QStringLiteral("'%1' can not become a child of '%2', which is part of its own subtree")
+                        .arg(getTreeItemShortInfoPath(), newParent->getTreeItemShortInfoPath()));
         return false;
     }
     // The parent link mirrors the child lists, so only the current parent

@@ -124,6 +124,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"TargetIsItself",
                     [](Tree& t) { return std::make_pair<AbstractTreeItem*, AbstractTreeItem*>(t.b, t.b); },
                     QtCriticalMsg, "'b' can not become a child of 'b', which is part of its own subtree"},
+        // A move that a rule refuses anyway keeps that rule's message.
+        RefusalCase{"TargetBelowItselfAndRefused",
+                    [](Tree& t) {
+                        t.a->refuseParents = true;
+                        return std::make_pair<AbstractTreeItem*, AbstractTreeItem*>(t.a, t.a1);
+                    },
+                    QtCriticalMsg, "'test' does not accept 'a.a1' as parent"},
         RefusalCase{"SiblingHasTheId",
                     [](Tree& t) { return std::make_pair<AbstractTreeItem*, AbstractTreeItem*>(t.x, t.b); },
                     QtCriticalMsg, "'b' already contains a child 'test' (Unique flag set)"},
