@@ -1,0 +1,242 @@
+// Signal dispatch: writes per second through a uint32 output port into a
+// signal with 1, 10 and 100 consumer ports (owners under "on-new-data"),
+// 64-byte array writes, a register write that updates 8 fields, and the
+// typed conversions alone (float into a uint16 record and out to an owner). The reference is
+// a bare Qt signal emitted to the same number of directly connected slots.
+// A counting operator new shows the heap allocations per write: the shared
+// record the writer makes is the only one.
+#include "DataItem.h"
+#include "Signal_PortIn.h"
+#include "Signal_PortOut.h"
+#include "Signal_PortOwner.h"
+#include "Signal_PortTyped.h"
+
+#include <QObject>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+std::atomic<long long> allocations{0};
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+class BenchSignal : public DataItem
+{
+public:
+    BenchSignal(const QString& signalName, TypeId type, unsigned int bits)
+        : DataItem(QStringLiteral("bench"), type, bits, true)
+    {
+        name = signalName;
+    }
+    Signal_PortIn* createInputPort(Signal_PortOwner*) override { return nullptr; }
+    Signal_PortOut* createOutputPort(Signal_PortOwner*) override { return nullptr; }
+    unsigned int valueByteSize() override { return 8; }
+    QVariant getValue() override { return QVariant(qulonglong(currentValue.value())); }
+    void setMinimum(QString) override {}
+    QVariant getMinimum() override { return QVariant(); }
+    void setMaximum(QString) override {}
+    QVariant getMaximum() override { return QVariant(); }
+    void setDefault(QString) override {}
+    QVariant getDefault() override { return QVariant(); }
+    QVariant getDisplayValue() override { return QVariant(); }
+    AbstractTreeItem* createInstance() override { return nullptr; }
+};
+
+class BenchOwner : public Signal_PortOwner
+{
+public:
+    BenchOwner()
+        : Signal_PortOwner(UpdateRule_onNewData, false)
+        , in(this)
+        , out(this)
+    {
+        echoEnabled = false;
+    }
+    ~BenchOwner() override
+    {
+        in.setConnection(nullptr);
+        out.setConnection(nullptr);
+    }
+    bool connectInput(DataItem* signal) override { return in.setConnection(signal); }
+    bool connectOutput(DataItem* signal) override { return out.setConnection(signal); }
+    bool disconnectInput(DataItem*) override { return in.setConnection(nullptr); }
+    bool disconnectOutput(DataItem*) override { return out.setConnection(nullptr); }
+    void reload() override {}
+    QString name() const override { return QStringLiteral("bench"); }
+    int inputPortBufferDepth() override { return 0; }
+    void receiveValue(Signal_PortIn*, quint64 value, bool) override { sum += value; }
+    void receiveValue(Signal_PortIn*, qint64 value, bool) override { sum += quint64(value); }
+    void receiveValue(Signal_PortIn*, QByteArray bytes) override { sum += quint64(bytes.size()); }
+
+    Signal_PortInUint32 in;
+    Signal_PortOutUint32 out;
+    quint64 sum = 0;
+};
+
+void reportAllocations(benchmark::State& state, long long before)
+{
+    state.counters["allocs/write"] =
+        benchmark::Counter(double(allocations.load() - before) / double(state.iterations()));
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ScalarWrite(benchmark::State& state)
+{
+    BenchSignal signal(QStringLiteral("s"), DataItem::TypeId_uint32, 32);
+    BenchOwner writer;
+    writer.connectOutput(&signal);
+    std::vector<std::unique_ptr<BenchOwner>> readers;
+    for (int i = 0; i < state.range(0); ++i) {
+        readers.push_back(std::make_unique<BenchOwner>());
+        readers.back()->connectInput(&signal);
+    }
+    quint64 value = 0;
+    const long long before = allocations.load();
+    for (auto _ : state) {
+        Signal_Data data;
+        writer.out.toSignalData(++value, data);
+        writer.out.setValue(data);
+    }
+    reportAllocations(state, before);
+    benchmark::DoNotOptimize(readers.front()->sum);
+}
+BENCHMARK(BM_ScalarWrite)->Arg(1)->Arg(10)->Arg(100);
+
+void BM_ArrayWrite64(benchmark::State& state)
+{
+    BenchSignal signal(QStringLiteral("s"), DataItem::TypeId_char, 8);
+    BenchOwner writer;
+    BenchOwner reader;
+    writer.connectOutput(&signal);
+    reader.connectInput(&signal);
+    const QByteArray payload(64, 'x');
+    const long long before = allocations.load();
+    for (auto _ : state)
+        writer.out.setValue(payload);
+    reportAllocations(state, before);
+    benchmark::DoNotOptimize(reader.sum);
+}
+BENCHMARK(BM_ArrayWrite64);
+
+// A register with 8 four-bit fields, each field read by one owner, the
+// register by one more: one write becomes 9 deliveries.
+void BM_RegisterWrite8Fields(benchmark::State& state)
+{
+    BenchSignal root(QStringLiteral("root"), DataItem::TypeId_signals, 0);
+    root.setTreeItemScopeRoot(true);
+    auto* reg = new BenchSignal(QStringLiteral("reg"), DataItem::TypeId_register, 32);
+    reg->setTreeItemParent(&root, -1);
+    BenchOwner writer;
+    writer.connectOutput(reg);
+    std::vector<std::unique_ptr<BenchOwner>> readers;
+    readers.push_back(std::make_unique<BenchOwner>());
+    readers.back()->connectInput(reg);
+    for (int i = 0; i < 8; ++i) {
+        auto* field = new BenchSignal(QStringLiteral("f%1").arg(i), DataItem::TypeId_bitfield, 4);
+        field->offset = quint64(4 * i);
+        field->setTreeItemParent(reg, -1);
+        readers.push_back(std::make_unique<BenchOwner>());
+        readers.back()->connectInput(field);
+    }
+    quint64 value = 0;
+    const long long before = allocations.load();
+    for (auto _ : state) {
+        Signal_Data data;
+        writer.out.toSignalData(++value, data);
+        writer.out.setValue(data);
+    }
+    reportAllocations(state, before);
+    benchmark::DoNotOptimize(readers.front()->sum);
+    readers.clear();
+    writer.disconnectOutput(reg);
+}
+BENCHMARK(BM_RegisterWrite8Fields);
+
+// The typed conversions of one value, without a signal: float -> uint16
+// record -> the owner's quint64 receiver.
+void BM_TypedConversion(benchmark::State& state)
+{
+    BenchOwner owner;
+    Signal_PortOutUint16 out(&owner);
+    Signal_PortInUint16 in(&owner);
+    Signal_Data data;
+    float value = 0.0f;
+    const long long before = allocations.load();
+    for (auto _ : state) {
+        value += 1.5f;
+        out.toSignalData(value, data);
+        in.dispatchToOwner(data, true);
+    }
+    reportAllocations(state, before);
+    benchmark::DoNotOptimize(owner.sum);
+}
+BENCHMARK(BM_TypedConversion);
+
+// Reference: one Qt signal emitted to N directly connected slots.
+class Emitter : public QObject
+{
+    Q_OBJECT
+signals:
+    void value(quint64 v);
+};
+
+class Receiver : public QObject
+{
+    Q_OBJECT
+public slots:
+    void onValue(quint64 v) { sum += v; }
+
+public:
+    quint64 sum = 0;
+};
+
+void BM_ReferenceQtSignal(benchmark::State& state)
+{
+    Emitter emitter;
+    std::vector<std::unique_ptr<Receiver>> receivers;
+    for (int i = 0; i < state.range(0); ++i) {
+        receivers.push_back(std::make_unique<Receiver>());
+        QObject::connect(&emitter, &Emitter::value, receivers.back().get(), &Receiver::onValue,
+                         Qt::DirectConnection);
+    }
+    quint64 value = 0;
+    const long long before = allocations.load();
+    for (auto _ : state)
+        emit emitter.value(++value);
+    reportAllocations(state, before);
+    benchmark::DoNotOptimize(receivers.front()->sum);
+}
+BENCHMARK(BM_ReferenceQtSignal)->Arg(1)->Arg(10)->Arg(100);
+
+} // namespace
+
+BENCHMARK_MAIN();
+
+#include "bench_SignalDispatch.moc"
