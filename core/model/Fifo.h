@@ -49,6 +49,10 @@ public:
     // Must not run while a read or write is copying.
     void empty();
 
+    // Bytes stored now. Exact for the reader's own thread; another thread may
+    // see a value that is already out of date.
+    int getCount() const { return count.load(std::memory_order_acquire); }
+
     // The locked halves of one transfer step.
     int readBegin(int bytes);
     int readEnd(int bytes, int taken);

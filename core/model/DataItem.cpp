@@ -1,0 +1,686 @@
+#include "DataItem.h"
+
+#include "KavrioProperty_RegexValidator.h"
+#include "NumberText.h"
+#include "Signal_PortIn.h"
+#include "Signal_PortOut.h"
+#include "Signal_PortOwner.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+
+void logCritical(const QString& text)
+{
+    qCritical("%s", qUtf8Printable(text));
+}
+
+void logWarning(const QString& text)
+{
+    qWarning("%s", qUtf8Printable(text));
+}
+
+KavrioProperty* makeProperty(const char* name, KavrioProperty::InputType input, bool enabled, const char* initial,
+                             bool mandatory, bool omitIfDefault, QString doc)
+{
+    auto* property = new KavrioProperty(QString::fromLatin1(name), input, enabled, QString::fromLatin1(initial),
+                                        mandatory, omitIfDefault);
+    property->setDoc(std::move(doc));
+    return property;
+}
+
+} // namespace
+
+const quint64 DataItem::bitmask[64] = {
+    0x0000000000000001ULL, 0x0000000000000003ULL,
+    0x0000000000000007ULL, 0x000000000000000FULL,
+    0x000000000000001FULL, 0x000000000000003FULL,
+    0x000000000000007FULL, 0x00000000000000FFULL,
+    0x00000000000001FFULL, 0x00000000000003FFULL,
+    0x00000000000007FFULL, 0x0000000000000FFFULL,
+    0x0000000000001FFFULL, 0x0000000000003FFFULL,
+    0x0000000000007FFFULL, 0x000000000000FFFFULL,
+    0x000000000001FFFFULL, 0x000000000003FFFFULL,
+    0x000000000007FFFFULL, 0x00000000000FFFFFULL,
+    0x00000000001FFFFFULL, 0x00000000003FFFFFULL,
+    0x00000000007FFFFFULL, 0x0000000000FFFFFFULL,
+    0x0000000001FFFFFFULL, 0x0000000003FFFFFFULL,
+    0x0000000007FFFFFFULL, 0x000000000FFFFFFFULL,
+    0x000000001FFFFFFFULL, 0x000000003FFFFFFFULL,
+    0x000000007FFFFFFFULL, 0x00000000FFFFFFFFULL,
+    0x00000001FFFFFFFFULL, 0x00000003FFFFFFFFULL,
+    0x00000007FFFFFFFFULL, 0x0000000FFFFFFFFFULL,
+    0x0000001FFFFFFFFFULL, 0x0000003FFFFFFFFFULL,
+    0x0000007FFFFFFFFFULL, 0x000000FFFFFFFFFFULL,
+    0x000001FFFFFFFFFFULL, 0x000003FFFFFFFFFFULL,
+    0x000007FFFFFFFFFFULL, 0x00000FFFFFFFFFFFULL,
+    0x00001FFFFFFFFFFFULL, 0x00003FFFFFFFFFFFULL,
+    0x00007FFFFFFFFFFFULL, 0x0000FFFFFFFFFFFFULL,
+    0x0001FFFFFFFFFFFFULL, 0x0003FFFFFFFFFFFFULL,
+    0x0007FFFFFFFFFFFFULL, 0x000FFFFFFFFFFFFFULL,
+    0x001FFFFFFFFFFFFFULL, 0x003FFFFFFFFFFFFFULL,
+    0x007FFFFFFFFFFFFFULL, 0x00FFFFFFFFFFFFFFULL,
+    0x01FFFFFFFFFFFFFFULL, 0x03FFFFFFFFFFFFFFULL,
+    0x07FFFFFFFFFFFFFFULL, 0x0FFFFFFFFFFFFFFFULL,
+    0x1FFFFFFFFFFFFFFFULL, 0x3FFFFFFFFFFFFFFFULL,
+    0x7FFFFFFFFFFFFFFFULL, 0xFFFFFFFFFFFFFFFFULL
+};
+
+DataItem::DataItem(QString typeName, TypeId typeId, unsigned int bits, bool container)
+    : AbstractTreeItemQObject(QStringLiteral("var"), std::move(typeName), container)
+    , dataSize(bits)
+    , typeId(typeId)
+{
+    for (Signal_Data* record : {&defaultValue, &currentValue, &minValue, &maxValue}) {
+        record->setKind(Signal_Data::Kind_scalar);
+        record->setValue(0);
+    }
+
+    KavrioProperty* property =
+        appendProperty(makeProperty("name", KavrioProperty::InputType_lineEdit, true, "", false, true,
+                                    QStringLiteral("Signal name. Case sensitive")));
+    property->setValidator(new KavrioProperty_RegexValidator(KavrioProperty_RegexValidator::Pattern_name));
+
+    property = appendProperty(makeProperty("type", KavrioProperty::InputType_lineEdit, true, "", true, true,
+                                           QStringLiteral("Signal type")));
+    property->setWritable(false);
+
+    property = appendProperty(makeProperty("unit", KavrioProperty::InputType_lineEdit, false, "", false, true,
+                                           QStringLiteral("Signal unit")));
+    property->setValidator(new KavrioProperty_RegexValidator(KavrioProperty_RegexValidator::Pattern_unit));
+
+    appendProperty(makeProperty("data-size", KavrioProperty::InputType_lineEdit, false, "", false, true,
+                                QStringLiteral("Signal size in bits")));
+
+    property = appendProperty(makeProperty(
+        "offset", KavrioProperty::InputType_lineEdit, true, "0", true, false,
+        QStringLiteral("Offset of the signal within the parent %1, %2 or %3")
+            .arg(QStringLiteral("signals"), QStringLiteral("group"), QStringLiteral("device"))));
+    property->setFormatAsUint(16, QStringLiteral("0x%1"), 0, QLatin1Char(' '));
+    property->setValidator(new KavrioProperty_RegexValidator(KavrioProperty_RegexValidator::Pattern_hexOrDecimal));
+
+    property = appendProperty(makeProperty(
+        "access", KavrioProperty::InputType_comboBox, true, "read-write", false, false,
+        QStringLiteral("<ul><li>read: The signal can be displayed by a widget</li><li>write: The signal can be "
+                       "modified by a the user through interaction with a widget</li><li>read-write: The signal "
+                       "can be displayed and modified by a the user through interaction with a widget</li><li>"
+                       "none: The signal can not be displayed nor modified by a the user through interaction "
+                       "with a widget</li></ul>")));
+    property->setOptions(QStringList{QStringLiteral("none"), QStringLiteral("read-only"),
+                                     QStringLiteral("write-only"), QStringLiteral("read-write")});
+
+    appendProperty(makeProperty("default", KavrioProperty::InputType_lineEdit, false, "0", false, false,
+                                QStringLiteral("Signal default value")));
+    appendProperty(makeProperty("min", KavrioProperty::InputType_lineEdit, false, "0", false, true,
+                                QStringLiteral("Signal minimum value")));
+    appendProperty(makeProperty("max", KavrioProperty::InputType_lineEdit, false, "0", false, true,
+                                QStringLiteral("Signal maximum value")));
+    appendProperty(makeProperty("enum", KavrioProperty::InputType_checkBox, false, "false", false, true,
+                                QStringLiteral("If enabled, enumeration for the values can be defined")));
+    appendProperty(makeProperty("model-update-value-enabled", KavrioProperty::InputType_checkBox, true, "false",
+                                false, true, QStringLiteral("If enabled, value in Tree view is updated")));
+
+    property = appendProperty(makeProperty(
+        "format", KavrioProperty::InputType_comboBox, false, "default", false, true,
+        QStringLiteral("Format for displaying the signal value<ul><li>%1: Display as HEX</li><li>%2: Display as "
+                       "default</li></ul>")
+            .arg(QStringLiteral("hex"), QStringLiteral("default"))));
+    property->setOptions(QStringList{QStringLiteral("hex"), QStringLiteral("default")});
+
+    property = appendProperty(makeProperty("title", KavrioProperty::InputType_lineEdit, true, "", false, true,
+                                           QStringLiteral("Signal title")));
+    property->setStorageType(KavrioProperty::StorageType_cdata);
+
+    property = appendProperty(makeProperty(
+        "user-data", KavrioProperty::InputType_lineEdit, true, "", false, true,
+        QStringLiteral("Stores a value as Variant type. The value can be used to store user data.")));
+    property->setSupportedVersion(Version(2, 19, 0), Version(-1, 0, 0));
+    property->setStorageType(KavrioProperty::StorageType_cdata);
+    userData = property->getDefaultValue();
+
+    property = appendProperty(makeProperty(
+        "send-get-request", KavrioProperty::InputType_checkBox, true, "false", false, true,
+        QStringLiteral("Triggers a get request when this property is set. The value passed is ignored")));
+    property->setSupportedVersion(Version(2, 17, 0), Version(-1, 0, 0));
+}
+
+DataItem::~DataItem()
+{
+    // Items leave their parent before they are deleted (the tree's rule), so
+    // only the own subtree and the ports are left to release here.
+    deleteTreeItemChilds();
+    disconnectRecursive();
+    // A signal that never joined a tree was never disconnected by it.
+    disconnectAllPorts();
+}
+
+// --- Typed operations with a common base ------------------------------------------
+
+void DataItem::onImportPropertyDone()
+{
+    reloadPortOwners();
+}
+
+int DataItem::getAccess()
+{
+    return access;
+}
+
+void DataItem::setDataSize(unsigned int) {}
+
+quint64 DataItem::address()
+{
+    // Wraps in 64 bits like the target's address arithmetic.
+    return parentSignal ? offset + parentSignal->address() : offset;
+}
+
+quint64 DataItem::lastAddress()
+{
+    return address();
+}
+
+void DataItem::setMatchEvent(unsigned long long, QString) {}
+void DataItem::unsetMatchEvent(unsigned long long) {}
+void DataItem::unsetMatchEvents() {}
+void DataItem::checkMatchEvent(quint64) {}
+
+QString DataItem::matchEventList() const
+{
+    return QString();
+}
+
+QString DataItem::getDocPath() const
+{
+    return QStringLiteral(":/signals/%1").arg(getObjectType());
+}
+
+QString DataItem::getObjectGroup()
+{
+    return QStringLiteral("Signal");
+}
+
+QVariant DataItem::getModelValue()
+{
+    return modelValue;
+}
+
+DataItem* DataItem::findByAddress(unsigned int)
+{
+    return nullptr;
+}
+
+// --- Properties ----------------------------------------------------------------------
+
+QVariant DataItem::getKavrioProperty(QString propertyName) const
+{
+    if (propertyName == QLatin1String("name"))
+        return name;
+    if (propertyName == QLatin1String("title"))
+        return title;
+    if (propertyName == QLatin1String("user-data"))
+        return userData;
+    if (propertyName == QLatin1String("type"))
+        return getObjectType();
+    if (propertyName == QLatin1String("data-size"))
+        return QVariant(dataSize);
+    auto* self = const_cast<DataItem*>(this);
+    if (propertyName == QLatin1String("min"))
+        return self->getMinimum();
+    if (propertyName == QLatin1String("max"))
+        return self->getMaximum();
+    if (propertyName == QLatin1String("default"))
+        return self->getDefault();
+    if (propertyName == QLatin1String("enum"))
+        return QVariant(hasEnumeration);
+    if (propertyName == QLatin1String("unit"))
+        return unit;
+    if (propertyName == QLatin1String("offset"))
+        return QVariant(qulonglong(offset));
+    if (propertyName == QLatin1String("access")) {
+        switch (access & 3) {
+        case 1:
+            return QStringLiteral("read-only");
+        case 2:
+            return QStringLiteral("write-only");
+        case 3:
+            return QStringLiteral("read-write");
+        default:
+            return QStringLiteral("none");
+        }
+    }
+    if (propertyName == QLatin1String("format"))
+        return format == 1 ? QStringLiteral("hex") : QStringLiteral("default");
+    if (propertyName == QLatin1String("model-update-value-enabled"))
+        return QVariant(updateModelValueEnabled);
+    return QVariant();
+}
+
+QVariant DataItem::setKavrioProperty(QString propertyName, QVariant value)
+{
+    if (getKavrioProperty(propertyName) == value)
+        return value;
+
+    if (propertyName == QLatin1String("name")) {
+        const QString newName = value.toString();
+        AbstractTreeItem* sibling = parentSignal ? parentSignal->findTreeItemChildByUniqueId(newName) : nullptr;
+        if (sibling) {
+            logCritical(QStringLiteral("A signal with the same name already exists (%1)")
+                            .arg(sibling->getTreeItemScopePath()));
+        } else {
+            // Owners bound to the old name connect again by the new one.
+            disconnectAllPorts();
+            name = newName;
+            notifyTreeItemUniqueIdChanged();
+            emit map(this);
+        }
+    } else if (propertyName == QLatin1String("title")) {
+        title = value.toString();
+    } else if (propertyName == QLatin1String("user-data")) {
+        userData = QVariant(value.toString());
+    } else if (propertyName == QLatin1String("type")) {
+        logCritical(QStringLiteral("Error type can't be set, object should replaced by proper typed object"));
+    } else if (propertyName == QLatin1String("data-size")) {
+        setDataSize(unsigned(value.toInt()));
+    } else if (propertyName == QLatin1String("min")) {
+        setMinimum(value.toString());
+    } else if (propertyName == QLatin1String("max")) {
+        setMaximum(value.toString());
+    } else if (propertyName == QLatin1String("default")) {
+        setDefault(value.toString());
+    } else if (propertyName == QLatin1String("enum")) {
+        hasEnumeration = value.toBool();
+    } else if (propertyName == QLatin1String("unit")) {
+        unit = value.toString();
+    } else if (propertyName == QLatin1String("offset")) {
+        // Files and scripts give text, which may be hexadecimal like the
+        // editor shows it; reading "0x20" as a plain number would give 0.
+        offset = value.userType() == QMetaType::QString ? stringToUint(value.toString())
+                                                         : quint64(value.toULongLong());
+    } else if (propertyName == QLatin1String("access")) {
+        const QString text = value.toString();
+        if (text == QLatin1String("read-write"))
+            access = 3;
+        else if (text == QLatin1String("read-only"))
+            access = 1;
+        else if (text == QLatin1String("write-only"))
+            access = 2;
+        else
+            access = 0;
+        emit updateAutoConnect(this);
+        if (parentSignal && parentSignal->hasValue)
+            emit updateAutoConnect(parentSignal);
+    } else if (propertyName == QLatin1String("format")) {
+        format = value.toString() == QLatin1String("hex") ? 1 : 0;
+    } else if (propertyName == QLatin1String("model-update-value-enabled")) {
+        updateModelValueEnabled = value.toBool();
+    } else if (propertyName == QLatin1String("send-get-request")) {
+        if (hasAutoGet())
+            sendGetRequest();
+    }
+
+    reloadPortOwners();
+    raiseDataChanged();
+    return getKavrioProperty(propertyName);
+}
+
+// --- Child list --------------------------------------------------------------------------
+
+bool DataItem::hasTreeItemChilds() const
+{
+    return !childSignals.isEmpty();
+}
+
+int DataItem::getTreeItemChildCount() const
+{
+    return childSignals.size();
+}
+
+DataItem* DataItem::getTreeItemChildAt(int index) const
+{
+    return childSignals.at(index);
+}
+
+int DataItem::indexOfTreeItemChild(AbstractTreeItem* item) const
+{
+    auto* signal = dynamic_cast<DataItem*>(item);
+    return signal ? childSignals.indexOf(signal) : -1;
+}
+
+DataItem* DataItem::findTreeItemByShortId(QString id) const
+{
+    return dynamic_cast<DataItem*>(AbstractTreeItem::findTreeItemByShortId(std::move(id)));
+}
+
+QString DataItem::getTreeItemUniqueId() const
+{
+    return name;
+}
+
+QString DataItem::getCaptionText() const
+{
+    return name;
+}
+
+DataItem* DataItem::clone()
+{
+    AbstractTreeItem* copy = AbstractTreeItem::clone();
+    auto* signal = dynamic_cast<DataItem*>(copy);
+    if (!signal)
+        delete copy;
+    return signal;
+}
+
+bool DataItem::insertTreeItemChild(int index, AbstractTreeItem* item)
+{
+    auto* signal = dynamic_cast<DataItem*>(item);
+    if (!signal)
+        return false;
+    // A negative index appends, as it does for imports.
+    childSignals.insert(index < 0 ? childSignals.size() : qMin(index, childSignals.size()), signal);
+    return true;
+}
+
+bool DataItem::containsTreeItemChild(AbstractTreeItem* item) const
+{
+    auto* signal = dynamic_cast<DataItem*>(item);
+    return signal && childSignals.contains(signal);
+}
+
+void DataItem::removeOneTreeItemChild(AbstractTreeItem* item)
+{
+    auto* signal = dynamic_cast<DataItem*>(item);
+    if (signal)
+        childSignals.removeOne(signal);
+}
+
+void DataItem::setTreeItemParentValue(AbstractTreeItem* parent)
+{
+    parentSignal = dynamic_cast<DataItem*>(parent);
+}
+
+void DataItem::connectToAll() {}
+
+void DataItem::disconnectFromAll()
+{
+    notifyStopEditProperty();
+    unsetMatchEvents();
+    disconnectAllPorts();
+    QObject::disconnect(this, nullptr, nullptr, nullptr);
+}
+
+// --- Look-ups --------------------------------------------------------------------------
+
+quint64 DataItem::stringToUint(QString text, bool* ok)
+{
+    return NumberText::stringToUint(text, ok);
+}
+
+qint64 DataItem::stringToSint(QString text, bool* ok)
+{
+    return NumberText::stringToSint(text, ok);
+}
+
+void DataItem::extractSignature(QString text, QString& first, QString& second, QString& third)
+{
+    static const QRegularExpression signature(
+        QStringLiteral(R"(^\{([a-zA-Z0-9]*)\.([a-zA-Z]+)(?::([0-9a-zA-Z\[\]]+))?\}$)"));
+    const QRegularExpressionMatch match = signature.match(text);
+    if (!match.hasMatch()) {
+        first = QString();
+        second = QString();
+        third = QString();
+        return;
+    }
+    first = match.captured(1);
+    second = match.captured(2);
+    third = match.capturedStart(3) >= 0 ? match.captured(3) : QString();
+}
+
+void DataItem::setOffset(quint64 newOffset)
+{
+    offset = newOffset;
+}
+
+void DataItem::setUniqueProducer(Signal_PortOwner* owner)
+{
+    if (uniqueProducer && owner)
+        logWarning(QStringLiteral("Replacing unique data producer on signal %1").arg(getTreeItemScopePath()));
+    uniqueProducer = owner;
+}
+
+DataItem* DataItem::findParentSignalOfType(QString typeName)
+{
+    if (getObjectType() == typeName)
+        return this;
+    return parentSignal ? parentSignal->findParentSignalOfType(typeName) : nullptr;
+}
+
+DataItem* DataItem::findBySignature(TypeId type, QString& key, QString& value)
+{
+    const bool byName = key == QLatin1String("name");
+    const QVariant wanted(value);
+    for (DataItem* child : qAsConst(childSignals)) {
+        if (type != 0 && child->typeId != type)
+            continue;
+        if (byName) {
+            if (child->name == value)
+                return child;
+        } else if (child->kavrioProperty(key) && child->getKavrioProperty(key) == wanted) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+DataItem* DataItem::findChildByPath(QString& path)
+{
+    DataItem* current = this;
+    const QStringList parts = path.split(QLatin1Char('.'));
+    for (const QString& part : parts) {
+        DataItem* next = nullptr;
+        for (DataItem* child : qAsConst(current->childSignals)) {
+            if (child->name == part) {
+                next = child;
+                break;
+            }
+        }
+        if (!next)
+            return nullptr;
+        current = next;
+    }
+    return current;
+}
+
+void DataItem::allChilds(QList<DataItem*>& list)
+{
+    for (DataItem* child : qAsConst(childSignals)) {
+        list.append(child);
+        child->allChilds(list);
+    }
+}
+
+// --- Ports ------------------------------------------------------------------------------
+
+void DataItem::updateOwners()
+{
+    const QList<Signal_PortIn*> ports = consumerPorts;
+    for (Signal_PortIn* port : ports)
+        if (isStillListed(consumerPorts, ports, port))
+            port->updateOwner();
+    const QList<DataItem*> children = childSignals;
+    for (DataItem* child : children)
+        if (isStillListed(childSignals, children, child))
+            child->updateOwners();
+}
+
+void DataItem::reloadPortOwners()
+{
+    const QList<Signal_PortOut*> producers = producerPorts;
+    for (Signal_PortOut* port : producers)
+        if (isStillListed(producerPorts, producers, port))
+            port->getOwner()->reload();
+    const QList<Signal_PortIn*> consumers = consumerPorts;
+    for (Signal_PortIn* port : consumers)
+        if (isStillListed(consumerPorts, consumers, port))
+            port->getOwner()->reload();
+}
+
+void DataItem::reset()
+{
+    // A register and its fields keep their values: they mirror the target.
+    if (typeId == TypeId_register)
+        return;
+    currentValue = defaultValue;
+    if (updateModelValueEnabled) {
+        modelValue = getDefault();
+        raiseValueChanged();
+    }
+    const QList<Signal_PortIn*> consumers = consumerPorts;
+    for (Signal_PortIn* port : consumers)
+        if (isStillListed(consumerPorts, consumers, port))
+            port->reset();
+    const QList<Signal_PortOut*> producers = producerPorts;
+    for (Signal_PortOut* port : producers)
+        if (isStillListed(producerPorts, producers, port))
+            port->reset();
+    const QList<DataItem*> children = childSignals;
+    for (DataItem* child : children)
+        if (isStillListed(childSignals, children, child))
+            child->reset();
+}
+
+void DataItem::disconnectAllPorts()
+{
+    // Each pass shortens a list: a port the owner leaves listed (whatever it
+    // answers) is dropped here, so an owner cannot keep the loop going.
+    while (!producerPorts.isEmpty()) {
+        Signal_PortOut* port = producerPorts.last();
+        const bool disconnected = port->getOwner()->disconnectOutput(this);
+        const bool stillListed = producerPorts.removeAll(port) > 0;
+        if (stillListed && port->getSignal() == this) {
+            if (uniqueProducer == port->getOwner())
+                uniqueProducer = nullptr;
+            static_cast<Signal_Port*>(port)->forgetSignal();
+        }
+        if (!disconnected || stillListed)
+            logCritical(QStringLiteral("Removing input port failed for %1").arg(getTreeItemScopePath()));
+    }
+    while (!consumerPorts.isEmpty()) {
+        Signal_PortIn* port = consumerPorts.last();
+        const bool disconnected = port->getOwner()->disconnectInput(this);
+        const bool stillListed = consumerPorts.removeAll(port) > 0;
+        if (stillListed && port->getSignal() == this)
+            static_cast<Signal_Port*>(port)->forgetSignal();
+        if (!disconnected || stillListed)
+            logCritical(QStringLiteral("Removing output port failed for %1").arg(getTreeItemScopePath()));
+    }
+}
+
+void DataItem::setUpdateModelValueEnableRecursive(bool enabled)
+{
+    setKavrioProperty(QStringLiteral("model-update-value-enabled"), enabled);
+    for (DataItem* child : qAsConst(childSignals))
+        child->setUpdateModelValueEnableRecursive(enabled);
+}
+
+void DataItem::echo(Signal_Data& data)
+{
+    const QList<Signal_PortOut*> ports = producerPorts;
+    for (Signal_PortOut* port : ports)
+        if (isStillListed(producerPorts, ports, port))
+            port->echo(data);
+}
+
+void DataItem::echo(QByteArray& bytes)
+{
+    const QList<Signal_PortOut*> ports = producerPorts;
+    for (Signal_PortOut* port : ports)
+        if (isStillListed(producerPorts, ports, port))
+            port->echo(bytes);
+}
+
+// --- Auto-get -------------------------------------------------------------------------
+
+bool DataItem::hasAutoGet()
+{
+    for (Signal_PortOut* port : qAsConst(producerPorts))
+        if (port->hasAutoGet())
+            return true;
+    return false;
+}
+
+bool DataItem::isAutoGetEnabled()
+{
+    int withAutoGet = 0;
+    int enabled = 0;
+    for (Signal_PortOut* port : qAsConst(producerPorts)) {
+        if (!port->hasAutoGet())
+            continue;
+        ++withAutoGet;
+        if (port->isAutoGetEnabled())
+            ++enabled;
+    }
+    return withAutoGet != 0 && withAutoGet == enabled;
+}
+
+bool DataItem::setAutoGetEnabled(bool enabled)
+{
+    bool result = true;
+    const QList<Signal_PortOut*> ports = producerPorts;
+    for (Signal_PortOut* port : ports)
+        if (port->hasAutoGet())
+            result = port->setAutoGetEnabled(enabled) && result;
+    return result;
+}
+
+bool DataItem::sendGetRequest()
+{
+    bool result = true;
+    const QList<Signal_PortOut*> ports = producerPorts;
+    for (Signal_PortOut* port : ports)
+        if (port->hasAutoGet())
+            result = port->sendGetRequest() && result;
+    return result;
+}
+
+// --- State text ------------------------------------------------------------------------
+
+QString DataItem::getState() const
+{
+    return QStringLiteral("<h3>Enum values</h3>") + enumeration.toString() + QStringLiteral("<h3>Match events</h3>")
+           + matchEventList() + QStringLiteral("<h3>Connections</h3>") + portList() + AbstractTreeItem::getState();
+}
+
+QString DataItem::portList() const
+{
+    QStringList lines;
+    for (const Signal_PortOut* port : producerPorts)
+        lines << QStringLiteral("In: %1").arg(port->getOwner()->name());
+    for (const Signal_PortIn* port : consumerPorts)
+        lines << QStringLiteral("Out: %1").arg(port->getOwner()->name());
+    return lines.join(QStringLiteral("<br/>"));
+}
+
+AbstractTreeItemExportFilter* DataItem::createExportFilter()
+{
+    return new DataItem_ExportFilter(this);
+}
+
+// --- Export filter ----------------------------------------------------------------------
+
+DataItem_ExportFilter::DataItem_ExportFilter(DataItem* signal)
+    : signal(signal)
+{
+}
+
+DataItem_ExportFilter::~DataItem_ExportFilter() = default;
+
+bool DataItem_ExportFilter::isPropertyExported(QString propertyName)
+{
+    if (propertyName == QLatin1String("send-get-request"))
+        return false;
+    if (propertyName == QLatin1String("data-size"))
+        return signal && signal->dataSizeExported;
+    return true;
+}

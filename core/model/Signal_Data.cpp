@@ -1,0 +1,83 @@
+#include "Signal_Data.h"
+
+#include <QDateTime>
+
+#include <limits>
+
+namespace {
+
+// Records cross queued connections (the PCAN receive thread, plug-in ports).
+const int signalDataMetaType = qRegisterMetaType<Signal_Data>("Signal_Data");
+
+} // namespace
+
+Signal_Data::Signal_Data()
+    : d(new Signal_DataPrivate)
+{
+    d->time = currentTime();
+}
+
+Signal_Data::Signal_Data(qint32 time)
+    : d(new Signal_DataPrivate)
+{
+    d->time = time;
+}
+
+Signal_Data::Signal_Data(const Signal_Data& other) = default;
+Signal_Data& Signal_Data::operator=(const Signal_Data& other) = default;
+Signal_Data::~Signal_Data() = default;
+
+const QByteArray& Signal_Data::bytes() const
+{
+    return d->bytes;
+}
+
+qint32 Signal_Data::time() const
+{
+    return d->time;
+}
+
+quint64 Signal_Data::value() const
+{
+    return d->value;
+}
+
+qint32 Signal_Data::kind() const
+{
+    return d->kind;
+}
+
+void Signal_Data::setBytes(const QByteArray& bytes)
+{
+    d->bytes = bytes;
+}
+
+void Signal_Data::setTime(qint32 time)
+{
+    d->time = time;
+}
+
+void Signal_Data::setValue(quint64 value)
+{
+    d->value = value;
+}
+
+void Signal_Data::setKind(qint32 kind)
+{
+    d->kind = kind;
+}
+
+qint32 Signal_Data::currentTime()
+{
+    constexpr qint64 msPerDay = 24 * 60 * 60 * 1000;
+    thread_local qint64 offsetMs = 0;
+    thread_local qint64 offsetValidUntil = std::numeric_limits<qint64>::min();
+
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now >= offsetValidUntil || now < offsetValidUntil - 1000) {
+        offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(now).offsetFromUtc()) * 1000;
+        offsetValidUntil = now + 1000;
+    }
+    const qint64 ms = (now + offsetMs) % msPerDay;
+    return qint32(ms < 0 ? ms + msPerDay : ms);
+}

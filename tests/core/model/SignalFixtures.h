@@ -1,0 +1,175 @@
+#ifndef SIGNALFIXTURES_H
+#define SIGNALFIXTURES_H
+
+#include "DataItem.h"
+#include "Signal_PortIn.h"
+#include "Signal_PortOut.h"
+#include "Signal_PortOwner.h"
+
+#include <QStringList>
+
+#include <memory>
+
+// A signal holding an unsigned 64-bit value, enough to drive the base class
+// and the ports without the typed classes. The TypeId is free, so the same
+// class stands in for a register, a field or a container.
+class TestSignal : public DataItem
+{
+public:
+    explicit TestSignal(QString signalName, TypeId type = TypeId_uint64, unsigned int bits = 64,
+                        bool container = true, unsigned int bytes = 8)
+        : DataItem(QStringLiteral("test"), type, bits, container)
+        , bytes(bytes)
+    {
+        name = std::move(signalName);
+    }
+
+    Signal_PortIn* createInputPort(Signal_PortOwner* owner) override;
+    Signal_PortOut* createOutputPort(Signal_PortOwner* owner) override;
+    unsigned int valueByteSize() override { return bytes; }
+    QVariant getValue() override { return QVariant(qulonglong(currentValue.value())); }
+    void setMinimum(QString text) override { minValue.setValue(stringToUint(text)); }
+    QVariant getMinimum() override { return QVariant(qulonglong(minValue.value())); }
+    void setMaximum(QString text) override { maxValue.setValue(stringToUint(text)); }
+    QVariant getMaximum() override { return QVariant(qulonglong(maxValue.value())); }
+    void setDefault(QString text) override { defaultValue.setValue(stringToUint(text)); }
+    QVariant getDefault() override { return QVariant(qulonglong(defaultValue.value())); }
+    QVariant getDisplayValue() override { return modelValue; }
+    AbstractTreeItem* createInstance() override { return new TestSignal(QString(), typeId, dataSize); }
+
+    unsigned int bytes;
+};
+
+// Ports that pass the raw 64-bit value on, and report what they do to their
+// owner's receivers.
+class TestPortIn : public Signal_PortIn
+{
+public:
+    using Signal_PortIn::Signal_PortIn;
+    void dispatchToOwner(Signal_Data& data, bool direct) override
+    {
+        if (data.isScalar())
+            getOwner()->receiveValue(this, quint64(data.value()), direct);
+        else
+            getOwner()->receiveValue(this, data.bytes());
+    }
+    void reset() override
+    {
+        Signal_PortIn::reset();
+        getOwner()->receiveDefault(quint64(getSignal()->defaultValue.value()));
+    }
+};
+
+class TestPortOut : public Signal_PortOut
+{
+public:
+    using Signal_PortOut::Signal_PortOut;
+    void toSignalData(quint64 number, Signal_Data& data) override
+    {
+        data.setKind(Signal_Data::Kind_scalar);
+        data.setValue(number);
+    }
+    void echo(Signal_Data& data) override
+    {
+        if (getOwner()->isEcho())
+            getOwner()->receiveValue(nullptr, quint64(data.value()), true);
+    }
+    void echo(QByteArray& bytes) override
+    {
+        if (getOwner()->isEcho())
+            getOwner()->receiveValue(nullptr, bytes);
+    }
+    void reset() override { getOwner()->receiveDefault(quint64(getSignal()->defaultValue.value())); }
+};
+
+inline Signal_PortIn* TestSignal::createInputPort(Signal_PortOwner* owner)
+{
+    return new TestPortIn(owner);
+}
+
+inline Signal_PortOut* TestSignal::createOutputPort(Signal_PortOwner* owner)
+{
+    return new TestPortOut(owner);
+}
+
+// An owner with one input and one output port that writes every call it
+// gets into a journal: "in 5", "in 5 derived", "echo 5", "bytes abc",
+// "echo bytes abc", "default 3", "reload".
+class RecordingOwner : public Signal_PortOwner
+{
+public:
+    explicit RecordingOwner(QString ownerName, UpdateRule rule = UpdateRule_onNewData, int depth = 0)
+        : Signal_PortOwner(rule, false)
+        , ownerName(std::move(ownerName))
+        , depth(depth)
+        , in(new TestPortIn(this))
+        , out(new TestPortOut(this))
+    {
+    }
+    ~RecordingOwner() override
+    {
+        delete in;
+        delete out;
+    }
+
+    bool connectInput(DataItem* signal) override { return in->setConnection(signal); }
+    bool connectOutput(DataItem* signal) override { return out->setConnection(signal); }
+    bool disconnectInput(DataItem*) override
+    {
+        if (disconnectAnswer >= 0)
+            return disconnectAnswer == 1;
+        return in->setConnection(nullptr);
+    }
+    bool disconnectOutput(DataItem*) override
+    {
+        if (disconnectAnswer >= 0)
+            return disconnectAnswer == 1;
+        return out->setConnection(nullptr);
+    }
+    void reload() override
+    {
+        if (recordReloads)
+            journal << QStringLiteral("reload");
+    }
+    QString name() const override { return ownerName; }
+    int inputPortBufferDepth() override { return depth; }
+    void receiveValue(Signal_PortIn* port, quint64 value, bool direct) override
+    {
+        journal << QStringLiteral("%1 %2%3")
+                       .arg(port ? QStringLiteral("in") : QStringLiteral("echo"))
+                       .arg(value, 0, 16)
+                       .arg(direct ? QString() : QStringLiteral(" derived"));
+    }
+    void receiveValue(Signal_PortIn* port, QByteArray bytes) override
+    {
+        journal << (port ? QStringLiteral("bytes ") : QStringLiteral("echo bytes ")) + QString::fromUtf8(bytes);
+    }
+    void receiveDefault(quint64 value) override { journal << QStringLiteral("default %1").arg(value, 0, 16); }
+    Signal_PortIn* inPort() override { return in; }
+    Signal_PortOut* outPort() override { return out; }
+
+    // Writes a scalar through the output port.
+    void write(quint64 number)
+    {
+        Signal_Data data;
+        out->toSignalData(number, data);
+        out->setValue(data);
+    }
+    QStringList take()
+    {
+        QStringList copy = journal;
+        journal.clear();
+        return copy;
+    }
+
+    QString ownerName;
+    int depth;
+    TestPortIn* in;
+    TestPortOut* out;
+    QStringList journal;
+    bool recordReloads = false;
+    // -1: disconnect for real; 0: refuse; 1: claim success but keep the port.
+    int disconnectAnswer = -1;
+};
+
+#endif // SIGNALFIXTURES_H
