@@ -1,6 +1,7 @@
-// Signal dispatch: writes per second through an output port into a signal
-// with 1, 10 and 100 consumer ports (owners under "on-new-data"), 64-byte
-// array writes, and a register write that updates 8 fields. The reference is
+// Signal dispatch: writes per second through a uint32 output port into a
+// signal with 1, 10 and 100 consumer ports (owners under "on-new-data"),
+// 64-byte array writes, a register write that updates 8 fields, and the
+// typed conversions alone (float into a uint16 record and out to an owner). The reference is
 // a bare Qt signal emitted to the same number of directly connected slots.
 // A counting operator new shows the heap allocations per write: the shared
 // record the writer makes is the only one.
@@ -8,6 +9,7 @@
 #include "Signal_PortIn.h"
 #include "Signal_PortOut.h"
 #include "Signal_PortOwner.h"
+#include "Signal_PortTyped.h"
 
 #include <QObject>
 
@@ -67,31 +69,6 @@ public:
     AbstractTreeItem* createInstance() override { return nullptr; }
 };
 
-class BenchPortIn : public Signal_PortIn
-{
-public:
-    using Signal_PortIn::Signal_PortIn;
-    void dispatchToOwner(Signal_Data& data, bool direct) override
-    {
-        if (data.isScalar())
-            getOwner()->receiveValue(this, quint64(data.value()), direct);
-        else
-            getOwner()->receiveValue(this, data.bytes());
-    }
-};
-
-class BenchPortOut : public Signal_PortOut
-{
-public:
-    using Signal_PortOut::Signal_PortOut;
-    void toSignalData(quint64 number, Signal_Data& data) override
-    {
-        data.setKind(Signal_Data::Kind_scalar);
-        data.setValue(number);
-    }
-    void echo(Signal_Data&) override {}
-};
-
 class BenchOwner : public Signal_PortOwner
 {
 public:
@@ -115,10 +92,11 @@ public:
     QString name() const override { return QStringLiteral("bench"); }
     int inputPortBufferDepth() override { return 0; }
     void receiveValue(Signal_PortIn*, quint64 value, bool) override { sum += value; }
+    void receiveValue(Signal_PortIn*, qint64 value, bool) override { sum += quint64(value); }
     void receiveValue(Signal_PortIn*, QByteArray bytes) override { sum += quint64(bytes.size()); }
 
-    BenchPortIn in;
-    BenchPortOut out;
+    Signal_PortInUint32 in;
+    Signal_PortOutUint32 out;
     quint64 sum = 0;
 };
 
@@ -200,6 +178,26 @@ void BM_RegisterWrite8Fields(benchmark::State& state)
     writer.disconnectOutput(reg);
 }
 BENCHMARK(BM_RegisterWrite8Fields);
+
+// The typed conversions of one value, without a signal: float -> uint16
+// record -> the owner's quint64 receiver.
+void BM_TypedConversion(benchmark::State& state)
+{
+    BenchOwner owner;
+    Signal_PortOutUint16 out(&owner);
+    Signal_PortInUint16 in(&owner);
+    Signal_Data data;
+    float value = 0.0f;
+    const long long before = allocations.load();
+    for (auto _ : state) {
+        value += 1.5f;
+        out.toSignalData(value, data);
+        in.dispatchToOwner(data, true);
+    }
+    reportAllocations(state, before);
+    benchmark::DoNotOptimize(owner.sum);
+}
+BENCHMARK(BM_TypedConversion);
 
 // Reference: one Qt signal emitted to N directly connected slots.
 class Emitter : public QObject

@@ -210,6 +210,39 @@ DataItem* DataItem::findByAddress(unsigned int)
     return nullptr;
 }
 
+DataItem* DataItem::findByAddressIn(const QList<DataItem*>& children, unsigned int address)
+{
+    constexpr quint64 largest32 = 0xFFFFFFFFu;
+    for (DataItem* child : children) {
+        if (child->typeId & TypeMask_containers) {
+            const quint64 first = child->address();
+            if (first > largest32 || first > address)
+                continue;
+            const quint64 last = child->lastAddress();
+            if (last > largest32 || last >= address)
+                return child->findByAddress(address);
+        } else if (child->typeId & TypeMask_leaves) {
+            const quint64 at = child->address();
+            if (at <= largest32 && at == address)
+                return child;
+        }
+    }
+    return nullptr;
+}
+
+quint64 DataItem::lastAddressOfChildren(const QList<DataItem*>& children)
+{
+    DataItem* furthest = nullptr;
+    quint64 furthestOffset = 0;
+    for (DataItem* child : children) {
+        if (child->offset > furthestOffset) {
+            furthest = child;
+            furthestOffset = child->offset;
+        }
+    }
+    return furthest ? furthest->lastAddress() : 0;
+}
+
 // --- Properties ----------------------------------------------------------------------
 
 QVariant DataItem::getKavrioProperty(QString propertyName) const

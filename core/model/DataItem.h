@@ -205,6 +205,15 @@ protected:
     bool insertTreeItemChild(int index, AbstractTreeItem* item) override;
     void removeOneTreeItemChild(AbstractTreeItem* item) override;
     void setTreeItemParentValue(AbstractTreeItem* parent) override;
+
+    // The address look-up of containers: the first group or device among
+    // the children that covers the address searches on (its answer ends the
+    // walk, null included); otherwise the first other non-bitfield child at
+    // exactly that address. Addresses beyond 32 bits are never found.
+    static DataItem* findByAddressIn(const QList<DataItem*>& children, unsigned int address);
+    // The last address of the first child with the greatest offset above 0;
+    // 0 when there is none.
+    static quint64 lastAddressOfChildren(const QList<DataItem*>& children);
 };
 
 // Leaves "send-get-request" out of every signal's element and "data-size" out

@@ -1,0 +1,32 @@
+#ifndef DATAITEMSINT32_H
+#define DATAITEMSINT32_H
+
+#include "DataItem.h"
+#include "qvkavrio_export.h"
+
+// A signed 32-bit value.
+class QVKAVRIO_EXPORT DataItemSint32 : public DataItem
+{
+    Q_OBJECT
+
+public:
+    static const QString TYPE_NAME;
+
+    DataItemSint32();
+    ~DataItemSint32() override;
+
+    Signal_PortIn* createInputPort(Signal_PortOwner* owner) override;
+    Signal_PortOut* createOutputPort(Signal_PortOwner* owner) override;
+    unsigned int valueByteSize() override;
+    QVariant getValue() override;
+    void setMinimum(QString text) override;
+    QVariant getMinimum() override;
+    void setMaximum(QString text) override;
+    QVariant getMaximum() override;
+    void setDefault(QString text) override;
+    QVariant getDefault() override;
+    QVariant getDisplayValue() override;
+    DataItemSint32* createInstance() override;
+};
+
+#endif // DATAITEMSINT32_H
