@@ -68,7 +68,12 @@ const quint64 DataItem::bitmask[64] = {
 };
 
 DataItem::DataItem(QString typeName, TypeId typeId, unsigned int bits, bool container)
-    : AbstractTreeItemQObject(QStringLiteral("var"), std::move(typeName), container)
+    : DataItem(QStringLiteral("var"), std::move(typeName), typeId, bits, container)
+{
+}
+
+DataItem::DataItem(QString elementName, QString typeName, TypeId typeId, unsigned int bits, bool container)
+    : AbstractTreeItemQObject(std::move(elementName), std::move(typeName), container)
     , dataSize(bits)
     , typeId(typeId)
 {
@@ -159,6 +164,7 @@ DataItem::~DataItem()
 
 void DataItem::onImportPropertyDone()
 {
+    importedName.clear();
     reloadPortOwners();
 }
 
@@ -180,14 +186,61 @@ quint64 DataItem::lastAddress()
     return address();
 }
 
-void DataItem::setMatchEvent(unsigned long long, QString) {}
-void DataItem::unsetMatchEvent(unsigned long long) {}
-void DataItem::unsetMatchEvents() {}
-void DataItem::checkMatchEvent(quint64) {}
+// --- Match events ---------------------------------------------------------------------
+
+void DataItem::setMatchEvent(unsigned long long value, QString actions)
+{
+    if (matchEvents.set(value, actions))
+        emit actionUpdated(this);
+}
+
+void DataItem::unsetMatchEvent(unsigned long long value)
+{
+    if (matchEvents.unset(value))
+        emit actionUpdated(this);
+}
+
+void DataItem::unsetMatchEvents()
+{
+    if (matchEvents.clear())
+        emit actionUpdated(this);
+}
+
+// Runs on every scalar write: without actions it costs one test.
+void DataItem::checkMatchEvent(quint64 value)
+{
+    if (matchEvents.isEmpty())
+        return;
+    const MatchEventTable::ActionList* actions = matchEvents.find(value);
+    if (!actions)
+        return;
+    const quint64 revision = matchEvents.getRevision();
+    // A receiver that changes the table ends the walk: the actions left may
+    // be gone.
+    for (size_t i = 0; matchEvents.getRevision() == revision && i < actions->size(); ++i) {
+        const MatchEventAction& action = *(*actions)[i];
+        switch (action.kind) {
+        case MatchEventAction::Kind_showConnectionUi:
+            emit matchEventShowConnectionUi();
+            break;
+        case MatchEventAction::Kind_resetGui:
+            emit matchEventResetGui();
+            break;
+        case MatchEventAction::Kind_script:
+            emit matchEventScript(action.scriptPath);
+            break;
+        case MatchEventAction::Kind_guiById:
+            emit matchEventGuiById(action.idPattern, action.property, action.value);
+            break;
+        case MatchEventAction::Kind_none:
+            break;
+        }
+    }
+}
 
 QString DataItem::matchEventList() const
 {
-    return QString();
+    return matchEvents.toString();
 }
 
 QString DataItem::getDocPath() const
@@ -328,8 +381,16 @@ QVariant DataItem::setKavrioProperty(QString propertyName, QVariant value)
     } else if (propertyName == QLatin1String("offset")) {
         // Files and scripts give text, which may be hexadecimal like the
         // editor shows it; reading "0x20" as a plain number would give 0.
-        offset = value.userType() == QMetaType::QString ? stringToUint(value.toString())
-                                                         : quint64(value.toULongLong());
+        if (value.userType() == QMetaType::QString) {
+            bool ok = false;
+            const QString text = value.toString();
+            offset = stringToUint(text, &ok);
+            if (!ok)
+                logWarning(QStringLiteral("Offset '%1' of signal '%2' is not a number, 0 is used")
+                               .arg(text, getTreeItemScopePath()));
+        } else {
+            offset = quint64(value.toULongLong());
+        }
     } else if (propertyName == QLatin1String("access")) {
         const QString text = value.toString();
         if (text == QLatin1String("read-write"))
@@ -358,6 +419,17 @@ QVariant DataItem::setKavrioProperty(QString propertyName, QVariant value)
 }
 
 // --- Child list --------------------------------------------------------------------------
+
+bool DataItem::acceptTreeItemParent(AbstractTreeItem* parent) const
+{
+    if (importedName.isEmpty() || !parent)
+        return true;
+    const AbstractTreeItem* sibling = parent->findTreeItemChildByUniqueId(importedName);
+    if (!sibling)
+        return true;
+    logCritical(QStringLiteral("A signal with the same name already exists (%1)").arg(sibling->getTreeItemScopePath()));
+    return false;
+}
 
 bool DataItem::hasTreeItemChilds() const
 {

@@ -3,6 +3,7 @@
 
 #include "AbstractTreeItemExportFilter.h"
 #include "AbstractTreeItemQObject.h"
+#include "MatchEventTable.h"
 #include "Signal_Data.h"
 #include "qvkavrio_export.h"
 
@@ -74,6 +75,8 @@ public:
     // it); null where owners cannot connect.
     virtual Signal_PortIn* createInputPort(Signal_PortOwner* owner) = 0;
     virtual Signal_PortOut* createOutputPort(Signal_PortOwner* owner) = 0;
+    // Match events: actions tied to values of the signal (see
+    // MatchEventAction); each change emits actionUpdated.
     void setMatchEvent(unsigned long long value, QString actions) override;
     void unsetMatchEvent(unsigned long long value) override;
     void unsetMatchEvents() override;
@@ -85,7 +88,7 @@ public:
     virtual QVariant getMaximum() = 0;
     virtual void setDefault(QString text) = 0;
     virtual QVariant getDefault() = 0;
-    // Fires the actions stored for the value.
+    // Emits the Qt signal of each action stored for the value.
     virtual void checkMatchEvent(quint64 value);
     QString getDocPath() const override;
     QVariant setKavrioProperty(QString name, QVariant value) override;
@@ -100,6 +103,9 @@ public:
     virtual QVariant getModelValue();
     virtual DataItem* findByAddress(unsigned int address);
 
+    // Refuses a parent that already has a signal of the name this signal is
+    // being imported under.
+    bool acceptTreeItemParent(AbstractTreeItem* parent) const override;
     bool hasTreeItemChilds() const override;
     int getTreeItemChildCount() const override;
     DataItem* getTreeItemChildAt(int index) const override;
@@ -192,6 +198,7 @@ public:
     Signal_Data maxValue;
     QVariant userData;
     bool dataSizeExported = false;
+    MatchEventTable matchEvents;
     // Not owned.
     Signal_PortOwner* uniqueProducer = nullptr;
     TypeId typeId;
@@ -201,6 +208,8 @@ public:
 
 protected:
     DataItem(QString typeName, TypeId typeId, unsigned int bits, bool container);
+    // The same with another XML tag than "var" (the signal root's).
+    DataItem(QString elementName, QString typeName, TypeId typeId, unsigned int bits, bool container);
 
     bool insertTreeItemChild(int index, AbstractTreeItem* item) override;
     void removeOneTreeItemChild(AbstractTreeItem* item) override;
@@ -214,6 +223,13 @@ protected:
     // The last address of the first child with the greatest offset above 0;
     // 0 when there is none.
     static quint64 lastAddressOfChildren(const QList<DataItem*>& children);
+
+private:
+    // The "name" of the element a signal is created from, until its
+    // properties are read.
+    QString importedName;
+
+    friend class DataItemPool;
 };
 
 // Leaves "send-get-request" out of every signal's element and "data-size" out

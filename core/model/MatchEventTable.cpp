@@ -1,0 +1,64 @@
+#include "MatchEventTable.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+MatchEventTable::MatchEventTable()
+    : emptyAction(std::make_unique<MatchEventAction>())
+{
+}
+
+MatchEventTable::~MatchEventTable() = default;
+
+bool MatchEventTable::set(quint64 value, const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    static const QRegularExpression brace(QStringLiteral(R"((\{.+\}))"));
+    const QStringList items = text.split(QLatin1Char('|'));
+    actions.erase(value);
+    ++revision;
+    // Parsed from the last item to the first, each put in front: the actions
+    // end up, and fire, in the order they were written.
+    ActionList parsed;
+    for (int i = items.size() - 1; i >= 0; --i) {
+        const QRegularExpressionMatch match = brace.match(items.at(i));
+        if (match.hasMatch())
+            parsed.insert(parsed.begin(), std::make_unique<MatchEventAction>(match.captured(1)));
+    }
+    if (!parsed.empty())
+        actions[value] = std::move(parsed);
+    return true;
+}
+
+bool MatchEventTable::unset(quint64 value)
+{
+    if (actions.erase(value) == 0)
+        return false;
+    ++revision;
+    return true;
+}
+
+bool MatchEventTable::clear()
+{
+    if (actions.empty())
+        return false;
+    actions.clear();
+    ++revision;
+    return true;
+}
+
+const MatchEventTable::ActionList* MatchEventTable::find(quint64 value) const
+{
+    const auto it = actions.find(value);
+    return it == actions.end() ? nullptr : &it->second;
+}
+
+QString MatchEventTable::toString() const
+{
+    QStringList lines;
+    for (const auto& entry : actions)
+        for (const auto& action : entry.second)
+            lines << QString::number(entry.first) + QStringLiteral(" => ") + action->text;
+    return lines.join(QStringLiteral("<br/>"));
+}
