@@ -20,6 +20,15 @@ namespace {
 
 constexpr int unknownTypeId = std::numeric_limits<int>::min();
 
+// The plug-ins stay loaded across the tests (cores may outlive a test's
+// last look-up) and are unloaded once at the end.
+class UnloadPlugins : public ::testing::Environment
+{
+public:
+    void TearDown() override { PluginManager::unloadAll(); }
+};
+const ::testing::Environment* const unloadPlugins = ::testing::AddGlobalTestEnvironment(new UnloadPlugins);
+
 // Signals the test protocol uses by default ("x" travels as "x=<n>\n"), and a
 // second value signal "y".
 const char* const signalsSection = R"(
