@@ -159,6 +159,13 @@ TEST_F(ProtocolEngineTest, DecoderOutputsDoNotEcho)
     EXPECT_FALSE(project.engine()->getDecoder()->isEcho());
     EXPECT_FALSE(project.engine()->getEncoder()->isEcho());
     EXPECT_TRUE(messages.contains(QtInfoMsg, "[2]Port connection done"));
+
+    // A writer of x that wants echoes sees a decoded value once, through its
+    // input port, and not a second time as an echo of the decoder's write.
+    auto writer = probe("x");
+    writer->echoEnabled = true;
+    probe("rxStream")->write(QByteArray("x=3\n"));
+    EXPECT_EQ(writer->numbers, QList<quint64>{3});
 }
 
 TEST_F(ProtocolEngineTest, AddingTheSameSignalTwiceReturnsTheSamePort)
