@@ -9,7 +9,9 @@
 #include "ProtocolEngineEncoder.h"
 #include "ProtocolProject.h"
 #include "SignalProbe.h"
+#include "Version.h"
 
+#include <QDomDocument>
 #include <QObject>
 
 #include <gtest/gtest.h>
@@ -228,6 +230,19 @@ TEST_F(ProtocolEngineTest, ChangingTheCoreSettingsRewiresThePorts)
     writer->write(3);
     EXPECT_EQ(sent->stream(), QByteArray("y=3\n"));
     EXPECT_NE(project.core()->getInputPort(y), nullptr);
+}
+
+TEST_F(ProtocolEngineTest, SignalAddedLaterIsOfferedToTheCore)
+{
+    load(R"(<protocol plugin="PProtocol_Test::test" value-signal="z"/>)");
+    EXPECT_TRUE(project.engine()->getEncoder()->getInputPorts().isEmpty());
+
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(QStringLiteral(R"(<var type="uint16" name="z"/>)")));
+    ASSERT_NE(project.pool()->importChildFromXmlX(document.documentElement(), Version(2, 38, 0), -1), nullptr);
+    auto sent = probe("txStream");
+    probe("z")->write(11);
+    EXPECT_EQ(sent->stream(), QByteArray("z=11\n"));
 }
 
 // --- The second "protocol" element ---------------------------------------------------------
