@@ -9,12 +9,7 @@ DataItemGroup::DataItemGroup()
 {
     hasValue = false;
     SignalValue::setPropertyRows(*this, false, false, true, false, false, false, false);
-    // Every type but a bitfield, which belongs in a register.
-    acceptedChildTypes << QStringLiteral("bit") << QStringLiteral("char") << QStringLiteral("device")
-                       << QStringLiteral("float") << QStringLiteral("group") << QStringLiteral("register")
-                       << QStringLiteral("sint8") << QStringLiteral("sint16") << QStringLiteral("sint32")
-                       << QStringLiteral("sint64") << QStringLiteral("uint8") << QStringLiteral("uint16")
-                       << QStringLiteral("uint32") << QStringLiteral("uint64");
+    acceptedChildTypes = SignalValue::containerChildTypes();
 }
 
 DataItemGroup::~DataItemGroup() = default;

@@ -3,10 +3,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-MatchEventTable::MatchEventTable()
-    : emptyAction(std::make_unique<MatchEventAction>())
-{
-}
+MatchEventTable::MatchEventTable() = default;
 
 MatchEventTable::~MatchEventTable() = default;
 

@@ -42,12 +42,8 @@ public:
     // "value => expression" lines joined by "<br/>".
     QString toString() const;
 
-    // Never fired; the stand-in for "no action".
-    const MatchEventAction* getEmptyAction() const { return emptyAction.get(); }
-
 private:
     std::map<quint64, ActionList> actions;
-    std::unique_ptr<MatchEventAction> emptyAction;
     quint64 revision = 0;
 };
 

@@ -11,6 +11,7 @@
 #include <QDoubleValidator>
 #include <QIntValidator>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <cmath>
@@ -273,6 +274,16 @@ inline void setFloatLimitValidators(DataItem& signal)
 {
     for (const char* row : {"default", "min", "max"})
         signal.kavrioProperty(QString::fromLatin1(row))->setValidator(new QDoubleValidator(nullptr));
+}
+
+// What groups and devices hold: every type but a bitfield, which belongs in a
+// register.
+inline QStringList containerChildTypes()
+{
+    return {QStringLiteral("bit"),    QStringLiteral("char"),   QStringLiteral("device"), QStringLiteral("float"),
+            QStringLiteral("group"),  QStringLiteral("register"), QStringLiteral("sint8"), QStringLiteral("sint16"),
+            QStringLiteral("sint32"), QStringLiteral("sint64"), QStringLiteral("uint8"),  QStringLiteral("uint16"),
+            QStringLiteral("uint32"), QStringLiteral("uint64")};
 }
 
 inline void setDataSizeValidator(DataItem& signal)
