@@ -21,7 +21,8 @@ public:
     // PluginManager::load, asks the root object for the family's interface
     // and appends the templates the plug-in makes to `templates`, logging
     // "[1]Gui item '%1' loaded", "[1]Protocol '%1' loaded" or
-    // "[1]Device '%1' loaded" (info) with each template's unique id. Files
+    // "[1]Device '%1' loaded" (info) with each template's unique id (for a
+    // protocol core its object type, the protocol kind). Files
     // that do not load or offer another interface are skipped. Nothing is
     // removed from the list. Every call makes new templates; the caller owns
     // them and hands each back to the plug-in that made it (deleteWidget,
