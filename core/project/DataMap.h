@@ -16,16 +16,9 @@ class QVKAVRIO_EXPORT DataMap : public QObject
     Q_OBJECT
 
 public:
-    // Each collector lists the files of its family in the plug-in folder
-    // (Platform::pluginFolder, in name order ignoring case), loads each with
-    // PluginManager::load, asks the root object for the family's interface
-    // and appends the templates the plug-in makes to `templates`, logging
-    // "[1]Gui item '%1' loaded", "[1]Protocol '%1' loaded" or
-    // "[1]Device '%1' loaded" (info) with each template's unique id. Files
-    // that do not load or offer another interface are skipped. Nothing is
-    // removed from the list. Every call makes new templates; the caller owns
-    // them and hands each back to the plug-in that made it (deleteWidget,
-    // deleteCore, or for a device getPlugin()->deleteDevice).
+    // Plug-in template discovery, one operation per plug-in family; see
+    // PluginTemplates, which does the work. The caller owns the templates and
+    // hands each back to the plug-in that made it.
     static void getGuiItemTemplates(QList<AbstractTreeItem*>& templates);
     static void getProtocolTemplates(QList<AbstractTreeItem*>& templates);
     static void getComTemplates(QList<AbstractTreeItem*>& templates);
