@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds every test with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs them all with ctest.
+# UndefinedBehaviorSanitizer, and runs them all with ctest. The benchmarks are
+# compiled too (not run), so that they keep building.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,6 +12,7 @@ build=build/test
 cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug \
   -DKAVRIO_BUILD_TESTS=ON \
+  -DKAVRIO_BUILD_BENCH=ON \
   -DKAVRIO_SANITIZE=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 

@@ -1,12 +1,12 @@
 #include "PluginTemplates.h"
 
-#include "AbstractTreeItem.h"
 #include "Platform.h"
 #include "PluginInterface_Com.h"
 #include "PluginInterface_GuiItem.h"
 #include "PluginInterface_Protocol.h"
 #include "PluginManager.h"
 #include "Plugin_Com_Device.h"
+#include "Plugin_Protocol_Core.h"
 
 #include <QDir>
 #include <QtDebug>
@@ -32,13 +32,17 @@ void forEachPlugin(Platform::PluginFamily family, Collect collect)
     }
 }
 
-void appendTemplate(QList<AbstractTreeItem*>& templates, AbstractTreeItem* item, const char* text)
+// Logs the template with its unique id, or with its object type when
+// `byObjectType` is set (every core has the unique id "core").
+void appendTemplate(QList<AbstractTreeItem*>& templates, AbstractTreeItem* item, const char* text,
+                    bool byObjectType = false)
 {
     // A plug-in that appends null has made no template.
     if (!item)
         return;
     templates.append(item);
-    qInfo().noquote() << QString::fromLatin1(text).arg(item->getTreeItemUniqueId());
+    qInfo().noquote() << QString::fromLatin1(text).arg(byObjectType ? item->getObjectType()
+                                                                    : item->getTreeItemUniqueId());
 }
 
 } // namespace
@@ -57,16 +61,13 @@ void PluginTemplates::getGuiItemTemplates(QList<AbstractTreeItem*>&)
     });
 }
 
-void PluginTemplates::getProtocolTemplates(QList<AbstractTreeItem*>&)
+void PluginTemplates::getProtocolTemplates(QList<AbstractTreeItem*>& templates)
 {
-    forEachPlugin<PluginInterface_Protocol>(Platform::PluginFamily_Protocol, [](PluginInterface_Protocol* plugin) {
+    forEachPlugin<PluginInterface_Protocol>(Platform::PluginFamily_Protocol, [&templates](PluginInterface_Protocol* plugin) {
         QList<Plugin_Protocol_Core*> cores;
         plugin->createCores(cores);
-        // The protocol core base class is not part of the core yet, so no
-        // plug-in can make a core; see getGuiItemTemplates. Once the class
-        // exists each core goes to the list as "[1]Protocol '%1' loaded".
         for (Plugin_Protocol_Core* core : cores)
-            plugin->deleteCore(core);
+            appendTemplate(templates, core, "[1]Protocol '%1' loaded", true);
     });
 }
 

@@ -7,12 +7,12 @@
 
 class AbstractTreeItem;
 
-// Collects one fresh template item for every GUI item kind, protocol and
-// communication device kind that the plug-ins in the plug-in folder provide.
-// It lives in the engine room because the engine's own items (the
-// communication interface, the protocol engine) need their templates, and the
-// engine must not reach up into the project room; DataMap offers the same
-// collectors to the rest of the workbench.
+// Plug-in template discovery: one fresh template item for every GUI item
+// kind, protocol and communication device kind that the plug-ins in the
+// plug-in folder provide. It lives beside the plug-in manager so that the
+// engine's own items (the protocol engine, the communication interface) can
+// collect their templates; DataMap offers the same operations to the rest of
+// the workbench.
 class QVKAVRIO_EXPORT PluginTemplates
 {
 public:
@@ -21,7 +21,8 @@ public:
     // PluginManager::load, asks the root object for the family's interface
     // and appends the templates the plug-in makes to `templates`, logging
     // "[1]Gui item '%1' loaded", "[1]Protocol '%1' loaded" or
-    // "[1]Device '%1' loaded" (info) with each template's unique id. Files
+    // "[1]Device '%1' loaded" (info) with each template's unique id (for a
+    // protocol core its object type, the protocol kind). Files
     // that do not load or offer another interface are skipped. Nothing is
     // removed from the list. Every call makes new templates; the caller owns
     // them and hands each back to the plug-in that made it (deleteWidget,

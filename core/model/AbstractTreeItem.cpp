@@ -108,13 +108,6 @@ bool AbstractTreeItem::setTreeItemParent(AbstractTreeItem* newParent, int index)
         logCritical(QStringLiteral("'%1' does not accept childs").arg(newParent->getTreeItemShortInfoPath()));
         return false;
     }
-    // A move below the item's own subtree would cut the subtree off the tree
-    // and close a cycle.
-    if (isSelfOrAncestorOf(newParent)) {
-        logCritical(QStringLiteral("'%1' can not become a child of '%2', which is part of its own subtree")
-                        .arg(getTreeItemShortInfoPath(), newParent->getTreeItemShortInfoPath()));
-        return false;
-    }
     if (!uniqueId.isEmpty() && newParent->findTreeItemChildByUniqueId(uniqueId)) {
         logCritical(QStringLiteral("'%2' already contains a child '%1' (Unique flag set)")
                         .arg(objectType, newParent->getTreeItemShortInfoPath()));
@@ -128,6 +121,13 @@ bool AbstractTreeItem::setTreeItemParent(AbstractTreeItem* newParent, int index)
     if (!newParent->isTreeItemChildEnabled(this)) {
         logCritical(QStringLiteral("'%1' is not ready to accept '%2' as child")
                         .arg(newParent->getTreeItemShortInfoPath(), objectType));
+        return false;
+    }
+    // A move below the item's own subtree would cut the subtree off the tree
+    // and close a cycle.
+    if (isSelfOrAncestorOf(newParent)) {
+        logCritical(QStringLiteral("'%1' can not become a child of '%2', which is part of its own subtree")
+                        .arg(getTreeItemShortInfoPath(), newParent->getTreeItemShortInfoPath()));
         return false;
     }
     // The parent link mirrors the child lists, so only the current parent
@@ -379,8 +379,15 @@ AbstractTreeItem* AbstractTreeItem::findTreeItemByShortId(QString shortId) const
 {
     const int dot = shortId.indexOf(QLatin1Char('.'));
     const QString first = dot < 0 ? shortId : shortId.left(dot);
-    // Empty ids are not in the table; they are found by position.
-    AbstractTreeItem* child = first.isEmpty() ? scanChildByUniqueId(first) : findTreeItemChildByUniqueId(first);
+    // Empty ids are not in the table; they are found by position. A child
+    // renamed without notice is missing from the table under its new id: a
+    // miss asks the children themselves, and the child found is filed again.
+    AbstractTreeItem* child = first.isEmpty() ? nullptr : findTreeItemChildByUniqueId(first);
+    if (!child) {
+        child = scanChildByUniqueId(first);
+        if (child && !first.isEmpty())
+            child->notifyTreeItemUniqueIdChanged();
+    }
     if (!child || dot < 0)
         return child;
     return child->findTreeItemByShortId(shortId.mid(dot + 1));
@@ -609,6 +616,8 @@ void AbstractTreeItem::createPersistentModelIndex()
 
 void AbstractTreeItem::raiseDataChanged()
 {
+    // Items raise this whenever a value changed, the unique id included.
+    notifyTreeItemUniqueIdChanged();
     if (model) {
         createPersistentModelIndex();
         const int lastColumn = model->columnCount(QModelIndex()) - 1;

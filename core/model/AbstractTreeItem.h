@@ -122,8 +122,8 @@ public:
     // an empty id. Answered from a per-parent table, not by scanning.
     AbstractTreeItem* findTreeItemChildByUniqueId(const QString& id) const;
     // Subclasses call this after the item's unique id changed, so that its
-    // parent's look-up finds it under the new id. The import and the cloning
-    // of properties call it themselves.
+    // parent's look-up finds it under the new id. The import, the cloning of
+    // properties and raiseDataChanged call it themselves.
     void notifyTreeItemUniqueIdChanged();
 
     bool canChildsBeDeleted() const;

@@ -166,6 +166,10 @@ QModelIndex AbstractTreeModel::parent(const QModelIndex& index) const
 
 int AbstractTreeModel::rowCount(const QModelIndex& parent) const
 {
+    // Rows that index() would not hand out must not be counted: views and
+    // proxies ask for every counted row and would get invalid indexes.
+    if (isValidIndex(parent) && parent.column() != 0)
+        return 0;
     const AbstractTreeModelItem* parentNode = isValidIndex(parent) ? getModelItem(parent) : root;
     return parentNode->childCount();
 }
@@ -173,13 +177,6 @@ int AbstractTreeModel::rowCount(const QModelIndex& parent) const
 int AbstractTreeModel::columnCount(const QModelIndex&) const
 {
     return columns.size();
-}
-
-bool AbstractTreeModel::hasChildren(const QModelIndex& parent) const
-{
-    if (isValidIndex(parent) && parent.column() != 0)
-        return false;
-    return rowCount(parent) > 0 && columnCount(parent) > 0;
 }
 
 QVariant AbstractTreeModel::data(const QModelIndex& index, int role) const
@@ -227,10 +224,16 @@ void AbstractTreeModel::onAfterRowInserted(AbstractTreeItem* parent, AbstractTre
     const int row = count > 0 && parent->getTreeItemChildAt(count - 1) == item
                         ? count - 1
                         : parent->indexOfTreeItemChild(item);
+    const QString invalidIndex = QStringLiteral("AbstractTreeModel::onAfterRowInserted(): invalid index");
     QModelIndex parentIndex;
     AbstractTreeModelItem* parentNode = root;
-    if (parent != root->item) {
+    if (parent != root->item)
         parentIndex = findIndex(parent, true);
+    if (row < 0) {
+        logLine(QvLog_Interface::Type_error, invalidIndex);
+        return;
+    }
+    if (parent != root->item) {
         // A parent this model does not show has no row to insert under.
         if (!parentIndex.isValid()) {
             logLine(QvLog_Interface::Type_error,
@@ -241,8 +244,8 @@ void AbstractTreeModel::onAfterRowInserted(AbstractTreeItem* parent, AbstractTre
     }
     // A row beyond the mirror's rows would leave the model and its views
     // out of step.
-    if (row < 0 || row > parentNode->childCount()) {
-        logLine(QvLog_Interface::Type_error, QStringLiteral("AbstractTreeModel::onAfterRowInserted(): invalid index"));
+    if (row > parentNode->childCount()) {
+        logLine(QvLog_Interface::Type_error, invalidIndex);
         return;
     }
     AbstractTreeModelItem* node = afterRowInserted(item);

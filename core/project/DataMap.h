@@ -16,9 +16,9 @@ class QVKAVRIO_EXPORT DataMap : public QObject
     Q_OBJECT
 
 public:
-    // The plug-in template collectors (see PluginTemplates, which does the
-    // work): every call makes new templates that the caller owns and hands
-    // back to the plug-ins that made them.
+    // Plug-in template discovery, one operation per plug-in family; see
+    // PluginTemplates, which does the work. The caller owns the templates and
+    // hands each back to the plug-in that made it.
     static void getGuiItemTemplates(QList<AbstractTreeItem*>& templates);
     static void getProtocolTemplates(QList<AbstractTreeItem*>& templates);
     static void getComTemplates(QList<AbstractTreeItem*>& templates);

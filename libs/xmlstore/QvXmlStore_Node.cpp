@@ -1,21 +1,170 @@
 #include "QvXmlStore_Node.h"
 
 #include <QDomDocument>
+#include <QIODevice>
 #include <QDomNamedNodeMap>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
-const QLatin1String lineBreak("\r\n");
-
-void appendBlanks(QString& out, int count)
+// The serialiser writes into one of two sinks: UTF-16 for toString, UTF-8
+// for saving. Both write through a raw cursor into a buffer that grows by
+// doubling, because a document is written in many small pieces.
+class Utf16Sink
 {
-    if (count <= 0)
-        return;
-    const int size = out.size();
-    out.resize(size + count);
-    std::fill(out.begin() + size, out.end(), QLatin1Char(' '));
+public:
+    void append(const QChar* data, int size)
+    {
+        reserve(size);
+        std::memcpy(cursor, data, size_t(size) * sizeof(QChar));
+        cursor += size;
+    }
+    void append(const QString& text) { append(text.constData(), text.size()); }
+    void append(const char* ascii, int size)
+    {
+        reserve(size);
+        for (int i = 0; i < size; ++i)
+            *cursor++ = QLatin1Char(ascii[i]);
+    }
+    void appendBlanks(int count)
+    {
+        reserve(count);
+        for (int i = 0; i < count; ++i)
+            *cursor++ = QLatin1Char(' ');
+    }
+    QString take()
+    {
+        buffer.resize(used());
+        return std::move(buffer);
+    }
+
+private:
+    int used() const { return cursor ? int(cursor - buffer.constData()) : 0; }
+    void reserve(int size)
+    {
+        if (end - cursor >= size)
+            return;
+        const int length = used();
+        buffer.resize(qMax(2 * buffer.size(), length + size + 1024));
+        cursor = buffer.data() + length;
+        end = buffer.data() + buffer.size();
+    }
+
+    QString buffer;
+    QChar* cursor = nullptr;
+    QChar* end = nullptr;
+};
+
+// Encodes as QString::toUtf8 does, a lone surrogate included ("?"), and
+// hands the bytes to the device whenever a chunk is full.
+class Utf8Sink
+{
+public:
+    explicit Utf8Sink(QIODevice& device)
+        : device(device)
+    {
+        buffer.resize(chunkSize + 1024);
+        cursor = buffer.data();
+        end = cursor + buffer.size();
+    }
+
+    void append(const QChar* data, int size)
+    {
+        // In pieces that fit a chunk once encoded, never splitting a
+        // surrogate pair, so the buffer keeps its size.
+        while (size > 0) {
+            int piece = qMin(size, chunkSize / 3);
+            if (piece < size && data[piece - 1].isHighSurrogate())
+                ++piece;
+            encode(data, piece);
+            data += piece;
+            size -= piece;
+        }
+    }
+    void append(const QString& text) { append(text.constData(), text.size()); }
+    void append(const char* ascii, int size)
+    {
+        reserve(size);
+        std::memcpy(cursor, ascii, size_t(size));
+        cursor += size;
+    }
+    void appendBlanks(int count)
+    {
+        while (count > 0) {
+            const int piece = qMin(count, chunkSize);
+            reserve(piece);
+            std::memset(cursor, ' ', size_t(piece));
+            cursor += piece;
+            count -= piece;
+        }
+    }
+    // Writes what is left; true when the device took every byte.
+    bool finish()
+    {
+        flush();
+        return ok;
+    }
+
+private:
+    static constexpr int chunkSize = 64 * 1024;
+
+    void encode(const QChar* data, int size)
+    {
+        reserve(3 * size);
+        for (int i = 0; i < size; ++i) {
+            const ushort u = data[i].unicode();
+            if (u < 0x80) {
+                *cursor++ = char(u);
+            } else if (u < 0x800) {
+                *cursor++ = char(0xc0 | (u >> 6));
+                *cursor++ = char(0x80 | (u & 0x3f));
+            } else if (!QChar::isSurrogate(u)) {
+                *cursor++ = char(0xe0 | (u >> 12));
+                *cursor++ = char(0x80 | ((u >> 6) & 0x3f));
+                *cursor++ = char(0x80 | (u & 0x3f));
+            } else if (QChar::isHighSurrogate(u) && i + 1 < size && data[i + 1].isLowSurrogate()) {
+                const uint code = QChar::surrogateToUcs4(u, data[++i].unicode());
+                *cursor++ = char(0xf0 | (code >> 18));
+                *cursor++ = char(0x80 | ((code >> 12) & 0x3f));
+                *cursor++ = char(0x80 | ((code >> 6) & 0x3f));
+                *cursor++ = char(0x80 | (code & 0x3f));
+            } else {
+                *cursor++ = '?';
+            }
+        }
+    }
+    int used() const { return int(cursor - buffer.constData()); }
+    void flush()
+    {
+        const int length = used();
+        if (ok && length > 0)
+            ok = device.write(buffer.constData(), length) == length;
+        cursor = buffer.data();
+    }
+    void reserve(int size)
+    {
+        if (end - cursor >= size)
+            return;
+        flush();
+        if (buffer.size() < size) // a piece larger than the chunk buffer
+            buffer.resize(size);
+        cursor = buffer.data();
+        end = cursor + buffer.size();
+    }
+
+    QIODevice& device;
+    QByteArray buffer;
+    char* cursor = nullptr;
+    char* end = nullptr;
+    bool ok = true;
+};
+
+template <typename Sink, int N>
+void appendAscii(Sink& out, const char (&ascii)[N])
+{
+    out.append(ascii, N - 1);
 }
 
 bool holdsMarkupCharacter(const QString& text)
@@ -30,7 +179,8 @@ bool holdsMarkupCharacter(const QString& text)
 
 // Character data escaped only where a parser would otherwise misread it:
 // every "&" and "<", and a ">" that would end a "]]>".
-void appendMinimalTextEscape(QString& out, const QString& text)
+template <typename Sink>
+void appendMinimalTextEscape(Sink& out, const QString& text)
 {
     const QChar* data = text.constData();
     const int size = text.size();
@@ -47,7 +197,7 @@ void appendMinimalTextEscape(QString& out, const QString& text)
         if (!entity)
             continue;
         out.append(data + from, i - from);
-        out.append(QLatin1String(entity));
+        out.append(entity, int(std::strlen(entity)));
         from = i + 1;
     }
     out.append(data + from, size - from);
@@ -55,7 +205,8 @@ void appendMinimalTextEscape(QString& out, const QString& text)
 
 // An attribute value set from code or read from a DOM: "&", "<" and the
 // delimiter itself become references, everything else stays as it is.
-void appendAttributeEscape(QString& out, const QString& text, QChar delimiter)
+template <typename Sink>
+void appendAttributeEscape(Sink& out, const QString& text, QChar delimiter)
 {
     const QChar* data = text.constData();
     const int size = text.size();
@@ -74,25 +225,161 @@ void appendAttributeEscape(QString& out, const QString& text, QChar delimiter)
         if (!entity)
             continue;
         out.append(data + from, i - from);
-        out.append(QLatin1String(entity));
+        out.append(entity, int(std::strlen(entity)));
         from = i + 1;
     }
     out.append(data + from, size - from);
 }
 
-void appendAttribute(QString& out, const QvXmlStore_Attribute& attribute)
+template <typename Sink>
+void appendAttribute(Sink& out, const QvXmlStore_Attribute& attribute)
 {
     out.append(attribute.spaceBeforeName);
     out.append(attribute.name);
     out.append(attribute.spaceBeforeEqual);
-    out.append(QLatin1Char('='));
+    appendAscii(out, "=");
     out.append(attribute.spaceAfterEqual);
-    out.append(attribute.delimiter);
+    out.append(&attribute.delimiter, 1);
     if (attribute.rawValue)
         out.append(attribute.value);
     else
         appendAttributeEscape(out, attribute.value, attribute.delimiter);
-    out.append(attribute.delimiter);
+    out.append(&attribute.delimiter, 1);
+}
+
+template <typename Sink>
+void appendText(Sink& out, const QvXmlStore_Node& node, bool escape)
+{
+    const QString& value = node.value;
+    if (value.isEmpty())
+        return;
+    if (node.rawValue)
+        out.append(value); // already in its written form
+    else if (escape)
+        out.append(holdsMarkupCharacter(value) ? value.toHtmlEscaped() : value);
+    else
+        appendMinimalTextEscape(out, value);
+}
+
+template <typename Sink>
+void appendLineBreak(Sink& out, bool format)
+{
+    if (format)
+        appendAscii(out, "\r\n");
+}
+
+template <typename Sink>
+void appendIndentation(Sink& out, bool format, int level)
+{
+    if (format && level > 0)
+        out.appendBlanks(level);
+}
+
+// The serialiser. Everything goes into one buffer, so writing a document
+// costs its size, not its size times its depth.
+template <typename Sink>
+void writeNode(Sink& out, const QvXmlStore_Node& node, bool format, int level, int indent, bool escape)
+{
+    using Node = QvXmlStore_Node;
+    switch (node.type) {
+    case Node::Type_element: {
+        const QList<Node*>& children = node.children;
+        bool brokeLine = false;
+        if (!node.transparent) {
+            appendIndentation(out, format, level);
+            appendAscii(out, "<");
+            out.append(node.name);
+            for (const QvXmlStore_Attribute* attribute : node.attributes)
+                appendAttribute(out, *attribute);
+            out.append(node.spaceBeforeClose);
+            if (!children.isEmpty() || !node.selfClosing) {
+                appendAscii(out, ">");
+                const bool onlyText = children.size() == 1
+                    && (children.first()->type == Node::Type_text || children.first()->type == Node::Type_cdata);
+                if (!children.isEmpty() && !onlyText) {
+                    appendLineBreak(out, format);
+                    brokeLine = true;
+                }
+            }
+        }
+        const int childLevel = node.transparent ? level : level + indent;
+        for (const Node* child : children)
+            writeNode(out, *child, format, childLevel, indent, escape);
+        if (!node.transparent) {
+            if (children.isEmpty() && node.selfClosing) {
+                appendAscii(out, "/>");
+            } else {
+                if (brokeLine)
+                    appendIndentation(out, format, level);
+                appendAscii(out, "</");
+                out.append(node.name);
+                out.append(node.spaceBeforeEndTagClose);
+                appendAscii(out, ">");
+            }
+            appendLineBreak(out, format);
+        }
+        break;
+    }
+    case Node::Type_comment:
+        if (node.value.isEmpty())
+            break;
+        appendIndentation(out, format, level);
+        appendAscii(out, "<!--");
+        out.append(node.value);
+        appendAscii(out, "-->");
+        appendLineBreak(out, format);
+        break;
+    case Node::Type_text:
+        appendText(out, node, escape);
+        break;
+    case Node::Type_cdata:
+        if (node.value.isEmpty())
+            break;
+        appendAscii(out, "<![CDATA[");
+        if (node.rawValue || !node.value.contains(QLatin1String("]]>"))) {
+            out.append(node.value);
+        } else {
+            // A "]]>" inside the content would end the section early: close
+            // the section between "]]" and ">" and open a new one.
+            QString split = node.value;
+            split.replace(QLatin1String("]]>"), QLatin1String("]]]]><![CDATA[>"));
+            out.append(split);
+        }
+        appendAscii(out, "]]>");
+        break;
+    case Node::Type_doctype:
+        if (node.value.isEmpty())
+            break;
+        appendAscii(out, "<!DOCTYPE");
+        out.append(node.value);
+        appendAscii(out, ">");
+        break;
+    case Node::Type_entity:
+        appendAscii(out, "<!ENTITY");
+        out.append(node.value);
+        appendAscii(out, ">");
+        appendLineBreak(out, format);
+        break;
+    case Node::Type_indent:
+        if (!format)
+            out.append(node.value);
+        break;
+    case Node::Type_processingInstruction:
+        appendIndentation(out, format, level);
+        appendAscii(out, "<?");
+        out.append(node.name);
+        if (node.rawValue && node.value.isEmpty()) {
+            out.append(node.spaceBeforeClose); // read without data: as it stood
+        } else {
+            appendAscii(out, " ");
+            out.append(node.value);
+        }
+        appendAscii(out, "?>");
+        appendLineBreak(out, format);
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace
@@ -111,9 +398,9 @@ QvXmlStore_Attribute* QvXmlStore_Attribute::clone() const
 
 QString QvXmlStore_Attribute::toString() const
 {
-    QString out;
+    Utf16Sink out;
     appendAttribute(out, *this);
-    return out;
+    return out.take();
 }
 
 // --------------------------------------------------------------------- node
@@ -216,14 +503,20 @@ QvXmlStore_Node* QvXmlStore_Node::addNode(const QDomNode& node)
     children.append(child);
     switch (node.nodeType()) {
     case QDomNode::ElementNode: {
-        const QDomElement element = node.toElement();
-        child->name = element.tagName();
+        child->name = node.nodeName();
         child->selfClosing = selfClosing;
         child->type = Type_element;
-        const QDomNamedNodeMap map = element.attributes();
+        // A DOM element holds each name once, so every attribute is new and
+        // goes straight to the end of the list.
+        const QDomNamedNodeMap map = node.attributes();
         const int count = map.count();
-        for (int i = 0; i < count; ++i)
-            child->addAttribute(map.item(i).toAttr());
+        child->attributes.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            const QDomNode attribute = map.item(i);
+            auto* copy = new QvXmlStore_Attribute(attribute.nodeName());
+            copy->value = attribute.nodeValue();
+            child->attributes.append(copy);
+        }
         for (QDomNode domChild = node.firstChild(); !domChild.isNull(); domChild = domChild.nextSibling())
             child->addNode(domChild);
         break;
@@ -482,133 +775,16 @@ void QvXmlStore_Node::setSelfClosing(bool flag)
 
 QString QvXmlStore_Node::toString(bool format, int level, int indent, bool escape) const
 {
-    QString out;
-    writeTo(out, format, level, indent, escape);
-    return out;
+    Utf16Sink out;
+    writeNode(out, *this, format, level, indent, escape);
+    return out.take();
 }
 
-// Appends to one buffer instead of returning texts that each parent copies
-// again, so writing a document costs its size, not its size times its depth.
-void QvXmlStore_Node::writeTo(QString& out, bool format, int level, int indent, bool escape) const
+bool QvXmlStore_Node::writeUtf8(QIODevice& device, bool format, int level, int indent, bool escape) const
 {
-    switch (type) {
-    case Type_element: {
-        bool brokeLine = false;
-        if (!transparent) {
-            if (format)
-                appendBlanks(out, level);
-            out.append(QLatin1Char('<'));
-            out.append(name);
-            for (const QvXmlStore_Attribute* attribute : attributes)
-                appendAttribute(out, *attribute);
-            out.append(spaceBeforeClose);
-            if (!children.isEmpty() || !selfClosing) {
-                out.append(QLatin1Char('>'));
-                const bool onlyText = children.size() == 1
-                    && (children.first()->type == Type_text || children.first()->type == Type_cdata);
-                if (!children.isEmpty() && !onlyText) {
-                    if (format)
-                        out.append(lineBreak);
-                    brokeLine = true;
-                }
-            }
-        }
-        const int childLevel = transparent ? level : level + indent;
-        for (const QvXmlStore_Node* child : children)
-            child->writeTo(out, format, childLevel, indent, escape);
-        if (!transparent) {
-            if (children.isEmpty() && selfClosing) {
-                out.append(QLatin1String("/>"));
-            } else {
-                if (brokeLine && format)
-                    appendBlanks(out, level);
-                out.append(QLatin1String("</"));
-                out.append(name);
-                out.append(spaceBeforeEndTagClose);
-                out.append(QLatin1Char('>'));
-            }
-            if (format)
-                out.append(lineBreak);
-        }
-        break;
-    }
-    case Type_comment:
-        if (value.isEmpty())
-            break;
-        if (format)
-            appendBlanks(out, level);
-        out.append(QLatin1String("<!--"));
-        out.append(value);
-        out.append(QLatin1String("-->"));
-        if (format)
-            out.append(lineBreak);
-        break;
-    case Type_text:
-        appendTextTo(out, escape);
-        break;
-    case Type_cdata:
-        if (value.isEmpty())
-            break;
-        out.append(QLatin1String("<![CDATA["));
-        if (rawValue || !value.contains(QLatin1String("]]>"))) {
-            out.append(value);
-        } else {
-            // A "]]>" inside the content would end the section early: close
-            // the section between "]]" and ">" and open a new one.
-            QString split = value;
-            split.replace(QLatin1String("]]>"), QLatin1String("]]]]><![CDATA[>"));
-            out.append(split);
-        }
-        out.append(QLatin1String("]]>"));
-        break;
-    case Type_doctype:
-        if (value.isEmpty())
-            break;
-        out.append(QLatin1String("<!DOCTYPE"));
-        out.append(value);
-        out.append(QLatin1Char('>'));
-        break;
-    case Type_entity:
-        out.append(QLatin1String("<!ENTITY"));
-        out.append(value);
-        out.append(QLatin1Char('>'));
-        if (format)
-            out.append(lineBreak);
-        break;
-    case Type_indent:
-        if (!format)
-            out.append(value);
-        break;
-    case Type_processingInstruction:
-        if (format)
-            appendBlanks(out, level);
-        out.append(QLatin1String("<?"));
-        out.append(name);
-        if (rawValue && value.isEmpty()) {
-            out.append(spaceBeforeClose); // read without data: as it stood
-        } else {
-            out.append(QLatin1Char(' '));
-            out.append(value);
-        }
-        out.append(QLatin1String("?>"));
-        if (format)
-            out.append(lineBreak);
-        break;
-    default:
-        break;
-    }
-}
-
-void QvXmlStore_Node::appendTextTo(QString& out, bool escape) const
-{
-    if (value.isEmpty())
-        return;
-    if (rawValue)
-        out.append(value); // already in its written form
-    else if (escape)
-        out.append(holdsMarkupCharacter(value) ? value.toHtmlEscaped() : value);
-    else
-        appendMinimalTextEscape(out, value);
+    Utf8Sink out(device);
+    writeNode(out, *this, format, level, indent, escape);
+    return out.finish();
 }
 
 QString QvXmlStore_Node::toText(bool escape) const

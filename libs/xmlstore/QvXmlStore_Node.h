@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+class QIODevice;
+
 // One attribute of an element: a plain record whose fields callers read and
 // write directly. The three spacing texts keep the layout of a file read raw.
 class QVXMLSTORE_EXPORT QvXmlStore_Attribute
@@ -123,8 +125,11 @@ public:
     QString spaceBeforeEndTagClose;
 
 private:
-    void writeTo(QString& out, bool format, int level, int indent, bool escape) const;
-    void appendTextTo(QString& out, bool escape) const;
+    friend class QvXmlStore;
+    // Writes the text of toString to the device as UTF-8, in chunks as it is
+    // produced, so that saving holds no copy of the whole document. False
+    // when the device refused a write.
+    bool writeUtf8(QIODevice& device, bool format, int level, int indent, bool escape) const;
     void sortAttributes(bool ascending);
 };
 

@@ -4,6 +4,7 @@
 #include "PluginInterface_GuiItem.h"
 #include "PluginInterface_Protocol.h"
 #include "PluginManager.h"
+#include "Plugin_Protocol_Core.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,7 +90,10 @@ TEST_F(PluginManagerTest, RootObjectAnswersItsInterfacesAcrossTheLibraryBoundary
     // Virtual calls into the plug-in.
     QList<Plugin_Protocol_Core*> cores;
     protocol->createCores(cores);
-    EXPECT_TRUE(cores.isEmpty());
+    ASSERT_EQ(cores.size(), 1);
+    EXPECT_EQ(cores[0]->getObjectType(), "test");
+    EXPECT_EQ(cores[0]->getPlugin(), protocol);
+    protocol->deleteCore(cores[0]);
     EXPECT_EQ(protocol->createCore(nullptr, "generic"), nullptr);
     EXPECT_TRUE(messages.texts(QtCriticalMsg).isEmpty());
 }

@@ -124,6 +124,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"TargetIsItself",
                     [](Tree& t) { return std::make_pair<AbstractTreeItem*, AbstractTreeItem*>(t.b, t.b); },
                     QtCriticalMsg, "'b' can not become a child of 'b', which is part of its own subtree"},
+        // A move that a rule refuses anyway keeps that rule's message.
+        RefusalCase{"TargetBelowItselfAndRefused",
+                    [](Tree& t) {
+                        t.a->refuseParents = true;
+                        return std::make_pair<AbstractTreeItem*, AbstractTreeItem*>(t.a, t.a1);
+                    },
+                    QtCriticalMsg, "'test' does not accept 'a.a1' as parent"},
         RefusalCase{"SiblingHasTheId",
                     [](Tree& t) { return std::make_pair<AbstractTreeItem*, AbstractTreeItem*>(t.x, t.b); },
                     QtCriticalMsg, "'b' already contains a child 'test' (Unique flag set)"},
@@ -277,8 +284,11 @@ TEST(TreeLookup, SiblingTableFollowsRenames)
     EXPECT_EQ(a->findTreeItemChildByUniqueId(QStringLiteral("renamed")), tree.a1);
     EXPECT_EQ(a->findTreeItemChildByUniqueId(QStringLiteral("a1")), nullptr);
 
-    // Unannounced rename: the stale entry is never trusted.
+    // Unannounced rename: the stale entry is never trusted, and a path
+    // finds the item under its new id at once, as a scan of the children
+    // would.
     tree.a2->values.insert(QStringLiteral("id"), QStringLiteral("quiet"));
+    EXPECT_EQ(tree.root->findTreeItemByShortId(QStringLiteral("a.quiet")), tree.a2);
     EXPECT_EQ(a->findTreeItemChildByUniqueId(QStringLiteral("a2")), nullptr);
     EXPECT_EQ(a->findTreeItemChildByUniqueId(QStringLiteral("quiet")), tree.a2);
 
@@ -290,6 +300,15 @@ TEST(TreeLookup, SiblingTableFollowsRenames)
     EXPECT_EQ(a->findTreeItemChildByUniqueId(QStringLiteral("quiet")), tree.x);
     ASSERT_FALSE(tree.a2->setTreeItemParent(a, 0));
     delete tree.a2;
+
+    // A rename followed by the data-changed notification every item raises
+    // for a new value is filed under the new id.
+    tree.b1->values.insert(QStringLiteral("id"), QStringLiteral("loud"));
+    tree.b1->raiseDataChanged();
+    EXPECT_EQ(tree.b->findTreeItemChildByUniqueId(QStringLiteral("loud")), tree.b1);
+    TestListItem twin(QStringLiteral("loud"));
+    MessageCapture messages;
+    EXPECT_FALSE(twin.setTreeItemParent(tree.b, 0));
 }
 
 TEST(TreeRules, TemplatesAndNewChildren)

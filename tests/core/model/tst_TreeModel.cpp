@@ -90,12 +90,10 @@ public:
 class Model : public AbstractTreeModel
 {
 public:
-    explicit Model(AbstractTreeItem* top, bool pathOnly = false)
+    explicit Model(AbstractTreeItem* top)
         : AbstractTreeModel(new Node(top))
     {
         addColumn(new AbstractTreeModel_Column(QStringLiteral("Path"), QString(), AbstractTreeModelItem::Column_path));
-        if (pathOnly)
-            return;
         addColumn(new AbstractTreeModel_Column(QStringLiteral("Title"), QStringLiteral("title"),
                                                AbstractTreeModelItem::Column_property));
         addColumn(new AbstractTreeModel_Column(QStringLiteral("Object"), QString(),
@@ -143,9 +141,9 @@ QString modelText(const QAbstractItemModel& model, const QModelIndex& parent, co
 
 struct Fixture
 {
-    explicit Fixture(bool pathOnly = false)
+    Fixture()
         : top(QStringLiteral("top"))
-        , model(&top, pathOnly)
+        , model(&top)
     {
         top.setTreeItemScopeRoot(true);
         top.setModel(&model);
@@ -169,10 +167,9 @@ struct Fixture
 
 TEST(TreeModel, FollowsRandomEditsUnderTheModelTester)
 {
-    // One column: rowCount() answers for cells of any column, which the
-    // tester's multi-column checks do not accept; the other columns are
-    // covered below.
-    Fixture f(true);
+    // Three columns: the tester also checks that cells of the other columns
+    // count no rows that index() would not hand out.
+    Fixture f;
     MessageCapture messages;
     QAbstractItemModelTester tester(&f.model, QAbstractItemModelTester::FailureReportingMode::Warning);
 
@@ -283,10 +280,14 @@ TEST(TreeModel, ItemsTheModelDoesNotShowAreLoggedNotFollowed)
     ASSERT_TRUE(child.setTreeItemParent(nullptr, 0));
     EXPECT_TRUE(f.log.contains(QStringLiteral("AbstractTreeModel::onBeforeRowRemoved(): item not found")));
 
-    // A row the parent does not have.
-    f.log.clear();
-    f.model.onAfterRowInserted(a, &child);
-    EXPECT_TRUE(f.log.contains(QStringLiteral("AbstractTreeModel::onAfterRowInserted(): invalid index")));
+    // A row the parent does not have is an invalid index, whether the model
+    // shows the parent or not.
+    for (AbstractTreeItem* parent : {static_cast<AbstractTreeItem*>(a), static_cast<AbstractTreeItem*>(&stranger)}) {
+        f.log.clear();
+        f.model.onAfterRowInserted(parent, &child);
+        EXPECT_EQ(f.log.texts(QvLog_Interface::Type_error),
+                  QStringList{QStringLiteral("AbstractTreeModel::onAfterRowInserted(): invalid index")});
+    }
     EXPECT_EQ(inserted.count(), 0);
     EXPECT_EQ(f.model.rowCount(f.model.findIndex(a, true)), 0);
 }
@@ -300,12 +301,15 @@ TEST(TreeModel, IndexesColumnsAndEdits)
     EXPECT_EQ(f.model.getItem(aIndex), a);
     EXPECT_EQ(f.model.getItem(QModelIndex()), &f.top);
 
-    // Children hang only below the first column; rowCount does not look.
+    // Children hang only below the first column, and only there are they
+    // counted.
     const QModelIndex aTitle = f.model.index(0, 1);
     EXPECT_FALSE(f.model.index(0, 0, aTitle).isValid());
     EXPECT_TRUE(f.model.index(0, 1, aIndex).isValid());
     EXPECT_EQ(f.model.index(0, 1, aIndex).column(), 1);
-    EXPECT_EQ(f.model.rowCount(f.model.index(0, 2)), 1);
+    EXPECT_EQ(f.model.rowCount(aIndex), 1);
+    EXPECT_EQ(f.model.rowCount(f.model.index(0, 2)), 0);
+    EXPECT_EQ(f.model.rowCount(aTitle), 0);
     EXPECT_FALSE(f.model.hasChildren(aTitle));
     EXPECT_TRUE(f.model.hasChildren(aIndex));
     EXPECT_EQ(f.model.parent(f.model.index(0, 1, aIndex)), aIndex);

@@ -5,6 +5,8 @@
 #include "PluginManager.h"
 #include "Plugin_Com_Device.h"
 #include "Plugin_Com_Port.h"
+#include "Plugin_Protocol_Core.h"
+#include "PluginInterface_Protocol.h"
 
 #include <QObject>
 
@@ -30,9 +32,12 @@ protected:
     void TearDown() override
     {
         // Templates go back to the plug-ins that made them.
-        for (AbstractTreeItem* item : templates)
+        for (AbstractTreeItem* item : templates) {
             if (auto* device = dynamic_cast<Plugin_Com_Device*>(item))
                 device->getPlugin()->deleteDevice(device);
+            else if (auto* core = dynamic_cast<Plugin_Protocol_Core*>(item))
+                core->getPlugin()->deleteCore(core);
+        }
         PluginManager::unloadAll();
     }
 
@@ -78,19 +83,34 @@ TEST_F(DataMapTemplates, DevicesOfEveryCommunicationPlugin)
     templates.removeAll(nullptr);
 }
 
-// No protocol core and no GUI item class exists in the core yet, so the test
-// plug-ins of these families offer no templates; the collectors still load
-// every file of their family (and only those), skip the one without the
-// family's interface and ask the others for templates.
-TEST_F(DataMapTemplates, ProtocolAndGuiItemPluginsAreLoadedAndAsked)
+TEST_F(DataMapTemplates, CoresOfEveryProtocolPlugin)
 {
     DataMap::getProtocolTemplates(templates);
-    EXPECT_TRUE(templates.isEmpty());
     // In name order; the plug-in without an interface is loaded and skipped
-    // without a word.
-    EXPECT_EQ(messages.texts(QtInfoMsg), QStringList({loaded("PProtocol_NoInterface"), loaded("PProtocol_Test")}));
+    // without a word. Cores are listed by their protocol kind (every core's
+    // unique id is "core").
+    EXPECT_EQ(messages.texts(QtInfoMsg), QStringList({loaded("PProtocol_NoInterface"), loaded("PProtocol_Test"),
+                                                      "[1]Protocol 'test' loaded"}));
+    ASSERT_EQ(templates.size(), 1);
+    auto* core = dynamic_cast<Plugin_Protocol_Core*>(templates[0]);
+    ASSERT_NE(core, nullptr);
+    EXPECT_EQ(core->getObjectType(), "test");
+    EXPECT_EQ(core->getPlugin(), qobject_cast<PluginInterface_Protocol*>(PluginManager::load("PProtocol_Test")));
+    // A template belongs to no engine.
+    EXPECT_EQ(core->getEngine(), nullptr);
 
-    messages.clear();
+    // A second call makes a new template.
+    DataMap::getProtocolTemplates(templates);
+    ASSERT_EQ(templates.size(), 2);
+    EXPECT_NE(templates[1], templates[0]);
+    EXPECT_TRUE(messages.texts(QtCriticalMsg).isEmpty());
+}
+
+// No GUI item class exists in the core yet, so the test plug-in of that
+// family offers no templates; the collector still loads every file of its
+// family (and only those) and asks it for templates.
+TEST_F(DataMapTemplates, GuiItemPluginsAreLoadedAndAsked)
+{
     DataMap::getGuiItemTemplates(templates);
     EXPECT_TRUE(templates.isEmpty());
     EXPECT_EQ(messages.texts(QtInfoMsg), QStringList{loaded("PGuiItem_Test")});
@@ -103,14 +123,13 @@ TEST_F(DataMapTemplates, ProtocolAndGuiItemPluginsAreLoadedAndAsked)
     ASSERT_NE(guiItem, nullptr);
     const int coresCalls = protocol->property("createCoresCalls").toInt();
     const int widgetsCalls = guiItem->property("createWidgetsCalls").toInt();
-    EXPECT_GE(coresCalls, 1);
     EXPECT_GE(widgetsCalls, 1);
     DataMap::getProtocolTemplates(templates);
     EXPECT_EQ(protocol->property("createCoresCalls").toInt(), coresCalls + 1);
     EXPECT_EQ(guiItem->property("createWidgetsCalls").toInt(), widgetsCalls);
     DataMap::getGuiItemTemplates(templates);
     EXPECT_EQ(guiItem->property("createWidgetsCalls").toInt(), widgetsCalls + 1);
-    EXPECT_TRUE(templates.isEmpty());
+    EXPECT_EQ(templates.size(), 1);
     EXPECT_TRUE(messages.texts(QtCriticalMsg).isEmpty());
 }
 

@@ -5,9 +5,9 @@
 
 #include <QObject>
 
-// Root object of a protocol plug-in that offers no protocol: enough to show
-// loading, the interface identifiers and calls across the library boundary.
-// It counts the calls of createCores in its property "createCoresCalls".
+// Root object of the test protocol plug-in. It offers the protocol kind
+// "test" (PProtocol_Test_Core) and counts the calls of createCores and
+// deleteCore in its properties "createCoresCalls" and "deleteCoreCalls".
 class PProtocol_Test_Plugin : public QObject, public PluginInterface_Protocol
 {
     Q_OBJECT

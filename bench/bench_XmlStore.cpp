@@ -1,0 +1,172 @@
+// Opening and saving a 2 MB XML file through the XML store, each measured
+// against QDomDocument::setContent on the same bytes, interleaved in the same
+// iterations so that the ratio holds on a busy machine.
+//
+// Two inputs of about 2 MB, built from files of the test corpus by repeating
+// the content of their document element:
+//   attributes  the iso-codes language list: short elements, five attributes
+//               each, as in the workbench's project files
+//   text        the xkb-data keyboard registry: nested elements with text
+//
+//   bench_XmlStore                          Google Benchmark run
+//   bench_XmlStore --once dom|raw|setContent attributes|text
+//                                           one open and save (or one parse),
+//                                           for /usr/bin/time -v
+#include "QvLog.h"
+#include "QvXmlStore.h"
+
+#include <QDomDocument>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct Input
+{
+    const char* name;
+    const char* source;   // file of the corpus
+    const char* rootName; // its document element
+    QString path;         // the 2 MB file built from it
+};
+
+Input inputs[] = {
+    {"attributes", KAVRIO_XML_CORPUS "/iso-codes_iso_639-3.xml", "iso_639_3_entries", {}},
+    {"text", KAVRIO_XML_CORPUS "/xkb-data_base.xml", "xkbConfigRegistry", {}},
+};
+
+constexpr int targetSize = 2 * 1000 * 1000;
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Writes the source file with the content of its document element repeated
+// until the file holds about targetSize bytes.
+bool makeInput(Input& input, const QString& path)
+{
+    const QByteArray text = readFile(QString::fromUtf8(input.source));
+    const QByteArray root = QByteArray(input.rootName);
+    const int startTag = text.indexOf("<" + root);
+    const int contentBegin = startTag < 0 ? -1 : text.indexOf('>', startTag) + 1;
+    const int contentEnd = text.lastIndexOf("</" + root + ">");
+    if (contentBegin <= 0 || contentEnd < contentBegin)
+        return false;
+    const QByteArray content = text.mid(contentBegin, contentEnd - contentBegin);
+    QByteArray output = text.left(contentEnd);
+    while (output.size() + content.size() / 2 < targetSize)
+        output += content;
+    output += text.mid(contentEnd);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(output) != output.size())
+        return false;
+    input.path = path;
+    return true;
+}
+
+bool parseWithDom(const QByteArray& bytes)
+{
+    QDomDocument document;
+    return document.setContent(bytes);
+}
+
+// glibc defers part of the work of freeing many small blocks until the next
+// large allocation, whoever makes it. Making one between the measured parts
+// leaves each part with its own cost, instead of handing the cost of one
+// side's freed document to the other side.
+void settleHeap()
+{
+    void* block = std::malloc(256 * 1024);
+    benchmark::DoNotOptimize(block);
+    std::free(block);
+}
+
+bool openAndSave(bool dom, const QString& inputPath, const QString& outputPath)
+{
+    QvXmlStore store(QString{});
+    if (dom)
+        return store.open(inputPath, true, true, true) && store.save(outputPath, true, 4, false);
+    return store.open(inputPath, false, false, false) && store.save(outputPath, false, 0, false);
+}
+
+void runAgainstSetContent(benchmark::State& state, bool dom)
+{
+    const Input& input = inputs[state.range(0)];
+    state.SetLabel(input.name);
+    const QByteArray bytes = readFile(input.path);
+    QTemporaryDir dir;
+    const QString outputPath = dir.filePath("out.xml");
+    qint64 storeNs = 0;
+    qint64 referenceNs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const bool ok = openAndSave(dom, input.path, outputPath);
+        const qint64 storeTime = timer.nsecsElapsed();
+        settleHeap();
+        timer.restart();
+        const bool parsed = parseWithDom(bytes);
+        referenceNs += timer.nsecsElapsed();
+        settleHeap();
+        storeNs += storeTime;
+        if (!ok || !parsed) {
+            state.SkipWithError("reading or writing failed");
+            break;
+        }
+        state.SetIterationTime(double(storeTime) / 1e9);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+    state.counters["setContent_ms"] = double(referenceNs) / 1e6 / double(qMax<int64_t>(1, state.iterations()));
+    state.counters["ratio"] = referenceNs > 0 ? double(storeNs) / double(referenceNs) : 0.0;
+}
+
+// DOM open and formatted save, as the project files are read and written.
+void BM_DomOpenFormattedSave(benchmark::State& state)
+{
+    runAgainstSetContent(state, true);
+}
+
+// Raw open (which parses with the DOM first) and unformatted save.
+void BM_RawOpenUnformattedSave(benchmark::State& state)
+{
+    runAgainstSetContent(state, false);
+}
+
+BENCHMARK(BM_DomOpenFormattedSave)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RawOpenUnformattedSave)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QvLog quiet(nullptr); // the store logs every step; nothing is shown
+    qvLog = &quiet;
+    QTemporaryDir inputDir;
+    for (Input& input : inputs) {
+        if (!makeInput(input, inputDir.filePath(QString::fromUtf8(input.name) + ".xml"))) {
+            std::fprintf(stderr, "cannot build the input from %s\n", input.source);
+            return 1;
+        }
+        std::printf("input %s: %d bytes\n", input.name, int(QFileInfo(input.path).size()));
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--once") == 0) {
+        const Input* input = std::strcmp(argv[3], "text") == 0 ? &inputs[1] : &inputs[0];
+        const QString output = inputDir.filePath("out.xml");
+        if (std::strcmp(argv[2], "dom") == 0)
+            return openAndSave(true, input->path, output) ? 0 : 1;
+        if (std::strcmp(argv[2], "raw") == 0)
+            return openAndSave(false, input->path, output) ? 0 : 1;
+        return parseWithDom(readFile(input->path)) ? 0 : 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,36 @@
+#ifndef QVXMLSTORE_H
+#define QVXMLSTORE_H
+
+#include "qvxmlstore_export.h"
+
+#include <QString>
+
+class QDomDocument;
+class QvXmlStore_Node;
+
+// An XML document held as a QvXmlStore_Node tree: opens files (checked by the
+// DOM parser, then built from the DOM or read raw) and saves them as UTF-8.
+// Every step is reported through qvLog.
+class QVXMLSTORE_EXPORT QvXmlStore
+{
+public:
+    explicit QvXmlStore(const QString& rootName);
+    explicit QvXmlStore(QDomDocument& document);
+    ~QvXmlStore();
+    QvXmlStore(const QvXmlStore&) = delete;
+    QvXmlStore& operator=(const QvXmlStore&) = delete;
+
+    // Takes ownership of the node; the old tree is deleted.
+    void setRoot(QvXmlStore_Node* node);
+    bool loadFromDom(QDomDocument& document, bool selfClosing);
+    bool open(const QString& path, bool dom, bool dropWhitespace, bool selfClosing);
+    // True only when the whole text reached the file; on failure the file
+    // keeps its old content.
+    bool save(const QString& path, bool format, int indent, bool escape);
+
+    // Always a transparent element: it writes only the document's top-level
+    // nodes. Owned by the store; every pointer into the tree dies with it.
+    QvXmlStore_Node* root = nullptr;
+};
+
+#endif // QVXMLSTORE_H

@@ -1,0 +1,364 @@
+#include "LogCapture.h"
+#include "QStringPrinter.h"
+#include "QvXmlStore.h"
+#include "QvXmlStore_Node.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+using Node = QvXmlStore_Node;
+using LogLines = QVector<QPair<QvLog_Interface::Type, QString>>;
+
+const QString corpusDir = QStringLiteral(KAVRIO_XML_CORPUS);
+const QString fixtureDir = QStringLiteral(KAVRIO_XMLSTORE_FIXTURES);
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList corpus()
+{
+    return QDir(corpusDir).entryList({"*.xml", "*.svg", "*.xsl", "*.policy", "*.conf"}, QDir::Files, QDir::Name);
+}
+
+// A DOM subtree as one comparable text: elements with their attributes in
+// name order, text (without the layout whitespace that formatting adds at
+// its ends), CDATA, comments and processing instructions. Document types and
+// entity references stay out: DOM reading does not keep them.
+void describe(const QDomNode& parent, QString& out)
+{
+    for (QDomNode node = parent.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        switch (node.nodeType()) {
+        case QDomNode::ElementNode: {
+            out += "<" + node.nodeName();
+            const QDomNamedNodeMap map = node.attributes();
+            QMap<QString, QString> sorted;
+            for (int i = 0; i < map.count(); ++i)
+                sorted.insert(map.item(i).nodeName(), map.item(i).nodeValue());
+            for (auto it = sorted.cbegin(); it != sorted.cend(); ++it)
+                out += " " + it.key() + "=[" + it.value() + "]";
+            out += ">";
+            describe(node, out);
+            out += "</>";
+            break;
+        }
+        case QDomNode::TextNode:
+            if (!node.nodeValue().trimmed().isEmpty())
+                out += "T[" + node.nodeValue().trimmed() + "]";
+            break;
+        case QDomNode::CDATASectionNode:
+            out += "C[" + node.nodeValue() + "]";
+            break;
+        case QDomNode::CommentNode:
+            out += "M[" + node.nodeValue() + "]";
+            break;
+        case QDomNode::ProcessingInstructionNode:
+            out += "P[" + node.nodeName() + "|" + node.nodeValue() + "]";
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+QString domTree(const QByteArray& bytes, QString* error = nullptr)
+{
+    QDomDocument document;
+    QString message;
+    int line = 0;
+    if (!document.setContent(bytes, false, &message, &line)) {
+        if (error)
+            *error = QString("%1 at line %2").arg(message).arg(line);
+        return QString();
+    }
+    QString out;
+    describe(document, out);
+    return out;
+}
+
+class XmlStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+    LogCapture log;
+};
+
+// ------------------------------------------------------ corpus round trips
+
+class CorpusRoundTrip : public XmlStoreTest, public ::testing::WithParamInterface<QString>
+{
+};
+
+TEST_P(CorpusRoundTrip, RawOpenThenUnformattedSaveIsByteExact)
+{
+    const QString input = corpusDir + "/" + GetParam();
+    QvXmlStore store(QString{});
+    ASSERT_TRUE(store.open(input, false, false, false));
+    ASSERT_TRUE(store.save(path("out.xml"), false, 0, false));
+    const QByteArray expected = readBytes(input);
+    const QByteArray actual = readBytes(path("out.xml"));
+    ASSERT_FALSE(expected.isEmpty());
+    if (actual != expected) {
+        int at = 0;
+        while (at < qMin(actual.size(), expected.size()) && actual.at(at) == expected.at(at))
+            ++at;
+        FAIL() << "first difference at byte " << at << ": expected [" << expected.mid(at, 60).constData()
+               << "] written [" << actual.mid(at, 60).constData() << "]";
+    }
+}
+
+TEST_P(CorpusRoundTrip, DomOpenThenFormattedSaveKeepsTheTree)
+{
+    const QString input = corpusDir + "/" + GetParam();
+    QvXmlStore store(QString{});
+    ASSERT_TRUE(store.open(input, true, true, true));
+    ASSERT_TRUE(store.save(path("out.xml"), true, 4, false));
+    QString error;
+    const QString before = domTree(readBytes(input));
+    const QString after = domTree(readBytes(path("out.xml")), &error);
+    ASSERT_TRUE(error.isEmpty()) << qPrintable(error);
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_TRUE(before == after) << "the tree changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(DebianFiles, CorpusRoundTrip, ::testing::ValuesIn(corpus()),
+                         [](const ::testing::TestParamInfo<QString>& info) {
+                             QString name = info.param;
+                             name.replace(QRegularExpression("[^A-Za-z0-9]"), "_");
+                             return name.toStdString();
+                         });
+
+TEST(Corpus, IsThere)
+{
+    EXPECT_GE(corpus().size(), 12);
+}
+
+TEST_F(XmlStoreTest, DomRoundTripOfValuesThatNeedEscaping)
+{
+    const QString input = fixtureDir + "/values.xml";
+    const QString before = domTree(readBytes(input));
+    ASSERT_TRUE(before.contains("a < b && c > d"));
+    ASSERT_TRUE(before.contains("{guiById:led1:color=\"red\"}"));
+    for (bool escape : {false, true}) {
+        for (bool format : {false, true}) {
+            QvXmlStore store(QString{});
+            ASSERT_TRUE(store.open(input, true, true, true));
+            ASSERT_TRUE(store.save(path("out.xml"), format, 4, escape));
+            QString error;
+            EXPECT_EQ(domTree(readBytes(path("out.xml")), &error), before)
+                << "escape " << escape << " format " << format << " " << qPrintable(error);
+        }
+    }
+}
+
+// ----------------------------------------------------------------- open
+
+TEST_F(XmlStoreTest, OpenMissingFile)
+{
+    QvXmlStore store(QString{});
+    Node* root = store.root;
+    root->addNode("kept", Node::Type_element);
+    for (const QString& missing : {path("missing.xml"), dir.path()}) {
+        log.clear();
+        EXPECT_FALSE(store.open(missing, true, true, true));
+        EXPECT_EQ(log.lines, (LogLines{{QvLog_Interface::Type_info, "Loading file: " + missing},
+                                       {QvLog_Interface::Type_error, "Can't open file " + missing}}));
+        EXPECT_EQ(store.root, root);
+        EXPECT_EQ(root->children.size(), 1);
+    }
+}
+
+TEST_F(XmlStoreTest, OpenSyntaxErrorOnLineThree)
+{
+    const QString broken = path("broken.xml");
+    ASSERT_TRUE(writeBytes(broken, "<a>\n<b>\n</c>\n</a>\n"));
+    for (bool dom : {true, false}) {
+        log.clear();
+        QvXmlStore store(QString{});
+        Node* root = store.root;
+        EXPECT_FALSE(store.open(broken, dom, false, true));
+        EXPECT_EQ(log.lines,
+                  (LogLines{{QvLog_Interface::Type_info, "Loading file: " + broken},
+                            {QvLog_Interface::Type_error,
+                             "Error in the xml document " + broken + ": tag mismatch. line 3, column 4"}}));
+        EXPECT_EQ(store.root, root);
+        EXPECT_TRUE(root->children.isEmpty());
+    }
+}
+
+TEST_F(XmlStoreTest, DomOpenAndFormattedSave)
+{
+    const QString input = path("in.xml");
+    ASSERT_TRUE(writeBytes(input, "<?xml version=\"1.0\"?>\n<a><b x=\"1\"><c>t</c><d/></b><!--n--></a>\n"));
+    QvXmlStore store(QString{});
+    ASSERT_TRUE(store.open(input, true, true, true));
+    EXPECT_TRUE(store.root->transparent);
+    ASSERT_TRUE(store.save(path("out.xml"), true, 4, false));
+    EXPECT_EQ(readBytes(path("out.xml")),
+              "<?xml version='1.0'?>\r\n<a>\r\n    <b x=\"1\">\r\n        <c>t</c>\r\n        <d/>\r\n    </b>\r\n"
+              "    <!--n-->\r\n</a>\r\n");
+    EXPECT_EQ(log.lines, (LogLines{{QvLog_Interface::Type_info, "Loading file: " + input},
+                                   {QvLog_Interface::Type_info, "File loaded..."},
+                                   {QvLog_Interface::Type_info, "Saving file: " + path("out.xml")},
+                                   {QvLog_Interface::Type_info, "File saved..."}}));
+
+    // Elements from the DOM take the self-closing flag handed to open.
+    ASSERT_TRUE(store.open(input, true, true, false));
+    ASSERT_TRUE(store.save(path("out.xml"), false, 0, false));
+    EXPECT_EQ(readBytes(path("out.xml")), "<?xml version='1.0'?><a><b x=\"1\"><c>t</c><d></d></b><!--n--></a>");
+}
+
+TEST_F(XmlStoreTest, RawOpenDroppingWhitespace)
+{
+    const QString input = path("in.xml");
+    ASSERT_TRUE(writeBytes(input, "<a>\n  <b x='1' >t</b>\n  <c></c>\n</a>\n"));
+    QvXmlStore store(QString{});
+    ASSERT_TRUE(store.open(input, false, true, true));
+    ASSERT_TRUE(store.save(path("out.xml"), false, 0, false));
+    EXPECT_EQ(readBytes(path("out.xml")), "<a><b x='1' >t</b><c></c></a>");
+}
+
+TEST_F(XmlStoreTest, StoreFromDomDocumentAndSetRoot)
+{
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(QString("<a><e/></a>")));
+    QvXmlStore store(document);
+    EXPECT_TRUE(store.root->transparent);
+    EXPECT_EQ(store.root->toString(false, 0, 0, false), "<a><e/></a>");
+    store.loadFromDom(document, false);
+    EXPECT_EQ(store.root->toString(false, 0, 0, false), "<a><e></e></a>");
+
+    auto* replacement = new Node("x", Node::Type_element, false);
+    replacement->addNode("y", Node::Type_element);
+    store.setRoot(replacement);
+    EXPECT_EQ(store.root, replacement);
+    EXPECT_TRUE(replacement->transparent);
+    store.setRoot(nullptr); // ignored: a store always keeps a root
+    EXPECT_EQ(store.root, replacement);
+    EXPECT_EQ(store.root->toString(false, 0, 0, false), "<y/>");
+}
+
+// ----------------------------------------------------------------- save
+
+TEST_F(XmlStoreTest, SaveReplacesLongerFileAndEmptyStoreGivesEmptyFile)
+{
+    const QString target = path("target.xml");
+    ASSERT_TRUE(writeBytes(target, QByteArray(10000, 'x')));
+    QvXmlStore store(QString{});
+    store.root->addNode("a", Node::Type_element);
+    ASSERT_TRUE(store.save(target, true, 4, false));
+    EXPECT_EQ(readBytes(target), "<a/>\r\n");
+
+    QvXmlStore empty(QString{});
+    ASSERT_TRUE(empty.save(target, true, 4, false));
+    EXPECT_TRUE(QFile::exists(target));
+    EXPECT_EQ(readBytes(target), QByteArray());
+}
+
+TEST_F(XmlStoreTest, SaveThatCannotOpenReportsAndReturnsFalse)
+{
+    ASSERT_TRUE(writeBytes(path("file"), "old"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    QvXmlStore store(QString{});
+    store.root->addNode("a", Node::Type_element);
+    for (const QString& target : {path("file/under-a-file.xml"), path("folder"), path("no/such/folder.xml")}) {
+        log.clear();
+        EXPECT_FALSE(store.save(target, true, 4, false)) << qPrintable(target);
+        EXPECT_EQ(log.lines, (LogLines{{QvLog_Interface::Type_info, "Saving file: " + target},
+                                       {QvLog_Interface::Type_error, "Can't open file for write" + target}}));
+    }
+    EXPECT_EQ(readBytes(path("file")), "old");
+    EXPECT_TRUE(QFileInfo(path("folder")).isDir());
+}
+
+// Saving encodes as it writes, in chunks: the file must hold exactly the
+// UTF-8 form of the text, also where a chunk ends inside a long value.
+TEST_F(XmlStoreTest, SaveWritesTheTextAsUtf8)
+{
+    const QString pair = QString::fromUtf8("\U0001F600");
+    QString longValue = QString(21844, 'a') + pair + QString(70000, 'b') + pair;
+    QString odd = QString::fromUtf8("\u00e9\u20ac") + QChar(0xD800) + "x" + QChar(0xDC00);
+    QvXmlStore store(QString{});
+    Node* top = store.root->addNode("t\u00e9", Node::Type_element);
+    top->setAttribute("v", odd);
+    top->addNode("long", Node::Type_element)->setValue(longValue);
+    top->addNode("odd", Node::Type_element)->setValue(odd);
+    for (bool format : {false, true}) {
+        ASSERT_TRUE(store.save(path("out.xml"), format, 4, false));
+        EXPECT_EQ(readBytes(path("out.xml")), store.root->toString(format, 0, 4, false).toUtf8());
+    }
+}
+
+// A write that stops short, as on a full disk: a file size limit makes the
+// system refuse the bytes beyond it, for root as well.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit limited = previous;
+        limited.rlim_cur = bytes;
+        active = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    bool active = false;
+
+private:
+    rlimit previous{};
+    void (*previousHandler)(int) = nullptr;
+};
+
+TEST_F(XmlStoreTest, ShortWriteKeepsTheOldFile)
+{
+    const QString target = path("project.xml");
+    const QByteArray old = "<old>content</old>\n";
+    ASSERT_TRUE(writeBytes(target, old));
+    QvXmlStore store(QString{});
+    Node* top = store.root->addNode("big", Node::Type_element);
+    for (int i = 0; i < 2000; ++i)
+        top->addNode("item", Node::Type_element)->setAttribute("value", QString::number(i));
+
+    bool saved = true;
+    {
+        FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.active);
+        saved = store.save(target, true, 4, false);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(readBytes(target), old);
+    ASSERT_EQ(log.lines.size(), 2);
+    EXPECT_EQ(log.lines.at(1).first, QvLog_Interface::Type_error);
+    EXPECT_TRUE(log.lines.at(1).second.startsWith("Can't write file " + target + ": "))
+        << qPrintable(log.lines.at(1).second);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"project.xml"}); // no temporary left
+}
+
+} // namespace
