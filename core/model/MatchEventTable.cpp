@@ -11,7 +11,9 @@ bool MatchEventTable::set(quint64 value, const QString& text)
 {
     if (text.isEmpty())
         return false;
-    static const QRegularExpression brace(QStringLiteral(R"((\{.+\}))"));
+    // From the first "{" of an item to its last "}", across line breaks too.
+    static const QRegularExpression brace(QStringLiteral(R"((\{.+\}))"),
+                                          QRegularExpression::DotMatchesEverythingOption);
     const QStringList items = text.split(QLatin1Char('|'));
     actions.erase(value);
     ++revision;

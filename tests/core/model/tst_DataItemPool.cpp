@@ -336,6 +336,8 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"guiByIdTrimmed", "{guiById: led1:color = on }", {"gui:^led1$|color|on"}, nullptr},
         MatchCase{"guiByIdLastColon", "{guiById:tab:page1:visible=true}", {"gui:^tab:page1$|visible|true"}, nullptr},
         MatchCase{"guiByIdLineEnds", "{guiById:txt:text=a\\r\\nb\\rc\\nd}", {"gui:^txt$|text|a\nb\nc\\nd"}, nullptr},
+        // A real line break inside the braces belongs to the expression.
+        MatchCase{"guiByIdRealLineBreak", "{guiById:txt:text=a\nb}", {"gui:^txt$|text|a\nb"}, nullptr},
         MatchCase{"guiByIdEqualsInValue", "{guiById:x:text=a=b}", {}, "matchEvent:Syntax error at line '{guiById:x:text=a=b}'"},
         MatchCase{"guiByIdEmptyValue", "{guiById:x:text=}", {}, "matchEvent:Syntax error at line '{guiById:x:text=}'"},
         MatchCase{"guiByIdNoColon", "{guiById:x=1}", {}, "matchEvent:Syntax error at line '{guiById:x=1}'"},

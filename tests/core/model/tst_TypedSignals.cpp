@@ -272,7 +272,8 @@ TEST_P(DisplayValue, ShowsTheModelValueAsTheTypeSays)
 {
     const DisplayCase& c = GetParam();
     std::unique_ptr<DataItem> signal = makeSignal(QString::fromLatin1(c.type));
-    signal->getEnum().add(1, QStringLiteral("ON"), QString(), QString());
+    // The entry's value text is shown, never its title.
+    signal->getEnum().add(1, QStringLiteral("ON"), QStringLiteral("Switched on"), QString());
     signal->setKavrioProperty(QStringLiteral("enum"), c.enumeration);
     signal->setKavrioProperty(QStringLiteral("format"), QString::fromLatin1(c.format));
     signal->setKavrioProperty(QStringLiteral("model-update-value-enabled"), true);
@@ -470,6 +471,10 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"negativeSint32", "sint32", fromF(-3.9f), "sint32", "s -3"},
         ConversionCase{"wrapUint8", "uint8", fromF(300.7f), "uint8", "u 44"},
         ConversionCase{"negativeUint8", "uint8", fromF(-1.0f), "uint8", "u 255"},
+        // The intermediate type is wider than the port: 16 bits for 8-bit
+        // ports, 32 for uint16, so these wrap instead of saturating.
+        ConversionCase{"wrapSint8", "sint8", fromF(200.0f), "sint8", "s -56"},
+        ConversionCase{"wrapUint16", "uint16", fromF(70000.0f), "uint16", "u 4464"},
         ConversionCase{"negativeUint64", "uint64", fromF(-1.0f), "uint64", "u 18446744073709551615"},
         // ... and outside the intermediate type: saturated there first.
         ConversionCase{"hugeSint32", "sint32", fromF(1e10f), "sint32", "s 2147483647"},
