@@ -241,10 +241,15 @@ int Signal_PortIn::getBufferLength()
 {
     if (buffer) {
         if (bufferMetaData) {
+            // What takeValues gives for the next record: its bytes, or the
+            // value's width for a scalar. A scalar counted as 0 bytes would
+            // never be asked for and would hold up every record behind it.
             Signal_Data* held = nullptr;
-            if (buffer->next(&held, int(sizeof(held))) == 0 && held)
-                return held->bytes().size();
-            return 0;
+            if (buffer->next(&held, int(sizeof(held))) != 0 || !held)
+                return 0;
+            if (held->isScalar())
+                return signal ? int(signal->valueByteSize()) : 0;
+            return held->bytes().size();
         }
         return buffer->getCount();
     }
@@ -293,9 +298,14 @@ int Signal_PortIn::takeValues(char* destination, int maximum, bool dropPartial)
     }
     int total = 0;
     if (bufferMetaData) {
-        while (maximum >= 1 && !isBufferEmpty()) {
+        while (!isBufferEmpty()) {
             Signal_Data* held = nullptr;
             if (buffer->next(&held, int(sizeof(held))) != 0 || !held)
+                break;
+            // An empty array is taken even when no room is left: it asks
+            // for none, and left waiting it would hold up the records behind
+            // it for good (its length, 0, is all a reader is told to take).
+            if (maximum < 1 && (held->isScalar() || !held->bytes().isEmpty()))
                 break;
             bool complete = false;
             const int copied = readValueIntoBuffer(held, destination, maximum, &complete);

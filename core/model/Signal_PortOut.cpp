@@ -109,7 +109,9 @@ bool Signal_PortOut::setConnection(DataItem* target)
         logDebug(QStringLiteral("Signal_PortOut::setConnection(%1): getSignal()->inputs.remove(%2)")
                      .arg(pathOf(signal), owner->name()));
         signal->producerPorts.removeAt(index);
-        if (owner->isUniqueProducer)
+        // Only the owner's own registration goes: a unique producer that
+        // replaced this one keeps its place.
+        if (owner->isUniqueProducer && signal->uniqueProducer == owner)
             signal->setUniqueProducer(nullptr);
         signal = nullptr;
         owner->reload();

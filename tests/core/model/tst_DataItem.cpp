@@ -148,13 +148,16 @@ TEST(SignalPorts, UniqueProducerDecidesWhoHearsWhom)
     EXPECT_TRUE(a.take().isEmpty());
     EXPECT_TRUE(b.take().isEmpty());
 
-    // A second unique producer replaces the first, with a warning.
+    // A second unique producer replaces the first, with a warning; the first
+    // leaving then takes nothing from the second.
     MessageCapture messages;
     RecordingOwner second(QStringLiteral("Q"));
     second.isUniqueProducer = true;
     second.connectOutput(&signal);
     EXPECT_EQ(signal.uniqueProducer, &second);
     EXPECT_TRUE(messages.contains(QtWarningMsg, QStringLiteral("Replacing unique data producer on signal s")));
+    producer.disconnectOutput(&signal);
+    EXPECT_EQ(signal.uniqueProducer, &second);
     second.disconnectOutput(&signal);
     EXPECT_EQ(signal.uniqueProducer, nullptr);
 }
@@ -208,10 +211,14 @@ TEST(SignalPorts, ByteArrayWritesLeaveTheScalarValueAlone)
     writer.write(9);
     reader.take();
     signal.updateModelValueEnabled = true;
+    // A byte-array record carries the value 0, which must not fire.
+    signal.setMatchEvent(0, QStringLiteral("{reset.gui}"));
+    QSignalSpy fired(&signal, &DataItem::matchEventResetGui);
     writer.out->setValue(QByteArray("xyz"));
     EXPECT_EQ(reader.take(), QStringList{"bytes xyz"});
     EXPECT_EQ(signal.currentValue.value(), 9u);
     EXPECT_EQ(signal.modelValue, QVariant(QByteArray("xyz")));
+    EXPECT_EQ(fired.size(), 0);
 }
 
 TEST(SignalPorts, OneRecordIsSharedByEveryConsumer)
@@ -477,6 +484,79 @@ TEST(SignalBuffer, WithoutRecordBuffersDropPartialChangesNothing)
     EXPECT_EQ(reader.in->takeValues(bytes, 3, true), 3);
     EXPECT_TRUE(reader.in->newValue);
     EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+// A stream reader asks how much the next value holds, then takes that much,
+// as the data-message handler does on every tick. Whatever waits in a record
+// buffer must come out that way, scalars and empty arrays included.
+struct StreamCase
+{
+    const char* label;
+    QList<QVariant> writes; // QByteArray: an array write; qulonglong: a scalar write
+    QByteArray expected;
+};
+
+class RecordStreamTest : public ::testing::TestWithParam<StreamCase>
+{
+};
+
+TEST_P(RecordStreamTest, AReaderLoopEmptiesTheBuffer)
+{
+    const StreamCase& c = GetParam();
+    TestSignal signal(QStringLiteral("s"), DataItem::TypeId_char, 8, false, 1);
+    RecordingOwner writer(QStringLiteral("writer"));
+    RecordingOwner reader(QStringLiteral("reader"), Signal_PortOwner::UpdateRule_noAutoUpdate, 8);
+    writer.connectOutput(&signal);
+    reader.connectInput(&signal);
+    reader.in->setBufferMetaData(true);
+    for (const QVariant& write : c.writes) {
+        if (write.userType() == QMetaType::QByteArray)
+            writer.out->setValue(write.toByteArray());
+        else
+            writer.write(write.toULongLong());
+    }
+
+    QByteArray out;
+    for (int tick = 0; tick < 2 * c.writes.size() && reader.in->newValue; ++tick) {
+        QByteArray chunk(reader.in->getBufferLength(), '\0');
+        chunk.resize(reader.in->takeValues(chunk.data(), chunk.size(), true));
+        out += chunk;
+    }
+    EXPECT_EQ(out, c.expected);
+    EXPECT_FALSE(reader.in->newValue);
+    EXPECT_EQ(reader.in->getBuffer()->getCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, RecordStreamTest,
+    ::testing::Values(StreamCase{"arrays", {QByteArray("abc"), QByteArray("de")}, "abcde"},
+                      StreamCase{"scalarFirst", {QVariant(qulonglong('A')), QByteArray("bc")}, "Abc"},
+                      StreamCase{"emptyArrayFirst", {QByteArray(), QByteArray("xy")}, "xy"},
+                      StreamCase{"emptyArraysOnly", {QByteArray(), QByteArray()}, ""}),
+    [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.label); });
+
+TEST(SignalBuffer, SwitchingRecordKeepingDropsWhatWaitsInTheOldForm)
+{
+    TestSignal signal(QStringLiteral("s"), DataItem::TypeId_uint16, 16, false, 2);
+    RecordingOwner writer(QStringLiteral("writer"));
+    RecordingOwner reader(QStringLiteral("reader"), Signal_PortOwner::UpdateRule_noAutoUpdate, 4);
+    writer.connectOutput(&signal);
+    reader.connectInput(&signal);
+    // Raw value bytes must not be read back as record references: four
+    // 2-byte values fill the width of one...
+    for (quint64 v : {0x1234, 0x5678, 0x9ABC, 0xDEF0})
+        writer.write(v);
+    reader.in->setBufferMetaData(true);
+    EXPECT_FALSE(reader.in->newValue);
+    EXPECT_EQ(reader.in->getBuffer()->getCount(), 0);
+    // ...and waiting records must be released, not forgotten (ASan checks).
+    writer.write(0x9ABC);
+    writer.out->setValue(QByteArray("xy"));
+    reader.in->setBufferMetaData(false);
+    EXPECT_FALSE(reader.in->newValue);
+    writer.write(0x0102);
+    ASSERT_TRUE(reader.in->getValue());
+    EXPECT_EQ(reader.in->value.value(), 0x0102u);
 }
 
 // --- Connecting, disconnecting and lifetimes ---------------------------------------------------
