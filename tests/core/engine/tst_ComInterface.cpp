@@ -183,6 +183,52 @@ TEST_F(ComInterfaceTest, HoldsOnePortAndOneHandlerWiredTogether)
     EXPECT_EQ(comInterface->getTreeItemChildAt(0), second);
 }
 
+TEST_F(ComInterfaceTest, CopyOfAPortBringsItsOwnDevice)
+{
+    // Deleting a port hands its device back too, so a copy (clone, as the
+    // tree makes one) must not share the device of the port it came from.
+    auto* templatePort = dynamic_cast<Plugin_Com_Port*>(comInterface->getChildTemplates().value(0));
+    ASSERT_NE(templatePort, nullptr);
+    QPointer<Plugin_Com_Device> templateDevice = templatePort->getDevice();
+    auto* copy = dynamic_cast<Plugin_Com_Port*>(templatePort->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy->getDevice(), templateDevice.data());
+    EXPECT_EQ(copy->getObjectType(), templatePort->getObjectType());
+
+    ASSERT_TRUE(copy->setTreeItemParent(comInterface.get(), 0));
+    comInterface->deleteTreeItemChild(copy);
+    EXPECT_FALSE(templateDevice.isNull());
+    // The interface hands its templates back when it goes (TearDown).
+}
+
+TEST_F(ComInterfaceTest, ForwardsTheEditRequestsOfPortAndHandler)
+{
+    QSignalSpy started(comInterface.get(), &AbstractTreeItemQObject::startEditProperty);
+    QSignalSpy stopped(comInterface.get(), &AbstractTreeItemQObject::stopEditProperty);
+    AbstractTreeItem* handler = import("<messages/>");
+    AbstractTreeItem* port = import("<port plugin=\"PCom_Loopback::loopbackId\"/>");
+    ASSERT_NE(handler, nullptr);
+    ASSERT_NE(port, nullptr);
+    // A handler that leaves and comes back is still forwarded once.
+    ASSERT_TRUE(handler->setTreeItemParent(nullptr, 0));
+    ASSERT_TRUE(handler->setTreeItemParent(comInterface.get(), 1));
+
+    handler->notifyStartEditProperty();
+    port->notifyStartEditProperty();
+    ASSERT_EQ(started.count(), 2);
+    EXPECT_EQ(started.at(0).at(0).value<AbstractTreeItem*>(), handler);
+    EXPECT_EQ(started.at(1).at(0).value<AbstractTreeItem*>(), port);
+
+    // A port that leaves ends its edit through the interface, then is cut off.
+    stopped.clear();
+    ASSERT_TRUE(port->setTreeItemParent(nullptr, 0));
+    ASSERT_EQ(stopped.count(), 1);
+    EXPECT_EQ(stopped.at(0).at(0).value<AbstractTreeItem*>(), port);
+    port->notifyStartEditProperty();
+    EXPECT_EQ(started.count(), 2);
+    comInterface->deleteTreeItem(port);
+}
+
 // A port that will not work with a data message handler.
 class ChoosyPort : public Plugin_Com_Port
 {

@@ -1,5 +1,8 @@
 #include "PCom_Loopback_Port.h"
 
+#include "PluginInterface_Com.h"
+#include "Plugin_Com_Device.h"
+
 #include <QMetaObject>
 
 #include <algorithm>
@@ -182,5 +185,12 @@ QVariant PCom_Loopback_Port::getKavrioProperty(QString name) const
 
 AbstractTreeItem* PCom_Loopback_Port::createInstance()
 {
-    return new PCom_Loopback_Port(getDevice(), getObjectType());
+    // Handing a port back deletes its device as well, so a copy needs a
+    // device of its own; sharing this one would delete it under this port.
+    Plugin_Com_Device* device = getDevice();
+    PluginInterface_Com* plugin = device ? device->getPlugin() : nullptr;
+    if (!plugin)
+        return nullptr;
+    Plugin_Com_Device* copyDevice = plugin->createDevice(device->getComInterface(), getObjectType());
+    return copyDevice ? copyDevice->createPort() : nullptr;
 }
