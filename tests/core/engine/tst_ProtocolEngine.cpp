@@ -170,6 +170,44 @@ TEST_F(ProtocolEngineTest, DecoderOutputsDoNotEcho)
     EXPECT_EQ(writer->numbers, QList<quint64>{3});
 }
 
+// A number reaches the core's handler only when it was written into the
+// encoded signal itself; what a register learns from a write into one of its
+// fields is not sent again.
+TEST_F(ProtocolEngineTest, NumbersReachTheHandlerOnlyWhenWrittenIntoTheSignalItself)
+{
+    load();
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(QStringLiteral(
+        R"(<var name="r" type="register" data-size="8" offset="0">)"
+        R"(<var name="f" type="bitfield" data-size="4" offset="0"/></var>)")));
+    ASSERT_NE(project.pool()->importChildFromXmlX(document.documentElement(), Version(2, 38, 0), -1), nullptr);
+    struct Recorder : Plugin_Protocol_PortIn
+    {
+        Recorder(Plugin_Protocol_Core* core, Signal_PortIn* port, QList<quint64>& values)
+            : Plugin_Protocol_PortIn(core, port)
+            , values(values)
+        {
+        }
+        void setValue(quint64 value) override { values.append(value); }
+        void setValue(qint64 value) override { values.append(quint64(value)); }
+        void setValue(float) override {}
+        void setValue(QByteArray&) override {}
+        void sendGetRequest() override {}
+        QList<quint64>& values;
+    };
+    QList<quint64> received;
+    Signal_PortIn* port = project.core()->addEncoderInputPort(project.signal("r"));
+    ASSERT_NE(port, nullptr);
+    // The port hands the handler back to the core when it goes.
+    port->setProtocolPort(new Recorder(project.core(), port, received));
+
+    probe("r.f")->write(5);
+    EXPECT_EQ(project.signal("r")->currentValue.value(), 5u);
+    EXPECT_TRUE(received.isEmpty());
+    probe("r")->write(0x37);
+    EXPECT_EQ(received, QList<quint64>{0x37});
+}
+
 TEST_F(ProtocolEngineTest, AddingTheSameSignalTwiceReturnsTheSamePort)
 {
     load();
