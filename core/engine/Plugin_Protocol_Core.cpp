@@ -222,7 +222,10 @@ void Plugin_Protocol_Core::protocolEngineDestroyed()
         return;
     if (--state.engineCount > 0)
         return;
-    state.sink = nullptr;
+    // The do-nothing sink goes with the last engine. The program's sink lives
+    // as long as the program, so plug-in lines still reach it.
+    if (state.sink == state.dummy.get())
+        state.sink = nullptr;
     state.dummy.reset();
 }
 

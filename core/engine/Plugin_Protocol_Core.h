@@ -105,16 +105,18 @@ public:
     ProtocolEngine* getEngine() const { return engine; }
 
     // --- Protocol log ---------------------------------------------------------------
-    // Passes one line unchanged to the protocol log sink; dropped while no
-    // protocol engine lives.
+    // Passes one line unchanged to the protocol log sink; dropped while the
+    // sink is the do-nothing sink or none has been set yet.
     static void log(QvLog_Interface::Type type, const QString& text);
-    // Each protocol engine calls these as it is made and destroyed. While
-    // any engine lives the sink is the program's sink qvLog, or a do-nothing
-    // sink while qvLog is null; when the last engine goes the sink is
-    // cleared, so that cores never write to a program sink that may be gone.
+    // Each protocol engine calls these as it is made and destroyed. Every new
+    // engine points the sink at the program's sink qvLog, or at a do-nothing
+    // sink while qvLog is null; the do-nothing sink lives while any engine
+    // does. When the last engine goes, a do-nothing sink is cleared, while
+    // the program's sink (which lives as long as the program) stays in use.
     static void protocolEngineCreated();
     static void protocolEngineDestroyed();
-    // The sink in use, null while no protocol engine lives.
+    // The sink in use; null before the first engine and after the last one
+    // when that one used the do-nothing sink.
     static QvLog_Interface* logSink();
 
 private:

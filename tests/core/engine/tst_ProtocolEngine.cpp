@@ -170,6 +170,44 @@ TEST_F(ProtocolEngineTest, DecoderOutputsDoNotEcho)
     EXPECT_EQ(writer->numbers, QList<quint64>{3});
 }
 
+// A number reaches the core's handler only when it was written into the
+// encoded signal itself; what a register learns from a write into one of its
+// fields is not sent again.
+TEST_F(ProtocolEngineTest, NumbersReachTheHandlerOnlyWhenWrittenIntoTheSignalItself)
+{
+    load();
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(QStringLiteral(
+        R"(<var name="r" type="register" data-size="8" offset="0">)"
+        R"(<var name="f" type="bitfield" data-size="4" offset="0"/></var>)")));
+    ASSERT_NE(project.pool()->importChildFromXmlX(document.documentElement(), Version(2, 38, 0), -1), nullptr);
+    struct Recorder : Plugin_Protocol_PortIn
+    {
+        Recorder(Plugin_Protocol_Core* core, Signal_PortIn* port, QList<quint64>& values)
+            : Plugin_Protocol_PortIn(core, port)
+            , values(values)
+        {
+        }
+        void setValue(quint64 value) override { values.append(value); }
+        void setValue(qint64 value) override { values.append(quint64(value)); }
+        void setValue(float) override {}
+        void setValue(QByteArray&) override {}
+        void sendGetRequest() override {}
+        QList<quint64>& values;
+    };
+    QList<quint64> received;
+    Signal_PortIn* port = project.core()->addEncoderInputPort(project.signal("r"));
+    ASSERT_NE(port, nullptr);
+    // The port hands the handler back to the core when it goes.
+    port->setProtocolPort(new Recorder(project.core(), port, received));
+
+    probe("r.f")->write(5);
+    EXPECT_EQ(project.signal("r")->currentValue.value(), 5u);
+    EXPECT_TRUE(received.isEmpty());
+    probe("r")->write(0x37);
+    EXPECT_EQ(received, QList<quint64>{0x37});
+}
+
 TEST_F(ProtocolEngineTest, AddingTheSameSignalTwiceReturnsTheSamePort)
 {
     load();
@@ -394,6 +432,18 @@ INSTANTIATE_TEST_SUITE_P(
                      {"ProtocolEngine::createTreeItem: plugin not loaded PProtocol_Basic", unknownProtocol},
                      {},
                      false},
+        BadInputCase{"EmptyPluginAttributeMeansTheBasicGenericProtocol",
+                     R"(<protocol plugin=""/>)",
+                     QtCriticalMsg,
+                     {"ProtocolEngine::createTreeItem: plugin not loaded PProtocol_Basic", unknownProtocol},
+                     {},
+                     false},
+        BadInputCase{"PartsAfterTheKindAreIgnored",
+                     R"(<protocol plugin="PProtocol_Test::test::more"/>)",
+                     QtCriticalMsg,
+                     {},
+                     {},
+                     true},
         BadInputCase{"UnknownProtocolKind",
                      R"(<protocol plugin="PProtocol_Test::nope"/>)",
                      QtCriticalMsg,
@@ -446,6 +496,87 @@ TEST_F(ProtocolEngineTest, GoodProtocolAfterBadOneLoads)
     auto sent = probe("txStream");
     probe("x")->write(8);
     EXPECT_EQ(sent->stream(), QByteArray("x=8\n"));
+}
+
+// A set operation on a signal that makes no port (a group) leaves an
+// unconnected byte-stream port in place, so later writes and checks find a
+// port; offering the signals again restores the wiring.
+struct PortFailureCase
+{
+    const char* label;
+    bool (*set)(Plugin_Protocol_Core* core, DataItem* signal);
+    const Signal_Port* (*port)(Plugin_Protocol_Core* core);
+    // The signal the port was on before.
+    const char* previousSignal;
+    const char* message;
+};
+
+void PrintTo(const PortFailureCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class ProtocolPortFailureTest : public ProtocolEngineTest, public ::testing::WithParamInterface<PortFailureCase>
+{
+};
+
+TEST_P(ProtocolPortFailureTest, UnconnectedPortTakesThePlace)
+{
+    const PortFailureCase& c = GetParam();
+    load();
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(QStringLiteral(R"(<var type="group" name="g"/>)")));
+    DataItem* group = dynamic_cast<DataItem*>(
+        project.pool()->importChildFromXmlX(document.documentElement(), Version(2, 38, 0), -1));
+    ASSERT_NE(group, nullptr);
+    Plugin_Protocol_Core* core = project.core();
+    DataItem* previous = project.signal(c.previousSignal);
+
+    EXPECT_FALSE(c.set(core, group));
+    EXPECT_TRUE(messages.contains(QtCriticalMsg, QString::fromLatin1(c.message)))
+        << qPrintable(messages.texts().join('\n'));
+    ASSERT_NE(c.port(core), nullptr);
+    EXPECT_EQ(c.port(core)->getSignal(), nullptr);
+    EXPECT_TRUE(previous->producerPorts.isEmpty());
+    EXPECT_TRUE(previous->consumerPorts.isEmpty());
+    EXPECT_FALSE(core->checkConnection());
+    core->writeToEncoderOutput(QByteArray("a\n"));
+    core->writeToDecoderDefaultOutput(QByteArray("b\n"));
+
+    core->refreshConnections();
+    EXPECT_EQ(c.port(core)->getSignal(), previous);
+    EXPECT_TRUE(core->checkConnection());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProtocolEngine, ProtocolPortFailureTest,
+    ::testing::Values(
+        PortFailureCase{
+            "EncoderOutput",
+            [](Plugin_Protocol_Core* core, DataItem* signal) { return core->setEncoderOutputPort(signal); },
+            [](Plugin_Protocol_Core* core) -> const Signal_Port* { return core->getEncoderOutputPort(); },
+            "txStream", "ProtocolEngineEncoder::setOutputPort(Encoder: Test): ERROR can't create port"},
+        PortFailureCase{
+            "DecoderInput",
+            [](Plugin_Protocol_Core* core, DataItem* signal) { return core->setDecoderInputPort(signal); },
+            [](Plugin_Protocol_Core* core) -> const Signal_Port* { return core->getDecoderInputPort(); },
+            "rxStream", "ProtocolEngineDecoder::setInputPort(Decoder: Test): ERROR can't create create port"},
+        PortFailureCase{
+            "DecoderDefaultOutput",
+            [](Plugin_Protocol_Core* core, DataItem* signal) { return core->setDecoderDefaultOutputPort(signal); },
+            [](Plugin_Protocol_Core* core) -> const Signal_Port* { return core->getDecoderDefaultOutputPort(); },
+            "rxOther", "ProtocolEngineDecoder::setDefaultOutputPort(Decoder: Test): ERROR can't create port"}),
+    [](const ::testing::TestParamInfo<PortFailureCase>& info) { return std::string(info.param.label); });
+
+TEST_F(ProtocolEngineTest, AddOperationsOnASignalWithoutPortsAddNothing)
+{
+    load(R"(<protocol plugin="PProtocol_Test::test" value-signal="none"/>)");
+    DataItemPool* pool = project.pool();
+    Plugin_Protocol_Core* core = project.core();
+    EXPECT_EQ(core->addEncoderInputPort(pool), nullptr);
+    EXPECT_EQ(core->addDecoderOutputPort(pool), nullptr);
+    EXPECT_TRUE(project.engine()->getEncoder()->getInputPorts().isEmpty());
+    EXPECT_TRUE(project.engine()->getDecoder()->getOutputPorts().isEmpty());
 }
 
 TEST_F(ProtocolEngineTest, CheckWithNothingConnectedReportsAllThree)
@@ -527,12 +658,82 @@ TEST_F(ProtocolEngineTest, DestroyingTheEngineRemovesEveryPortAndReturnsTheCores
     EXPECT_TRUE(messages.texts(QtCriticalMsg).isEmpty());
 }
 
+// A signal that goes while the engine lives takes the engine's ports on it
+// along (the stages answer the signal's disconnect), and the engine goes on
+// working with the signals that are left.
+struct SignalRemovedCase
+{
+    const char* signal;
+    bool stillConnected;
+};
+
+class ProtocolSignalRemovedTest : public ProtocolEngineTest, public ::testing::WithParamInterface<SignalRemovedCase>
+{
+};
+
+TEST_P(ProtocolSignalRemovedTest, EnginePortsLeaveTheSignal)
+{
+    load();
+    ProtocolEngine* engine = project.engine();
+    DataItem* removed = project.signal(GetParam().signal);
+    ASSERT_NE(removed, nullptr);
+    project.pool()->deleteTreeItemChild(removed);
+    EXPECT_EQ(project.signal(GetParam().signal), nullptr);
+    EXPECT_TRUE(messages.texts(QtCriticalMsg).isEmpty()) << qPrintable(messages.texts().join('\n'));
+
+    // Compared as addresses only: the signal is gone.
+    const void* gone = removed;
+    for (const Signal_Port* port : engine->getEncoder()->getInputPorts())
+        EXPECT_NE(port->getSignal(), gone);
+    for (const Signal_Port* port : engine->getDecoder()->getOutputPorts())
+        EXPECT_NE(port->getSignal(), gone);
+    EXPECT_NE(engine->getEncoder()->getOutputPort()->getSignal(), gone);
+    EXPECT_NE(engine->getDecoder()->getInputPort()->getSignal(), gone);
+    EXPECT_NE(engine->getDecoder()->getDefaultOutputPort()->getSignal(), gone);
+    EXPECT_EQ(engine->checkConnection(), GetParam().stillConnected);
+
+    if (project.signal("x"))
+        probe("x")->write(2);
+    if (project.signal("rxStream"))
+        probe("rxStream")->write(QByteArray("x=1\nhello\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ProtocolEngine, ProtocolSignalRemovedTest,
+                         ::testing::Values(SignalRemovedCase{"x", true}, SignalRemovedCase{"txStream", false},
+                                           SignalRemovedCase{"rxStream", false},
+                                           SignalRemovedCase{"rxOther", false}),
+                         [](const ::testing::TestParamInfo<SignalRemovedCase>& info) {
+                             return std::string(info.param.signal);
+                         });
+
+// Stages destroyed with ports still on signals say so, and take the ports
+// off the signals all the same: left listed they would be written to after
+// their owner is gone.
+TEST_F(ProtocolEngineTest, StageDestroyedWithPortsReportsAndReleasesThem)
+{
+    load();
+    DataItem* y = project.signal("y");
+    {
+        ProtocolEngineEncoder encoder(project.engine());
+        ProtocolEngineDecoder decoder(project.engine());
+        ASSERT_NE(encoder.addInputPort(y), nullptr);
+        ASSERT_NE(decoder.addOutputPort(y), nullptr);
+    }
+    EXPECT_TRUE(messages.contains(
+        QtCriticalMsg,
+        "ProtocolEngineEncoder::~ProtocolEngineEncoder(Encoder: Test):Expecting all inputs to be disconnected"));
+    EXPECT_TRUE(messages.contains(
+        QtCriticalMsg,
+        "ProtocolEngineDecoder::~ProtocolEngineDecoder(Decoder: Test):Expecting all output to be disconnected"));
+    EXPECT_TRUE(y->consumerPorts.isEmpty());
+    EXPECT_TRUE(y->producerPorts.isEmpty());
+    probe("y")->write(1);
+}
+
 TEST(ProtocolLog, SinkFollowsTheLiveEngines)
 {
-    EXPECT_EQ(Plugin_Protocol_Core::logSink(), nullptr);
-    // Nothing to write to yet: the line is dropped.
-    Plugin_Protocol_Core::log(QvLog_Interface::Type_error, QStringLiteral("dropped"));
     {
+        // Stands for the program's sink, which lives as long as the program.
         LogCapture log;
         {
             ProtocolEngine first;
@@ -544,14 +745,21 @@ TEST(ProtocolLog, SinkFollowsTheLiveEngines)
             // One engine still lives.
             EXPECT_EQ(Plugin_Protocol_Core::logSink(), &log);
         }
-        EXPECT_EQ(Plugin_Protocol_Core::logSink(), nullptr);
+        // The program's sink stays in use after the last engine: what a
+        // plug-in writes then is not lost.
+        EXPECT_EQ(Plugin_Protocol_Core::logSink(), &log);
         Plugin_Protocol_Core::log(QvLog_Interface::Type_info, QStringLiteral("late"));
-        EXPECT_EQ(log.texts(), QStringList{"line"});
+        EXPECT_EQ(log.texts(), QStringList({"line", "late"}));
     }
-    // Without a program sink the engine uses the do-nothing sink.
+    // Without a program sink the engines use the do-nothing sink, which goes
+    // with the last of them; lines are dropped before and after.
     ASSERT_EQ(qvLog, nullptr);
-    ProtocolEngine engine;
-    ASSERT_NE(Plugin_Protocol_Core::logSink(), nullptr);
+    {
+        ProtocolEngine engine;
+        ASSERT_NE(Plugin_Protocol_Core::logSink(), nullptr);
+        Plugin_Protocol_Core::log(QvLog_Interface::Type_info, QStringLiteral("dropped"));
+    }
+    EXPECT_EQ(Plugin_Protocol_Core::logSink(), nullptr);
     Plugin_Protocol_Core::log(QvLog_Interface::Type_info, QStringLiteral("dropped"));
 }
 
