@@ -1,17 +1,18 @@
 // The data road end to end, headless, through the loopback plug-in: a
 // project-shaped file with "signals" and "interface" loads; a signal written
 // as a script would goes out in a tx frame, comes back into an rx message and
-// reaches a recording owner of another signal.
+// reaches a recording owner of another signal. With a "protocolEngine" too,
+// a value signal travels encoded by the test protocol and comes back decoded.
 #include "ComInterface.h"
 #include "DataItemPool.h"
 #include "DataRoadFixtures.h"
 #include "LogCapture.h"
 #include "MessageCapture.h"
+#include "ProtocolEngine.h"
 #include "Signal_PortOwnerDummy.h"
-#include "TreeItemGeneric.h"
+#include "TestProject.h"
 
 #include <QCoreApplication>
-#include <QDomDocument>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -21,89 +22,6 @@
 #include <memory>
 
 namespace {
-
-const Version fileVersion(2, 38, 0);
-
-// Stands in for the project handler: the scope root of a project that makes
-// the "signals" and "interface" sections, hands the pool to the interface and
-// connects every new signal to the interface's data handler.
-class ProjectRoot : public TreeItemGeneric
-{
-    Q_OBJECT
-
-public:
-    ProjectRoot()
-        : TreeItemGeneric(QStringLiteral("root"), QStringLiteral("root"), true)
-    {
-        uniqueId = QStringLiteral("root");
-        setTreeItemScopeRoot(true);
-    }
-    ~ProjectRoot() override { deleteTreeItemChilds(); }
-
-    AbstractTreeItem* createTreeItem(QDomNode node) override
-    {
-        const QString tag = node.toElement().tagName();
-        if (tag == QLatin1String("signals"))
-            return new DataItemPool();
-        if (tag == QLatin1String("interface"))
-            return new ComInterface();
-        return nullptr;
-    }
-    AbstractTreeItem* createInstance() override { return nullptr; }
-    QString getObjectGroup() override { return QString(); }
-
-    void configureTreeItem(AbstractTreeItem* child) override
-    {
-        if (auto* signalRoot = dynamic_cast<DataItemPool*>(child)) {
-            signalRoot->receiver = this;
-            pool = signalRoot;
-        } else if (auto* interface = dynamic_cast<ComInterface*>(child)) {
-            interface->setProjectHandler(this);
-            interface->setDataItemPool(pool);
-            interface->createComUi(nullptr);
-            comInterface = interface;
-        }
-    }
-    void unconfigureTreeItem(AbstractTreeItem* child) override
-    {
-        if (child == pool)
-            pool = nullptr;
-        if (child == comInterface)
-            comInterface = nullptr;
-    }
-
-    bool load(const QString& text)
-    {
-        QDomDocument document;
-        if (!document.setContent(text))
-            return false;
-        for (QDomNode node = document.documentElement().firstChild(); !node.isNull(); node = node.nextSibling())
-            if (node.isElement() && !importChildFromXmlX(node, fileVersion, -1))
-                return false;
-        return true;
-    }
-
-    DataItem* signal(const QString& path) const
-    {
-        return pool ? pool->findTreeItemByShortId(path) : nullptr;
-    }
-    DataMessageHandler* handler() const
-    {
-        return comInterface ? dynamic_cast<DataMessageHandler*>(comInterface->getDataHandler()) : nullptr;
-    }
-
-    DataItemPool* pool = nullptr;
-    ComInterface* comInterface = nullptr;
-
-public slots:
-    void onMap(DataItem* signal)
-    {
-        if (comInterface && comInterface->getDataHandler())
-            comInterface->getDataHandler()->mapSignal(signal);
-    }
-    void onUpdateAutoConnect(DataItem*) {}
-    void onActionUpdated(DataItem*) {}
-};
 
 bool waitFor(const std::function<bool()>& done, int milliseconds = 2000)
 {
@@ -173,7 +91,8 @@ const QString frameInterface = QStringLiteral(R"(
     </messages>
   </interface>)");
 
-class DataRoadFrames : public ::testing::TestWithParam<bool>
+// A project that goes, and the plug-ins with it, at the end of each test.
+class DataRoadTest : public ::testing::Test
 {
 protected:
     void TearDown() override
@@ -182,8 +101,35 @@ protected:
         PluginManager::unloadAll();
     }
 
-    std::unique_ptr<ProjectRoot> project = std::make_unique<ProjectRoot>();
+    std::unique_ptr<TestProject> project = std::make_unique<TestProject>();
 };
+
+class DataRoadFrames : public DataRoadTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+const QString streamPort = QStringLiteral(R"(<port plugin="PCom_Loopback::loopbackStream" connect="true"/>)");
+
+// An "interface" section with the port element and two stream messages: the
+// tx message sends the bytes of one char signal as they come, the rx message
+// writes what the port reads into another.
+QString streamInterface(const QString& port, const QString& txId, const QString& rxId, const QString& txSignal,
+                        const QString& rxSignal)
+{
+    return QStringLiteral(R"(
+  <interface>
+    %1
+    <messages>
+      <message id="%2" dir="tx" interval="0.002" stream="true" send-on-new-data="true">
+        <field name="%4" buffer="256"/>
+      </message>
+      <message id="%3" dir="rx" stream="true">
+        <field name="%5"/>
+      </message>
+    </messages>
+  </interface>)")
+        .arg(port, txId, rxId, txSignal, rxSignal);
+}
 
 // Signals before or after the interface: the fields find their signals
 // either way (by name when a field is read, by the signal's map when a
@@ -198,7 +144,7 @@ TEST_P(DataRoadFrames, SignalGoesOutAndComesBackThroughTheLoopback)
                                        signalsFirst ? frameInterface : signalsSection)));
     DataMessageHandler* handler = project->handler();
     ASSERT_NE(handler, nullptr);
-    Plugin_Com_Port* port = project->comInterface->getPort();
+    Plugin_Com_Port* port = project->port();
     ASSERT_NE(port, nullptr);
     EXPECT_TRUE(port->opened());
     EXPECT_EQ(handler->getPort(), port);
@@ -279,31 +225,19 @@ INSTANTIATE_TEST_SUITE_P(SectionOrder, DataRoadFrames, ::testing::Values(true, f
                              return info.param ? "SignalsFirst" : "InterfaceFirst";
                          });
 
-TEST(DataRoadStream, BytesGoOutAndComeBackThroughAByteStreamPort)
+using DataRoadStream = DataRoadTest;
+
+TEST_F(DataRoadStream, BytesGoOutAndComeBackThroughAByteStreamPort)
 {
-    auto project = std::make_unique<ProjectRoot>();
     MessageCapture messages;
-    ASSERT_TRUE(project->load(QStringLiteral(R"(<root>
-  <signals>
-    <var name="txText" type="char"/>
-    <var name="rxText" type="char"/>
-  </signals>
-  <interface>
-    <port plugin="PCom_Loopback::loopbackStream" connect="true"/>
-    <messages>
-      <message id="1" dir="tx" interval="0.002" stream="true" send-on-new-data="true">
-        <field name="txText" buffer="256"/>
-      </message>
-      <message id="2" dir="rx" stream="true">
-        <field name="rxText"/>
-      </message>
-    </messages>
-  </interface>
-</root>)")));
+    const QString signalSection =
+        QStringLiteral(R"(<signals><var name="txText" type="char"/><var name="rxText" type="char"/></signals>)");
+    ASSERT_TRUE(project->load(QStringLiteral("<root>%1%2</root>")
+                                  .arg(signalSection, streamInterface(streamPort, "1", "2", "txText", "rxText"))));
     EXPECT_TRUE(messages.texts(QtCriticalMsg).isEmpty());
     DataMessageHandler* handler = project->handler();
     ASSERT_NE(handler, nullptr);
-    EXPECT_FALSE(project->comInterface->getPort()->isIdBased());
+    EXPECT_FALSE(project->port()->isIdBased());
 
     RecordingOwner textSeen("text seen");
     ASSERT_TRUE(textSeen.attach(project->signal("rxText")));
@@ -315,11 +249,98 @@ TEST(DataRoadStream, BytesGoOutAndComeBackThroughAByteStreamPort)
         << textSeen.byteArrays.join().toStdString();
     runFor(20);
     EXPECT_EQ(textSeen.byteArrays.join(), "hello world");
-
-    project.reset();
-    PluginManager::unloadAll();
 }
 
-} // namespace
+// --- Through the protocol engine ------------------------------------------------------------
 
-#include "tst_DataRoad.moc"
+const QString protocolEngineSection = QStringLiteral(R"(
+  <protocolEngine>
+    <protocol plugin="PProtocol_Test::test"/>
+  </protocolEngine>)");
+
+struct ProtocolRoadCase
+{
+    const char* label;
+    // The port element; the tx message carries "txStream" under the first
+    // identifier, the rx message takes "rxStream" under the second.
+    QString port;
+    QString txId;
+    QString rxId;
+    bool idBased;
+};
+
+void PrintTo(const ProtocolRoadCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class ProtocolRoad : public DataRoadTest, public ::testing::WithParamInterface<ProtocolRoadCase>
+{
+};
+
+// signal -> encoder -> txStream -> tx message -> port -> loopback -> rx
+// message -> rxStream -> decoder -> signal. Each line crosses the wire once:
+// the decoded value is not encoded again, and the encoder output is not read
+// back by the decoder.
+TEST_P(ProtocolRoad, ValueGoesOutEncodedAndComesBackDecoded)
+{
+    LogCapture log;
+    MessageCapture messages;
+    const ProtocolRoadCase& c = GetParam();
+    const QString section = streamInterface(c.port, c.txId, c.rxId, "txStream", "rxStream");
+    ASSERT_TRUE(project->load(QStringLiteral("<project>%1%2%3</project>")
+                                  .arg(QString::fromLatin1(testProtocolSignals), section, protocolEngineSection)));
+    ASSERT_NE(project->core(), nullptr);
+    ASSERT_NE(project->handler(), nullptr);
+    ASSERT_NE(project->port(), nullptr);
+    EXPECT_EQ(project->port()->isIdBased(), c.idBased);
+    EXPECT_TRUE(project->engine()->checkConnection());
+    EXPECT_TRUE(log.texts(QvLog_Interface::Type_error).isEmpty()) << log.texts().join('\n').toStdString();
+    EXPECT_TRUE(messages.texts(QtCriticalMsg).isEmpty()) << messages.texts().join('\n').toStdString();
+    EXPECT_TRUE(messages.texts(QtWarningMsg).isEmpty()) << messages.texts().join('\n').toStdString();
+
+    // The value's writer hears only what comes back through the decoder.
+    RecordingOwner value("value");
+    RecordingOwner wire("wire");
+    RecordingOwner other("other");
+    ASSERT_TRUE(value.attach(project->signal("x")));
+    ASSERT_TRUE(wire.attach(project->signal("rxStream")));
+    ASSERT_TRUE(other.attach(project->signal("rxOther")));
+
+    value.write(42);
+    ASSERT_TRUE(waitFor([&] { return !value.values.isEmpty(); }));
+    EXPECT_EQ(value.values, QVector<quint64>{42});
+    EXPECT_EQ(wire.byteArrays.join(), "x=42\n");
+
+    // Several lines at once: longer than one frame of an identified port,
+    // so lines arrive split across frames.
+    value.write(7);
+    value.write(65535);
+    value.write(1000);
+    ASSERT_TRUE(waitFor([&] { return value.values.size() >= 4; })) << wire.byteArrays.join().toStdString();
+    // A get request travels the same way; its answer line is not a value
+    // line and goes to the decoder's default output.
+    ASSERT_TRUE(project->signal("x")->sendGetRequest());
+    ASSERT_TRUE(waitFor([&] { return !other.byteArrays.isEmpty(); }));
+    runFor(20);
+    EXPECT_EQ(value.values, (QVector<quint64>{42, 7, 65535, 1000}));
+    EXPECT_EQ(project->signal("x")->currentValue.value(), 1000u);
+    EXPECT_EQ(wire.byteArrays.join(), "x=42\nx=7\nx=65535\nx=1000\nx?\n");
+    if (c.idBased) {
+        for (const QByteArray& frame : qAsConst(wire.byteArrays))
+            EXPECT_LE(frame.size(), project->port()->maxWriteSize);
+    }
+    EXPECT_EQ(other.byteArrays.join(), "x?\n");
+    EXPECT_TRUE(log.texts(QvLog_Interface::Type_error).isEmpty()) << log.texts().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DataRoad, ProtocolRoad,
+    ::testing::Values(ProtocolRoadCase{"ByteStream", streamPort, "1", "2", false},
+                      // The loopback answers under the identifier + 0x10.
+                      ProtocolRoadCase{"IdentifiedFrames",
+                                       R"(<port plugin="PCom_Loopback::loopbackId" connect="true" reply-id-offset="16"/>)",
+                                       "0x100", "0x110", true}),
+    [](const ::testing::TestParamInfo<ProtocolRoadCase>& info) { return std::string(info.param.label); });
+
+} // namespace

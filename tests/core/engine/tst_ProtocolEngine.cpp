@@ -7,7 +7,7 @@
 #include "ProtocolEngine.h"
 #include "ProtocolEngineDecoder.h"
 #include "ProtocolEngineEncoder.h"
-#include "ProtocolProject.h"
+#include "TestProject.h"
 #include "SignalProbe.h"
 #include "Version.h"
 
@@ -31,21 +31,10 @@ public:
 };
 const ::testing::Environment* const unloadPlugins = ::testing::AddGlobalTestEnvironment(new UnloadPlugins);
 
-// Signals the test protocol uses by default ("x" travels as "x=<n>\n"), and a
-// second value signal "y".
-const char* const signalsSection = R"(
-  <signals>
-    <var type="uint16" name="x"/>
-    <var type="uint16" name="y"/>
-    <var type="char" name="txStream"/>
-    <var type="char" name="rxStream"/>
-    <var type="char" name="rxOther"/>
-  </signals>)";
-
 QString projectText(const QString& protocolSection)
 {
     return QStringLiteral("<project>%1<protocolEngine>%2</protocolEngine></project>")
-        .arg(QString::fromLatin1(signalsSection), protocolSection);
+        .arg(QString::fromLatin1(testProtocolSignals), protocolSection);
 }
 
 const QString testProtocol = QStringLiteral(R"(<protocol plugin="PProtocol_Test::test"/>)");
@@ -76,7 +65,7 @@ protected:
 
     LogCapture log;
     MessageCapture messages;
-    ProtocolProject project;
+    TestProject project;
 };
 
 // --- The road through the engine ------------------------------------------------------------
