@@ -61,6 +61,8 @@ public:
 
     bool canReadCount(int bytes, int timeoutMs);
     bool canWriteCount(int bytes, int timeoutMs);
+    // The most bytes that can be stored at once: whole elements only.
+    int wholeCapacity() const { return size - size % granularity; }
     void readEventWhen(int bytes);
 
     static unsigned char* circularBufferRead(TCirc* cursor, unsigned char* data, int bytes);
@@ -68,9 +70,6 @@ public:
                                                     int bytes);
 
 private:
-    // The most bytes that can be stored at once: whole elements only.
-    int wholeCapacity() const { return size - size % granularity; }
-
     std::unique_ptr<unsigned char[]> buffer;
     // Atomic so that the lock-free next() sees the bytes a writer has
     // counted; every other access is made under the mutex.

@@ -178,8 +178,15 @@ void Signal_PortIn::appendToBuffer(const Signal_Data& data, bool byteArray)
         return;
     }
     if (byteArray) {
+        // An array goes in whole or not at all: a cut tail would be glued to
+        // the next array and corrupt the stream behind it. One that can never
+        // fit is dropped too.
         const QByteArray& bytes = data.bytes();
-        buffer->write(bytes.constData(), bytes.size(), timeout);
+        if (bytes.size() > buffer->wholeCapacity() || !buffer->canWriteCount(bytes.size(), timeout)) {
+            logDebug(QStringLiteral("Signal_PortIn: buffer full, %1 bytes dropped").arg(bytes.size()));
+            return;
+        }
+        buffer->write(bytes.constData(), bytes.size(), 0);
         return;
     }
     const quint64 raw = qToLittleEndian(data.value());

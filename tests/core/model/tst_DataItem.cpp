@@ -432,6 +432,25 @@ TEST(SignalBuffer, TakeValuesLeavesTheTailOfAnArrayWaiting)
     EXPECT_EQ(reader.in->takeValues(bytes, 8, false), 0);
 }
 
+TEST(SignalBuffer, ArraysThatDoNotFitAreDroppedWhole)
+{
+    TestSignal signal(QStringLiteral("s"), DataItem::TypeId_char, 8, false, 1);
+    RecordingOwner writer(QStringLiteral("writer"));
+    RecordingOwner reader(QStringLiteral("reader"), Signal_PortOwner::UpdateRule_noAutoUpdate, 4);
+    writer.connectOutput(&signal);
+    reader.connectInput(&signal);
+    writer.out->setValue(QByteArray("abc"));
+    writer.out->setValue(QByteArray("de"));       // one byte of room: dropped whole
+    writer.out->setValue(QByteArray("f"));
+    writer.out->setValue(QByteArray("ghijklmn")); // larger than the buffer
+    char bytes[8] = {};
+    EXPECT_EQ(reader.in->takeValues(bytes, 8, false), 4);
+    EXPECT_EQ(QByteArray(bytes, 4), QByteArray("abcf"));
+    writer.out->setValue(QByteArray("op"));
+    EXPECT_EQ(reader.in->takeValues(bytes, 8, false), 2);
+    EXPECT_EQ(QByteArray(bytes, 2), QByteArray("op"));
+}
+
 TEST(SignalBuffer, RecordBuffersKeepTimeAndBytesAndDropPartialsOnRequest)
 {
     TestSignal signal(QStringLiteral("s"), DataItem::TypeId_char, 8, false, 1);
