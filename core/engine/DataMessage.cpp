@@ -123,9 +123,15 @@ QVariant DataMessage::setKavrioProperty(QString name, QVariant value)
         sendOnNewData = value.toBool();
     } else if (name == QLatin1String("length")) {
         length = value.toInt();
+        // Kept as read, so the file keeps it; only the frame is bounded.
         if (length < 0)
             logLine(QvLog_Interface::Type_error,
                     QStringLiteral("Message length %1 is negative, the message is sent empty").arg(length));
+        else if (length > DataMessageHandler::readBufferSize)
+            logLine(QvLog_Interface::Type_error,
+                    QStringLiteral("Message length %1 is beyond %2 bytes, the message is sent with %2 bytes")
+                        .arg(length)
+                        .arg(DataMessageHandler::readBufferSize));
     } else if (name == QLatin1String("stream")) {
         stream = value.toBool();
     } else if (name == QLatin1String("type")) {

@@ -489,7 +489,9 @@ const QByteArray& DataMessageHandler::packMessage(DataMessage* message)
         return payload;
     }
 
-    const int length = std::max(message->getLength(), 0);
+    // A length from a file is bounded by the largest frame a handler reads:
+    // a huge one would allocate and send gigabytes on every interval.
+    const int length = std::clamp(message->getLength(), 0, int(readBufferSize));
     payload.fill('\0', length);
     char* frame = payload.data();
     for (DataMessage_Field* field : message->fieldList()) {

@@ -147,14 +147,24 @@ TEST_F(HandlerTest, FieldsThatDoNotFitSitOut)
     EXPECT_EQ(log.texts(QvLog_Interface::Type_error), QStringList{"Bitfield length exceed boudaries for huge"});
 
     // Sending: a length that leaves the field out sends the frame without it;
-    // a negative length (from a file) sends an empty frame.
+    // a negative length (from a file) sends an empty frame, a huge one the
+    // largest frame a handler reads; both keep the length as read.
     rx->setKavrioProperty("dir", "tx");
     a.write(0x11);
     b.write(0xFFFF);
     rx->setKavrioProperty("length", 3);
     EXPECT_EQ(fixture.handler.packMessage(rx).toHex(), "110000");
+    log.clear();
     rx->setKavrioProperty("length", -4);
     EXPECT_EQ(fixture.handler.packMessage(rx).size(), 0);
+    rx->setKavrioProperty("length", 2000000000);
+    EXPECT_EQ(rx->getKavrioProperty("length"), QVariant(2000000000));
+    const QByteArray bounded = fixture.handler.packMessage(rx);
+    EXPECT_EQ(bounded.size(), DataMessageHandler::readBufferSize);
+    EXPECT_EQ(bounded.left(4).toHex(), "1100ffff");
+    EXPECT_EQ(log.texts(QvLog_Interface::Type_error),
+              (QStringList{"Message length -4 is negative, the message is sent empty",
+                           "Message length 2000000000 is beyond 16384 bytes, the message is sent with 16384 bytes"}));
 }
 
 // --- Stream messages ------------------------------------------------------------------
