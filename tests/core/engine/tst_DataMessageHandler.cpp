@@ -494,7 +494,8 @@ TEST_F(HandlerTest, FieldsConnectToTheirSignalOnThePortOfTheirDirection)
     DataMessage_Field* txSpeed = named(tx, "grp.speed");
     DataMessage_Field* rxSpeed = named(rx, "grp.speed");
     DataMessage_Field* rxFlags = named(rx, "flags");
-    EXPECT_TRUE(log.texts(QvLog_Interface::Type_debug).contains("DataMessageHandler::onMap(DataMessage_Field * grp.speed): Slot"));
+    EXPECT_TRUE(log.texts(QvLog_Interface::Type_debug)
+                    .contains("DataMessageHandler::onMap(DataMessage_Field * grp.speed): Slot"));
     EXPECT_EQ(txSpeed->getInputPort()->getSignal(), nullptr);
     EXPECT_EQ(rxSpeed->getOutputPort()->getSignal(), nullptr);
 
