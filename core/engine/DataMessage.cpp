@@ -27,11 +27,13 @@ QString idKey(quint32 id)
     return id == DataMessage::noId ? QString() : QString::number(id, 16);
 }
 
-// Seconds from the file or the editor into whole milliseconds, kept within
-// the range of the interval so that no value wraps round.
+// Seconds from the file or the editor into whole milliseconds. The seconds
+// are read in single precision, as the interval has always been read (a
+// hand-written half millisecond rounds as it did before); the result is kept
+// within the range of the interval so that no value wraps round.
 int secondsToMilliseconds(const QVariant& value)
 {
-    const double milliseconds = std::round(value.toDouble() * 1000.0);
+    const double milliseconds = std::round(double(value.toFloat() * 1000.0f));
     if (!(milliseconds == milliseconds)) // not a number
         return 0;
     if (milliseconds >= double(std::numeric_limits<int>::max()))
@@ -121,9 +123,15 @@ QVariant DataMessage::setKavrioProperty(QString name, QVariant value)
         sendOnNewData = value.toBool();
     } else if (name == QLatin1String("length")) {
         length = value.toInt();
+        // Kept as read, so the file keeps it; only the frame is bounded.
         if (length < 0)
             logLine(QvLog_Interface::Type_error,
                     QStringLiteral("Message length %1 is negative, the message is sent empty").arg(length));
+        else if (length > DataMessageHandler::readBufferSize)
+            logLine(QvLog_Interface::Type_error,
+                    QStringLiteral("Message length %1 is beyond %2 bytes, the message is sent with %2 bytes")
+                        .arg(length)
+                        .arg(DataMessageHandler::readBufferSize));
     } else if (name == QLatin1String("stream")) {
         stream = value.toBool();
     } else if (name == QLatin1String("type")) {

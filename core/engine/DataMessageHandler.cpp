@@ -259,12 +259,14 @@ void DataMessageHandler::addToTxList(DataMessage* message)
     message->setNextSendTime(monotonicNow());
     if (message->getDirection() != 0)
         return;
-    // Listed twice, a message would go out twice per interval.
-    if (txMessages.contains(message))
-        return;
-    logLine(QvLog_Interface::Type_debug,
-            QStringLiteral("DataMessageHandler::addToTxList(): _txMessages.append(%1)").arg(message->getId()));
-    txMessages.append(message);
+    // Listed once only: a second entry would outlive the message's leaving
+    // the list (one leave takes one entry off) and keep a deleted message.
+    if (!txMessages.contains(message)) {
+        logLine(QvLog_Interface::Type_debug,
+                QStringLiteral("DataMessageHandler::addToTxList(): _txMessages.append(%1)").arg(message->getId()));
+        txMessages.append(message);
+    }
+    // Entering again makes the message due now, even if it was listed.
     updateSendTimer();
 }
 
@@ -487,7 +489,9 @@ const QByteArray& DataMessageHandler::packMessage(DataMessage* message)
         return payload;
     }
 
-    const int length = std::max(message->getLength(), 0);
+    // A length from a file is bounded by the largest frame a handler reads:
+    // a huge one would allocate and send gigabytes on every interval.
+    const int length = std::clamp(message->getLength(), 0, int(readBufferSize));
     payload.fill('\0', length);
     char* frame = payload.data();
     for (DataMessage_Field* field : message->fieldList()) {

@@ -97,6 +97,40 @@ TEST(DataMessageItem, PropertiesReadBackAsTheFileWritesThem)
     EXPECT_FALSE(message.setKavrioProperty("colour", "red").isValid());
 }
 
+struct IntervalCase
+{
+    const char* seconds;
+    int milliseconds;
+};
+
+void PrintTo(const IntervalCase& c, std::ostream* out)
+{
+    *out << c.seconds;
+}
+
+class MessageInterval : public ::testing::TestWithParam<IntervalCase>
+{
+};
+
+// Seconds are read in single precision and rounded to whole milliseconds;
+// the property reads back the milliseconds as seconds.
+TEST_P(MessageInterval, IsKeptInWholeMilliseconds)
+{
+    const IntervalCase& c = GetParam();
+    DataMessage message;
+    message.setKavrioProperty("interval", c.seconds);
+    EXPECT_EQ(message.getInterval(), c.milliseconds);
+    EXPECT_EQ(message.getKavrioProperty("interval").toDouble(), c.milliseconds * 0.001);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seconds, MessageInterval,
+    ::testing::Values(IntervalCase{"0.0015", 2}, IntervalCase{"0.1", 100}, IntervalCase{"3600", 3600000},
+                      IntervalCase{"-1", -1000},
+                      // Half milliseconds written by hand round as the single-precision
+                      // value lies, not as the decimal text reads.
+                      IntervalCase{"0.5005", 501}, IntervalCase{"0.1255", 125}));
+
 TEST(DataMessageItem, DuplicateIdentifierUnderOneHandlerIsRefused)
 {
     HandlerFixture fixture;

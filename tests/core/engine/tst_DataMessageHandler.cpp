@@ -1,8 +1,10 @@
 // The data message handler on loopback ports: packing and sending on a
 // schedule, reading and unpacking into signals.
+#include "DataItemPool.h"
 #include "DataRoadFixtures.h"
 #include "LogCapture.h"
 #include "MessageCapture.h"
+#include "Version.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>
@@ -145,14 +147,24 @@ TEST_F(HandlerTest, FieldsThatDoNotFitSitOut)
     EXPECT_EQ(log.texts(QvLog_Interface::Type_error), QStringList{"Bitfield length exceed boudaries for huge"});
 
     // Sending: a length that leaves the field out sends the frame without it;
-    // a negative length (from a file) sends an empty frame.
+    // a negative length (from a file) sends an empty frame, a huge one the
+    // largest frame a handler reads; both keep the length as read.
     rx->setKavrioProperty("dir", "tx");
     a.write(0x11);
     b.write(0xFFFF);
     rx->setKavrioProperty("length", 3);
     EXPECT_EQ(fixture.handler.packMessage(rx).toHex(), "110000");
+    log.clear();
     rx->setKavrioProperty("length", -4);
     EXPECT_EQ(fixture.handler.packMessage(rx).size(), 0);
+    rx->setKavrioProperty("length", 2000000000);
+    EXPECT_EQ(rx->getKavrioProperty("length"), QVariant(2000000000));
+    const QByteArray bounded = fixture.handler.packMessage(rx);
+    EXPECT_EQ(bounded.size(), DataMessageHandler::readBufferSize);
+    EXPECT_EQ(bounded.left(4).toHex(), "1100ffff");
+    EXPECT_EQ(log.texts(QvLog_Interface::Type_error),
+              (QStringList{"Message length -4 is negative, the message is sent empty",
+                           "Message length 2000000000 is beyond 16384 bytes, the message is sent with 16384 bytes"}));
 }
 
 // --- Stream messages ------------------------------------------------------------------
@@ -384,6 +396,129 @@ TEST_F(HandlerTest, TimerSendsOnTheMonotonicClock)
     const int sent = drain(port).size();
     EXPECT_GE(sent, 5);
     EXPECT_LE(sent, 11);
+}
+
+// Counts the frames a port receives while the event loop runs: until
+// `wanted` have come (two seconds at most), then `settle` ms more, so that a
+// frame too many shows too.
+int framesSent(Plugin_Com_Port* port, int wanted, int settle = 30)
+{
+    int count = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (count < wanted && clock.elapsed() < 2000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+        count += drain(port).size();
+    }
+    clock.restart();
+    while (clock.elapsed() < settle) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+        count += drain(port).size();
+    }
+    return count;
+}
+
+// The real timer with an interval of an hour: whatever goes out was made due
+// at once by the step before, so the counts hold on a slow machine too.
+TEST_F(HandlerTest, TimerSendsWhatBecomesDueAtOnce)
+{
+    Plugin_Com_Port* port = ports.make("loopbackId");
+    ASSERT_NE(port, nullptr);
+    HandlerFixture fixture;
+    DataMessage* tx = fixture.addMessage("0x20", "tx", 1);
+    tx->setKavrioProperty("interval", "3600");
+    fixture.handler.setPort(port);
+    // The frames stay in the port for the test to count.
+    QObject::disconnect(port, &Plugin_Com_Port::readyRead, &fixture.handler, nullptr);
+
+    // Due a millisecond after it entered the list, not an interval later.
+    EXPECT_EQ(framesSent(port, 1), 1);
+    // Entering the list again makes it due again.
+    fixture.handler.addToTxList(tx);
+    EXPECT_EQ(framesSent(port, 1), 1);
+
+    // The port leaves; the message enters the list again meanwhile. The
+    // port comes back: the overdue message goes out at once.
+    fixture.handler.stop();
+    fixture.handler.setPort(nullptr);
+    tx->setKavrioProperty("dir", "rx");
+    tx->setKavrioProperty("dir", "tx");
+    EXPECT_EQ(framesSent(port, 0), 0);
+    fixture.handler.start();
+    fixture.handler.setPort(port);
+    QObject::disconnect(port, &Plugin_Com_Port::readyRead, &fixture.handler, nullptr);
+    EXPECT_EQ(framesSent(port, 1), 1);
+
+    // Due while the port is closed: nothing goes out, and the schedule
+    // moves on, so opening the port sends nothing either.
+    port->close();
+    fixture.handler.addToTxList(tx);
+    framesSent(port, 0);
+    port->open(Plugin_Com_Port::OpenModeFlag_readWrite);
+    EXPECT_EQ(framesSent(port, 0), 0);
+    EXPECT_TRUE(fixture.handler.isSending());
+}
+
+// --- Connecting fields to signals -----------------------------------------------------
+
+// A field finds its signal in the pool when it is named (onMap), and a signal
+// finds its fields when it is mapped (mapSignal); the field's direction picks
+// the port either way.
+TEST_F(HandlerTest, FieldsConnectToTheirSignalOnThePortOfTheirDirection)
+{
+    DataItemPool pool;
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(QStringLiteral(
+        "<signals><var name=\"grp\" type=\"group\"><var name=\"speed\" type=\"uint16\"/></var>"
+        "<var name=\"flags\" type=\"uint8\"/></signals>")));
+    for (QDomNode node = document.documentElement().firstChild(); !node.isNull(); node = node.nextSibling())
+        ASSERT_NE(pool.importChildFromXmlX(node, Version(2, 38, 0), -1), nullptr);
+    DataItem* speed = pool.findTreeItemByShortId("grp.speed");
+    DataItem* flags = pool.findTreeItemByShortId("flags");
+    ASSERT_TRUE(speed && flags);
+
+    HandlerFixture fixture;
+    DataMessage* tx = fixture.addMessage("1", "tx");
+    DataMessage* rx = fixture.addMessage("2", "rx");
+    auto named = [](DataMessage* message, const QString& name) {
+        auto* field = new DataMessage_Field();
+        EXPECT_TRUE(field->setTreeItemParent(message, message->getTreeItemChildCount()));
+        field->setKavrioProperty("name", name);
+        return field;
+    };
+
+    // Named while the handler has no pool: nothing to connect to yet.
+    LogCapture log;
+    DataMessage_Field* txSpeed = named(tx, "grp.speed");
+    DataMessage_Field* rxSpeed = named(rx, "grp.speed");
+    DataMessage_Field* rxFlags = named(rx, "flags");
+    EXPECT_TRUE(log.texts(QvLog_Interface::Type_debug)
+                    .contains("DataMessageHandler::onMap(DataMessage_Field * grp.speed): Slot"));
+    EXPECT_EQ(txSpeed->getInputPort()->getSignal(), nullptr);
+    EXPECT_EQ(rxSpeed->getOutputPort()->getSignal(), nullptr);
+
+    // The signal is mapped: each field of its name, on the port of its
+    // direction, one plain line per field.
+    fixture.handler.setDataItemPool(&pool);
+    log.clear();
+    fixture.handler.mapSignal(speed);
+    EXPECT_EQ(txSpeed->getInputPort()->getSignal(), speed);
+    EXPECT_EQ(txSpeed->getOutputPort()->getSignal(), nullptr);
+    EXPECT_EQ(rxSpeed->getOutputPort()->getSignal(), speed);
+    EXPECT_EQ(rxSpeed->getInputPort()->getSignal(), nullptr);
+    EXPECT_EQ(rxFlags->getOutputPort()->getSignal(), nullptr);
+    EXPECT_EQ(log.texts(QvLog_Interface::Type_info),
+              (QStringList{"Mapped message field grp.speed", "Mapped message field grp.speed"}));
+
+    // Named with the pool at hand: connected at once; a name the pool does
+    // not know leaves the field unconnected, without an error.
+    rxFlags->setKavrioProperty("name", "nosuch");
+    EXPECT_EQ(rxFlags->getOutputPort()->getSignal(), nullptr);
+    rxFlags->setKavrioProperty("name", "flags");
+    EXPECT_EQ(rxFlags->getOutputPort()->getSignal(), flags);
+    EXPECT_TRUE(log.texts(QvLog_Interface::Type_error).isEmpty());
 }
 
 // --- Receiving -----------------------------------------------------------------------
