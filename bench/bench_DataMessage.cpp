@@ -20,6 +20,7 @@
 #include "Plugin_Com_Port.h"
 #include "Signal_PortIn.h"
 #include "Signal_PortOwner.h"
+#include "StubComPort.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -40,18 +41,15 @@ constexpr int framesPerCall = 256;
 
 // A port that serves `pending` copies of one prepared frame, then reports
 // that nothing waits.
-class MemoryPort : public Plugin_Com_Port
+class MemoryPort : public StubComPort
 {
 public:
     MemoryPort(bool idBased, QByteArray frame, unsigned int id)
-        : Plugin_Com_Port(nullptr, QStringLiteral("memory"))
-        , idBased(idBased)
+        : StubComPort(QStringLiteral("memory"), idBased)
         , frame(std::move(frame))
         , id(id)
     {
     }
-    int writeRawData(const char*, int length, unsigned int) override { return length; }
-    int writeByteStream(const char*, int length, unsigned int) override { return length; }
     int readRawData(char* data, int maxLength, unsigned int* frameId) override
     {
         if (pending == 0)
@@ -66,24 +64,13 @@ public:
     {
         return readRawData(data, maxLength, frameId);
     }
-    int writeRawData(const char*, int length) override { return length; }
-    int writeByteStream(const char*, int length) override { return length; }
     int readRawData(char* data, int maxLength) override
     {
         unsigned int ignored;
         return std::max(readRawData(data, maxLength, &ignored), 0);
     }
     int readByteStream(char* data, int maxLength) override { return readRawData(data, maxLength); }
-    bool isIdBased() override { return idBased; }
-    void close() override {}
-    bool open(QFlags<Plugin_Com_Port::OpenModeFlag>) override { return true; }
-    bool opened() const override { return true; }
-    bool isDataHandlerSupported(QString) override { return true; }
-    QVariant setKavrioProperty(QString, QVariant) override { return QVariant(); }
-    QVariant getKavrioProperty(QString) const override { return QVariant(); }
-    AbstractTreeItem* createInstance() override { return nullptr; }
 
-    const bool idBased;
     const QByteArray frame;
     const unsigned int id;
     int pending = 0;
@@ -248,16 +235,21 @@ double processCpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
+// The share of one core the process takes over `seconds` of event loop.
+double eventLoopCpuPercent(int seconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    const double before = processCpuSeconds();
+    loop.exec();
+    return 100.0 * (processCpuSeconds() - before) / seconds;
+}
+
 void runIdle(benchmark::State& state, DataMessageHandler& handler)
 {
     const int seconds = int(state.range(0));
     for (auto _ : state) {
-        QEventLoop loop;
-        QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
-        const double before = processCpuSeconds();
-        loop.exec();
-        const double used = processCpuSeconds() - before;
-        state.counters["cpu_percent"] = 100.0 * used / seconds;
+        state.counters["cpu_percent"] = eventLoopCpuPercent(seconds);
         state.counters["timer_running"] = handler.isSending() ? 1 : 0;
     }
 }
@@ -292,13 +284,8 @@ BENCHMARK(BM_IdleHandlerNothingDue)->Arg(10)->Iterations(1)->Unit(benchmark::kSe
 void BM_Reference_IdleEventLoop(benchmark::State& state)
 {
     const int seconds = int(state.range(0));
-    for (auto _ : state) {
-        QEventLoop loop;
-        QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
-        const double before = processCpuSeconds();
-        loop.exec();
-        state.counters["cpu_percent"] = 100.0 * (processCpuSeconds() - before) / seconds;
-    }
+    for (auto _ : state)
+        state.counters["cpu_percent"] = eventLoopCpuPercent(seconds);
 }
 BENCHMARK(BM_Reference_IdleEventLoop)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

@@ -6,6 +6,7 @@
 // A counting operator new shows the heap allocations per write: the shared
 // record the writer makes is the only one.
 #include "DataItem.h"
+#include "SignalFixtures.h"
 #include "Signal_PortIn.h"
 #include "Signal_PortOut.h"
 #include "Signal_PortOwner.h"
@@ -47,28 +48,6 @@ void operator delete(void* p, std::size_t) noexcept
 
 namespace {
 
-class BenchSignal : public DataItem
-{
-public:
-    BenchSignal(const QString& signalName, TypeId type, unsigned int bits)
-        : DataItem(QStringLiteral("bench"), type, bits, true)
-    {
-        name = signalName;
-    }
-    Signal_PortIn* createInputPort(Signal_PortOwner*) override { return nullptr; }
-    Signal_PortOut* createOutputPort(Signal_PortOwner*) override { return nullptr; }
-    unsigned int valueByteSize() override { return 8; }
-    QVariant getValue() override { return QVariant(qulonglong(currentValue.value())); }
-    void setMinimum(QString) override {}
-    QVariant getMinimum() override { return QVariant(); }
-    void setMaximum(QString) override {}
-    QVariant getMaximum() override { return QVariant(); }
-    void setDefault(QString) override {}
-    QVariant getDefault() override { return QVariant(); }
-    QVariant getDisplayValue() override { return QVariant(); }
-    AbstractTreeItem* createInstance() override { return nullptr; }
-};
-
 class BenchOwner : public Signal_PortOwner
 {
 public:
@@ -107,16 +86,10 @@ void reportAllocations(benchmark::State& state, long long before)
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_ScalarWrite(benchmark::State& state)
+// The timed loop of the scalar writes: one new value a write, through the
+// writer's typed port.
+void runScalarWrites(benchmark::State& state, BenchOwner& writer, BenchOwner& reader)
 {
-    BenchSignal signal(QStringLiteral("s"), DataItem::TypeId_uint32, 32);
-    BenchOwner writer;
-    writer.connectOutput(&signal);
-    std::vector<std::unique_ptr<BenchOwner>> readers;
-    for (int i = 0; i < state.range(0); ++i) {
-        readers.push_back(std::make_unique<BenchOwner>());
-        readers.back()->connectInput(&signal);
-    }
     quint64 value = 0;
     const long long before = allocations.load();
     for (auto _ : state) {
@@ -125,13 +98,26 @@ void BM_ScalarWrite(benchmark::State& state)
         writer.out.setValue(data);
     }
     reportAllocations(state, before);
-    benchmark::DoNotOptimize(readers.front()->sum);
+    benchmark::DoNotOptimize(reader.sum);
+}
+
+void BM_ScalarWrite(benchmark::State& state)
+{
+    TestSignal signal(QStringLiteral("s"), DataItem::TypeId_uint32, 32);
+    BenchOwner writer;
+    writer.connectOutput(&signal);
+    std::vector<std::unique_ptr<BenchOwner>> readers;
+    for (int i = 0; i < state.range(0); ++i) {
+        readers.push_back(std::make_unique<BenchOwner>());
+        readers.back()->connectInput(&signal);
+    }
+    runScalarWrites(state, writer, *readers.front());
 }
 BENCHMARK(BM_ScalarWrite)->Arg(1)->Arg(10)->Arg(100);
 
 void BM_ArrayWrite64(benchmark::State& state)
 {
-    BenchSignal signal(QStringLiteral("s"), DataItem::TypeId_char, 8);
+    TestSignal signal(QStringLiteral("s"), DataItem::TypeId_char, 8);
     BenchOwner writer;
     BenchOwner reader;
     writer.connectOutput(&signal);
@@ -149,9 +135,9 @@ BENCHMARK(BM_ArrayWrite64);
 // register by one more: one write becomes 9 deliveries.
 void BM_RegisterWrite8Fields(benchmark::State& state)
 {
-    BenchSignal root(QStringLiteral("root"), DataItem::TypeId_signals, 0);
+    TestSignal root(QStringLiteral("root"), DataItem::TypeId_signals, 0);
     root.setTreeItemScopeRoot(true);
-    auto* reg = new BenchSignal(QStringLiteral("reg"), DataItem::TypeId_register, 32);
+    auto* reg = new TestSignal(QStringLiteral("reg"), DataItem::TypeId_register, 32);
     reg->setTreeItemParent(&root, -1);
     BenchOwner writer;
     writer.connectOutput(reg);
@@ -159,21 +145,13 @@ void BM_RegisterWrite8Fields(benchmark::State& state)
     readers.push_back(std::make_unique<BenchOwner>());
     readers.back()->connectInput(reg);
     for (int i = 0; i < 8; ++i) {
-        auto* field = new BenchSignal(QStringLiteral("f%1").arg(i), DataItem::TypeId_bitfield, 4);
+        auto* field = new TestSignal(QStringLiteral("f%1").arg(i), DataItem::TypeId_bitfield, 4);
         field->offset = quint64(4 * i);
         field->setTreeItemParent(reg, -1);
         readers.push_back(std::make_unique<BenchOwner>());
         readers.back()->connectInput(field);
     }
-    quint64 value = 0;
-    const long long before = allocations.load();
-    for (auto _ : state) {
-        Signal_Data data;
-        writer.out.toSignalData(++value, data);
-        writer.out.setValue(data);
-    }
-    reportAllocations(state, before);
-    benchmark::DoNotOptimize(readers.front()->sum);
+    runScalarWrites(state, writer, *readers.front());
     readers.clear();
     writer.disconnectOutput(reg);
 }

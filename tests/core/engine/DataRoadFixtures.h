@@ -9,134 +9,51 @@
 #include "PluginManager.h"
 #include "Plugin_Com_Device.h"
 #include "Plugin_Com_Port.h"
-#include "Signal_PortIn.h"
-#include "Signal_PortOut.h"
-#include "Signal_PortOwner.h"
+#include "SignalFixtures.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QPair>
-#include <QVector>
 
-#include <memory>
-
-// A signal of any bit width that keeps its raw 64-bit value: lets the data
-// road be driven at widths the typed signals do not have.
-class RawSignal : public DataItem
+// A leaf signal of any bit width that keeps its raw 64-bit value: lets the
+// data road be driven at widths the typed signals do not have.
+class RawSignal : public TestSignal
 {
 public:
     RawSignal(QString signalName, unsigned int bits, unsigned int bytes = 8)
-        : DataItem(QStringLiteral("raw"), TypeId_uint64, bits, false)
-        , bytes(bytes)
+        : TestSignal(std::move(signalName), TypeId_uint64, bits, false, bytes)
     {
-        name = std::move(signalName);
-    }
-
-    Signal_PortIn* createInputPort(Signal_PortOwner* owner) override;
-    Signal_PortOut* createOutputPort(Signal_PortOwner* owner) override;
-    unsigned int valueByteSize() override { return bytes; }
-    QVariant getValue() override { return QVariant(qulonglong(currentValue.value())); }
-    void setMinimum(QString) override {}
-    QVariant getMinimum() override { return 0; }
-    void setMaximum(QString) override {}
-    QVariant getMaximum() override { return 0; }
-    void setDefault(QString text) override { defaultValue.setValue(stringToUint(text)); }
-    QVariant getDefault() override { return QVariant(qulonglong(defaultValue.value())); }
-    QVariant getDisplayValue() override { return modelValue; }
-    AbstractTreeItem* createInstance() override { return new RawSignal(QString(), dataSize, bytes); }
-
-    unsigned int bytes;
-};
-
-class RawPortIn : public Signal_PortIn
-{
-public:
-    using Signal_PortIn::Signal_PortIn;
-    void dispatchToOwner(Signal_Data& data, bool direct) override
-    {
-        if (data.isScalar())
-            getOwner()->receiveValue(this, quint64(data.value()), direct);
-        else
-            getOwner()->receiveValue(this, data.bytes());
     }
 };
 
-class RawPortOut : public Signal_PortOut
+// The reference bit layout, a bit at a time, sharing nothing with the code
+// under test: value bit k lies at frame bit (bitPos + k); frame bit n is bit
+// (n mod 8) of byte (n div 8).
+inline void referencePack(QByteArray& frame, int bitPos, int width, quint64 value)
 {
-public:
-    using Signal_PortOut::Signal_PortOut;
-    void echo(Signal_Data&) override {}
-};
-
-inline Signal_PortIn* RawSignal::createInputPort(Signal_PortOwner* owner)
-{
-    return new RawPortIn(owner);
+    for (int k = 0; k < width; ++k) {
+        const int bit = bitPos + k;
+        if ((value >> k) & 1u)
+            frame[bit / 8] = char(static_cast<unsigned char>(frame[bit / 8]) | (1u << (bit % 8)));
+    }
 }
 
-inline Signal_PortOut* RawSignal::createOutputPort(Signal_PortOwner* owner)
+inline quint64 referenceUnpack(const QByteArray& frame, int bitPos, int width)
 {
-    return new RawPortOut(owner);
+    quint64 value = 0;
+    for (int k = 0; k < width; ++k) {
+        const int bit = bitPos + k;
+        if ((static_cast<unsigned char>(frame[bit / 8]) >> (bit % 8)) & 1u)
+            value |= quint64(1) << k;
+    }
+    return value;
 }
 
-// A consumer and producer of one signal: records what reaches it and writes
-// values or bytes into the signal.
-class RecordingOwner : public Signal_PortOwner
+// The bits a value of this width keeps.
+inline quint64 widthMask(int width)
 {
-public:
-    explicit RecordingOwner(QString ownerName = QStringLiteral("recorder"))
-        : Signal_PortOwner(UpdateRule_onNewData, false)
-        , ownerName(std::move(ownerName))
-    {
-        // Only what arrives through the input port counts, not the echo of
-        // the signal's writes to its producers.
-        echoEnabled = false;
-    }
-    ~RecordingOwner() override
-    {
-        if (in)
-            in->setConnection(nullptr);
-        if (out)
-            out->setConnection(nullptr);
-    }
-
-    // Connects both ports to the signal's own typed ports.
-    bool attach(DataItem* signal)
-    {
-        in.reset(signal->createInputPort(this));
-        out.reset(signal->createOutputPort(this));
-        return in && out && in->setConnection(signal) && out->setConnection(signal);
-    }
-
-    bool connectInput(DataItem* signal) override { return in && in->setConnection(signal); }
-    bool connectOutput(DataItem* signal) override { return out && out->setConnection(signal); }
-    bool disconnectInput(DataItem*) override { return !in || in->setConnection(nullptr); }
-    bool disconnectOutput(DataItem*) override { return !out || out->setConnection(nullptr); }
-    void reload() override {}
-    QString name() const override { return ownerName; }
-    int inputPortBufferDepth() override { return 0; }
-    void receiveValue(Signal_PortIn*, quint64 value, bool) override { values.append(value); }
-    void receiveValue(Signal_PortIn*, qint64 value, bool) override { values.append(quint64(value)); }
-    void receiveValue(Signal_PortIn*, float value, bool) override { floats.append(value); }
-    void receiveValue(Signal_PortIn*, QByteArray bytes) override { byteArrays.append(bytes); }
-    Signal_PortIn* inPort() override { return in.get(); }
-    Signal_PortOut* outPort() override { return out.get(); }
-
-    void write(quint64 value)
-    {
-        Signal_Data data;
-        data.setKind(Signal_Data::Kind_scalar);
-        data.setValue(value);
-        out->setValue(data);
-    }
-    void writeBytes(const QByteArray& bytes) { out->setValue(bytes); }
-
-    QString ownerName;
-    std::unique_ptr<Signal_PortIn> in;
-    std::unique_ptr<Signal_PortOut> out;
-    QVector<quint64> values;
-    QVector<float> floats;
-    QList<QByteArray> byteArrays;
-};
+    return width >= 64 ? ~quint64(0) : (quint64(1) << width) - 1;
+}
 
 // Loopback ports made through the test plug-in, handed back at the end.
 class LoopbackPorts

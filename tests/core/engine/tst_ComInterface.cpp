@@ -11,6 +11,7 @@
 #include "PluginManager.h"
 #include "Plugin_Com_Device.h"
 #include "Plugin_Com_Port.h"
+#include "StubComPort.h"
 
 #include <QDomDocument>
 #include <QScrollArea>
@@ -230,29 +231,14 @@ TEST_F(ComInterfaceTest, ForwardsTheEditRequestsOfPortAndHandler)
 }
 
 // A port that will not work with a data message handler.
-class ChoosyPort : public Plugin_Com_Port
+class ChoosyPort : public StubComPort
 {
 public:
     ChoosyPort()
-        : Plugin_Com_Port(nullptr, QStringLiteral("choosy"))
+        : StubComPort(QStringLiteral("choosy"))
     {
     }
-    int writeRawData(const char*, int, unsigned int) override { return 0; }
-    int writeByteStream(const char*, int, unsigned int) override { return 0; }
-    int readRawData(char*, int, unsigned int*) override { return -1; }
-    int readByteStream(char*, int, unsigned int*) override { return -1; }
-    int writeRawData(const char*, int) override { return 0; }
-    int writeByteStream(const char*, int) override { return 0; }
-    int readRawData(char*, int) override { return 0; }
-    int readByteStream(char*, int) override { return 0; }
-    bool isIdBased() override { return false; }
-    void close() override {}
-    bool open(QFlags<Plugin_Com_Port::OpenModeFlag>) override { return true; }
-    bool opened() const override { return true; }
     bool isDataHandlerSupported(QString) override { return false; }
-    QVariant setKavrioProperty(QString, QVariant) override { return QVariant(); }
-    QVariant getKavrioProperty(QString) const override { return QVariant(); }
-    AbstractTreeItem* createInstance() override { return nullptr; }
 };
 
 TEST_F(ComInterfaceTest, ChildEnabledOnlyWhenPortSupportsTheHandler)

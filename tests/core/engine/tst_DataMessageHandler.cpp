@@ -4,6 +4,7 @@
 #include "DataRoadFixtures.h"
 #include "LogCapture.h"
 #include "MessageCapture.h"
+#include "StubComPort.h"
 #include "Version.h"
 
 #include <QCoreApplication>
@@ -18,20 +19,6 @@
 #include <ostream>
 
 namespace {
-
-void referencePack(QByteArray& frame, int bitPos, int width, quint64 value)
-{
-    for (int k = 0; k < width; ++k) {
-        const int bit = bitPos + k;
-        if ((value >> k) & 1u)
-            frame[bit / 8] = char(static_cast<unsigned char>(frame[bit / 8]) | (1u << (bit % 8)));
-    }
-}
-
-quint64 widthMask(int width)
-{
-    return width >= 64 ? ~quint64(0) : (quint64(1) << width) - 1;
-}
 
 void processEvents()
 {
@@ -224,7 +211,7 @@ TEST_P(StreamSend, TakesWhatThePortAllows)
     DataMessage_Field* field = fixture.addField(tx, &bytes, 0);
     field->setKavrioProperty("buffer", c.buffer);
     for (const QByteArray& chunk : c.written)
-        writer.writeBytes(chunk);
+        writer.write(chunk);
     EXPECT_EQ(fixture.handler.packMessage(tx), c.expected);
 }
 
@@ -583,29 +570,14 @@ TEST_F(HandlerTest, ByteChunksGoToTheFirstRxMessage)
 }
 
 // A byte port that keeps answering 0: the reader must stop at once.
-class EmptyBytePort : public Plugin_Com_Port
+class EmptyBytePort : public StubComPort
 {
 public:
     EmptyBytePort()
-        : Plugin_Com_Port(nullptr, QStringLiteral("empty"))
+        : StubComPort(QStringLiteral("empty"))
     {
     }
-    int writeRawData(const char*, int, unsigned int) override { return 0; }
-    int writeByteStream(const char*, int, unsigned int) override { return 0; }
-    int readRawData(char*, int, unsigned int*) override { return -1; }
-    int readByteStream(char*, int, unsigned int*) override { return -1; }
-    int writeRawData(const char*, int length) override { return length; }
-    int writeByteStream(const char*, int length) override { return length; }
     int readRawData(char*, int) override { return ++reads > 1000 ? -1 : 0; }
-    int readByteStream(char*, int) override { return 0; }
-    bool isIdBased() override { return false; }
-    void close() override {}
-    bool open(QFlags<Plugin_Com_Port::OpenModeFlag>) override { return true; }
-    bool opened() const override { return true; }
-    bool isDataHandlerSupported(QString) override { return true; }
-    QVariant setKavrioProperty(QString, QVariant) override { return QVariant(); }
-    QVariant getKavrioProperty(QString) const override { return QVariant(); }
-    AbstractTreeItem* createInstance() override { return nullptr; }
 
     int reads = 0;
 };

@@ -1,6 +1,7 @@
 // The frame bit layout of data messages, checked against a bit-at-a-time
 // reference packer that shares nothing with the code under test.
 #include "DataMessage.h"
+#include "DataRoadFixtures.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>
@@ -10,28 +11,6 @@
 #include <ostream>
 
 namespace {
-
-// Reference: value bit k lies at frame bit (bitPos + k); frame bit n is bit
-// (n mod 8) of byte (n div 8).
-void referencePack(QByteArray& frame, int bitPos, int width, quint64 value)
-{
-    for (int k = 0; k < width; ++k) {
-        const int bit = bitPos + k;
-        if ((value >> k) & 1u)
-            frame[bit / 8] = char(static_cast<unsigned char>(frame[bit / 8]) | (1u << (bit % 8)));
-    }
-}
-
-quint64 referenceUnpack(const QByteArray& frame, int bitPos, int width)
-{
-    quint64 value = 0;
-    for (int k = 0; k < width; ++k) {
-        const int bit = bitPos + k;
-        if ((static_cast<unsigned char>(frame[bit / 8]) >> (bit % 8)) & 1u)
-            value |= quint64(1) << k;
-    }
-    return value;
-}
 
 QByteArray randomBytes(int count, quint32 seed)
 {
@@ -56,7 +35,7 @@ TEST_P(FieldLayout, PacksAndUnpacksAtEveryOffset)
     const int width = GetParam();
     const QByteArray source = randomBytes(frameBytes, quint32(width));
     const quint64 pattern = 0xA5C3F00F96E1781Dull;
-    const quint64 widthMask = width == 64 ? ~quint64(0) : (quint64(1) << width) - 1;
+    const quint64 mask = widthMask(width);
 
     for (int bitPos = 0; bitPos <= frameBytes * 8 - width + 2; ++bitPos) {
         SCOPED_TRACE(::testing::Message() << "bit-pos " << bitPos);
@@ -77,7 +56,7 @@ TEST_P(FieldLayout, PacksAndUnpacksAtEveryOffset)
                       fits);
             QByteArray expected(frameBytes, '\0');
             if (fits)
-                referencePack(expected, bitPos, width, value & widthMask);
+                referencePack(expected, bitPos, width, value & mask);
             EXPECT_EQ(frame.toHex(), expected.toHex()) << "value " << std::hex << value;
         }
 
@@ -86,7 +65,7 @@ TEST_P(FieldLayout, PacksAndUnpacksAtEveryOffset)
             QByteArray frame = source;
             QByteArray expected = source;
             DataMessage::packBits(frame.data(), frame.size(), quint64(bitPos), unsigned(width), pattern);
-            referencePack(expected, bitPos, width, pattern & widthMask);
+            referencePack(expected, bitPos, width, pattern & mask);
             EXPECT_EQ(frame.toHex(), expected.toHex());
         }
     }

@@ -7,8 +7,8 @@
 #include "ProtocolEngine.h"
 #include "ProtocolEngineDecoder.h"
 #include "ProtocolEngineEncoder.h"
+#include "SignalFixtures.h"
 #include "TestProject.h"
-#include "SignalProbe.h"
 #include "Version.h"
 
 #include <QDomDocument>
@@ -57,10 +57,15 @@ protected:
     {
         ASSERT_TRUE(project.load(projectText(protocolSection)));
     }
-    std::unique_ptr<SignalProbe> probe(const char* path)
+    // Reads and writes the signal through the signal's own typed ports.
+    std::unique_ptr<RecordingOwner> probe(const char* path)
     {
         DataItem* signal = project.signal(QString::fromLatin1(path));
-        return signal ? std::make_unique<SignalProbe>(signal) : nullptr;
+        if (!signal)
+            return nullptr;
+        auto owner = std::make_unique<RecordingOwner>(QStringLiteral("probe"));
+        EXPECT_TRUE(owner->attach(signal)) << path;
+        return owner;
     }
 
     LogCapture log;
@@ -90,7 +95,7 @@ TEST_F(ProtocolEngineTest, ValueWrittenToSignalIsEncodedIntoEncoderOutput)
     auto sent = probe("txStream");
     writer->write(42);
     writer->write(7);
-    EXPECT_EQ(sent->bytes, QList<QByteArray>({"x=42\n", "x=7\n"}));
+    EXPECT_EQ(sent->byteArrays, QList<QByteArray>({"x=42\n", "x=7\n"}));
     EXPECT_TRUE(project.engine()->checkConnection());
     EXPECT_TRUE(messages.texts(QtCriticalMsg).isEmpty());
     EXPECT_TRUE(messages.texts(QtWarningMsg).isEmpty());
@@ -106,9 +111,9 @@ TEST_F(ProtocolEngineTest, BytesWrittenToDecoderInputArriveDecoded)
     // Lines may arrive in pieces; what is not a value line goes to the
     // default output.
     received->write(QByteArray("x=12"));
-    EXPECT_TRUE(value->numbers.isEmpty());
+    EXPECT_TRUE(value->values.isEmpty());
     received->write(QByteArray("3\nhello\nx=0x10\n"));
-    EXPECT_EQ(value->numbers, QList<quint64>({123, 16}));
+    EXPECT_EQ(value->values, QVector<quint64>({123, 16}));
     EXPECT_EQ(project.signal("x")->currentValue.value(), 16u);
     EXPECT_EQ(other->stream(), QByteArray("hello\n"));
 }
@@ -131,13 +136,13 @@ TEST_F(ProtocolEngineTest, EachStageExcludesTheOppositeStage)
     // Encoded, but the decoder does not decode its own engine's output.
     value->write(5);
     EXPECT_EQ(wire->stream(), QByteArray("x=5\n"));
-    EXPECT_TRUE(value->numbers.isEmpty());
+    EXPECT_TRUE(value->values.isEmpty());
 
     // Decoded, but the encoder does not send the decoded value again.
-    wire->bytes.clear();
+    wire->byteArrays.clear();
     wire->write(QByteArray("x=9\n"));
-    EXPECT_EQ(value->numbers, QList<quint64>{9});
-    EXPECT_TRUE(wire->bytes.isEmpty());
+    EXPECT_EQ(value->values, QVector<quint64>{9});
+    EXPECT_TRUE(wire->byteArrays.isEmpty());
 }
 
 TEST_F(ProtocolEngineTest, DecoderOutputsDoNotEcho)
@@ -156,7 +161,7 @@ TEST_F(ProtocolEngineTest, DecoderOutputsDoNotEcho)
     auto writer = probe("x");
     writer->echoEnabled = true;
     probe("rxStream")->write(QByteArray("x=3\n"));
-    EXPECT_EQ(writer->numbers, QList<quint64>{3});
+    EXPECT_EQ(writer->values, QVector<quint64>{3});
 }
 
 // A number reaches the core's handler only when it was written into the
@@ -292,7 +297,7 @@ TEST_F(ProtocolEngineTest, SecondProtocolElementReplacesAndReturnsTheFirstCore)
 
     auto sent = probe("txStream");
     probe("x")->write(1);
-    EXPECT_TRUE(sent->bytes.isEmpty());
+    EXPECT_TRUE(sent->byteArrays.isEmpty());
     probe("y")->write(2);
     EXPECT_EQ(sent->stream(), QByteArray("y=2\n"));
     EXPECT_TRUE(messages.texts(QtCriticalMsg).isEmpty());
@@ -313,7 +318,7 @@ TEST_F(ProtocolEngineTest, RemovedCoreTakesItsPortsAlong)
     EXPECT_TRUE(engine->getDecoder()->getOutputPorts().isEmpty());
     EXPECT_EQ(engine->getEncoder()->getOutputPort()->getSignal(), nullptr);
     writer->write(4);
-    EXPECT_TRUE(sent->bytes.isEmpty());
+    EXPECT_TRUE(sent->byteArrays.isEmpty());
     EXPECT_EQ(engine->getProtocolName(), QString());
     EXPECT_EQ(engine->getCaptionText(), QString());
 }

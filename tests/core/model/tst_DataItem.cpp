@@ -604,7 +604,7 @@ TEST(SignalConnection, RefusalsLeaveEverythingAsItWasAndSayWhy)
     a->consumerPorts.clear();
     EXPECT_FALSE(owner.in->setConnection(nullptr));
     EXPECT_EQ(owner.in->getSignal(), a);
-    a->consumerPorts.append(owner.in);
+    a->consumerPorts.append(owner.in.get());
     // An unconnected port that a list already holds cannot join it twice.
     TestPortIn stray(&owner);
     b->consumerPorts.append(&stray);

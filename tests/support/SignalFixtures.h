@@ -1,18 +1,25 @@
 #ifndef SIGNALFIXTURES_H
 #define SIGNALFIXTURES_H
 
+// Signals, ports and a recording owner for tests (and benchmarks) that drive
+// the signal model without the typed classes. Header only: the program that
+// includes it links qvKavrio.
 #include "DataItem.h"
+#include "Signal_Data.h"
 #include "Signal_PortIn.h"
 #include "Signal_PortOut.h"
 #include "Signal_PortOwner.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QStringList>
+#include <QVector>
 
 #include <memory>
 
-// A signal holding an unsigned 64-bit value, enough to drive the base class
-// and the ports without the typed classes. The TypeId is free, so the same
-// class stands in for a register, a field or a container.
+// A signal holding an unsigned 64-bit value of any bit width, enough to drive
+// the base class and the ports without the typed classes. The TypeId is
+// free, so the same class stands in for a register, a field or a container.
 class TestSignal : public DataItem
 {
 public:
@@ -35,7 +42,10 @@ public:
     void setDefault(QString text) override { defaultValue.setValue(stringToUint(text)); }
     QVariant getDefault() override { return QVariant(qulonglong(defaultValue.value())); }
     QVariant getDisplayValue() override { return modelValue; }
-    AbstractTreeItem* createInstance() override { return new TestSignal(QString(), typeId, dataSize); }
+    AbstractTreeItem* createInstance() override
+    {
+        return new TestSignal(QString(), typeId, dataSize, acceptsTreeItemChilds(), bytes);
+    }
 
     unsigned int bytes;
 };
@@ -92,39 +102,58 @@ inline Signal_PortOut* TestSignal::createOutputPort(Signal_PortOwner* owner)
     return new TestPortOut(owner);
 }
 
-// An owner with one input and one output port that writes every call it
-// gets into a journal: "in 5", "in 5 derived", "echo 5", "bytes abc",
-// "echo bytes abc", "default 3", "reload".
+// An owner with one input and one output port that records every call it
+// gets, two ways:
+// - the journal, in order: "in 5", "in 5 derived", "echo 5", "bytes abc",
+//   "echo bytes abc", "default 3", "reload";
+// - per kind, every value received, echoes included: `values` (unsigned and
+//   signed), `floats`, `byteArrays`.
+// Its ports start as plain test ports; attach() puts the signal's own typed
+// ports in their place, the way a GUI item reads and writes a signal.
+// The ports are deleted with the owner, connected or not: a port deleted
+// while connected takes itself off its signal.
 class RecordingOwner : public Signal_PortOwner
 {
 public:
-    explicit RecordingOwner(QString ownerName, UpdateRule rule = UpdateRule_onNewData, int depth = 0)
+    explicit RecordingOwner(QString ownerName = QStringLiteral("recorder"), UpdateRule rule = UpdateRule_onNewData,
+                            int depth = 0)
         : Signal_PortOwner(rule, false)
         , ownerName(std::move(ownerName))
         , depth(depth)
-        , in(new TestPortIn(this))
-        , out(new TestPortOut(this))
+        , in(std::make_unique<TestPortIn>(this))
+        , out(std::make_unique<TestPortOut>(this))
     {
     }
     ~RecordingOwner() override
     {
-        delete in;
-        delete out;
+        in.reset();
+        out.reset();
     }
 
-    bool connectInput(DataItem* signal) override { return in->setConnection(signal); }
-    bool connectOutput(DataItem* signal) override { return out->setConnection(signal); }
+    // Connects both ports to the signal through ports the signal makes. Such
+    // an owner hears no echo of its own writes (a test may turn it back on):
+    // what it records came through its input port.
+    bool attach(DataItem* signal)
+    {
+        echoEnabled = false;
+        in.reset(signal->createInputPort(this));
+        out.reset(signal->createOutputPort(this));
+        return in && out && in->setConnection(signal) && out->setConnection(signal);
+    }
+
+    bool connectInput(DataItem* signal) override { return in && in->setConnection(signal); }
+    bool connectOutput(DataItem* signal) override { return out && out->setConnection(signal); }
     bool disconnectInput(DataItem*) override
     {
         if (disconnectAnswer >= 0)
             return disconnectAnswer == 1;
-        return in->setConnection(nullptr);
+        return !in || in->setConnection(nullptr);
     }
     bool disconnectOutput(DataItem*) override
     {
         if (disconnectAnswer >= 0)
             return disconnectAnswer == 1;
-        return out->setConnection(nullptr);
+        return !out || out->setConnection(nullptr);
     }
     void reload() override
     {
@@ -139,34 +168,45 @@ public:
                        .arg(port ? QStringLiteral("in") : QStringLiteral("echo"))
                        .arg(value, 0, 16)
                        .arg(direct ? QString() : QStringLiteral(" derived"));
+        values.append(value);
     }
+    void receiveValue(Signal_PortIn*, qint64 value, bool) override { values.append(quint64(value)); }
+    void receiveValue(Signal_PortIn*, float value, bool) override { floats.append(value); }
     void receiveValue(Signal_PortIn* port, QByteArray bytes) override
     {
         journal << (port ? QStringLiteral("bytes ") : QStringLiteral("echo bytes ")) + QString::fromUtf8(bytes);
+        byteArrays.append(bytes);
     }
     void receiveDefault(quint64 value) override { journal << QStringLiteral("default %1").arg(value, 0, 16); }
-    Signal_PortIn* inPort() override { return in; }
-    Signal_PortOut* outPort() override { return out; }
+    Signal_PortIn* inPort() override { return in.get(); }
+    Signal_PortOut* outPort() override { return out.get(); }
 
-    // Writes a scalar through the output port.
+    // Writes a number through the output port, converted by the port.
     void write(quint64 number)
     {
         Signal_Data data;
         out->toSignalData(number, data);
         out->setValue(data);
     }
+    void write(const QByteArray& bytes) { out->setValue(bytes); }
+
     QStringList take()
     {
         QStringList copy = journal;
         journal.clear();
         return copy;
     }
+    // Everything received as bytes, joined.
+    QByteArray stream() const { return byteArrays.join(); }
 
     QString ownerName;
     int depth;
-    TestPortIn* in;
-    TestPortOut* out;
+    std::unique_ptr<Signal_PortIn> in;
+    std::unique_ptr<Signal_PortOut> out;
     QStringList journal;
+    QVector<quint64> values;
+    QVector<float> floats;
+    QList<QByteArray> byteArrays;
     bool recordReloads = false;
     // -1: disconnect for real; 0: refuse; 1: claim success but keep the port.
     int disconnectAnswer = -1;
