@@ -69,7 +69,11 @@ bool QvXmlStore::open(const QString& path, bool dom, bool dropWhitespace, bool s
         }
         qvLog->log(QvLog_Interface::Type_info, QStringLiteral("File loaded..."));
         if (dom) {
-            loadFromDom(document, selfClosing);
+            // The DOM is private here: it is emptied while the tree is built.
+            auto* newRoot = new QvXmlStore_Node(QString(), QvXmlStore_Node::Type_element, true);
+            newRoot->selfClosing = selfClosing;
+            newRoot->takeDomChildren(document);
+            setRoot(newRoot);
             return true;
         }
     }
