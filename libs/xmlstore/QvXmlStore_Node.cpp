@@ -445,7 +445,7 @@ public:
             QDomNode next = domChild.nextSibling();
             if (release) {
                 domParent.removeChild(domChild); // freed when the last handle goes
-                if (++released % 256 == 0)
+                if (++released % 64 == 0)
                     mergeFreedBlocks();
             }
             domChild = next;
@@ -462,8 +462,7 @@ private:
 
         element.type = QvXmlStore_Node::Type_element;
         element.selfClosing = parent.selfClosing;
-        element.name = node.nodeName();
-        shareName(element.name, model ? &model->name : nullptr);
+        element.name = sharedName(node.nodeName(), model ? &model->name : nullptr);
         // A DOM element holds each name once, so every attribute is new and
         // goes straight to the end of the list.
         const QDomNamedNodeMap map = node.attributes();
@@ -473,18 +472,19 @@ private:
             const QDomNode attribute = map.item(i);
             const QString* modelName
                 = model && i < model->attributes.size() ? &model->attributes.at(i)->name : nullptr;
-            auto* copy = new QvXmlStore_Attribute(attribute.nodeName());
-            shareName(copy->name, modelName);
+            auto* copy = new QvXmlStore_Attribute(QString());
+            copy->name = sharedName(attribute.nodeName(), modelName);
             copy->value = attribute.nodeValue();
             element.attributes.append(copy);
         }
         importChildren(element, node, depth + 1);
     }
 
-    static void shareName(QString& name, const QString* model)
+    static QString sharedName(QString name, const QString* model)
     {
         if (model && *model == name)
-            name = *model;
+            return *model;
+        return name;
     }
 
     // glibc sets small freed blocks aside and merges them with their
