@@ -20,7 +20,7 @@ QvXmlStore::QvXmlStore(QDomDocument& document)
 
 QvXmlStore::~QvXmlStore()
 {
-    delete root;
+    QvXmlStore_Node::deleteTree(root);
 }
 
 void QvXmlStore::setRoot(QvXmlStore_Node* node)
@@ -28,7 +28,7 @@ void QvXmlStore::setRoot(QvXmlStore_Node* node)
     if (!node)
         return; // a store always keeps a root
     if (node != root) {
-        delete root;
+        QvXmlStore_Node::deleteTree(root);
         root = node;
     }
     root->transparent = true;

@@ -384,6 +384,31 @@ void writeNode(Sink& out, const QvXmlStore_Node& node, bool format, int level, i
     }
 }
 
+// glibc sets small freed blocks aside and merges them with their neighbours
+// only when a large block is requested. A released DOM or a deleted tree is
+// made of such blocks: requesting a large one now and then has them merged
+// while they are still in the cache, rather than all at once and cold at the
+// next large request (a save's buffer, the free of a long child list). With
+// other allocators this is just one short-lived allocation.
+void mergeFreedBlocks()
+{
+    void* volatile block = std::malloc(4096); // volatile: the pair must not be optimised away
+    std::free(block);
+}
+
+// Deletes the children first, then the node, merging the freed blocks as it
+// goes (see above): a whole document is deleted in about the time the
+// deletes take, with no cold merge of it all at the end.
+void deleteSubtree(QvXmlStore_Node* node, int& deleted)
+{
+    for (QvXmlStore_Node* child : qAsConst(node->children))
+        deleteSubtree(child, deleted);
+    node->children.clear();
+    delete node;
+    if (++deleted % 64 == 0)
+        mergeFreedBlocks();
+}
+
 // Copies DOM nodes into the tree.
 //
 // Elements of a big document mostly repeat the tag and attribute names of the
@@ -487,18 +512,6 @@ private:
         return name;
     }
 
-    // glibc sets small freed blocks aside and merges them with their
-    // neighbours only when a large block is requested. The released DOM is
-    // made of such blocks: requesting a large one now and then has them
-    // merged while they are still in the cache, rather than all at once and
-    // cold at the next large request (typically the save's buffer). With
-    // other allocators this is just one short-lived allocation.
-    static void mergeFreedBlocks()
-    {
-        void* volatile block = std::malloc(4096); // volatile: the pair must not be optimised away
-        std::free(block);
-    }
-
     bool release;
     int released = 0; // DOM nodes released since the import started
     std::vector<const QvXmlStore_Node*> lastElements; // by depth
@@ -532,6 +545,13 @@ QvXmlStore_Node::QvXmlStore_Node(const QString& name, Type type, bool transparen
     , transparent(transparent)
     , type(type)
 {
+}
+
+void QvXmlStore_Node::deleteTree(QvXmlStore_Node* node)
+{
+    int deleted = 0;
+    if (node)
+        deleteSubtree(node, deleted);
 }
 
 QvXmlStore_Node::~QvXmlStore_Node()

@@ -134,6 +134,8 @@ private:
     // Moves the children of a DOM node into this node: each is removed from
     // the DOM once copied.
     void takeDomChildren(QDomNode& parent);
+    // Same as delete node, and quicker for a big tree.
+    static void deleteTree(QvXmlStore_Node* node);
 };
 
 #endif // QVXMLSTORE_NODE_H
