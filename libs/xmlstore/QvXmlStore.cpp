@@ -20,7 +20,7 @@ QvXmlStore::QvXmlStore(QDomDocument& document)
 
 QvXmlStore::~QvXmlStore()
 {
-    delete root;
+    QvXmlStore_Node::deleteTree(root);
 }
 
 void QvXmlStore::setRoot(QvXmlStore_Node* node)
@@ -28,7 +28,7 @@ void QvXmlStore::setRoot(QvXmlStore_Node* node)
     if (!node)
         return; // a store always keeps a root
     if (node != root) {
-        delete root;
+        QvXmlStore_Node::deleteTree(root);
         root = node;
     }
     root->transparent = true;
@@ -69,7 +69,11 @@ bool QvXmlStore::open(const QString& path, bool dom, bool dropWhitespace, bool s
         }
         qvLog->log(QvLog_Interface::Type_info, QStringLiteral("File loaded..."));
         if (dom) {
-            loadFromDom(document, selfClosing);
+            // The DOM is private here: it is emptied while the tree is built.
+            auto* newRoot = new QvXmlStore_Node(QString(), QvXmlStore_Node::Type_element, true);
+            newRoot->selfClosing = selfClosing;
+            newRoot->takeDomChildren(document);
+            setRoot(newRoot);
             return true;
         }
     }

@@ -5,7 +5,9 @@
 #include <QDomNamedNodeMap>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -382,6 +384,139 @@ void writeNode(Sink& out, const QvXmlStore_Node& node, bool format, int level, i
     }
 }
 
+// glibc sets small freed blocks aside and merges them with their neighbours
+// only when a large block is requested. A released DOM or a deleted tree is
+// made of such blocks: requesting a large one now and then has them merged
+// while they are still in the cache, rather than all at once and cold at the
+// next large request (a save's buffer, the free of a long child list). With
+// other allocators this is just one short-lived allocation.
+void mergeFreedBlocks()
+{
+    void* volatile block = std::malloc(4096); // volatile: the pair must not be optimised away
+    std::free(block);
+}
+
+// Deletes the children first, then the node, merging the freed blocks as it
+// goes (see above): a whole document is deleted in about the time the
+// deletes take, with no cold merge of it all at the end.
+void deleteSubtree(QvXmlStore_Node* node, int& deleted)
+{
+    for (QvXmlStore_Node* child : qAsConst(node->children))
+        deleteSubtree(child, deleted);
+    node->children.clear();
+    delete node;
+    if (++deleted % 64 == 0)
+        mergeFreedBlocks();
+}
+
+// Copies DOM nodes into the tree.
+//
+// Elements of a big document mostly repeat the tag and attribute names of the
+// element imported last at the same depth (a sibling or a cousin). Such a
+// name shares that element's string, so the tree holds each name about once:
+// it takes less memory and its names stay in the cache while it is written.
+//
+// With release set, every DOM node is removed from the DOM as soon as it has
+// been copied: the DOM gives its memory back piece by piece while that memory
+// is still in the cache, and the two trees never take their full size at the
+// same time.
+class DomImporter
+{
+public:
+    explicit DomImporter(bool release)
+        : release(release)
+    {
+    }
+
+    QvXmlStore_Node* import(QvXmlStore_Node& parent, const QDomNode& node, int depth)
+    {
+        using Node = QvXmlStore_Node;
+        auto* child = new Node(QString(), Node::Type_undefined, false);
+        parent.children.append(child);
+        switch (node.nodeType()) {
+        case QDomNode::ElementNode:
+            importElement(parent, *child, node, depth);
+            break;
+        case QDomNode::TextNode:
+            child->type = Node::Type_text;
+            child->value = node.nodeValue();
+            break;
+        case QDomNode::CDATASectionNode:
+            child->type = Node::Type_cdata;
+            child->value = node.nodeValue();
+            break;
+        case QDomNode::CommentNode:
+            child->type = Node::Type_comment;
+            child->value = node.nodeValue();
+            break;
+        case QDomNode::ProcessingInstructionNode:
+            child->type = Node::Type_processingInstruction;
+            child->name = node.nodeName();
+            child->value = node.nodeValue();
+            break;
+        default:
+            break; // stays undefined and writes nothing
+        }
+        parent.updateDefaultNode(child);
+        return child;
+    }
+
+    // The children of domParent, in order, below parent.
+    void importChildren(QvXmlStore_Node& parent, QDomNode& domParent, int depth)
+    {
+        QDomNode domChild = domParent.firstChild();
+        while (!domChild.isNull()) {
+            import(parent, domChild, depth);
+            QDomNode next = domChild.nextSibling();
+            if (release) {
+                domParent.removeChild(domChild); // freed when the last handle goes
+                if (++released % 64 == 0)
+                    mergeFreedBlocks();
+            }
+            domChild = next;
+        }
+    }
+
+private:
+    void importElement(const QvXmlStore_Node& parent, QvXmlStore_Node& element, QDomNode node, int depth)
+    {
+        if (int(lastElements.size()) <= depth)
+            lastElements.resize(size_t(depth) + 1, nullptr);
+        const QvXmlStore_Node* model = lastElements[size_t(depth)];
+        lastElements[size_t(depth)] = &element;
+
+        element.type = QvXmlStore_Node::Type_element;
+        element.selfClosing = parent.selfClosing;
+        element.name = sharedName(node.nodeName(), model ? &model->name : nullptr);
+        // A DOM element holds each name once, so every attribute is new and
+        // goes straight to the end of the list.
+        const QDomNamedNodeMap map = node.attributes();
+        const int count = map.count();
+        element.attributes.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            const QDomNode attribute = map.item(i);
+            const QString* modelName
+                = model && i < model->attributes.size() ? &model->attributes.at(i)->name : nullptr;
+            auto* copy = new QvXmlStore_Attribute(QString());
+            copy->name = sharedName(attribute.nodeName(), modelName);
+            copy->value = attribute.nodeValue();
+            element.attributes.append(copy);
+        }
+        importChildren(element, node, depth + 1);
+    }
+
+    static QString sharedName(QString name, const QString* model)
+    {
+        if (model && *model == name)
+            return *model;
+        return name;
+    }
+
+    bool release;
+    int released = 0; // DOM nodes released since the import started
+    std::vector<const QvXmlStore_Node*> lastElements; // by depth
+};
+
 } // namespace
 
 // ---------------------------------------------------------------- attribute
@@ -410,6 +545,13 @@ QvXmlStore_Node::QvXmlStore_Node(const QString& name, Type type, bool transparen
     , transparent(transparent)
     , type(type)
 {
+}
+
+void QvXmlStore_Node::deleteTree(QvXmlStore_Node* node)
+{
+    int deleted = 0;
+    if (node)
+        deleteSubtree(node, deleted);
 }
 
 QvXmlStore_Node::~QvXmlStore_Node()
@@ -499,50 +641,14 @@ QvXmlStore_Node* QvXmlStore_Node::addNode(QvXmlStore_Node* node)
 
 QvXmlStore_Node* QvXmlStore_Node::addNode(const QDomNode& node)
 {
-    auto* child = new QvXmlStore_Node(QString(), Type_undefined, false);
-    children.append(child);
-    switch (node.nodeType()) {
-    case QDomNode::ElementNode: {
-        child->name = node.nodeName();
-        child->selfClosing = selfClosing;
-        child->type = Type_element;
-        // A DOM element holds each name once, so every attribute is new and
-        // goes straight to the end of the list.
-        const QDomNamedNodeMap map = node.attributes();
-        const int count = map.count();
-        child->attributes.reserve(count);
-        for (int i = 0; i < count; ++i) {
-            const QDomNode attribute = map.item(i);
-            auto* copy = new QvXmlStore_Attribute(attribute.nodeName());
-            copy->value = attribute.nodeValue();
-            child->attributes.append(copy);
-        }
-        for (QDomNode domChild = node.firstChild(); !domChild.isNull(); domChild = domChild.nextSibling())
-            child->addNode(domChild);
-        break;
-    }
-    case QDomNode::TextNode:
-        child->type = Type_text;
-        child->value = node.nodeValue();
-        break;
-    case QDomNode::CDATASectionNode:
-        child->type = Type_cdata;
-        child->value = node.nodeValue();
-        break;
-    case QDomNode::CommentNode:
-        child->type = Type_comment;
-        child->value = node.nodeValue();
-        break;
-    case QDomNode::ProcessingInstructionNode:
-        child->type = Type_processingInstruction;
-        child->name = node.nodeName();
-        child->value = node.nodeValue();
-        break;
-    default:
-        break; // stays undefined and writes nothing
-    }
-    updateDefaultNode(child);
-    return child;
+    DomImporter importer(false);
+    return importer.import(*this, node, 0);
+}
+
+void QvXmlStore_Node::takeDomChildren(QDomNode& parent)
+{
+    DomImporter importer(true);
+    importer.importChildren(*this, parent, 0);
 }
 
 QvXmlStore_Node* QvXmlStore_Node::insertNode(int index, QvXmlStore_Node* node)

@@ -230,6 +230,27 @@ TEST_F(XmlStoreTest, DomOpenAndFormattedSave)
     EXPECT_EQ(readBytes(path("out.xml")), "<?xml version='1.0'?><a><b x=\"1\"><c>t</c><d></d></b><!--n--></a>");
 }
 
+// Siblings and cousins that repeat, or nearly repeat, each other's tag and
+// attribute names: each element keeps its own names and values, and the
+// hundreds of siblings read through the same path as a big file.
+TEST_F(XmlStoreTest, DomOpenOfRepeatedElementsKeepsEveryName)
+{
+    QByteArray input = "<r>";
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        input += "<e a=\"" + n + "\" b=\"" + n + "\"/><e b=\"x\" c=\"" + n + "\"/><f a=\"z\" b=\"" + n
+            + "\">t" + n + "</f><g><e c=\"1\" d=\"2\"/><e/><h a=\"" + n + "\"/></g>";
+    }
+    input += "</r>";
+    ASSERT_TRUE(writeBytes(path("in.xml"), input));
+    QvXmlStore store(QString{});
+    ASSERT_TRUE(store.open(path("in.xml"), true, true, true));
+    ASSERT_TRUE(store.save(path("out.xml"), true, 4, false));
+    const QString before = domTree(input);
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_TRUE(before == domTree(readBytes(path("out.xml")))) << "the tree changed";
+}
+
 TEST_F(XmlStoreTest, RawOpenDroppingWhitespace)
 {
     const QString input = path("in.xml");
