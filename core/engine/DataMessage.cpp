@@ -120,10 +120,19 @@ QVariant DataMessage::setKavrioProperty(QString name, QVariant value)
     } else if (name == QLatin1String("send-on-new-data")) {
         sendOnNewData = value.toBool();
     } else if (name == QLatin1String("length")) {
-        length = value.toInt();
-        if (length < 0)
+        bool isNumber = false;
+        length = value.toInt(&isNumber);
+        if (!isNumber)
+            logLine(QvLog_Interface::Type_error,
+                    QStringLiteral("Message length '%1' is not a number, 0 is used").arg(value.toString()));
+        else if (length < 0)
             logLine(QvLog_Interface::Type_error,
                     QStringLiteral("Message length %1 is negative, the message is sent empty").arg(length));
+        else if (length > maxLength)
+            logLine(QvLog_Interface::Type_error,
+                    QStringLiteral("Message length %1 exceeds %2 bytes, the message is sent empty")
+                        .arg(length)
+                        .arg(maxLength));
     } else if (name == QLatin1String("stream")) {
         stream = value.toBool();
     } else if (name == QLatin1String("type")) {

@@ -28,6 +28,10 @@ public:
     static constexpr quint32 noId = 0xFFFFFFFFu;
     // The type code of a message whose "type" was never set.
     static constexpr int typeUnset = 65535;
+    // The longest bit-field frame that is sent: no port carries more in one
+    // frame (a datagram holds less than 64 KiB). A longer length from a file
+    // sends the message empty instead of exhausting memory.
+    static constexpr int maxLength = 65536;
 
     DataMessage();
     ~DataMessage() override;

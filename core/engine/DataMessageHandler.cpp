@@ -487,7 +487,7 @@ const QByteArray& DataMessageHandler::packMessage(DataMessage* message)
         return payload;
     }
 
-    const int length = std::max(message->getLength(), 0);
+    const int length = message->getLength() <= DataMessage::maxLength ? std::max(message->getLength(), 0) : 0;
     payload.fill('\0', length);
     char* frame = payload.data();
     for (DataMessage_Field* field : message->fieldList()) {

@@ -6,13 +6,14 @@
 #include <QByteArray>
 #include <QString>
 
-// The protocol kind "test": one uint16 signal (property "value-signal",
-// "x" by default) travels as the text line "x=<n>\n". The encoder writes the
+// The protocol kind "test": one uint16 signal (property "value-signal", "x"
+// by default) travels as the text line "x=<n>\n". The encoder writes the
 // lines into the char signal named by "encoder-output"; the decoder reads
 // lines from the char signal "decoder-input", writes the value of each
 // "x=<n>" line into the signal and every other line into the char signal
 // "decoder-default-output". A get request sends "x?\n". Signals of the wrong
-// type are refused with an error line in the protocol log.
+// type are refused with an error line in the protocol log. The read-only
+// property "plugin" gives "PProtocol_Test::test", as a real core's does.
 //
 // The hooks count their calls in the properties "afterLoadCalls" and
 // "beforeCloseCalls" of the QObject.
