@@ -192,7 +192,8 @@ const char* const hostileValues[] = {
     "4294967295", "4294967296", "2147483647", "2147483648", "-2147483648", "0xFFFFFFFFFFFFFFFF", "65536",
     "16384", "16385", "<&\"'", "{", "}{", "{script:}", "{guiById::=}", "..", ".", "a..b", "group.", ".x",
     "Uint16", "UINT8", "Group", "unknownType", "PCom_Loopback::", "::", "PCom_Loopback::loopbackid",
-    "PProtocol_Test::", "PProtocol_Test::TEST", "PNothing::test", "x", "txStream", "group", "group.dev",
+    "PProtocol_Test::", "PProtocol_Test::TEST", "PNothing::test", "../plugins/PCom_Loopback::loopbackId",
+    "/PProtocol_Test::test", "x", "txStream", "group", "group.dev",
     "group.dev.ctrl.enable",
 };
 
@@ -256,12 +257,12 @@ public:
         return values[pick(int(N))];
     }
 
-    // One to three mutations of the text; the steps taken go to `steps`.
+    // One to four mutations of the text; the steps taken go to `steps`.
     QString mutate(const QString& text, QStringList& steps)
     {
         QDomDocument document;
         document.setContent(text);
-        const int count = 1 + pick(3);
+        const int count = 1 + pick(4);
         for (int i = 0; i < count; ++i)
             mutateOnce(document, steps);
         return document.toString(-1);
@@ -661,6 +662,30 @@ void editItems(TestProject& project, std::mt19937& random)
         parent->deleteTreeItemChild(victim);
 }
 
+// Random frames into the project's port, as a peer with a broken or foreign
+// layout would send them.
+void sendFrames(TestProject& project, std::mt19937& random, int count)
+{
+    Plugin_Com_Port* port = project.port();
+    if (!port || !port->opened())
+        return;
+    const unsigned int ids[] = {0x100, 0x110, 0x200, 0x210, 0x300, 0x310, 0x410, 0x510, 0x610, 1, 2, 0,
+                                0xFFFFFFFFu};
+    const int lengths[] = {0, 1, 2, 3, 4, 7, 8, 9, 16, 64, 300, 16385};
+    QByteArray frame;
+    for (int i = 0; i < count && project.port(); ++i) {
+        frame.resize(lengths[random() % std::size(lengths)]);
+        for (char& byte : frame)
+            byte = char(random());
+        if (random() % 4 == 0)
+            frame.append("\nx=12\n");
+        if (port->isIdBased())
+            port->writeRawData(frame.constData(), frame.size(), ids[random() % std::size(ids)]);
+        else
+            port->writeRawData(frame.constData(), frame.size());
+    }
+}
+
 struct Outcome
 {
     QString exported;
@@ -673,6 +698,7 @@ Outcome exercise(const QString& text, unsigned int seed, bool withHostilePropert
     TestProject project;
     project.load(text);
     writeEverySignal(project, random);
+    sendFrames(project, random, 12);
     runEvents(3);
     Outcome outcome;
     outcome.exported = project.root->exportToText(fileVersion);
@@ -680,11 +706,13 @@ Outcome exercise(const QString& text, unsigned int seed, bool withHostilePropert
         int budget = 6;
         setHostileProperties(project.root.get(), random, budget);
         writeEverySignal(project, random);
+        sendFrames(project, random, 12);
         runEvents(2);
         project.root->exportToText(fileVersion);
     } else {
         editItems(project, random);
         writeEverySignal(project, random);
+        sendFrames(project, random, 12);
         runEvents(2);
         project.root->exportToText(fileVersion);
     }
@@ -821,7 +849,17 @@ INSTANTIATE_TEST_SUITE_P(
                        R"(<project><interface><port plugin="PCom_Loopback::loopbackId" connect="true"/><messages>)"
                        R"(<message id="1" dir="tx" interval="0.001" length="99999999999999999999"/>)"
                        R"(</messages></interface></project>)",
-                       "Message length '99999999999999999999' is not a number, 0 is used"}),
+                       "Message length '99999999999999999999' is not a number, 0 is used"},
+        // A plug-in name with a folder loaded whatever library it led to;
+        // these lead back into the plug-in folder, so only the name is wrong.
+        RegressionCase{"PortPluginWithFolder",
+                       R"(<project><interface><port plugin="../plugins/PCom_Loopback::loopbackId" connect="true"/>)"
+                       R"(</interface></project>)",
+                       "ComInterface::createTreeItem: plugin not loaded ../plugins/PCom_Loopback"},
+        RegressionCase{"ProtocolPluginWithFolder",
+                       R"(<project><protocolEngine><protocol plugin="../plugins/PProtocol_Test::test"/>)"
+                       R"(</protocolEngine></project>)",
+                       "ProtocolEngine::createTreeItem: plugin not loaded ../plugins/PProtocol_Test"}),
     [](const ::testing::TestParamInfo<RegressionCase>& info) { return std::string(info.param.label); });
 
 // --- Broken frames ----------------------------------------------------------------------
