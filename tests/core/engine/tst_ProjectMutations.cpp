@@ -17,6 +17,7 @@
 #include "MessageCapture.h"
 #include "PluginManager.h"
 #include "Plugin_Com_Port.h"
+#include "Plugin_Protocol_Core.h"
 #include "ProtocolEngine.h"
 #include "Signal_PortIn.h"
 #include "Signal_PortOut.h"
@@ -711,6 +712,8 @@ Outcome exercise(const QString& text, unsigned int seed, bool withHostilePropert
         project.root->exportToText(fileVersion);
     } else {
         editItems(project, random);
+        int budget = 4;
+        setHostileProperties(project.root.get(), random, budget);
         writeEverySignal(project, random);
         sendFrames(project, random, 12);
         runEvents(2);
@@ -861,6 +864,30 @@ INSTANTIATE_TEST_SUITE_P(
                        R"(</protocolEngine></project>)",
                        "ProtocolEngine::createTreeItem: plugin not loaded ../plugins/PProtocol_Test"}),
     [](const ::testing::TestParamInfo<RegressionCase>& info) { return std::string(info.param.label); });
+
+// Deleting the signals section left the interface's handler and the engine
+// with a dangling pool: renaming a field or a core's signal then looked
+// signals up in freed memory.
+TEST(MutantRegressionsByHand, SignalsSectionGoesBeforeInterfaceAndEngine)
+{
+    LogCapture log;
+    MessageCapture messages;
+    TestProject project;
+    ASSERT_TRUE(project.load(projectText(idInterface, richSignals, protocolSection)));
+    ASSERT_NE(project.core(), nullptr);
+    project.root->deleteTreeItemChild(project.pool());
+    ASSERT_EQ(project.pool(), nullptr);
+    EXPECT_EQ(project.handler()->getDataItemPool(), nullptr);
+    EXPECT_EQ(project.engine()->getDataItemPool(), nullptr);
+    DataMessage_Field* field = project.handler()->getMessageAt(0)->getFields().at(0);
+    field->setKavrioProperty(QStringLiteral("name"), QStringLiteral("u32"));
+    EXPECT_EQ(field->getInputPort()->getSignal(), nullptr);
+    project.core()->setKavrioProperty(QStringLiteral("value-signal"), QStringLiteral("y"));
+    std::mt19937 random(mutationSeed);
+    sendFrames(project, random, 20);
+    runEvents(5);
+    EXPECT_NE(project.root->exportToText(fileVersion), QString());
+}
 
 // --- Broken frames ----------------------------------------------------------------------
 
