@@ -658,6 +658,17 @@ void editItems(TestProject& project, std::mt19937& random)
     }
     if (items.isEmpty())
         return;
+    // Drag and drop: an item to another place, anywhere in the project, as
+    // long as the tree accepts it there.
+    for (int i = 0; i < 2; ++i) {
+        AbstractTreeItem* moved = items.at(int(random() % unsigned(items.size())));
+        AbstractTreeItem* target = items.at(int(random() % unsigned(items.size())));
+        if (dynamic_cast<Plugin_Com_Port*>(moved) || dynamic_cast<Plugin_Protocol_Core*>(moved))
+            continue;
+        moved->setTreeItemParent(target, int(random() % 3) - 1);
+    }
+    items.clear();
+    collectItems(project.root.get(), items);
     AbstractTreeItem* victim = items.at(int(random() % unsigned(items.size())));
     if (AbstractTreeItem* parent = victim->getTreeItemParent())
         parent->deleteTreeItemChild(victim);
