@@ -864,6 +864,11 @@ INSTANTIATE_TEST_SUITE_P(
                        R"(<message id="1" dir="tx" interval="0.001" length="99999999999999999999"/>)"
                        R"(</messages></interface></project>)",
                        "Message length '99999999999999999999' is not a number, 0 is used"},
+        // A second option with the same data was dropped without a word.
+        RegressionCase{"RepeatedOptionData",
+                       R"(<project><signals><var name="a" type="uint8" enum="true"><option data="1" value="on"/>)"
+                       R"(<option data="1" value="again"/></var></signals></project>)",
+                       "Options of 'a' repeat a data number, the repeated options are dropped"},
         // A plug-in name with a folder loaded whatever library it led to;
         // these lead back into the plug-in folder, so only the name is wrong.
         RegressionCase{"PortPluginWithFolder",
