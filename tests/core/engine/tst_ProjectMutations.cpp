@@ -25,6 +25,8 @@
 #include "Signal_PortOwnerDummy.h"
 #include "TestProject.h"
 #include "Version.h"
+#include "QvXmlReader.h"
+#include "QvXmlStore_Node.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>
@@ -577,6 +579,27 @@ void writeEverySignal(TestProject& project, std::mt19937& random)
     const Signal_PortOwner::UpdateRule rules[] = {
         Signal_PortOwner::UpdateRule_onNewData, Signal_PortOwner::UpdateRule_allOnNewData,
         Signal_PortOwner::UpdateRule_onRequest, Signal_PortOwner::UpdateRule_noAutoUpdate};
+    // Match events act the way the workbench answers them, from inside the
+    // write that fired them: a GUI reset resets every signal, a script writes
+    // another signal (not deeper than two scripts).
+    QObject actions;
+    int scriptDepth = 0;
+    DataItemPool* pool = project.pool();
+    for (DataItem* signal : qAsConst(signalList)) {
+        QObject::connect(signal, &DataItem::matchEventResetGui, &actions, [pool] { pool->reset(); });
+        QObject::connect(signal, &DataItem::matchEventScript, &actions, [&, signal] {
+            if (scriptDepth >= 2)
+                return;
+            ++scriptDepth;
+            Signal_PortOwnerDummy script(QStringLiteral("match event script"));
+            DataItem* other = signalList.at(int(random() % unsigned(signalList.size())));
+            if (script.connectOutput(other))
+                script.outPort()->setValue(QString::number(random() % 4));
+            script.disconnectOutput(other);
+            --scriptDepth;
+            Q_UNUSED(signal)
+        });
+    }
     for (DataItem* signal : qAsConst(signalList)) {
         Signal_PortOwnerDummy writer(QStringLiteral("mutation writer"));
         Signal_PortOwnerDummy reader(QStringLiteral("mutation reader"));
@@ -812,6 +835,88 @@ TEST(ProjectMutations, MutantsLoadRunExportAndCloseCleanly)
         }
     }
     std::fprintf(stderr, "%d mutants in %lld ms\n", number, static_cast<long long>(clock.elapsed()));
+}
+
+// --- Raw project text --------------------------------------------------------------------
+
+// Fragments that text editing leaves in a project file: markup that the
+// raw reader has to tokenise, spacing it has to keep.
+const char* const textFragments[] = {
+    " ", "\n", "\t", "\r\n", "<!-- note -->", "<!-- <var name=\"c\"/> -->", "<![CDATA[a<b]]>", "<?pi data?>", "<?pi?>", "&amp;", "&lt;", "&#65;", "&#x42;", "<a/>", "<a></a>", "<a >x</a>",
+    "<b x='1'  y = \"2\"/>", "<b x='\"'/>", "text", "]]>", "-->", "<", ">", "/>", "'", "\"", "=", "&", "\xC3\xA9",
+    "<b\n  x='1'\n/>", "<b x=\"1\"\t></b>", "<a></a >", "<a\r\n/>", "<x:y/>", "<b x:y='1'/>", "<c>&lt;var/&gt;</c>",
+};
+
+// What may stand before the root element.
+const char* const textPrologues[] = {
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", "<!DOCTYPE project>\n", "<!-- saved -->\n", "\n\n",
+    "<?xml version=\"1.0\"?><!DOCTYPE project [<!ENTITY e \"x\">]>",
+};
+
+QString mutateText(const QString& text, std::mt19937& random, QStringList& steps)
+{
+    QString out = text;
+    if (random() % 4 == 0) {
+        const QString prologue = QString::fromUtf8(textPrologues[random() % std::size(textPrologues)]);
+        steps << QStringLiteral("prologue '%1'").arg(prologue);
+        out.prepend(prologue);
+    }
+    const int count = 1 + int(random() % 3);
+    for (int i = 0; i < count; ++i) {
+        int at = int(random() % unsigned(out.size() + 1));
+        // Mostly between two pieces of markup, where an editor would type.
+        if (random() % 4 != 0) {
+            const int after = out.indexOf(QLatin1Char('>'), at);
+            at = after < 0 ? out.size() : after + 1;
+        }
+        if (random() % 4 == 0 && at < out.size()) {
+            const int length = 1 + int(random() % 8);
+            steps << QStringLiteral("cut %1+%2").arg(at).arg(length);
+            out.remove(at, length);
+        } else {
+            const QString fragment = QString::fromUtf8(textFragments[random() % std::size(textFragments)]);
+            steps << QStringLiteral("insert '%1' at %2").arg(fragment, QString::number(at));
+            out.insert(at, fragment);
+        }
+    }
+    return out;
+}
+
+// A project file edited by hand: what the DOM parser accepts, the raw reader
+// reads and the store writes back unchanged (the raw reading exists to keep a
+// file as its author wrote it), and the project loads from it.
+TEST(ProjectMutations, HandEditedTextsReadBackAsWritten)
+{
+    LogCapture log;
+    MessageCapture messages;
+    Watchdog watchdog(std::chrono::seconds(20));
+    const unsigned int seed = qEnvironmentVariableIsSet("KAVRIO_MUTATION_SEED")
+                                  ? unsigned(qEnvironmentVariableIntValue("KAVRIO_MUTATION_SEED"))
+                                  : mutationSeed;
+    const int total = qEnvironmentVariableIsSet("KAVRIO_TEXT_MUTANTS") ? qEnvironmentVariableIntValue("KAVRIO_TEXT_MUTANTS")
+                                                                       : 150;
+    std::mt19937 random(seed);
+    const QStringList seeds = seedProjects();
+    int accepted = 0;
+    for (int number = 0; number < total; ++number) {
+        QStringList steps;
+        const QString text = mutateText(seeds.at(number % seeds.size()), random, steps);
+        setCurrent(QStringLiteral("text mutant %1: %2\n%3").arg(number).arg(steps.join(QStringLiteral("; ")), text));
+        watchdog.kick();
+        QDomDocument document;
+        if (!document.setContent(text))
+            continue;
+        ++accepted;
+        QvXmlReader reader(text, false);
+        std::unique_ptr<QvXmlStore_Node> root(reader.getXml());
+        root->transparent = true;
+        EXPECT_EQ(root->toString(false, 0, 4, false), text)
+            << "text mutant " << number << ": " << steps.join(QStringLiteral("; ")).toStdString();
+        exercise(text, mutationSeed + unsigned(number), false);
+        log.clear();
+        messages.clear();
+    }
+    std::fprintf(stderr, "%d of %d text mutants were well-formed\n", accepted, total);
 }
 
 // --- Regressions ------------------------------------------------------------------------
