@@ -672,12 +672,18 @@ void editItems(TestProject& project, std::mt19937& random)
             item->refreshPropertyEditor();
             item->getPropertyEditor()->close();
         }
-        // Copies of items that are plain tree items; ports and cores go
-        // back through their plug-ins and are left out.
-        if (random() % 8 == 0
+        // Copy and paste of items that are plain tree items (ports and cores
+        // go back through their plug-ins and are left out): beside the
+        // original or anywhere else; a copy the tree refuses is deleted.
+        if (random() % 6 == 0
             && (dynamic_cast<DataItem*>(item) || dynamic_cast<DataMessage*>(item)
-                || dynamic_cast<DataMessage_Field*>(item)))
-            delete item->clone();
+                || dynamic_cast<DataMessage_Field*>(item))) {
+            std::unique_ptr<AbstractTreeItem> copy(item->clone());
+            AbstractTreeItem* target = random() % 2 == 0 ? item->getTreeItemParent()
+                                                         : items.at(int(random() % unsigned(items.size())));
+            if (copy && target && copy->setTreeItemParent(target, -1))
+                copy.release();
+        }
     }
     if (items.isEmpty())
         return;
