@@ -1,5 +1,5 @@
-// Bad input against the project load and the data road, bounded and
-// deterministic. Rich project texts are mutated with a fixed seed (elements
+// Bad input against the project load and the data road, bounded and seeded
+// (the same mutants every run). Rich project texts are mutated (elements
 // dropped, doubled, moved; attributes deleted or given hostile values;
 // unknown or wrong-case names; references to the wrong items); each mutant is
 // loaded, written through script-like owners, run for a few milliseconds,
@@ -7,26 +7,31 @@
 // loopback ports. Under the sanitizer build a crash, a leak or undefined
 // behaviour fails the program; a watchdog turns a hang into a failure that
 // names the mutant. What the mutants found is kept below as minimal texts.
+//
+// For longer hunts by hand: KAVRIO_MUTATION_SEED and KAVRIO_MUTANTS_PER_SEED
+// (or KAVRIO_TEXT_MUTANTS) change the run, KAVRIO_MUTANT=<n> runs one mutant
+// only (still seeded the same way), KAVRIO_MUTATION_TRACE prints each
+// mutant's steps before it runs.
+#include "AbstractTreeItem_PropertyEditor.h"
 #include "ComInterface.h"
 #include "DataItemPool.h"
 #include "DataMessage.h"
-#include "DataMessageHandler.h"
 #include "DataMessage_Field.h"
-#include "AbstractTreeItem_PropertyEditor.h"
+#include "DataMessageHandler.h"
 #include "LogCapture.h"
 #include "MessageCapture.h"
-#include "PluginManager.h"
 #include "Plugin_Com_Port.h"
 #include "Plugin_Protocol_Core.h"
+#include "PluginManager.h"
 #include "ProtocolEngine.h"
+#include "QvXmlReader.h"
+#include "QvXmlStore_Node.h"
 #include "Signal_PortIn.h"
 #include "Signal_PortOut.h"
 #include "Signal_PortOwner.h"
 #include "Signal_PortOwnerDummy.h"
 #include "TestProject.h"
 #include "Version.h"
-#include "QvXmlReader.h"
-#include "QvXmlStore_Node.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>
@@ -36,7 +41,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -832,9 +836,9 @@ TEST(ProjectMutations, MutantsLoadRunExportAndCloseCleanly)
                                .arg(number)
                                .arg(steps.join(QStringLiteral("; ")), first.exported));
                 const Outcome second = exercise(first.exported, seed, false);
-                if (qEnvironmentVariableIsSet("KAVRIO_ROUNDTRIP") && second.exported != first.exported)
-                    std::fprintf(stderr, "ROUNDTRIP %d\n%s\n---\n%s\n", number, qPrintable(first.exported),
-                                 qPrintable(second.exported));
+                // ... and gives the same project again: nothing of what was
+                // accepted is lost on the way through a file.
+                EXPECT_EQ(second.exported.toStdString(), first.exported.toStdString()) << "mutant " << number;
             }
             log.clear();
             messages.clear();
