@@ -124,7 +124,7 @@ QVariant DataMessage::setKavrioProperty(QString name, QVariant value)
         length = value.toInt(&isNumber);
         if (!isNumber)
             logLine(QvLog_Interface::Type_error,
-                    QStringLiteral("Message length '%1' is not a number, 0 is used").arg(value.toString()));
+                    QStringLiteral("Message length '%1' is not a number of bytes, 0 is used").arg(value.toString()));
         else if (length < 0)
             logLine(QvLog_Interface::Type_error,
                     QStringLiteral("Message length %1 is negative, the message is sent empty").arg(length));

@@ -186,7 +186,8 @@ QString projectText(const char* first, const char* second, const char* third)
 
 QStringList seedProjects()
 {
-    return {projectText(richSignals, idInterface, protocolSection), projectText(richSignals, streamInterface, protocolSection),
+    return {projectText(richSignals, idInterface, protocolSection),
+            projectText(richSignals, streamInterface, protocolSection),
             // The interface before the signals it names.
             projectText(idInterface, richSignals, protocolSection)};
 }
@@ -852,7 +853,8 @@ TEST(ProjectMutations, MutantsLoadRunExportAndCloseCleanly)
 // Fragments that text editing leaves in a project file: markup that the
 // raw reader has to tokenise, spacing it has to keep.
 const char* const textFragments[] = {
-    " ", "\n", "\t", "\r\n", "<!-- note -->", "<!-- <var name=\"c\"/> -->", "<![CDATA[a<b]]>", "<?pi data?>", "<?pi?>", "&amp;", "&lt;", "&#65;", "&#x42;", "<a/>", "<a></a>", "<a >x</a>",
+    " ", "\n", "\t", "\r\n", "<!-- note -->", "<!-- <var name=\"c\"/> -->", "<![CDATA[a<b]]>", "<?pi data?>",
+    "<?pi?>", "&amp;", "&lt;", "&#65;", "&#x42;", "<a/>", "<a></a>", "<a >x</a>",
     "<b x='1'  y = \"2\"/>", "<b x='\"'/>", "text", "]]>", "-->", "<", ">", "/>", "'", "\"", "=", "&", "\xC3\xA9",
     "<b\n  x='1'\n/>", "<b x=\"1\"\t></b>", "<a></a >", "<a\r\n/>", "<x:y/>", "<b x:y='1'/>", "<c>&lt;var/&gt;</c>",
 };
@@ -903,8 +905,8 @@ TEST(ProjectMutations, HandEditedTextsReadBackAsWritten)
     const unsigned int seed = qEnvironmentVariableIsSet("KAVRIO_MUTATION_SEED")
                                   ? unsigned(qEnvironmentVariableIntValue("KAVRIO_MUTATION_SEED"))
                                   : mutationSeed;
-    const int total = qEnvironmentVariableIsSet("KAVRIO_TEXT_MUTANTS") ? qEnvironmentVariableIntValue("KAVRIO_TEXT_MUTANTS")
-                                                                       : 150;
+    const int total =
+        qEnvironmentVariableIsSet("KAVRIO_TEXT_MUTANTS") ? qEnvironmentVariableIntValue("KAVRIO_TEXT_MUTANTS") : 150;
     std::mt19937 random(seed);
     const QStringList seeds = seedProjects();
     int accepted = 0;
@@ -978,7 +980,7 @@ INSTANTIATE_TEST_SUITE_P(
                        R"(<project><interface><port plugin="PCom_Loopback::loopbackId" connect="true"/><messages>)"
                        R"(<message id="1" dir="tx" interval="0.001" length="99999999999999999999"/>)"
                        R"(</messages></interface></project>)",
-                       "Message length '99999999999999999999' is not a number, 0 is used"},
+                       "Message length '99999999999999999999' is not a number of bytes, 0 is used"},
         // A second option with the same data was dropped without a word.
         RegressionCase{"RepeatedOptionData",
                        R"(<project><signals><var name="a" type="uint8" enum="true"><option data="1" value="on"/>)"

@@ -30,7 +30,7 @@ PProtocol_Test_Core::PProtocol_Test_Core(PluginInterface_Protocol* plugin, Proto
     auto* pluginProperty = new KavrioProperty(QStringLiteral("plugin"), KavrioProperty::InputType_lineEdit, true,
                                               QString(), false, false);
     pluginProperty->setWritable(false);
-    pluginProperty->setDoc(QStringLiteral("Name of the plugin that provide this protocol feature (PProtocol_Test::test)"));
+    pluginProperty->setDoc(QStringLiteral("Name of the plugin of this protocol (PProtocol_Test::test)"));
     appendProperty(pluginProperty);
     appendProperty(signalNameProperty("value-signal", valueSignal, "Name of the uint16 signal"));
     appendProperty(signalNameProperty("encoder-output", encoderOutput, "Name of the char signal sent"));

@@ -6,8 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
-// The protocol kind "test": one uint16 signal (property "value-signal", "x"
-// by default) travels as the text line "x=<n>\n". The encoder writes the
+// The protocol kind "test": one uint16 signal (property "value-signal",
+// "x" by default) travels as the text line "x=<n>\n". The encoder writes the
 // lines into the char signal named by "encoder-output"; the decoder reads
 // lines from the char signal "decoder-input", writes the value of each
 // "x=<n>" line into the signal and every other line into the char signal
