@@ -84,7 +84,9 @@ AbstractTreeItem* ComInterface::createTreeItem(QDomNode node)
             const QStringList parts = pluginText.split(QStringLiteral("::"), Qt::KeepEmptyParts);
             const QString pluginName = parts.value(0);
             const QString kind = parts.size() > 1 ? parts.at(1) : QString();
-            auto* plugin = qobject_cast<PluginInterface_Com*>(PluginManager::load(pluginName));
+            auto* plugin = PluginManager::isBareName(pluginName)
+                               ? qobject_cast<PluginInterface_Com*>(PluginManager::load(pluginName))
+                               : nullptr;
             if (!plugin) {
                 qCritical().noquote()
                     << QStringLiteral("ComInterface::createTreeItem: plugin not loaded %1").arg(pluginName);

@@ -3,6 +3,7 @@
 
 #include "AbstractTreeItemQObject.h"
 #include "ComUi.h"
+#include "DataItemPool.h"
 #include "qvkavrio_export.h"
 
 #include <QList>
@@ -11,7 +12,6 @@
 #include <QString>
 
 class DataHandler;
-class DataItemPool;
 class Plugin_Com_Device;
 class Plugin_Com_Port;
 class QWidget;
@@ -84,7 +84,8 @@ private:
     QPointer<ComUi> comUi;
     Plugin_Com_Port* port = nullptr;
     DataHandler* dataHandler = nullptr;
-    DataItemPool* dataItemPool = nullptr;
+    // Guarded: a project may drop its signals before its interface.
+    QPointer<DataItemPool> dataItemPool;
     QObject* projectHandler = nullptr;
     QList<AbstractTreeItem*> children;
     QList<AbstractTreeItem*> childTemplates;

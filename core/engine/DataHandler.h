@@ -1,13 +1,14 @@
 #ifndef DATAHANDLER_H
 #define DATAHANDLER_H
 
+#include "DataItemPool.h"
 #include "TreeItemGeneric.h"
 #include "qvkavrio_export.h"
 
+#include <QPointer>
 #include <QString>
 
 class DataItem;
-class DataItemPool;
 class Plugin_Com_Port;
 
 // What a communication interface needs of the item that maps its port's
@@ -38,7 +39,8 @@ public:
     DataItemPool* getDataItemPool() const { return dataItemPool; }
 
 protected:
-    DataItemPool* dataItemPool = nullptr;
+    // Guarded: a project may drop its signals before its interface.
+    QPointer<DataItemPool> dataItemPool;
 };
 
 #endif // DATAHANDLER_H

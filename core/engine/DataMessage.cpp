@@ -122,9 +122,13 @@ QVariant DataMessage::setKavrioProperty(QString name, QVariant value)
     } else if (name == QLatin1String("send-on-new-data")) {
         sendOnNewData = value.toBool();
     } else if (name == QLatin1String("length")) {
-        length = value.toInt();
+        bool isNumber = false;
+        length = value.toInt(&isNumber);
         // Kept as read, so the file keeps it; only the frame is bounded.
-        if (length < 0)
+        if (!isNumber)
+            logLine(QvLog_Interface::Type_error,
+                    QStringLiteral("Message length '%1' is not a number of bytes, 0 is used").arg(value.toString()));
+        else if (length < 0)
             logLine(QvLog_Interface::Type_error,
                     QStringLiteral("Message length %1 is negative, the message is sent empty").arg(length));
         else if (length > DataMessageHandler::readBufferSize)

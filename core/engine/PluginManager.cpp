@@ -47,6 +47,12 @@ QObject* PluginManager::load(QString fileName)
     return entry->instance();
 }
 
+bool PluginManager::isBareName(const QString& name)
+{
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char(':'))
+           && !QDir::isAbsolutePath(name);
+}
+
 Abstract_PluginInterface* PluginManager::getPlugin(QString key)
 {
     key = key.trimmed();

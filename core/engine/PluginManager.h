@@ -28,6 +28,12 @@ public:
     // not be loaded: %1" and tried again on the next call.
     static QObject* load(QString fileName);
 
+    // True when `name` is a bare plug-in file name: no folder, no drive, so
+    // that it can only name a library in the plug-in folder. A name read
+    // from a project file must pass this before it is loaded; otherwise the
+    // file could make the program load and run a library from anywhere.
+    static bool isBareName(const QString& name);
+
     // The root object of a loaded library as its common plug-in interface;
     // `key` is the absolute path that load formed. Null, with the critical
     // report "Plugin not found '%1'", when that library is not loaded; null

@@ -289,7 +289,9 @@ AbstractTreeItem* ProtocolEngine::createTreeItem(QDomNode node)
     const QString pluginName = parts.at(0);
     const QString kind = parts.size() > 1 ? parts.at(1) : QString();
 
-    auto* plugin = qobject_cast<PluginInterface_Protocol*>(PluginManager::load(pluginName));
+    auto* plugin = PluginManager::isBareName(pluginName)
+                       ? qobject_cast<PluginInterface_Protocol*>(PluginManager::load(pluginName))
+                       : nullptr;
     if (!plugin) {
         critical(QStringLiteral("ProtocolEngine::createTreeItem: plugin not loaded %1").arg(pluginName));
         reportUnknownElement(protocolTag);

@@ -3,16 +3,17 @@
 
 #include "AbstractTreeItemQObject.h"
 #include "DataItem.h"
+#include "DataItemPool.h"
 #include "qvkavrio_export.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 
-class DataItemPool;
 class Plugin_Protocol_Core;
 class ProtocolEngineDecoder;
 class ProtocolEngineEncoder;
@@ -103,7 +104,8 @@ private:
 
     std::unique_ptr<ProtocolEngineEncoder> encoder;
     std::unique_ptr<ProtocolEngineDecoder> decoder;
-    DataItemPool* pool = nullptr;
+    // Guarded: a project may drop its signals before its engine.
+    QPointer<DataItemPool> pool;
     // Signal type id -> type name, in id order.
     QMap<int, QString> typeTable;
     // One template core per protocol of every protocol plug-in; owned, handed

@@ -16,6 +16,11 @@ void logCritical(const QString& text)
     qCritical("%s", qUtf8Printable(text));
 }
 
+void logWarning(const QString& text)
+{
+    qWarning("%s", qUtf8Printable(text));
+}
+
 void logInfo(const QString& text)
 {
     qInfo("%s", qUtf8Printable(text));
@@ -720,7 +725,11 @@ bool AbstractTreeItem::importProperties(QDomElement element, const Version& vers
     }
 
     if (hasEnumeration) {
-        enumeration.importProperties(element);
+        // Data numbers are unique: a repeated one is dropped, and said so
+        // rather than lost without a word.
+        if (!enumeration.importProperties(element))
+            logWarning(QStringLiteral("Options of '%1' repeat a data number, the repeated options are dropped")
+                           .arg(getTreeItemScopePath()));
         for (const KavrioProperty_EnumItem* entry : enumeration.getItems())
             setMatchEvent(entry->data, entry->matchEvent);
     }

@@ -26,6 +26,12 @@ void countCall(QObject* object, const char* property)
 PProtocol_Test_Core::PProtocol_Test_Core(PluginInterface_Protocol* plugin, ProtocolEngine* engine)
     : Plugin_Protocol_Core(plugin, engine, QStringLiteral("test"))
 {
+    // Read back on export, so that a saved project names its protocol again.
+    auto* pluginProperty = new KavrioProperty(QStringLiteral("plugin"), KavrioProperty::InputType_lineEdit, true,
+                                              QString(), false, false);
+    pluginProperty->setWritable(false);
+    pluginProperty->setDoc(QStringLiteral("Name of the plugin of this protocol (PProtocol_Test::test)"));
+    appendProperty(pluginProperty);
     appendProperty(signalNameProperty("value-signal", valueSignal, "Name of the uint16 signal"));
     appendProperty(signalNameProperty("encoder-output", encoderOutput, "Name of the char signal sent"));
     appendProperty(signalNameProperty("decoder-input", decoderInput, "Name of the char signal received"));
@@ -180,6 +186,8 @@ QVariant PProtocol_Test_Core::setKavrioProperty(QString name, QVariant value)
 
 QVariant PProtocol_Test_Core::getKavrioProperty(QString name) const
 {
+    if (name == QLatin1String("plugin"))
+        return QStringLiteral("PProtocol_Test::test");
     if (name == QLatin1String("value-signal"))
         return valueSignal;
     if (name == QLatin1String("encoder-output"))

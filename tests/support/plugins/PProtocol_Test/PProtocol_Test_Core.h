@@ -12,7 +12,8 @@
 // lines from the char signal "decoder-input", writes the value of each
 // "x=<n>" line into the signal and every other line into the char signal
 // "decoder-default-output". A get request sends "x?\n". Signals of the wrong
-// type are refused with an error line in the protocol log.
+// type are refused with an error line in the protocol log. The read-only
+// property "plugin" gives "PProtocol_Test::test", as a real core's does.
 //
 // The hooks count their calls in the properties "afterLoadCalls" and
 // "beforeCloseCalls" of the QObject.
