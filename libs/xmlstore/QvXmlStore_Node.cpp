@@ -397,8 +397,8 @@ void mergeFreedBlocks()
 }
 
 // Deletes the children first, then the node, merging the freed blocks as it
-// goes (see above): a whole document is deleted in about the time the
-// deletes take, with no cold merge of it all at the end.
+// goes (see above), so that deleting a big document does not end with one
+// cold merge of all its blocks when its longest child list is freed.
 void deleteSubtree(QvXmlStore_Node* node, int& deleted)
 {
     for (QvXmlStore_Node* child : qAsConst(node->children))
