@@ -8,6 +8,72 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cstring>
+
+namespace {
+
+// Reading, writing and deleting a tree walk it recursively, and so does the
+// DOM parser: a document nested deeper than this is refused before any of
+// them runs, rather than overflowing the stack. Real documents stay far below.
+constexpr int maximumDepth = 2048;
+
+// True when the elements of the text nest deeper than maximumDepth. A quick
+// count over the bytes: start tags open a level, end tags close one;
+// comments, CDATA sections, processing instructions, declarations and quoted
+// values are skipped, so markup inside them is not counted.
+bool nestsTooDeep(const char* data, qint64 size)
+{
+    const char* const end = data + size;
+    auto find = [end](const char* from, const char* needle) {
+        const size_t length = std::strlen(needle);
+        for (const char* p = from; end - p >= qint64(length); ++p) {
+            if (std::memcmp(p, needle, length) == 0)
+                return p + length;
+        }
+        return end;
+    };
+    // The ">" closing a tag or declaration, or the "[" opening a document
+    // type's internal subset; quoted values may hold either.
+    auto tagEnd = [end](const char* p) {
+        while (p < end && *p != '>' && *p != '[') {
+            if (*p == '"' || *p == '\'') {
+                const char* close = static_cast<const char*>(std::memchr(p + 1, *p, size_t(end - p - 1)));
+                p = close ? close : end;
+            }
+            ++p;
+        }
+        return p;
+    };
+    int depth = 0;
+    const char* p = data;
+    while ((p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p))))) {
+        const char* next = p + 1;
+        if (next >= end)
+            break;
+        if (end - p >= 4 && std::memcmp(p, "<!--", 4) == 0) {
+            p = find(p + 4, "-->");
+        } else if (end - p >= 9 && std::memcmp(p, "<![CDATA[", 9) == 0) {
+            p = find(p + 9, "]]>");
+        } else if (*next == '?') {
+            p = find(p + 2, "?>");
+        } else if (*next == '!') {
+            p = tagEnd(next); // the subset's declarations are read as they come
+        } else if (*next == '/') {
+            depth = qMax(0, depth - 1);
+            p = tagEnd(next);
+        } else {
+            p = tagEnd(next);
+            if (p < end && *p == '>' && p[-1] != '/' && ++depth > maximumDepth)
+                return true;
+        }
+        if (p >= end)
+            break;
+    }
+    return false;
+}
+
+} // namespace
+
 QvXmlStore::QvXmlStore(const QString& rootName)
     : root(new QvXmlStore_Node(rootName, QvXmlStore_Node::Type_element, true))
 {
@@ -53,6 +119,25 @@ bool QvXmlStore::open(const QString& path, bool dom, bool dropWhitespace, bool s
         return false;
     }
 
+    {
+        // Mapped rather than read, so that the check holds no copy of the file.
+        const qint64 size = file.size();
+        uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
+        const QByteArray bytes = mapped || size == 0 ? QByteArray() : file.readAll();
+        const bool tooDeep = mapped ? nestsTooDeep(reinterpret_cast<const char*>(mapped), size)
+                                    : nestsTooDeep(bytes.constData(), bytes.size());
+        if (mapped)
+            file.unmap(mapped);
+        if (tooDeep || !file.seek(0)) {
+            qvLog->log(QvLog_Interface::Type_error,
+                       tooDeep ? QStringLiteral("Error in the xml document %1: elements nested deeper than %2 levels")
+                                     .arg(path)
+                                     .arg(maximumDepth)
+                               : QStringLiteral("Can't open file ") + path);
+            return false;
+        }
+    }
+
     // Raw reading only ever sees text that the DOM parser accepted. The DOM
     // is dropped before the raw reader runs, so the two never take memory at
     // the same time. The parser reads the file itself, in pieces.
@@ -82,8 +167,11 @@ bool QvXmlStore::open(const QString& path, bool dom, bool dropWhitespace, bool s
         qvLog->log(QvLog_Interface::Type_error, QStringLiteral("Can't open file ") + path);
         return false;
     }
+    // The whole file, NUL bytes included: the DOM parser lets a NUL through,
+    // and stopping at it would drop the rest of the document from the tree,
+    // and from the file at the next save.
     const QByteArray bytes = file.readAll();
-    const QString text = QString::fromUtf8(bytes.constData(), int(qstrnlen(bytes.constData(), uint(bytes.size()))));
+    const QString text = QString::fromUtf8(bytes.constData(), bytes.size());
     const QvXmlReader reader(text, dropWhitespace);
     setRoot(reader.getXml());
     return true;

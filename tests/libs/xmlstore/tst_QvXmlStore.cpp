@@ -1,5 +1,6 @@
 #include "LogCapture.h"
 #include "QStringPrinter.h"
+#include "QvXmlReader.h"
 #include "QvXmlStore.h"
 #include "QvXmlStore_Node.h"
 
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <memory>
+#include <random>
 #include <sys/resource.h>
 
 namespace {
@@ -380,6 +383,129 @@ TEST_F(XmlStoreTest, ShortWriteKeepsTheOldFile)
     EXPECT_TRUE(log.lines.at(1).second.startsWith("Can't write file " + target + ": "))
         << qPrintable(log.lines.at(1).second);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"project.xml"}); // no temporary left
+}
+
+// ------------------------------------------------------ malformed input
+
+// Inputs that once lost bytes or crashed. A file the store opens raw is
+// saved back byte for byte; one it refuses is reported and leaves the store
+// as it was.
+struct MalformedCase
+{
+    const char* name;
+    QByteArray bytes;
+    bool opens;
+};
+
+class MalformedInput : public XmlStoreTest, public ::testing::WithParamInterface<MalformedCase>
+{
+};
+
+QByteArray nested(int depth, const QByteArray& open, const QByteArray& close)
+{
+    return open.repeated(depth) + "x" + close.repeated(depth);
+}
+
+template <size_t N>
+QByteArray withNul(const char (&text)[N])
+{
+    return QByteArray(text, int(N) - 1);
+}
+
+TEST_P(MalformedInput, RawOpenKeepsEveryByteOrRefuses)
+{
+    const QByteArray& bytes = GetParam().bytes;
+    ASSERT_TRUE(writeBytes(path("in.xml"), bytes));
+    for (bool dom : {false, true}) {
+        QvXmlStore store(QString{});
+        Node* root = store.root;
+        ASSERT_EQ(store.open(path("in.xml"), dom, false, true), GetParam().opens) << "dom " << dom;
+        if (!GetParam().opens) {
+            EXPECT_EQ(store.root, root);
+            EXPECT_EQ(log.lines.last().first, QvLog_Interface::Type_error);
+            continue;
+        }
+        ASSERT_TRUE(store.save(path("out.xml"), false, 0, false));
+        if (!dom) {
+            EXPECT_TRUE(readBytes(path("out.xml")) == bytes) << "raw round trip lost bytes";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MalformedInput,
+    ::testing::Values(
+        // The DOM check lets a NUL through; the raw text once stopped there.
+        MalformedCase{"nulInAttribute", withNul("<r><a v=\"x\0y\"/><b/></r>"), true},
+        MalformedCase{"nulInText", withNul("<r>x\0y<b/></r>"), true},
+        // Deep nesting: the recursive walks get a bounded depth.
+        MalformedCase{"deepestAccepted", nested(2048, "<a>", "</a>"), true},
+        MalformedCase{"oneLevelTooDeep", nested(2049, "<a>", "</a>"), false},
+        MalformedCase{"farTooDeep", nested(200000, "<a>", "</a>"), false},
+        MalformedCase{"farTooDeepUnclosed", QByteArray("<a>").repeated(200000), false},
+        MalformedCase{"markupInCommentsIsNoDepth",
+                      "<r><!--" + QByteArray("<a>").repeated(3000) + "--><![CDATA[" + QByteArray("<b>").repeated(3000)
+                          + "]]><?p " + QByteArray("<c>").repeated(3000) + "?><e v='"
+                          + QByteArray("&gt;").repeated(3000) + "'/></r>",
+                      true},
+        MalformedCase{"selfClosingIsNoDepth", "<r>" + QByteArray("<a/>").repeated(3000) + "</r>", true}),
+    [](const ::testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
+
+TEST_F(XmlStoreTest, TooDeepIsReportedAsSuch)
+{
+    ASSERT_TRUE(writeBytes(path("deep.xml"), nested(3000, "<a b='>'>", "</a>")));
+    QvXmlStore store(QString{});
+    EXPECT_FALSE(store.open(path("deep.xml"), false, false, true));
+    EXPECT_EQ(log.lines.last(), (QPair<QvLog_Interface::Type, QString>(
+                                    QvLog_Interface::Type_error, "Error in the xml document " + path("deep.xml")
+                                        + ": elements nested deeper than 2048 levels")));
+}
+
+// A short seeded run of mutants of a small document (cut, inserted markup
+// characters, NUL, removed bytes): none may crash, and every mutant the
+// store opens raw is saved back byte for byte.
+TEST_F(XmlStoreTest, MutantsOpenRawAndSaveBackUnchanged)
+{
+    const QByteArray seed = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [ <!ENTITY e \"v\"> ]>\n<r a='1' b = \"&lt;\">\r\n"
+                            "\t<x/>t &e; <![CDATA[<c>]]><!-- n --><?p d?><y z=\"q\" >w</y >\n</r>\n";
+    static const char* const pieces[] = {"<", ">", "/", "?", "!", "--", "[", "]", "\"", "'", "&", "=", " ", "<a>", "</a>"};
+    std::mt19937 random(20261212);
+    auto below = [&random](int n) { return n > 0 ? int(random() % unsigned(n)) : 0; };
+    int opened = 0;
+    for (int i = 0; i < 300; ++i) {
+        QByteArray bytes = seed;
+        for (int k = 1 + below(3); k > 0; --k) {
+            const int at = below(bytes.size() + 1);
+            switch (below(4)) {
+            case 0:
+                bytes.truncate(at);
+                break;
+            case 1:
+                bytes.insert(at, pieces[below(int(sizeof(pieces) / sizeof(*pieces)))]);
+                break;
+            case 2:
+                bytes.insert(at, '\0');
+                break;
+            default:
+                bytes.remove(at, 1 + below(4));
+                break;
+            }
+        }
+        ASSERT_TRUE(writeBytes(path("in.xml"), bytes));
+        const QString text = QString::fromUtf8(bytes.constData(), bytes.size());
+        for (bool drop : {false, true}) {
+            QvXmlReader reader(text, drop);
+            std::unique_ptr<Node> tree(reader.getXml());
+            tree->toString(true, 0, 4, true);
+        }
+        QvXmlStore store(QString{});
+        if (!store.open(path("in.xml"), false, false, true))
+            continue;
+        ++opened;
+        ASSERT_TRUE(store.save(path("out.xml"), false, 0, false));
+        ASSERT_TRUE(readBytes(path("out.xml")) == bytes) << "mutant " << i << ": " << bytes.toHex().constData();
+    }
+    EXPECT_GT(opened, 10);
 }
 
 } // namespace
