@@ -255,9 +255,10 @@ int readProcessingInstruction(const Text& t, int pos, int close, QvXmlReader_Ite
         return -1; // the target runs straight into something that is not a name
     item->type = QvXmlReader_Item::Type_prossingInstruction;
     item->name = t.shared(pos + 2, targetEnd);
-    if (dataBegin >= close)
-        item->spaceBeforeClose = t.shared(targetEnd, close); // no data
-    else
+    // The whitespace after the target, as written: before the data, or
+    // before "?>" when there is none.
+    item->spaceBeforeClose = t.shared(targetEnd, dataBegin);
+    if (dataBegin < close)
         item->text = t.mid(dataBegin, close);
     return close + 2;
 }

@@ -66,7 +66,8 @@ public:
     QString spaceAfterEqual;
     QString spaceBeforeName;
     bool selfClosing = false;
-    // Whitespace before the closing ">", "/>" or "?>" of a tag.
+    // Whitespace before the closing ">" or "/>" of a tag; after the target of
+    // a processing instruction.
     QString spaceBeforeClose;
 
     // The grammar of the names and values the reader recognises.

@@ -323,7 +323,8 @@ void writeNode(Sink& out, const QvXmlStore_Node& node, bool format, int level, i
         break;
     }
     case Node::Type_comment:
-        if (node.value.isEmpty())
+        // An empty one is left out, unless it was read so ("<!---->").
+        if (node.value.isEmpty() && !node.rawValue)
             break;
         appendIndentation(out, format, level);
         appendAscii(out, "<!--");
@@ -335,7 +336,7 @@ void writeNode(Sink& out, const QvXmlStore_Node& node, bool format, int level, i
         appendText(out, node, escape);
         break;
     case Node::Type_cdata:
-        if (node.value.isEmpty())
+        if (node.value.isEmpty() && !node.rawValue)
             break;
         appendAscii(out, "<![CDATA[");
         if (node.rawValue || !node.value.contains(QLatin1String("]]>"))) {
@@ -350,7 +351,7 @@ void writeNode(Sink& out, const QvXmlStore_Node& node, bool format, int level, i
         appendAscii(out, "]]>");
         break;
     case Node::Type_doctype:
-        if (node.value.isEmpty())
+        if (node.value.isEmpty() && !node.rawValue)
             break;
         appendAscii(out, "<!DOCTYPE");
         out.append(node.value);
@@ -370,8 +371,10 @@ void writeNode(Sink& out, const QvXmlStore_Node& node, bool format, int level, i
         appendIndentation(out, format, level);
         appendAscii(out, "<?");
         out.append(node.name);
-        if (node.rawValue && node.value.isEmpty()) {
-            out.append(node.spaceBeforeClose); // read without data: as it stood
+        if (node.rawValue && (node.value.isEmpty() || !node.spaceBeforeClose.isEmpty())) {
+            // Read raw: the whitespace after the target as it stood, then the data.
+            out.append(node.spaceBeforeClose);
+            out.append(node.value);
         } else {
             appendAscii(out, " ");
             out.append(node.value);

@@ -117,8 +117,9 @@ public:
 
     // Layout of a document read raw, written back so that it reproduces the
     // input. rawValue: as on QvXmlStore_Attribute. spaceBeforeClose: the
-    // whitespace before the ">" or "/>" of an element's start tag, or before
-    // the "?>" of a processing instruction without data.
+    // whitespace before the ">" or "/>" of an element's start tag, or after
+    // the target of a processing instruction (before its data, or before the
+    // "?>" when it has none).
     // spaceBeforeEndTagClose: the whitespace before the ">" of the end tag.
     bool rawValue = false;
     QString spaceBeforeClose;

@@ -80,7 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"crlfAndTabs", "<r>\r\n\t<a>x\r\ny</a>\r\n</r>\r\n", "ei"},
         RoundTripCase{"nonAscii", "<r\u00e9 n\u00e4me=\"\u00fc\u20ac\">\u65e5\u672c</r\u00e9>", "e"},
         RoundTripCase{"strayEndTagKept", "<a>x</b></a>", "e"},
-        RoundTripCase{"notATag", "<a>x < y <1 <!x</a>", "e"}),
+        RoundTripCase{"notATag", "<a>x < y <1 <!x</a>", "e"},
+        // Found by mutating documents: these once lost bytes.
+        RoundTripCase{"emptyCommentAndCdata", "<r><!----><![CDATA[]]></r><!---->", "ec"},
+        RoundTripCase{"emptyDoctype", "<!DOCTYPE><r/>", "De"},
+        RoundTripCase{"instructionSpacing", "<?pi  a?><?xm\rl v=\"1\"?><?q\r\n\tb ?><r/>", "pppe"}),
     [](const ::testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
 
 // ------------------------------------------------------------- structure
