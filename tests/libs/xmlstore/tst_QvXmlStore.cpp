@@ -397,6 +397,11 @@ struct MalformedCase
     bool opens;
 };
 
+void PrintTo(const MalformedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class MalformedInput : public XmlStoreTest, public ::testing::WithParamInterface<MalformedCase>
 {
 };
