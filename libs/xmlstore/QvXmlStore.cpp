@@ -38,7 +38,9 @@ bool nestsTooDeep(const char* data, qint64 size)
         while (p < end && *p != '>' && *p != '[') {
             if (*p == '"' || *p == '\'') {
                 const char* close = static_cast<const char*>(std::memchr(p + 1, *p, size_t(end - p - 1)));
-                p = close ? close : end;
+                if (!close)
+                    return end; // an open quote runs to the end
+                p = close;
             }
             ++p;
         }
