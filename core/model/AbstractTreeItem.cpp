@@ -105,8 +105,8 @@ bool AbstractTreeItem::setTreeItemParent(AbstractTreeItem* newParent, int index)
     const QString uniqueId = getTreeItemUniqueId();
 
     if (!newParent) {
-        if (parent)
-            parent->removeChild(this);
+        if (parentItem)
+            parentItem->removeChild(this);
         return true;
     }
     if (!newParent->acceptsChildren) {
@@ -138,13 +138,13 @@ bool AbstractTreeItem::setTreeItemParent(AbstractTreeItem* newParent, int index)
     // The parent link mirrors the child lists, so only the current parent
     // needs asking; a list scan for every insertion would make filling a
     // large parent quadratic.
-    if (parent == newParent && newParent->containsTreeItemChild(this)) {
+    if (parentItem == newParent && newParent->containsTreeItemChild(this)) {
         logInfo(QStringLiteral("'%1' is already child of '%2'")
                     .arg(getTreeItemShortInfoPath(), newParent->getTreeItemShortInfoPath()));
         return true;
     }
 
-    AbstractTreeItem* oldParent = parent;
+    AbstractTreeItem* oldParent = parentItem;
     const int oldIndex = oldParent ? oldParent->indexOfTreeItemChild(this) : -1;
     if (oldParent)
         oldParent->removeChild(this);
@@ -162,8 +162,8 @@ bool AbstractTreeItem::setTreeItemParent(AbstractTreeItem* newParent, int index)
 bool AbstractTreeItem::insertChild(int index, AbstractTreeItem* child)
 {
     // A child that still has a parent would end up listed twice.
-    if (child && !child->parent && child != this && insertTreeItemChild(index, child)) {
-        child->parent = this;
+    if (child && !child->parentItem && child != this && insertTreeItemChild(index, child)) {
+        child->parentItem = this;
         indexChild(child);
         child->setTreeItemParentValue(this);
         child->connectRecursive();
@@ -185,7 +185,7 @@ bool AbstractTreeItem::removeChild(AbstractTreeItem* child)
     notifyBeforeRowRemoved(child);
     child->disconnectRecursive();
     unindexChild(child);
-    child->parent = nullptr;
+    child->parentItem = nullptr;
     child->setTreeItemParentValue(nullptr);
     removeOneTreeItemChild(child);
     return true;
@@ -196,7 +196,7 @@ void AbstractTreeItem::deleteTreeItemChild(AbstractTreeItem* child)
     if (!child)
         return;
     // An item that belongs to another parent is not ours to delete.
-    if (!removeChild(child) && child->parent)
+    if (!removeChild(child) && child->parentItem)
         return;
     deleteTreeItem(child);
 }
@@ -292,8 +292,8 @@ bool AbstractTreeItem::isNewChildAccepted(AbstractTreeItem* child)
 
 AbstractTreeItem* AbstractTreeItem::getTreeItemScopeRoot(bool skipSelf) const
 {
-    const AbstractTreeItem* item = skipSelf ? parent : this;
-    for (; item; item = item->parent)
+    const AbstractTreeItem* item = skipSelf ? parentItem : this;
+    for (; item; item = item->parentItem)
         if (item->scopeRootFlag)
             return const_cast<AbstractTreeItem*>(item);
     return nullptr;
@@ -301,7 +301,7 @@ AbstractTreeItem* AbstractTreeItem::getTreeItemScopeRoot(bool skipSelf) const
 
 bool AbstractTreeItem::isSelfOrAncestorOf(const AbstractTreeItem* item) const
 {
-    for (; item; item = item->parent)
+    for (; item; item = item->parentItem)
         if (item == this)
             return true;
     return false;
@@ -325,12 +325,12 @@ void AbstractTreeItem::unindexChild(AbstractTreeItem* child)
 
 void AbstractTreeItem::notifyTreeItemUniqueIdChanged()
 {
-    if (!parent)
+    if (!parentItem)
         return;
     if (getTreeItemUniqueId() == indexedUniqueId)
         return;
-    parent->unindexChild(this);
-    parent->indexChild(this);
+    parentItem->unindexChild(this);
+    parentItem->indexChild(this);
 }
 
 AbstractTreeItem* AbstractTreeItem::findTreeItemChildByUniqueId(const QString& id) const
@@ -431,16 +431,16 @@ bool AbstractTreeItem::isAnyChildsManaged() const
 
 QString AbstractTreeItem::getTreeItemPath() const
 {
-    if (!parent)
+    if (!parentItem)
         return getTreeItemUniqueId();
-    return parent->getTreeItemPath() + QLatin1Char('.') + getTreeItemUniqueId();
+    return parentItem->getTreeItemPath() + QLatin1Char('.') + getTreeItemUniqueId();
 }
 
 QString AbstractTreeItem::getTreeItemScopePath() const
 {
-    if (scopeRootFlag || !parent || parent->scopeRootFlag)
+    if (scopeRootFlag || !parentItem || parentItem->scopeRootFlag)
         return getTreeItemUniqueId();
-    return parent->getTreeItemScopePath() + QLatin1Char('.') + getTreeItemUniqueId();
+    return parentItem->getTreeItemScopePath() + QLatin1Char('.') + getTreeItemUniqueId();
 }
 
 // --- Properties -------------------------------------------------------------------
@@ -763,7 +763,7 @@ AbstractTreeItem* AbstractTreeItem::importChildFromXmlX(QDomNode node, const Ver
                         .arg(child->objectType, child->getTreeItemScopePath(), objectType, getTreeItemScopePath()));
         // Only a fresh item is ours to delete; one the scope root handed out
         // from elsewhere stays where it is.
-        if (!child->parent)
+        if (!child->parentItem)
             deleteTreeItem(child);
         return nullptr;
     }

@@ -184,7 +184,7 @@ public:
                                         QString defaultValue);
 
     // --- Fields ----------------------------------------------------------------
-    AbstractTreeItem* getTreeItemParent() const { return parent; }
+    AbstractTreeItem* getTreeItemParent() const { return parentItem; }
     const QString& getObjectType() const { return objectType; }
     const QString& getElementName() const { return elementName; }
     bool acceptsTreeItemChilds() const { return acceptsChildren; }
@@ -231,7 +231,7 @@ private:
     bool scopeRootFlag = false;
     bool acceptsChildren;
     QList<AbstractTreeItem*> childTemplates;
-    AbstractTreeItem* parent = nullptr;
+    AbstractTreeItem* parentItem = nullptr;
     bool connected = false;
     std::unique_ptr<AbstractTreeItem_PropertyEditor> propertyEditor;
     QList<KavrioProperty*> properties;
