@@ -1,18 +1,23 @@
 #ifndef PLUGINTEMPLATES_H
 #define PLUGINTEMPLATES_H
 
+#include "Platform.h"
 #include "qvkavrio_export.h"
 
 #include <QList>
 
-class AbstractTreeItem;
+#include <functional>
 
-// Plug-in template discovery: one fresh template item for every GUI item
-// kind, protocol and communication device kind that the plug-ins in the
-// plug-in folder provide. It lives beside the plug-in manager so that the
-// engine's own items (the protocol engine, the communication interface) can
-// collect their templates; DataMap offers the same operations to the rest of
-// the workbench.
+class AbstractTreeItem;
+class QObject;
+
+// Plug-in template discovery for protocols and communication devices: one
+// fresh template item for every kind that the plug-ins in the plug-in folder
+// provide. It lives beside the plug-in manager so that the engine's own items
+// (the protocol engine, the communication interface) can collect their
+// templates; DataMap offers the same operations to the rest of the workbench.
+// GUI items are collected in the GUI room (GuiItemTemplates), which knows
+// their class.
 class QVKAVRIO_EXPORT PluginTemplates
 {
 public:
@@ -27,9 +32,17 @@ public:
     // removed from the list. Every call makes new templates; the caller owns
     // them and hands each back to the plug-in that made it (deleteWidget,
     // deleteCore, or for a device getPlugin()->deleteDevice).
-    static void getGuiItemTemplates(QList<AbstractTreeItem*>& templates);
     static void getProtocolTemplates(QList<AbstractTreeItem*>& templates);
     static void getComTemplates(QList<AbstractTreeItem*>& templates);
+
+    // The walk the collectors share, for those outside the engine (the GUI
+    // item collector): loads every plug-in file of the family in name order
+    // ignoring case and hands each root object that loaded to `visit`.
+    static void forEachPluginRoot(Platform::PluginFamily family, const std::function<void(QObject*)>& visit);
+    // Appends a template (null is no template) and logs `text` at info level
+    // with %1 replaced by `id`.
+    static void appendTemplate(QList<AbstractTreeItem*>& templates, AbstractTreeItem* item, const QString& id,
+                               const char* text);
 };
 
 #endif // PLUGINTEMPLATES_H

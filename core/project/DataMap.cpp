@@ -1,10 +1,11 @@
 #include "DataMap.h"
 
+#include "GuiItemTemplates.h"
 #include "PluginTemplates.h"
 
 void DataMap::getGuiItemTemplates(QList<AbstractTreeItem*>& templates)
 {
-    PluginTemplates::getGuiItemTemplates(templates);
+    GuiItemTemplates::getGuiItemTemplates(templates);
 }
 
 void DataMap::getProtocolTemplates(QList<AbstractTreeItem*>& templates)

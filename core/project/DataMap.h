@@ -17,7 +17,7 @@ class QVKAVRIO_EXPORT DataMap : public QObject
 
 public:
     // Plug-in template discovery, one operation per plug-in family; see
-    // PluginTemplates, which does the work. The caller owns the templates and
+    // GuiItemTemplates and PluginTemplates, which do the work. The caller owns the templates and
     // hands each back to the plug-in that made it.
     static void getGuiItemTemplates(QList<AbstractTreeItem*>& templates);
     static void getProtocolTemplates(QList<AbstractTreeItem*>& templates);

@@ -1,6 +1,8 @@
 #include "DataMap.h"
 #include "MessageCapture.h"
 #include "Platform.h"
+#include "PluginInterface_GuiItem.h"
+#include "Plugin_GuiItem_Widget.h"
 #include "PluginInterface_Com.h"
 #include "PluginManager.h"
 #include "Plugin_Com_Device.h"
@@ -37,6 +39,8 @@ protected:
                 device->getPlugin()->deleteDevice(device);
             else if (auto* core = dynamic_cast<Plugin_Protocol_Core*>(item))
                 core->getPlugin()->deleteCore(core);
+            else if (auto* widget = dynamic_cast<Plugin_GuiItem_Widget*>(item))
+                widget->getPlugin()->deleteWidget(widget);
         }
         PluginManager::unloadAll();
     }
@@ -106,14 +110,21 @@ TEST_F(DataMapTemplates, CoresOfEveryProtocolPlugin)
     EXPECT_TRUE(messages.texts(QtCriticalMsg).isEmpty());
 }
 
-// No GUI item class exists in the core yet, so the test plug-in of that
-// family offers no templates; the collector still loads every file of its
-// family (and only those) and asks it for templates.
+// The GUI item collector loads every file of its family (and only those)
+// and lists each template by its kind: a GUI item's unique id is empty.
 TEST_F(DataMapTemplates, GuiItemPluginsAreLoadedAndAsked)
 {
     DataMap::getGuiItemTemplates(templates);
-    EXPECT_TRUE(templates.isEmpty());
-    EXPECT_EQ(messages.texts(QtInfoMsg), QStringList{loaded("PGuiItem_Test")});
+    EXPECT_EQ(messages.texts(QtInfoMsg), QStringList({loaded("PGuiItem_Test"), "[1]Gui item 'testDisplay' loaded",
+                                                      "[1]Gui item 'checkBox' loaded"}));
+    ASSERT_EQ(templates.size(), 2);
+    auto* plugin = qobject_cast<PluginInterface_GuiItem*>(PluginManager::load("PGuiItem_Test"));
+    for (AbstractTreeItem* item : templates) {
+        auto* widget = dynamic_cast<Plugin_GuiItem_Widget*>(item);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->getPlugin(), plugin);
+        EXPECT_TRUE(widget->getTreeItemUniqueId().isEmpty());
+    }
 
     // Each collector reached the creating operation of its own family's
     // plug-in, once per call (the plug-ins count their calls).
@@ -129,7 +140,10 @@ TEST_F(DataMapTemplates, GuiItemPluginsAreLoadedAndAsked)
     EXPECT_EQ(guiItem->property("createWidgetsCalls").toInt(), widgetsCalls);
     DataMap::getGuiItemTemplates(templates);
     EXPECT_EQ(guiItem->property("createWidgetsCalls").toInt(), widgetsCalls + 1);
-    EXPECT_EQ(templates.size(), 1);
+    // Two new templates, none shared with the first call's.
+    ASSERT_EQ(templates.size(), 5);
+    EXPECT_NE(templates[3], templates[0]);
+    EXPECT_NE(templates[4], templates[1]);
     EXPECT_TRUE(messages.texts(QtCriticalMsg).isEmpty());
 }
 

@@ -5,9 +5,10 @@
 
 #include <QObject>
 
-// Root object of a GUI item plug-in that offers no item. It counts the calls
-// of createWidgets in its property "createWidgetsCalls", so that a test sees
-// the template collector reach it across the library boundary.
+// Root object of the test GUI item plug-in: a value display and a check box.
+// It counts the calls of createWidgets in its property "createWidgetsCalls",
+// so that a test sees the template collector reach it across the library
+// boundary.
 class PGuiItem_Test_Plugin : public QObject, public PluginInterface_GuiItem
 {
     Q_OBJECT

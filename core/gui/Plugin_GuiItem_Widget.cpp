@@ -1,0 +1,1204 @@
+#include "Plugin_GuiItem_Widget.h"
+
+#include "DataItem.h"
+#include "KavrioProperty_RegexValidator.h"
+#include "PluginInterface_GuiItem.h"
+#include "Signal_PortTyped.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QGuiApplication>
+#include <QIntValidator>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QtDebug>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Bounds of what formatting honours from the format properties: a width of
+// two billion or a precision of that size would make every value allocate
+// gigabytes. The stored values stay as the user gave them.
+constexpr int maxFieldWidth = 1024;
+constexpr int maxPrecision = 99;
+
+// Qt's own bound on widget geometry; positions from a file beyond it would
+// overflow QRect's arithmetic.
+constexpr int maxGeometry = QWIDGETSIZE_MAX;
+
+void logCritical(const QString& text)
+{
+    qCritical().noquote() << text;
+}
+
+int clampedFieldWidth(int width)
+{
+    return std::clamp(width, -maxFieldWidth, maxFieldWidth);
+}
+
+QRect clampedGeometry(int x, int y, int width, int height)
+{
+    return QRect(std::clamp(x, -maxGeometry, maxGeometry), std::clamp(y, -maxGeometry, maxGeometry),
+                 std::clamp(width, 0, maxGeometry), std::clamp(height, 0, maxGeometry));
+}
+
+// A place marker of QString::arg: "%" with an optional "L" and a digit.
+bool hasPlaceMarker(const QString& text)
+{
+    static const QRegularExpression marker(QStringLiteral("%L?[0-9]"));
+    return marker.match(text).hasMatch();
+}
+
+// Milliseconds between two refreshes of one item: one frame of the screen.
+int frameInterval()
+{
+    static const int interval = [] {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const qreal rate = screen ? screen->refreshRate() : 0.0;
+        return rate >= 1.0 ? int(std::ceil(1000.0 / rate)) : 16;
+    }();
+    return interval;
+}
+
+const QString keyId = QStringLiteral("id");
+const QString keyDataIn = QStringLiteral("data-in");
+const QString keyDataOut = QStringLiteral("data-out");
+const QString keyAutoConnect = QStringLiteral("auto-connect");
+const QString keyTitle = QStringLiteral("title");
+const QString keyUserData = QStringLiteral("user-data");
+const QString keyEnabled = QStringLiteral("enabled");
+const QString keyVisible = QStringLiteral("visible");
+const QString keyLayout = QStringLiteral("layout");
+const QString keyPosX = QStringLiteral("pos-x");
+const QString keyPosY = QStringLiteral("pos-y");
+const QString keyPosWidth = QStringLiteral("pos-width");
+const QString keyPosHeight = QStringLiteral("pos-hight");
+const QString keyCustomSettings = QStringLiteral("custom-settings-dialog");
+const QString keyCaptureKey = QStringLiteral("capture-key");
+const QString keyOnClick = QStringLiteral("on-click");
+const QString keyFormat = QStringLiteral("format");
+const QString keyFormatString = QStringLiteral("format-string");
+const QString keyFieldWidth = QStringLiteral("format-field-width");
+const QString keyBase = QStringLiteral("format-base");
+const QString keyFillChar = QStringLiteral("format-fill-char");
+const QString keyPrecision = QStringLiteral("format-precision");
+const QString keyFloatFormat = QStringLiteral("format-format");
+const QString keyEnum = QStringLiteral("enum");
+const QString keyUpdateMethod = QStringLiteral("update-method");
+const QString keyStyleSheet = QStringLiteral("style-sheet");
+
+const QString textEnabled = QStringLiteral("enabled");
+const QString textDisabled = QStringLiteral("disabled");
+const QString textDefinedByConnection = QStringLiteral("defined-by-connection");
+const QString textHorizontal = QStringLiteral("horizontal");
+const QString textVertical = QStringLiteral("vertical");
+const QString textFloat = QStringLiteral("float");
+const QString textOnNewData = QStringLiteral("on-new-data");
+const QString textAllOnNewData = QStringLiteral("all-on-new-data");
+const QString textOnRequest = QStringLiteral("on-request");
+const QString textNoAutoUpdate = QStringLiteral("no-auto-update");
+
+enum class Check
+{
+    none,
+    id,
+    path,
+    integer,
+    base,
+    fillChar,
+    precision
+};
+
+struct PropertyRow
+{
+    const QString& key;
+    KavrioProperty::InputType inputType;
+    bool shown;
+    const char* defaultValue;
+    bool cdata;
+    Check check;
+    QStringList options;
+    bool from217;
+};
+
+QValidator* validatorFor(Check check)
+{
+    switch (check) {
+    case Check::none:
+        return nullptr;
+    case Check::id:
+        return new KavrioProperty_RegexValidator(KavrioProperty_RegexValidator::Pattern_tag);
+    case Check::path:
+        return new KavrioProperty_RegexValidator(KavrioProperty_RegexValidator::Pattern_dottedPath);
+    case Check::integer:
+        return new QIntValidator();
+    case Check::base:
+        return new QIntValidator(2, 36);
+    case Check::fillChar:
+        return new KavrioProperty_RegexValidator(QRegularExpression(QStringLiteral("^.?$")));
+    case Check::precision:
+        return new QIntValidator(-1, 2147483647);
+    }
+    return nullptr;
+}
+
+// The help text of one common property; empty for those without one.
+QString documentationOf(const QString& key)
+{
+    if (key == keyId)
+        return QStringLiteral("The widget id is a string used to identify the widget within the GUI");
+    if (key == keyDataIn)
+        return QStringLiteral("Path of signal used to update the widget contents (input signal). The widget will be "
+                              "updated according to the rule defined by the property '%1'")
+            .arg(keyUpdateMethod);
+    if (key == keyDataOut)
+        return QStringLiteral(
+            "Path of signal which is set whenever the widget value is manually modified (output signal).");
+    if (key == keyAutoConnect)
+        return QStringLiteral("Automatically set the %1 and '%2' properties depending on the signal access rights.If "
+                              "the signal has read access then set the '%1' to the path defined by '%3'.If the "
+                              "signal has write access then set the '%2' to the path defined by '%3'.")
+            .arg(keyDataIn, keyDataOut, keyAutoConnect);
+    if (key == keyTitle)
+        return QStringLiteral("Widget title");
+    if (key == keyUserData)
+        return QStringLiteral("Stores a value as Variant type. The value can be used to store user data. The value "
+                              "is not used by Kavrio.");
+    if (key == keyEnabled)
+        return QStringLiteral("Defines if the widget can get focus for user interaction or if the widget is greyed "
+                              "out.<ul><li>%1: The widget can always get focus</li><li>%2: The widget is always "
+                              "greyed out</li><li>%3: The widget can get focus if the signal defined by '%4' is "
+                              "connected</li></ul>")
+            .arg(textEnabled, textDisabled, textDefinedByConnection, keyDataOut);
+    if (key == keyVisible)
+        return QStringLiteral("Defines if the widget is visible or hidden<ul><li>%1: The widget is "
+                              "visible</li><li>%2: The widget is hidden</li></ul>")
+            .arg(QStringLiteral("yes"), QStringLiteral("no"));
+    if (key == keyLayout)
+        return QStringLiteral("Defines the widget layout direction.<ul><li>%1: The layout is horizontal. The child "
+                              "widget position, witdh and height are set automatically</li><li>%2: The layout is "
+                              "vertical. The child widget position, witdh and height are set "
+                              "automatically</li><li>%3: The layout floating. The position of the items is "
+                              "manually defined using '%4', '%5', '%6', '%7', </li></ul>")
+            .arg(textHorizontal, textVertical, textFloat, keyPosX, keyPosY, keyPosWidth, keyPosHeight);
+    if (key == keyPosX)
+        return QStringLiteral("When '%1' is set to '%2', defines the widget position on the x axis")
+            .arg(keyLayout, textFloat);
+    if (key == keyPosY)
+        return QStringLiteral("When '%1' is set to '%2', defines the widget position on the y axis")
+            .arg(keyLayout, textFloat);
+    if (key == keyPosWidth)
+        return QStringLiteral("When '%1' is set to '%2', defines the widget width").arg(keyLayout, textFloat);
+    if (key == keyPosHeight)
+        return QStringLiteral("When '%1' is set to '%2', defines the widget height").arg(keyLayout, textFloat);
+    if (key == keyCaptureKey)
+        // The special keys are listed with the very bytes they send.
+        return QStringLiteral("When disabled, the key stroke are used to edit the widget value. The widget output "
+                              "signal is set to the widget value when the ENTER key is pressed.<br/><br/>When "
+                              "enabled, the widget output signal is set with the key value whenever a key is "
+                              "pressed. The widget input field is not modified. The special keys are encoded as "
+                              "follow:<ul><li>ENTER: \r</li><li>UP: \x1b[A</li><li>DOWN: \x1b[B</li><li>LEFT: "
+                              "\x1b[D</li><li>RIGHT: \x1b[C</li></ul>");
+    if (key == keyOnClick)
+        return QStringLiteral("Enables an inline script to be executed when clicked");
+    if (key == keyFormat)
+        return QStringLiteral("Configure the way the data is displayed<br/><table>  <tr>    <th>Value</th>    "
+                              "<th>Description</th>  </tr>  <tr>    <td>%1</td>    <td>Format data as HEX value. "
+                              "Only valid for signals of type %2, %3, %4, %5, %6, %7</td>  </tr>  <tr>    "
+                              "<td>%8</td>    <td>Format data in a custom way</td>  </tr>  <tr>    <td>%9</td>    "
+                              "<td>Format configuration is defiend by eihter the connected input signal if set or "
+                              "connected output signal</td>  </tr></table> ")
+            .arg(QStringLiteral("hex"), QStringLiteral("uint8"), QStringLiteral("uint16"), QStringLiteral("uint32"),
+                 QStringLiteral("uint64"), QStringLiteral("bit"), QStringLiteral("bitfield"),
+                 QStringLiteral("custom"), QStringLiteral("default"));
+
+    const QString custom = QStringLiteral("custom");
+    if (key == keyFormatString)
+        return QStringLiteral("Used when '%1' is set to '%2', else ignored.<br/>").arg(keyFormat, custom)
+               + QStringLiteral("string for which the occurence of '%1' is replaced by the formatted value.");
+    if (key == keyFieldWidth)
+        return QStringLiteral("Used when '%1' is set to '%2', else ignored.<br/>Specifies the minimum amount of space "
+                              "that the formatted value shall occupy. If the formatted value requires less space, it "
+                              "is padded with character defined by '%3'. <br/>A positive value produces "
+                              "right-aligned text. <br/>A negative value produces left-aligned text.<br/>A 0 value, "
+                              "uses the minimum space")
+            .arg(keyFormat, custom, keyFillChar);
+    if (key == keyBase)
+        return QStringLiteral("Used when '%1' is set to '%2' and the connected signal is of integer type, else "
+                              "ignored.<br/>Specifies the base to use when converting an integer a into a string.The "
+                              "base must be between 2 and 36, with 8 giving octal, 10 decimal, and 16 hexadecimal "
+                              "numbers.")
+            .arg(keyFormat, custom);
+    if (key == keyFillChar)
+        return QStringLiteral("Used when '%1' is set to '%2', else ignored.<br/>Specifies the character used for "
+                              "padding of the formatted value. ")
+            .arg(keyFormat, custom);
+    if (key == keyPrecision)
+        return QStringLiteral("Used when '%1' is set to '%2' and the connected signal is of float type, else "
+                              "ignored.<br/><ul><li>For '%3' set to 'e', 'E', and 'f' formats, the precision "
+                              "represents the number of digits after the decimal point.</li><li>For '%3' set to 'g' "
+                              "and 'G' formats, the precision represents the maximum number of significant digits "
+                              "(trailing zeroes are omitted).</li></ul>Using -1 used default settings.")
+            .arg(keyFormat, custom, keyFloatFormat);
+    if (key == keyFloatFormat)
+        return QStringLiteral("Used when '%1' is set to '%2' and the connected signal is of float type, else "
+                              "ignored.<br/><ul><li>e: format as [-]9.9e[+|-]999</li><li>E: format as "
+                              "[-]9.9E[+|-]999</li><li>f: format as [-]9.9</li><li>g: use e or f format, whichever "
+                              "is the most concise</li><li>G: use E or f format, whichever is the most "
+                              "concise</li></ul>")
+            .arg(keyFormat, custom);
+    if (key == keyEnum)
+        return QStringLiteral("The enum property assigns images to specific signal values.<br/>The 'data' parameter "
+                              "is the value to assign an image to.<br/>The 'image' is the path to the image to "
+                              "display. The path must either be an absolute path, or relative to the directory "
+                              "containing the configuration file.");
+    if (key == keyUpdateMethod)
+        return QStringLiteral(
+                   "Defines how the widget is updated when the signal <br/> changes.<br/><br/>For value of type "
+                   "'char' and 'array of char', with no buffer on the widget input port:<br/><ul><li>%1: The widget "
+                   "is not updated immediately. The last byte of the array is stored and new value flag is "
+                   "set</li><li>%2: The widget is not updated immediately but periodically on timer event. The last "
+                   "byte of the array is stored and new value flag is set</li><li>%3: Update the widget with the "
+                   "last byte of the array, and ignore the other bytes</li><li>%4: Update the widget with the new "
+                   "value</li></ul><br/>For value of type 'char' and 'array of char', with buffer on the widget "
+                   "input port:<br/><ul><li>%1: The widget is not updated immediately. The new value is append to "
+                   "the buffer. The new value flag is set</li><li>%2: The widget is not updated immediately but "
+                   "periodically on timer event. The new value is append to the buffer. The new value flag is "
+                   "set</li><li>%3: The new value is append to the buffer, and the widget is updated with the "
+                   "buffer oldest value (FIFO). The new value flag is set if the buffer is not empty</li><li>%4: "
+                   "Update the widget with the new value</li></ul><br/><br/>For value of type other than 'char' and "
+                   "'array of char', with no buffer on the widget input port:<br/><ul><li>%1: The widget is not "
+                   "updated immediately. The value is stored and new value flag is set</li><li>%2: The widget is "
+                   "not updated immediately but periodically on timer event. The value is stored and new value flag "
+                   "is set</li><li>%3, %4: Update the widget with the new value</li></ul><br/><br/>For value of "
+                   "type other than 'char' and 'array of char', with buffer on the widget input "
+                   "port:<br/><ul><li>%1: The widget is not updated immediately. The new value is append to the "
+                   "buffer. The new value flag is set</li><li>%2: The widget is not updated immediately but "
+                   "periodically on timer event. The new value is append to the buffer. The new value flag is "
+                   "set</li><li>%3, %4: Update the widget with the new value</li></ul>")
+            .arg(textNoAutoUpdate, textOnRequest, textOnNewData, textAllOnNewData);
+    return QString();
+}
+
+} // namespace
+
+// --- Construction and destruction ----------------------------------------------
+
+Plugin_GuiItem_Widget::Plugin_GuiItem_Widget(PluginInterface_GuiItem* plugin, QString objectType, bool treeFlag,
+                                             bool withTitle, bool withUnit, QString layoutDirection)
+    : QFrame(nullptr)
+    , AbstractTreeItem(objectType, objectType, treeFlag)
+    , Signal_PortOwner(UpdateRule_onNewData, false)
+    , userData(QString())
+    , plugin(plugin)
+{
+    inputPort = new Signal_PortInChar(this);
+    outputPort = new Signal_PortOutChar(this);
+    setProperty("edit-mode", false);
+
+    const QString autoGetText = QStringLiteral("Send get request at regular intervals");
+    autoGetAction = new QAction(autoGetText, this);
+    autoGetAction->setCheckable(true);
+    autoGetAction->setStatusTip(autoGetText);
+    connect(autoGetAction, &QAction::triggered, this, &Plugin_GuiItem_Widget::onAutoGet);
+    const QString singleGetText = QStringLiteral("Send single get request");
+    singleGetAction = new QAction(singleGetText, this);
+    singleGetAction->setStatusTip(singleGetText);
+    connect(singleGetAction, &QAction::triggered, this, &Plugin_GuiItem_Widget::onSingleGet);
+
+    if (withTitle) {
+        titleLabel = new QLabel(this);
+        titleLabel->setObjectName(QStringLiteral("__title"));
+    }
+    if (withUnit) {
+        unitLabel = new QLabel(this);
+        unitLabel->setObjectName(QStringLiteral("__unit"));
+    }
+
+    frameLayout = createLayout(this, layoutDirection);
+    setLayout(frameLayout);
+
+    appendCommonProperties();
+
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAcceptDrops(true);
+    if (inputWidget)
+        inputWidget->setEnabled(true);
+
+    refreshTimer.setSingleShot(true);
+    refreshTimer.setTimerType(Qt::PreciseTimer);
+    connect(&refreshTimer, &QTimer::timeout, this, &Plugin_GuiItem_Widget::onRefreshTimer);
+}
+
+Plugin_GuiItem_Widget::~Plugin_GuiItem_Widget()
+{
+    refreshTimer.stop();
+    // An item deleted while still in the tree (its window closed, its parent
+    // widget deleted) leaves its parent first, so that neither the parent's
+    // child list nor a view of the tree keeps a dangling pointer.
+    if (AbstractTreeItem* parent = getTreeItemParent())
+        parent->removeChild(this);
+    deleteTreeItemChilds();
+    disconnectRecursive();
+    delete inputPort;
+    inputPort = nullptr;
+    delete outputPort;
+    outputPort = nullptr;
+}
+
+void Plugin_GuiItem_Widget::appendCommonProperties()
+{
+    using IT = KavrioProperty;
+    const QStringList enabledOptions{textEnabled, textDisabled, textDefinedByConnection};
+    const QStringList yesNo{QStringLiteral("yes"), QStringLiteral("no")};
+    const QStringList layouts{textHorizontal, textVertical, textFloat};
+    const QStringList formats{QStringLiteral("hex"), QStringLiteral("custom"), QStringLiteral("default")};
+    const QStringList floatFormats{QStringLiteral("e"), QStringLiteral("E"), QStringLiteral("f"),
+                                   QStringLiteral("g"), QStringLiteral("G")};
+    const QStringList updateMethods{textNoAutoUpdate, textOnRequest, textOnNewData, textAllOnNewData};
+
+    const PropertyRow rows[] = {
+        {keyId, IT::InputType_lineEdit, true, "", true, Check::id, {}, false},
+        {keyDataIn, IT::InputType_signalSelection, true, "", false, Check::path, {}, false},
+        {keyDataOut, IT::InputType_signalSelection, true, "", false, Check::path, {}, false},
+        {keyAutoConnect, IT::InputType_signalSelection, true, "", false, Check::path, {}, false},
+        {keyTitle, IT::InputType_lineEdit, true, "", true, Check::none, {}, false},
+        {keyUserData, IT::InputType_lineEdit, true, "", true, Check::none, {}, true},
+        {keyEnabled, IT::InputType_comboBox, true, "defined-by-connection", false, Check::none, enabledOptions, false},
+        {keyVisible, IT::InputType_comboBox, true, "yes", false, Check::none, yesNo, true},
+        {keyLayout, IT::InputType_comboBox, false, "vertical", false, Check::none, layouts, false},
+        {keyPosX, IT::InputType_lineEdit, true, "5", false, Check::integer, {}, false},
+        {keyPosY, IT::InputType_lineEdit, true, "20", false, Check::integer, {}, false},
+        {keyPosWidth, IT::InputType_lineEdit, true, "100", false, Check::integer, {}, false},
+        {keyPosHeight, IT::InputType_lineEdit, true, "25", false, Check::integer, {}, false},
+        {keyCustomSettings, IT::InputType_pushButton, false, "false", false, Check::none, {}, false},
+        {keyCaptureKey, IT::InputType_checkBox, false, "false", false, Check::none, {}, false},
+        {keyOnClick, IT::InputType_lineEdit, false, "", true, Check::none, {}, false},
+        {keyFormat, IT::InputType_comboBox, false, "default", false, Check::none, formats, false},
+        {keyFormatString, IT::InputType_lineEdit, false, "%1", true, Check::none, {}, false},
+        {keyFieldWidth, IT::InputType_lineEdit, false, "0", false, Check::integer, {}, false},
+        {keyBase, IT::InputType_lineEdit, false, "10", false, Check::base, {}, false},
+        {keyFillChar, IT::InputType_lineEdit, false, "", false, Check::fillChar, {}, false},
+        {keyPrecision, IT::InputType_lineEdit, false, "-1", false, Check::precision, {}, false},
+        {keyFloatFormat, IT::InputType_comboBox, false, "g", false, Check::none, floatFormats, false},
+        {keyEnum, IT::InputType_checkBox, false, "false", false, Check::none, {}, false},
+        {keyUpdateMethod, IT::InputType_comboBox, true, "on-new-data", false, Check::none, updateMethods, false},
+        {keyStyleSheet, IT::InputType_textEdit, true, "", true, Check::none, {}, false},
+    };
+
+    for (const PropertyRow& row : rows) {
+        auto* property = new KavrioProperty(row.key, row.inputType, row.shown, QString::fromLatin1(row.defaultValue),
+                                            false, true);
+        if (row.cdata)
+            property->setStorageType(KavrioProperty::StorageType_cdata);
+        if (QValidator* validator = validatorFor(row.check))
+            property->setValidator(validator);
+        if (!row.options.isEmpty())
+            property->setOptions(row.options);
+        if (row.from217)
+            property->setSupportedVersion(Version(QStringLiteral("2.17")), Version(-1, 0, 0));
+        property->setDoc(documentationOf(row.key));
+        appendProperty(property);
+    }
+
+    posX = kavrioProperty(keyPosX)->getDefaultValue().toInt();
+    posY = kavrioProperty(keyPosY)->getDefaultValue().toInt();
+    posWidth = kavrioProperty(keyPosWidth)->getDefaultValue().toInt();
+    posHeight = kavrioProperty(keyPosHeight)->getDefaultValue().toInt();
+    userData = QVariant(kavrioProperty(keyUserData)->getDefaultValue().toString());
+    formatString = kavrioProperty(keyFormatString)->getDefaultValue().toString();
+    fieldWidth = kavrioProperty(keyFieldWidth)->getDefaultValue().toInt();
+    base = kavrioProperty(keyBase)->getDefaultValue().toInt();
+    precision = kavrioProperty(keyPrecision)->getDefaultValue().toInt();
+}
+
+// --- Signal binding -------------------------------------------------------------
+
+bool Plugin_GuiItem_Widget::connectInput(DataItem* signal)
+{
+    if (!signal)
+        return inputPort->setConnection(nullptr);
+    if (!acceptsDataItem(signal)) {
+        logCritical(QStringLiteral("'%1' data not support the signal with type '%2'").arg(name()).arg(int(signal->typeId)));
+        return false;
+    }
+    // A port that cannot let go of its old signal stays as it is; the new
+    // signal is not bound, and the caller hears so.
+    if (!inputPort->setConnection(nullptr))
+        return false;
+    delete inputPort;
+    inputPort = signal->createInputPort(this);
+    if (!inputPort) {
+        inputPort = new Signal_PortInChar(this);
+        logCritical(QStringLiteral("'%1' can't create input port for '%2'").arg(name()).arg(int(signal->typeId)));
+        return false;
+    }
+    if (inputPort->setConnection(signal))
+        return true;
+    logCritical(QStringLiteral("'%1' can't connect to '%2' as input").arg(name(), signal->getTreeItemScopePath()));
+    return false;
+}
+
+bool Plugin_GuiItem_Widget::connectOutput(DataItem* signal)
+{
+    if (!signal)
+        return outputPort->setConnection(nullptr);
+    if (!acceptsDataItem(signal)) {
+        logCritical(QStringLiteral("'%1' data not support the signal with type '%2'").arg(name()).arg(int(signal->typeId)));
+        return false;
+    }
+    if (!outputPort->setConnection(nullptr))
+        return false;
+    delete outputPort;
+    outputPort = signal->createOutputPort(this);
+    if (!outputPort) {
+        outputPort = new Signal_PortOutChar(this);
+        logCritical(QStringLiteral("'%1' can't create output port for '%2'").arg(name()).arg(int(signal->typeId)));
+        return false;
+    }
+    if (outputPort->setConnection(signal))
+        return true;
+    logCritical(QStringLiteral("'%1' can't connect to '%2' as output").arg(name(), signal->getTreeItemScopePath()));
+    return false;
+}
+
+bool Plugin_GuiItem_Widget::disconnectInput(DataItem*)
+{
+    return inputPort->setConnection(nullptr);
+}
+
+bool Plugin_GuiItem_Widget::disconnectOutput(DataItem*)
+{
+    return outputPort->setConnection(nullptr);
+}
+
+void Plugin_GuiItem_Widget::disconnectAllPorts(bool input, bool output)
+{
+    if (input && inPort() && inPort()->getSignal())
+        disconnectInput(nullptr);
+    if (output && outPort() && outPort()->getSignal())
+        disconnectOutput(nullptr);
+}
+
+void Plugin_GuiItem_Widget::reload()
+{
+    if (titleLabel) {
+        const QString text = title();
+        titleLabel->setText(text);
+        titleLabel->setVisible(!text.isEmpty());
+    }
+    if (unitLabel) {
+        const QString text = unit();
+        unitLabel->setText(QLatin1Char('(') + text + QLatin1Char(')'));
+        unitLabel->setVisible(!text.isEmpty());
+    }
+    if (inputWidget) {
+        const bool inBound = inputPort->getSignal();
+        const bool outBound = outputPort->getSignal();
+        switch (enabledMode) {
+        case EnabledMode_disabled:
+            inputWidget->setEnabled(false);
+            break;
+        case EnabledMode_enabled:
+            inputWidget->setEnabled(true);
+            break;
+        default:
+            // An item that only shows a signal is greyed out; one with no
+            // signal at all stays usable.
+            inputWidget->setEnabled(outBound || !inBound);
+            break;
+        }
+    }
+}
+
+QString Plugin_GuiItem_Widget::name() const
+{
+    return QStringLiteral("%1(title=%2, data-in=%3, data-out=%4)").arg(getObjectType(), title(), dataInPath, dataOutPath);
+}
+
+bool Plugin_GuiItem_Widget::isEcho()
+{
+    return echoEnabled && inputPort->getSignal() != outputPort->getSignal();
+}
+
+int Plugin_GuiItem_Widget::inputPortBufferDepth()
+{
+    return 0;
+}
+
+Signal_PortIn* Plugin_GuiItem_Widget::inPort()
+{
+    return inputPort;
+}
+
+Signal_PortOut* Plugin_GuiItem_Widget::outPort()
+{
+    return outputPort;
+}
+
+QString Plugin_GuiItem_Widget::title() const
+{
+    if (!titleText.isEmpty())
+        return titleText;
+    if (const DataItem* signal = inputPort->getSignal())
+        return signal->title;
+    if (const DataItem* signal = outputPort->getSignal())
+        return signal->title;
+    return titleText;
+}
+
+QString Plugin_GuiItem_Widget::unit() const
+{
+    if (const DataItem* signal = inputPort->getSignal())
+        return signal->unit;
+    if (const DataItem* signal = outputPort->getSignal())
+        return signal->unit;
+    return QString();
+}
+
+int Plugin_GuiItem_Widget::format() const
+{
+    if (formatMode != FormatMode_default)
+        return formatMode;
+    if (const DataItem* signal = inputPort->getSignal())
+        return signal->format;
+    if (const DataItem* signal = outputPort->getSignal())
+        return signal->format;
+    return FormatMode_default;
+}
+
+void Plugin_GuiItem_Widget::onAutoGet(bool checked)
+{
+    inputPort->setAutoGetEnabled(checked);
+}
+
+void Plugin_GuiItem_Widget::onSingleGet()
+{
+    inputPort->sendGetRequest();
+}
+
+void Plugin_GuiItem_Widget::onStateChanged(int value)
+{
+    if (!outputPort->getSignal())
+        return;
+    Signal_Data data(Signal_Data::currentTime());
+    outputPort->toSignalData(value != 0, data);
+    outputPort->setValue(data);
+}
+
+void Plugin_GuiItem_Widget::setEnabled(bool enabled)
+{
+    if (inputWidget)
+        inputWidget->setEnabled(enabled);
+}
+
+void Plugin_GuiItem_Widget::setCaputreKey(bool on)
+{
+    captureKey = on;
+    echoEnabled = !on;
+}
+
+void Plugin_GuiItem_Widget::log(QvLog_Interface::Type type, const QString& text)
+{
+    if (qvLog)
+        qvLog->log(type, text);
+}
+
+// --- Refresh --------------------------------------------------------------------
+
+void Plugin_GuiItem_Widget::requestRefresh()
+{
+    if (refreshTimer.isActive())
+        return;
+    int wait = 0;
+    if (sinceRefresh.isValid())
+        wait = std::max<qint64>(0, frameInterval() - sinceRefresh.elapsed());
+    refreshTimer.start(wait);
+}
+
+void Plugin_GuiItem_Widget::onRefreshTimer()
+{
+    sinceRefresh.start();
+    refreshDisplay();
+}
+
+void Plugin_GuiItem_Widget::refreshDisplay() {}
+
+// --- Value formatting -----------------------------------------------------------
+
+QString Plugin_GuiItem_Widget::applyFormatString(const QString& value) const
+{
+    // Without a place marker QString::arg would warn on every value; the text
+    // then shows as it is.
+    return formatHasMarker ? formatString.arg(value) : formatString;
+}
+
+QString Plugin_GuiItem_Widget::getFormatedValue(unsigned long long value)
+{
+    switch (format()) {
+    case FormatMode_hex:
+        return QStringLiteral("0x") + QString::number(value, 16).toUpper();
+    case FormatMode_custom:
+        if (!formatHasMarker)
+            return formatString;
+        return formatString.arg(qulonglong(value), clampedFieldWidth(fieldWidth), base,
+                                fillChar.isNull() ? QLatin1Char(' ') : fillChar);
+    default:
+        return QString::number(value, 10);
+    }
+}
+
+QString Plugin_GuiItem_Widget::getFormatedValue(long long value)
+{
+    if (format() != FormatMode_custom)
+        return QString::number(value, 10);
+    if (!formatHasMarker)
+        return formatString;
+    const int width = clampedFieldWidth(fieldWidth);
+    const QChar fill = fillChar.isNull() ? QLatin1Char(' ') : fillChar;
+    if (value >= 0 || base == 10)
+        return formatString.arg(qlonglong(value), width, base, fill);
+
+    // QString::arg shows a negative number in another base as its two's
+    // complement (-26 in base 16 as ffffffffffffffe6); it is shown as sign and
+    // magnitude instead, padded the way arg pads decimal numbers: zeros go
+    // between the sign and the digits.
+    const QString digits = QString::number(0ULL - quint64(value), base);
+    const int length = std::abs(width);
+    QString text;
+    if (fill == QLatin1Char('0') && width > 0)
+        text = QLatin1Char('-') + digits.rightJustified(length - 1, fill);
+    else if (width < 0)
+        text = (QLatin1Char('-') + digits).leftJustified(length, fill);
+    else
+        text = (QLatin1Char('-') + digits).rightJustified(length, fill);
+    return applyFormatString(text);
+}
+
+QString Plugin_GuiItem_Widget::getFormatedValue(float value)
+{
+    if (format() != FormatMode_custom)
+        return QString::number(double(value), 'g', 8);
+    if (!formatHasMarker)
+        return formatString;
+    return formatString.arg(double(value), clampedFieldWidth(fieldWidth), floatFormat,
+                            std::clamp(precision, -1, maxPrecision), fillChar.isNull() ? QLatin1Char(' ') : fillChar);
+}
+
+void Plugin_GuiItem_Widget::updatePropertiesState()
+{
+    const bool custom = formatMode == FormatMode_custom;
+    const DataItem* input = inputPort->getSignal();
+    const bool isFloat = input && (input->typeId & DataItem::TypeId_float);
+    const auto setWritable = [this](const QString& key, bool writable) {
+        if (KavrioProperty* property = kavrioProperty(key))
+            property->setWritable(writable);
+    };
+    setWritable(keyFormatString, custom);
+    setWritable(keyFieldWidth, custom);
+    setWritable(keyBase, custom && !isFloat);
+    setWritable(keyFillChar, custom);
+    setWritable(keyPrecision, custom);
+    setWritable(keyFloatFormat, custom && isFloat);
+}
+
+// --- Properties -----------------------------------------------------------------
+
+QVariant Plugin_GuiItem_Widget::setKavrioProperty(QString name, QVariant value)
+{
+    if (!isKavrioPropertyEnabled(name))
+        return QVariant();
+    if (getKavrioProperty(name) == value)
+        return value;
+
+    const QString text = value.toString();
+    if (name == keyDataIn) {
+        disconnectAllPorts(true, false);
+        dataInPath = text;
+        emit map(this, true);
+        updatePropertiesState();
+    } else if (name == keyDataOut) {
+        disconnectAllPorts(false, true);
+        dataOutPath = text;
+        emit map(this, false);
+    } else if (name == keyId) {
+        setObjectName(text);
+    } else if (name == keyStyleSheet) {
+        styleSheetText = text;
+        if (text.isEmpty())
+            setStyleSheet(QString());
+        refreshStyle();
+    } else if (name == keyAutoConnect) {
+        disconnectAllPorts(true, true);
+        dataInPath.clear();
+        dataOutPath.clear();
+        autoConnectPath = text;
+        kavrioProperty(keyDataIn)->setWritable(text.isEmpty());
+        kavrioProperty(keyDataOut)->setWritable(text.isEmpty());
+        emit autoConnect(this, autoConnectPath);
+    } else if (name == keyTitle) {
+        titleText = text;
+    } else if (name == keyUserData) {
+        userData = QVariant(text);
+    } else if (name == keyLayout) {
+        setLayoutDirection(text);
+    } else if (name == keyPosX || name == keyPosY || name == keyPosWidth || name == keyPosHeight) {
+        // Positions count only where the parent places its children freely.
+        if (parentGuiItem && parentGuiItem->floatLayout) {
+            const int number = value.toInt();
+            if (name == keyPosX)
+                posX = number;
+            else if (name == keyPosY)
+                posY = number;
+            else if (name == keyPosWidth)
+                posWidth = number;
+            else
+                posHeight = number;
+            setGeometry(clampedGeometry(posX, posY, posWidth, posHeight));
+        }
+    } else if (name == keyOnClick) {
+        setOnClick(text);
+        emit actionUpdated(this);
+    } else if (name == keyEnabled) {
+        if (text == textEnabled)
+            enabledMode = EnabledMode_enabled;
+        else if (text == textDisabled)
+            enabledMode = EnabledMode_disabled;
+        else if (text == textDefinedByConnection)
+            enabledMode = EnabledMode_definedByConnection;
+    } else if (name == keyVisible) {
+        visibleFlag = text != QLatin1String("no");
+        // An item outside any container is not turned into a window of its own.
+        if (!visibleFlag)
+            hide();
+        else if (parentWidget())
+            show();
+    } else if (name == keyFormat) {
+        if (text == QLatin1String("hex"))
+            formatMode = FormatMode_hex;
+        else if (text == QLatin1String("custom"))
+            formatMode = FormatMode_custom;
+        else
+            formatMode = FormatMode_default;
+        updatePropertiesState();
+    } else if (name == keyFormatString) {
+        if (text.count(QLatin1Char('%')) > 1) {
+            logCritical(QStringLiteral("Property '%1' only supports one '%' character, found: '%2'. Value set to default")
+                            .arg(name, text));
+            formatString = QStringLiteral("%1");
+        } else {
+            formatString = text;
+        }
+        formatHasMarker = hasPlaceMarker(formatString);
+    } else if (name == keyFieldWidth) {
+        fieldWidth = value.toInt();
+    } else if (name == keyPrecision) {
+        precision = value.toInt();
+    } else if (name == keyBase) {
+        const int number = value.toInt();
+        if (number < 2 || number > 36) {
+            logCritical(QStringLiteral("Property '%1' only supports values from 2 to 36, found: '%2'. Value set to "
+                                       "default")
+                            .arg(name)
+                            .arg(number));
+            base = 10;
+        } else {
+            base = number;
+        }
+    } else if (name == keyFillChar) {
+        fillChar = text.isEmpty() ? QChar() : text.at(0);
+    } else if (name == keyFloatFormat) {
+        const QChar first = text.size() == 1 ? text.at(0) : QChar();
+        floatFormat = (first == QLatin1Char('e') || first == QLatin1Char('E') || first == QLatin1Char('f')
+                       || first == QLatin1Char('G'))
+                          ? first.toLatin1()
+                          : 'g';
+    } else if (name == keyEnum) {
+        hasEnumeration = value.toBool();
+    } else if (name == keyUpdateMethod) {
+        if (text == textOnNewData)
+            setUpdateRule(UpdateRule_onNewData);
+        else if (text == textAllOnNewData)
+            setUpdateRule(UpdateRule_allOnNewData);
+        else if (text == textOnRequest)
+            setUpdateRule(UpdateRule_onRequest);
+        else if (text == textNoAutoUpdate)
+            setUpdateRule(UpdateRule_noAutoUpdate);
+    } else if (name == keyCaptureKey) {
+        setCaputreKey(value.toBool());
+    }
+
+    reload();
+    raiseDataChanged();
+    return getKavrioProperty(name);
+}
+
+QVariant Plugin_GuiItem_Widget::getKavrioProperty(QString name) const
+{
+    if (name == keyDataIn)
+        return dataInPath;
+    if (name == keyDataOut)
+        return dataOutPath;
+    if (name == keyId)
+        return objectName();
+    if (name == keyStyleSheet)
+        return styleSheetText;
+    if (name == keyAutoConnect)
+        return autoConnectPath;
+    if (name == keyTitle)
+        return titleText;
+    if (name == keyUserData)
+        return userData;
+    if (name == keyLayout)
+        return getLayoutDirection();
+    if (name == keyPosX)
+        return posX;
+    if (name == keyPosY)
+        return posY;
+    if (name == keyPosWidth)
+        return posWidth;
+    if (name == keyPosHeight)
+        return posHeight;
+    if (name == keyOnClick)
+        return onClickText;
+    if (name == keyEnabled) {
+        switch (enabledMode) {
+        case EnabledMode_enabled:
+            return textEnabled;
+        case EnabledMode_disabled:
+            return textDisabled;
+        case EnabledMode_definedByConnection:
+            return textDefinedByConnection;
+        default:
+            return QVariant();
+        }
+    }
+    if (name == keyVisible)
+        return visibleFlag ? QStringLiteral("yes") : QStringLiteral("no");
+    if (name == keyFormat) {
+        if (formatMode == FormatMode_hex)
+            return QStringLiteral("hex");
+        if (formatMode == FormatMode_custom)
+            return QStringLiteral("custom");
+        return QStringLiteral("default");
+    }
+    if (name == keyFormatString)
+        return formatString;
+    if (name == keyFieldWidth)
+        return fieldWidth;
+    if (name == keyBase)
+        return base;
+    if (name == keyFillChar)
+        return fillChar.isNull() ? QString() : QString(fillChar);
+    if (name == keyPrecision)
+        return precision;
+    if (name == keyFloatFormat)
+        return QString(QLatin1Char(floatFormat));
+    if (name == keyEnum)
+        return hasEnumeration;
+    if (name == keyUpdateMethod) {
+        switch (updateRule) {
+        case UpdateRule_onNewData:
+            return textOnNewData;
+        case UpdateRule_allOnNewData:
+            return textAllOnNewData;
+        case UpdateRule_onRequest:
+            return textOnRequest;
+        case UpdateRule_noAutoUpdate:
+            return textNoAutoUpdate;
+        }
+        return QVariant();
+    }
+    if (name == keyCaptureKey)
+        return captureKey;
+    return QVariant();
+}
+
+void Plugin_GuiItem_Widget::onImportPropertyDone()
+{
+    reload();
+    refreshTreeItemView();
+}
+
+QString Plugin_GuiItem_Widget::getObjectGroup()
+{
+    return QStringLiteral("Plugin widget");
+}
+
+Plugin_GuiItem_Widget* Plugin_GuiItem_Widget::clone()
+{
+    return dynamic_cast<Plugin_GuiItem_Widget*>(AbstractTreeItem::clone());
+}
+
+void Plugin_GuiItem_Widget::setBasePath(QString path, bool)
+{
+    basePath = std::move(path);
+}
+
+bool Plugin_GuiItem_Widget::wantsSaveEvent()
+{
+    return false;
+}
+
+QString Plugin_GuiItem_Widget::getValue()
+{
+    return QString();
+}
+
+void Plugin_GuiItem_Widget::emptyHook() {}
+
+void Plugin_GuiItem_Widget::afterConfigurationLoad() {}
+
+void Plugin_GuiItem_Widget::beforeConfigurationClose() {}
+
+void Plugin_GuiItem_Widget::onSave() {}
+
+QWidget* Plugin_GuiItem_Widget::getContainer()
+{
+    return this;
+}
+
+bool Plugin_GuiItem_Widget::isLayoutRoot()
+{
+    return false;
+}
+
+QWidget* Plugin_GuiItem_Widget::childWidgetAt(const QPoint& point)
+{
+    return childAt(point);
+}
+
+void Plugin_GuiItem_Widget::onSetEditMode(bool enabled)
+{
+    editMode = enabled;
+    setProperty("edit-mode", enabled);
+}
+
+// --- Click actions and style ------------------------------------------------------
+
+void Plugin_GuiItem_Widget::setOnClick(QString text)
+{
+    static const QRegularExpression valuePattern(QStringLiteral("(var)=(.*)"));
+    static const QRegularExpression eventPattern(QStringLiteral("\\{([a-zA-Z.]+)\\}"));
+    clickValue.clear();
+    clickEvents.clear();
+    onClickText = text;
+    const QStringList parts = text.split(QLatin1Char('|'));
+    for (const QString& part : parts) {
+        const QRegularExpressionMatch valueMatch = valuePattern.match(part);
+        if (valueMatch.hasMatch()) {
+            clickValue += valueMatch.captured(2).toLatin1();
+            qInfo().noquote() << QStringLiteral("[2]Set click value for '%1' to '%2'").arg(name(), valueMatch.captured(2));
+            continue;
+        }
+        const QRegularExpressionMatch eventMatch = eventPattern.match(part);
+        if (eventMatch.hasMatch()) {
+            clickEvents.append(QStringLiteral("clickEvent:") + eventMatch.captured(1));
+            qInfo().noquote() << QStringLiteral("[2]Set click event for '%1' to '%2'").arg(name(), eventMatch.captured(1));
+        }
+    }
+    clickValue.replace("\\r", "\r");
+}
+
+void Plugin_GuiItem_Widget::refreshStyle()
+{
+    if (!styleSheetText.isEmpty()) {
+        QString sheet = styleSheetText;
+        sheet.replace(QStringLiteral("[:CWD:]"), basePath);
+        setStyleSheet(sheet);
+    }
+    for (Plugin_GuiItem_Widget* child : childItems)
+        child->refreshStyle();
+}
+
+// --- Child layout -----------------------------------------------------------------
+
+QBoxLayout* Plugin_GuiItem_Widget::createLayout(QWidget* parent, QString direction)
+{
+    QBoxLayout::Direction boxDirection = QBoxLayout::LeftToRight;
+    if (direction == textVertical) {
+        boxDirection = QBoxLayout::TopToBottom;
+        floatLayout = false;
+    } else if (direction == textHorizontal) {
+        floatLayout = false;
+    } else {
+        floatLayout = true;
+    }
+    auto* layout = new QBoxLayout(boxDirection, parent);
+    layout->setSpacing(1);
+    layout->setContentsMargins(1, 1, 1, 1);
+    return layout;
+}
+
+QString Plugin_GuiItem_Widget::getLayoutDirection() const
+{
+    if (floatLayout)
+        return textFloat;
+    if (childLayout)
+        return childLayout->direction() == QBoxLayout::TopToBottom ? textVertical : textHorizontal;
+    return QString();
+}
+
+void Plugin_GuiItem_Widget::setLayoutDirection(QString direction)
+{
+    if (direction == getLayoutDirection() || !childLayout)
+        return;
+    const bool wasFloating = floatLayout;
+    const auto positionKeys = {keyPosX, keyPosY, keyPosWidth, keyPosHeight};
+
+    if (direction == textFloat) {
+        // Floating children hang from the container widget.
+        if (!inputWidget)
+            return;
+        floatLayout = true;
+        for (Plugin_GuiItem_Widget* child : qAsConst(childItems)) {
+            childLayout->removeWidget(child);
+            child->setGeometry(clampedGeometry(child->posX, child->posY, child->posWidth, child->posHeight));
+            child->setParent(inputWidget);
+            child->setVisible(child->visibleFlag);
+            for (const QString& key : positionKeys)
+                child->setKavrioPropertyEnable(key, true);
+        }
+    } else if (direction == textHorizontal || direction == textVertical || direction.isEmpty()) {
+        floatLayout = false;
+        for (Plugin_GuiItem_Widget* child : qAsConst(childItems)) {
+            if (wasFloating) {
+                child->setParent(nullptr);
+                child->setGeometry(-1, -1, -1, -1);
+                childLayout->addWidget(child);
+                child->setVisible(child->visibleFlag);
+            }
+            for (const QString& key : positionKeys)
+                child->setKavrioPropertyEnable(key, false);
+        }
+        childLayout->setDirection(direction == textVertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    } else {
+        return;
+    }
+
+    if (wasFloating != floatLayout) {
+        updateGeometry();
+        adjustSize();
+    }
+}
+
+// --- Tree item --------------------------------------------------------------------
+
+bool Plugin_GuiItem_Widget::hasTreeItemChilds() const
+{
+    return !childItems.isEmpty();
+}
+
+int Plugin_GuiItem_Widget::getTreeItemChildCount() const
+{
+    return childItems.size();
+}
+
+AbstractTreeItem* Plugin_GuiItem_Widget::getTreeItemChildAt(int index) const
+{
+    return childItems.value(index);
+}
+
+int Plugin_GuiItem_Widget::indexOfTreeItemChild(AbstractTreeItem* item) const
+{
+    return childItems.indexOf(dynamic_cast<Plugin_GuiItem_Widget*>(item));
+}
+
+bool Plugin_GuiItem_Widget::containsTreeItemChild(AbstractTreeItem* item) const
+{
+    return indexOfTreeItemChild(item) >= 0;
+}
+
+AbstractTreeItem* Plugin_GuiItem_Widget::findTreeItemByShortId(QString) const
+{
+    return nullptr;
+}
+
+QString Plugin_GuiItem_Widget::getTreeItemUniqueId() const
+{
+    return QString();
+}
+
+void Plugin_GuiItem_Widget::deleteTreeItem(AbstractTreeItem* item) const
+{
+    auto* widget = dynamic_cast<Plugin_GuiItem_Widget*>(item);
+    if (!widget)
+        return;
+    // What a plug-in made goes back to it; an item made by the core itself
+    // (the panel root) has no plug-in.
+    if (widget->plugin)
+        widget->plugin->deleteWidget(widget);
+    else
+        delete widget;
+}
+
+bool Plugin_GuiItem_Widget::insertTreeItemChild(int index, AbstractTreeItem* item)
+{
+    auto* child = dynamic_cast<Plugin_GuiItem_Widget*>(item);
+    if (!child)
+        return false;
+    // Index -1 and indexes past the end append, in the layout as in the list,
+    // so that what shows and what is saved keep one order.
+    if (index < 0 || index > childItems.size())
+        index = childItems.size();
+    if (floatLayout) {
+        if (!inputWidget)
+            return false;
+        child->setGeometry(clampedGeometry(child->posX, child->posY, child->posWidth, child->posHeight));
+        child->setParent(inputWidget);
+        child->setVisible(child->visibleFlag);
+    } else {
+        if (!childLayout)
+            return false;
+        const int layoutIndex = index < childItems.size() ? childLayout->indexOf(childItems.at(index)) : -1;
+        childLayout->insertWidget(layoutIndex, child);
+    }
+    for (const QString& key : {keyPosX, keyPosY, keyPosWidth, keyPosHeight})
+        child->setKavrioPropertyEnable(key, floatLayout);
+    childItems.insert(index, child);
+    return true;
+}
+
+void Plugin_GuiItem_Widget::removeOneTreeItemChild(AbstractTreeItem* item)
+{
+    childItems.removeOne(dynamic_cast<Plugin_GuiItem_Widget*>(item));
+}
+
+void Plugin_GuiItem_Widget::setTreeItemParentValue(AbstractTreeItem* parent)
+{
+    parentGuiItem = dynamic_cast<Plugin_GuiItem_Widget*>(parent);
+}
+
+void Plugin_GuiItem_Widget::notifyStartEditProperty()
+{
+    emit startEditProperty(this);
+}
+
+void Plugin_GuiItem_Widget::notifyStopEditProperty()
+{
+    emit stopEditProperty(this);
+}
+
+void Plugin_GuiItem_Widget::notifyBeforeRowRemoved(AbstractTreeItem* child)
+{
+    emit beforeRowRemoved(this, child);
+}
+
+void Plugin_GuiItem_Widget::notifyAfterRowInserted(AbstractTreeItem* child)
+{
+    emit afterRowInserted(this, child);
+}
+
+void Plugin_GuiItem_Widget::connectToAll() {}
+
+void Plugin_GuiItem_Widget::disconnectFromAll()
+{
+    notifyStopEditProperty();
+    setOnClick(QString());
+    emit actionUpdated(this);
+    disconnectAllPorts(true, true);
+    QObject::disconnect(this, nullptr, nullptr, nullptr);
+}

@@ -1,0 +1,259 @@
+#ifndef PLUGIN_GUIITEM_WIDGET_H
+#define PLUGIN_GUIITEM_WIDGET_H
+
+#include "AbstractTreeItem.h"
+#include "QvLog_Interface.h"
+#include "Signal_PortOwner.h"
+#include "Version.h"
+#include "qvkavrio_export.h"
+
+#include <QByteArray>
+#include <QDomNode>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariant>
+
+class DataItem;
+class DataItemPool;
+class PluginInterface_GuiItem;
+class QAction;
+class QBoxLayout;
+class QLabel;
+class Signal_PortIn;
+class Signal_PortOut;
+
+// Base of every item a user places on the panel: a frame on screen, a node of
+// the project tree (properties, children, XML form) and the owner of one
+// input and one output signal port. It carries the properties every item
+// shares, binds its ports to the signals its paths name, formats values and
+// refreshes what it shows at most once per screen frame.
+//
+// A new item kind derives from it, installs its inner widget as the input
+// widget, answers acceptsDataItem and createInstance, receives values through
+// the Signal_PortOwner receivers and, when a value should show, stores the
+// text and calls requestRefresh(); refreshDisplay() then puts it on screen.
+class QVKAVRIO_EXPORT Plugin_GuiItem_Widget : public QFrame, public AbstractTreeItem, public Signal_PortOwner
+{
+    Q_OBJECT
+
+public:
+    enum EnabledMode : quint8
+    {
+        EnabledMode_disabled = 0,
+        EnabledMode_enabled = 1,
+        EnabledMode_definedByConnection = 2
+    };
+
+    enum FormatMode : int
+    {
+        FormatMode_default = 0,
+        FormatMode_hex = 1,
+        FormatMode_custom = 2
+    };
+
+    Plugin_GuiItem_Widget(PluginInterface_GuiItem* plugin, QString objectType, bool treeFlag, bool withTitle,
+                          bool withUnit, QString layoutDirection);
+    ~Plugin_GuiItem_Widget() override;
+
+    // --- Signal binding ------------------------------------------------------
+    // Replace the port by one of the signal's type and connect it (null
+    // unbinds). False, with the reason reported, when the signal's type is
+    // not accepted, it makes no port, the port refuses it, or the old
+    // connection could not be undone; the item always keeps a port.
+    bool connectInput(DataItem* signal) override;
+    bool connectOutput(DataItem* signal) override;
+    // Drop the port's connection, whichever signal is named.
+    bool disconnectInput(DataItem* signal) override;
+    bool disconnectOutput(DataItem* signal) override;
+    // Re-applies title, unit and enabled state from the bindings.
+    void reload() override;
+    // "<tree id>(title=…, data-in=…, data-out=…)", used in every message.
+    QString name() const override;
+    // Echo only when the two ports are bound to different signals.
+    bool isEcho() override;
+    int inputPortBufferDepth() override;
+    Signal_PortIn* inPort() override;
+    Signal_PortOut* outPort() override;
+
+    // --- Properties ----------------------------------------------------------
+    QVariant setKavrioProperty(QString name, QVariant value) override;
+    QVariant getKavrioProperty(QString name) const override;
+    void onImportPropertyDone() override;
+    QString getObjectGroup() override;
+    Plugin_GuiItem_Widget* clone() override;
+    virtual void setBasePath(QString path, bool flag);
+    QString getLayoutDirection() const;
+    virtual void setLayoutDirection(QString direction);
+    virtual bool wantsSaveEvent();
+    // The item's current value as text.
+    virtual QString getValue();
+    virtual void emptyHook();
+    virtual void afterConfigurationLoad();
+    virtual void beforeConfigurationClose();
+    // The widget children are placed in.
+    virtual QWidget* getContainer();
+    // Whether this kind of item can show or write a signal of that type.
+    virtual bool acceptsDataItem(DataItem* signal) = 0;
+    virtual bool isLayoutRoot();
+    virtual QWidget* childWidgetAt(const QPoint& point);
+
+    // --- Tree item -----------------------------------------------------------
+    bool hasTreeItemChilds() const override;
+    int getTreeItemChildCount() const override;
+    AbstractTreeItem* getTreeItemChildAt(int index) const override;
+    int indexOfTreeItemChild(AbstractTreeItem* item) const override;
+    AbstractTreeItem* findTreeItemByShortId(QString shortId) const override;
+    QString getTreeItemUniqueId() const override;
+    void deleteTreeItem(AbstractTreeItem* item) const override;
+    bool containsTreeItemChild(AbstractTreeItem* item) const override;
+    void notifyStartEditProperty() override;
+    void notifyStopEditProperty() override;
+    void notifyBeforeRowRemoved(AbstractTreeItem* child) override;
+    void notifyAfterRowInserted(AbstractTreeItem* child) override;
+    void connectToAll() override;
+    void disconnectFromAll() override;
+
+    // --- Binding helpers -----------------------------------------------------
+    QString getNameIn() const { return dataInPath; }
+    QString getNameOut() const { return dataOutPath; }
+    // The item's own title, else the input signal's, else the output's.
+    QString title() const;
+    // The unit of the input signal, else of the output signal.
+    QString unit() const;
+    // The effective format mode: the item's own, else the input signal's,
+    // else the output signal's.
+    int format() const;
+    // Enables only the input widget; the frame stays as it is.
+    void setEnabled(bool enabled);
+    void setCaputreKey(bool on);
+    void log(QvLog_Interface::Type type, const QString& text);
+    QWidget* getInputWidget() const { return inputWidget; }
+    Plugin_GuiItem_Widget* getParentGuiElement() const { return parentGuiItem; }
+    PluginInterface_GuiItem* getPlugin() const { return plugin; }
+    const QList<Plugin_GuiItem_Widget*>& getChildItems() const { return childItems; }
+    DataItemPool* getDataItemPool() const { return dataItemPool; }
+    void setDataItemPool(DataItemPool* pool) { dataItemPool = pool; }
+    const QString& getBasePath() const { return basePath; }
+    bool isFloatLayout() const { return floatLayout; }
+    QBoxLayout* getChildLayout() const { return childLayout; }
+
+    // --- Value formatting ----------------------------------------------------
+    QString getFormatedValue(unsigned long long value);
+    QString getFormatedValue(long long value);
+    QString getFormatedValue(float value);
+    // Makes the format-* properties writable where they apply.
+    void updatePropertiesState();
+
+    // --- Child layout --------------------------------------------------------
+    // A box layout with spacing 1 and margins 1 on `parent`: top to bottom for
+    // "vertical", left to right otherwise; any text but "vertical" and
+    // "horizontal" makes the item float.
+    QBoxLayout* createLayout(QWidget* parent, QString direction);
+
+signals:
+    void clicked();
+    void map(Plugin_GuiItem_Widget* element, bool input);
+    void autoConnect(Plugin_GuiItem_Widget* element, QString name);
+    void actionUpdated(Plugin_GuiItem_Widget* element);
+    void executeScript(QString script);
+    void startEditProperty(AbstractTreeItem* item);
+    void stopEditProperty(AbstractTreeItem* item);
+    void addElement(Plugin_GuiItem_Widget* parent, QDomNode config, Version version, int index);
+    void removeMe(Plugin_GuiItem_Widget* element);
+    void swap(Plugin_GuiItem_Widget* element, QDomNode config, Version version);
+    void afterRowInserted(AbstractTreeItem* parent, AbstractTreeItem* item);
+    void beforeRowRemoved(AbstractTreeItem* parent, AbstractTreeItem* item);
+
+public slots:
+    // Writes the check state (any non-zero state is true) to the output.
+    void onStateChanged(int value);
+    void onSetEditMode(bool enabled);
+    virtual void onSave();
+    void disconnectAllPorts(bool input, bool output);
+    void onAutoGet(bool checked);
+    void onSingleGet();
+
+protected:
+    bool insertTreeItemChild(int index, AbstractTreeItem* item) override;
+    void removeOneTreeItemChild(AbstractTreeItem* item) override;
+    void setTreeItemParentValue(AbstractTreeItem* parent) override;
+
+    // Asks for one refreshDisplay(): at the next pass of the event loop, or,
+    // when the last refresh is less than a screen frame ago, one frame after
+    // it. Any number of requests until then give one refresh, so a signal
+    // written at 10 kHz repaints the item at screen rate with its newest
+    // value.
+    void requestRefresh();
+    // Puts the newest value on screen; item kinds that show values override
+    // it. Nothing here.
+    virtual void refreshDisplay();
+
+    // Rebuilds click value and click events from the on-click text.
+    virtual void setOnClick(QString text);
+    // Applies the style sheet ("[:CWD:]" standing for the base path) to the
+    // item and its descendants.
+    void refreshStyle();
+
+    // Installs the item kind's inner widget.
+    void setInputWidget(QWidget* widget) { inputWidget = widget; }
+
+    QStringList clickEvents;
+    QBoxLayout* frameLayout = nullptr;
+    QBoxLayout* childLayout = nullptr;
+    bool floatLayout = false;
+    int posX = 5;
+    int posY = 20;
+    int posWidth = 100;
+    int posHeight = 25;
+    QByteArray clickValue;
+    Signal_PortIn* inputPort = nullptr;
+    Signal_PortOut* outputPort = nullptr;
+    QLabel* titleLabel = nullptr;
+    QLabel* unitLabel = nullptr;
+    QWidget* inputWidget = nullptr;
+    QString dataInPath;
+    QString dataOutPath;
+    QString autoConnectPath;
+    QString titleText;
+    QVariant userData;
+    QString onClickText;
+    quint8 enabledMode = EnabledMode_definedByConnection;
+    bool visibleFlag = true;
+    int formatMode = FormatMode_default;
+    QString formatString = QStringLiteral("%1");
+    int fieldWidth = 0;
+    int base = 10;
+    QChar fillChar;
+    int precision = -1;
+    char floatFormat = 'g';
+    bool captureKey = false;
+    int docRowCounter = 0;
+    bool editMode = false;
+    PluginInterface_GuiItem* plugin;
+    bool scriptRelay = false;
+    QString basePath;
+    QAction* autoGetAction = nullptr;
+    QAction* singleGetAction = nullptr;
+    QString styleSheetText;
+    DataItemPool* dataItemPool = nullptr;
+    QList<Plugin_GuiItem_Widget*> childItems;
+    Plugin_GuiItem_Widget* parentGuiItem = nullptr;
+
+private:
+    void appendCommonProperties();
+    void onRefreshTimer();
+    // The format string with its place marker replaced by `value`, or the
+    // string as it is when it holds no marker.
+    QString applyFormatString(const QString& value) const;
+
+    // Whether the format string holds a place marker for QString::arg.
+    bool formatHasMarker = true;
+    QTimer refreshTimer;
+    QElapsedTimer sinceRefresh;
+};
+
+#endif // PLUGIN_GUIITEM_WIDGET_H

@@ -1,0 +1,28 @@
+#ifndef PGUIITEM_TEST_CHECKBOX_H
+#define PGUIITEM_TEST_CHECKBOX_H
+
+#include "Plugin_GuiItem_Widget.h"
+
+class QCheckBox;
+
+// A check box that writes its state to its output bit: the base's
+// onStateChanged at work. It stands in for the real check box item in the
+// tests of the core.
+class PGuiItem_Test_CheckBox : public Plugin_GuiItem_Widget
+{
+    Q_OBJECT
+
+public:
+    explicit PGuiItem_Test_CheckBox(PluginInterface_GuiItem* plugin);
+
+    bool acceptsDataItem(DataItem* signal) override;
+    AbstractTreeItem* createInstance() override;
+    QString getValue() override;
+
+    QCheckBox* checkBox() const { return box; }
+
+private:
+    QCheckBox* box;
+};
+
+#endif // PGUIITEM_TEST_CHECKBOX_H
