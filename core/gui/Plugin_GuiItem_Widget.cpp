@@ -283,6 +283,38 @@ QString documentationOf(const QString& key)
     return QString();
 }
 
+// Binds one of the item's ports ("input" or "output") to the signal,
+// replacing it by a port of the signal's type; the item keeps a port whatever
+// happens. A port that cannot let go of its old signal stays as it is: the
+// new signal is not bound, and the caller hears so.
+template <class Placeholder, class Port>
+bool bindPort(Plugin_GuiItem_Widget& item, Port*& port, DataItem* signal,
+              Port* (DataItem::*createPort)(Signal_PortOwner*), const QString& direction)
+{
+    if (!signal)
+        return port->setConnection(nullptr);
+    if (!item.acceptsDataItem(signal)) {
+        logCritical(QStringLiteral("'%1' data not support the signal with type '%2'")
+                        .arg(item.name(), QString::number(signal->typeId)));
+        return false;
+    }
+    if (!port->setConnection(nullptr))
+        return false;
+    delete port;
+    port = (signal->*createPort)(&item);
+    if (!port) {
+        port = new Placeholder(&item);
+        logCritical(QStringLiteral("'%1' can't create %2 port for '%3'")
+                        .arg(item.name(), direction, QString::number(signal->typeId)));
+        return false;
+    }
+    if (port->setConnection(signal))
+        return true;
+    logCritical(QStringLiteral("'%1' can't connect to '%2' as %3").arg(item.name(), signal->getTreeItemScopePath(),
+                                                                      direction));
+    return false;
+}
+
 } // namespace
 
 // --- Construction and destruction ----------------------------------------------
@@ -419,50 +451,13 @@ void Plugin_GuiItem_Widget::appendCommonProperties()
 
 bool Plugin_GuiItem_Widget::connectInput(DataItem* signal)
 {
-    if (!signal)
-        return inputPort->setConnection(nullptr);
-    if (!acceptsDataItem(signal)) {
-        logCritical(QStringLiteral("'%1' data not support the signal with type '%2'").arg(name()).arg(int(signal->typeId)));
-        return false;
-    }
-    // A port that cannot let go of its old signal stays as it is; the new
-    // signal is not bound, and the caller hears so.
-    if (!inputPort->setConnection(nullptr))
-        return false;
-    delete inputPort;
-    inputPort = signal->createInputPort(this);
-    if (!inputPort) {
-        inputPort = new Signal_PortInChar(this);
-        logCritical(QStringLiteral("'%1' can't create input port for '%2'").arg(name()).arg(int(signal->typeId)));
-        return false;
-    }
-    if (inputPort->setConnection(signal))
-        return true;
-    logCritical(QStringLiteral("'%1' can't connect to '%2' as input").arg(name(), signal->getTreeItemScopePath()));
-    return false;
+    return bindPort<Signal_PortInChar>(*this, inputPort, signal, &DataItem::createInputPort, QStringLiteral("input"));
 }
 
 bool Plugin_GuiItem_Widget::connectOutput(DataItem* signal)
 {
-    if (!signal)
-        return outputPort->setConnection(nullptr);
-    if (!acceptsDataItem(signal)) {
-        logCritical(QStringLiteral("'%1' data not support the signal with type '%2'").arg(name()).arg(int(signal->typeId)));
-        return false;
-    }
-    if (!outputPort->setConnection(nullptr))
-        return false;
-    delete outputPort;
-    outputPort = signal->createOutputPort(this);
-    if (!outputPort) {
-        outputPort = new Signal_PortOutChar(this);
-        logCritical(QStringLiteral("'%1' can't create output port for '%2'").arg(name()).arg(int(signal->typeId)));
-        return false;
-    }
-    if (outputPort->setConnection(signal))
-        return true;
-    logCritical(QStringLiteral("'%1' can't connect to '%2' as output").arg(name(), signal->getTreeItemScopePath()));
-    return false;
+    return bindPort<Signal_PortOutChar>(*this, outputPort, signal, &DataItem::createOutputPort,
+                                        QStringLiteral("output"));
 }
 
 bool Plugin_GuiItem_Widget::disconnectInput(DataItem*)
@@ -802,8 +797,7 @@ QVariant Plugin_GuiItem_Widget::setKavrioProperty(QString name, QVariant value)
         if (number < 2 || number > 36) {
             logCritical(QStringLiteral("Property '%1' only supports values from 2 to 36, found: '%2'. Value set to "
                                        "default")
-                            .arg(name)
-                            .arg(number));
+                            .arg(name, QString::number(number)));
             base = 10;
         } else {
             base = number;

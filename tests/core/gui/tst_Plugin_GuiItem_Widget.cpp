@@ -264,10 +264,13 @@ TEST_F(GuiItemWidget, RefusedBindingsAreReportedAndLeaveAPort)
 {
     PGuiItem_Test_CheckBox box(nullptr);
     Signal_PortIn* before = box.inPort();
+    // A title with place markers of its own is reported as it stands.
+    box.setKavrioProperty("title", "%1%2");
     EXPECT_FALSE(box.connectInput(root.signal("u16")));
     EXPECT_EQ(box.inPort(), before);
-    EXPECT_TRUE(messages.contains(QtCriticalMsg, "'checkBox(title=, data-in=, data-out=)' data not support the "
-                                                 "signal with type '2048'"));
+    EXPECT_TRUE(messages.contains(QtCriticalMsg, "'checkBox(title=%1%2, data-in=, data-out=)' data not support the "
+                                                 "signal with type '2048'"))
+        << messages.texts().join('\n').toStdString();
 
     // The signal root makes no ports.
     PGuiItem_Test_Display display(nullptr);
