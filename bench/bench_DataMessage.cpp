@@ -10,7 +10,8 @@
 // Idle cost: the CPU time a handler takes over 10 s of event loop, without a
 // port, and with a port whose one tx message is not due within the run (an
 // interval of an hour), reported as the counter cpu_percent; next to an
-// empty event loop.
+// empty event loop. Sending cost: the same for a handler with a 100 ms
+// message, with its timer's wake-ups, next to a bare 1 ms timer.
 #include "DataItemChar.h"
 #include "DataItemUint32.h"
 #include "DataItemUint8.h"
@@ -279,6 +280,47 @@ void BM_IdleHandlerNothingDue(benchmark::State& state)
     handler.deleteTreeItemChilds();
 }
 BENCHMARK(BM_IdleHandlerNothingDue)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// A handler with one 100 ms tx message: it sleeps between due times and
+// ticks only around them, so it wakes a few times per send (counter
+// wake_ups) where a bare 1 ms tick (the reference below) wakes every
+// millisecond.
+void BM_HandlerSendingEvery100ms(benchmark::State& state)
+{
+    StubComPort port(QStringLiteral("stub"), true);
+    DataMessageHandler handler;
+    int wakeUps = 0;
+    QObject::connect(handler.findChild<QTimer*>(), &QTimer::timeout, [&wakeUps] { ++wakeUps; });
+    auto* tx = new DataMessage();
+    tx->setTreeItemParent(&handler, 0);
+    tx->setKavrioProperty(QStringLiteral("dir"), QStringLiteral("tx"));
+    tx->setKavrioProperty(QStringLiteral("interval"), QStringLiteral("0.1"));
+    handler.setPort(&port);
+    const int seconds = int(state.range(0));
+    for (auto _ : state) {
+        state.counters["cpu_percent"] = eventLoopCpuPercent(seconds);
+        state.counters["wake_ups"] = wakeUps;
+    }
+    handler.setPort(nullptr);
+    handler.deleteTreeItemChilds();
+}
+BENCHMARK(BM_HandlerSendingEvery100ms)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Reference for the sending figures: a bare precise 1 ms timer.
+void BM_Reference_MillisecondTick(benchmark::State& state)
+{
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    int wakeUps = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&wakeUps] { ++wakeUps; });
+    tick.start(1);
+    const int seconds = int(state.range(0));
+    for (auto _ : state) {
+        state.counters["cpu_percent"] = eventLoopCpuPercent(seconds);
+        state.counters["wake_ups"] = wakeUps;
+    }
+}
+BENCHMARK(BM_Reference_MillisecondTick)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // Reference for the idle figures: an empty event loop for the same time.
 void BM_Reference_IdleEventLoop(benchmark::State& state)

@@ -113,7 +113,8 @@ QVariant DataMessage::setKavrioProperty(QString name, QVariant value)
     if (getKavrioProperty(name) == value)
         return value;
     logLine(QvLog_Interface::Type_debug,
-            QStringLiteral("DataMessage(%1)::setKavrioProperty(%2, %3) ").arg(id).arg(name, value.toString()));
+            QStringLiteral("DataMessage(%1)::setKavrioProperty(%2, %3) ")
+                .arg(QString::number(id), name, value.toString()));
 
     if (name == QLatin1String("interval")) {
         interval = secondsToMilliseconds(value);

@@ -46,9 +46,8 @@ DataMessageHandler::DataMessageHandler()
     registerChilds(childTemplates);
     readBuffer.resize(readBufferSize);
 
-    // Armed for one due time at a time; precise, so that it never fires
-    // before the time it was armed for.
-    timer->setSingleShot(true);
+    // Precise: a coarse timer may fire early or late by a twentieth of its
+    // interval, which would miss or delay the tick a message is due on.
     timer->setTimerType(Qt::PreciseTimer);
     connect(timer, &QTimer::timeout, this, &DataMessageHandler::onTimer);
     updateSendTimer();
@@ -214,9 +213,22 @@ void DataMessageHandler::updateSendTimer()
         timer->stop();
         return;
     }
-    // Due on the first check after its time: one millisecond past it.
-    const qint64 delay = earliest + 1 - monotonicNow();
-    timer->start(int(std::clamp<qint64>(delay, 0, std::numeric_limits<int>::max())));
+    // A message goes out on the first tick after its due time. A timer
+    // started now fires up to a millisecond past the time it was started
+    // for, which would often be a tick 2 ms late and start the schedule
+    // again. So the handler sleeps until shortly before the due time and
+    // then ticks every millisecond, keeping the tick's phase, until nothing
+    // is due soon.
+    const qint64 wait = earliest + 1 - monotonicNow();
+    if (wait <= tickLead) {
+        if (!timer->isActive() || timer->isSingleShot()) {
+            timer->setSingleShot(false);
+            timer->start(1);
+        }
+        return;
+    }
+    timer->setSingleShot(true);
+    timer->start(int(std::min<qint64>(wait - tickLead, std::numeric_limits<int>::max())));
 }
 
 void DataMessageHandler::mapSignal(DataItem* signal)

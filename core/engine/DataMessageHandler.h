@@ -21,9 +21,10 @@ class QTimer;
 //
 // Sending is scheduled on a monotonic clock, so neither midnight nor a change
 // of the system time stalls or floods the port. A message is sent on the
-// first check after its due time; the send timer wakes the handler for the
-// earliest due time of its transmit list (every millisecond at most), and
-// sleeps while the handler is stopped, has no port or has nothing to send.
+// first 1 ms tick after its due time. The send timer sleeps until a few
+// milliseconds before the earliest due time of the transmit list and ticks
+// every millisecond only from there until that message went out; it is
+// stopped while the handler is stopped, has no port or has nothing to send.
 class QVKAVRIO_EXPORT DataMessageHandler : public DataHandler
 {
     Q_OBJECT
@@ -31,6 +32,10 @@ class QVKAVRIO_EXPORT DataMessageHandler : public DataHandler
 public:
     // Size of the buffer a read hands to the port.
     static constexpr int readBufferSize = 16384;
+    // Milliseconds before a due time at which the send timer starts ticking:
+    // enough for its first tick, which may come up to a millisecond late,
+    // to be in step by the due time.
+    static constexpr int tickLead = 3;
 
     DataMessageHandler();
     ~DataMessageHandler() override;
@@ -53,10 +58,11 @@ public:
     void mapSignal(DataItem* signal) override;
 
     Plugin_Com_Port* getPort() const { return port; }
-    // True while the send timer is armed.
+    // True while the send timer is armed (sleeping or ticking).
     bool isSending() const;
-    // Arms the send timer for the earliest due time of the transmit list, or
-    // stops it; the messages call it when their interval changes.
+    // Arms the send timer for the earliest due time of the transmit list:
+    // asleep until shortly before it, then ticking; or stops it. The
+    // messages call it when their interval changes.
     void updateSendTimer();
 
     // --- Messages ------------------------------------------------------------

@@ -127,7 +127,13 @@ QVariant DataMessage_Field::setKavrioProperty(QString name, QVariant value)
                                    "not used")
                         .arg(signalName, value.toString()));
     } else if (name == QLatin1String("buffer")) {
+        // Kept as read, so the file keeps it; the port gets at most the
+        // largest depth, which bounds its memory.
         bufferDepth = value.toInt();
+        if (bufferDepth > maximumBufferDepth)
+            logLine(QvLog_Interface::Type_warning,
+                    QStringLiteral("Buffer %1 of field '%2' is beyond %3 bytes, %3 bytes are used")
+                        .arg(QString::number(bufferDepth), signalName, QString::number(maximumBufferDepth)));
         inputPort->updateBufferDepth();
     } else if (name == QLatin1String("buffer-as-pakcet")) {
         bufferAsPacket = value.toBool();

@@ -49,7 +49,8 @@ public:
     bool disconnectOutput(DataItem* signal) override;
     void reload() override;
     QString name() const override;
-    // The "buffer" property, kept within 0..65536 as the editor admits.
+    // The "buffer" property, kept within 0..65536 as the editor admits; a
+    // larger depth from a file is reported when it is set.
     int inputPortBufferDepth() override;
     Signal_PortIn* inPort() override;
     Signal_PortOut* outPort() override;

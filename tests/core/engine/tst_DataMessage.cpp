@@ -2,6 +2,9 @@
 // the transmit list.
 #include "DataRoadFixtures.h"
 #include "LogCapture.h"
+#include "Version.h"
+
+#include <QDomDocument>
 
 #include <gtest/gtest.h>
 
@@ -288,5 +291,48 @@ INSTANTIATE_TEST_SUITE_P(Texts, FieldBitPos,
                                            BitPosCase{"-5", 0xFFFFFFFFu, true},
                                            BitPosCase{"4294967296", 0xFFFFFFFFu, true},
                                            BitPosCase{"99999999999999999999999", 0xFFFFFFFFu, true}));
+
+struct BufferCase
+{
+    const char* buffer;
+    int depth;
+    const char* readBack;
+    const char* warning;
+};
+
+void PrintTo(const BufferCase& c, std::ostream* out)
+{
+    *out << "buffer " << c.buffer;
+}
+
+class FieldBuffer : public ::testing::TestWithParam<BufferCase>
+{
+};
+
+// A depth from a file beyond what the editor admits is kept as read but
+// capped for the port, and the cap is reported with the field's name.
+TEST_P(FieldBuffer, DepthBeyondTheLargestIsCappedAndReported)
+{
+    const BufferCase& c = GetParam();
+    HandlerFixture fixture;
+    DataMessage* message = fixture.addMessage("1", "tx");
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(
+        QStringLiteral("<field name=\"grp.speed\" bit-pos=\"0\" buffer=\"%1\"/>").arg(c.buffer)));
+    LogCapture log;
+    auto* field = dynamic_cast<DataMessage_Field*>(
+        message->importChildFromXmlX(document.documentElement(), Version(2, 38, 0), -1));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->inputPortBufferDepth(), c.depth);
+    EXPECT_EQ(field->getKavrioProperty("buffer").toString(), QString(c.readBack));
+    EXPECT_EQ(log.texts(QvLog_Interface::Type_warning), *c.warning ? QStringList{c.warning} : QStringList());
+    EXPECT_TRUE(log.texts(QvLog_Interface::Type_error).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Depths, FieldBuffer,
+    ::testing::Values(BufferCase{"64", 64, "64", ""}, BufferCase{"65536", 65536, "65536", ""},
+                      BufferCase{"100000", 65536, "100000",
+                                 "Buffer 100000 of field 'grp.speed' is beyond 65536 bytes, 65536 bytes are used"}));
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QThread>
+#include <QTimer>
+#include <QVector>
 
 #include <gtest/gtest.h>
 
@@ -383,6 +385,110 @@ TEST_F(HandlerTest, TimerSendsOnTheMonotonicClock)
     const int sent = drain(port).size();
     EXPECT_GE(sent, 5);
     EXPECT_LE(sent, 11);
+}
+
+// An always-open identified port that notes the clock at every frame.
+class TimingPort : public StubComPort
+{
+public:
+    TimingPort()
+        : StubComPort(QStringLiteral("timing"), true)
+    {
+    }
+    int writeRawData(const char*, int length, unsigned int) override
+    {
+        sendTimes.append(DataMessageHandler::monotonicNow());
+        return length;
+    }
+
+    QVector<qint64> sendTimes;
+};
+
+// The send rule on a 1 ms tick of its own: a message is due on the first
+// tick after its due time; the due time moves on by the interval, or starts
+// again from now when the tick came 2 ms or more late.
+class TickedSchedule
+{
+public:
+    explicit TickedSchedule(int interval)
+        : interval(interval)
+        , next(DataMessageHandler::monotonicNow())
+    {
+        tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&tick, &QTimer::timeout, &tick, [this] {
+            ++ticks;
+            const qint64 now = DataMessageHandler::monotonicNow();
+            if (now <= next)
+                return;
+            next += this->interval;
+            if (next < now + this->interval - 1)
+                next = now + this->interval;
+            sendTimes.append(now);
+        });
+        tick.start(1);
+    }
+
+    const int interval;
+    qint64 next;
+    QTimer tick;
+    int ticks = 0;
+    QVector<qint64> sendTimes;
+};
+
+// Steps between sends that are not one interval: each is a schedule that
+// started again.
+int restarts(const QVector<qint64>& sendTimes, int interval)
+{
+    int count = 0;
+    for (int i = 1; i < sendTimes.size(); ++i)
+        if (sendTimes[i] - sendTimes[i - 1] != interval)
+            ++count;
+    return count;
+}
+
+// The handler sleeps between due times, yet sends as often as the rule on
+// a 1 ms tick does: both run side by side in one event loop for 3 s, so a
+// slow machine slows both alike. Asleep, it wakes far less often than the
+// tick.
+TEST_F(HandlerTest, SendsAsOftenAsAMillisecondTick)
+{
+    TimingPort port;
+    HandlerFixture fixture;
+    auto* sendTimer = fixture.handler.findChild<QTimer*>();
+    ASSERT_NE(sendTimer, nullptr);
+    int wakeUps = 0;
+    QObject::connect(sendTimer, &QTimer::timeout, [&wakeUps] { ++wakeUps; });
+    DataMessage* tx = fixture.addMessage("0x30", "tx", 0);
+    fixture.handler.setPort(&port);
+    tx->setKavrioProperty("interval", "0.01");
+    TickedSchedule reference(10);
+
+    QEventLoop loop;
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    loop.exec();
+    fixture.handler.stop();
+    reference.tick.stop();
+
+    const int sent = port.sendTimes.size();
+    const int referenceSent = reference.sendTimes.size();
+    // Restarts are shown to tell a late machine from a late handler.
+    EXPECT_GE(sent, referenceSent - 5) << "reference " << referenceSent << "; restarts " << restarts(port.sendTimes, 10)
+                                       << ", reference " << restarts(reference.sendTimes, 10);
+    EXPECT_LT(wakeUps, reference.ticks / 2) << "reference ticks " << reference.ticks;
+
+    // Sent once more, then nothing is due for an hour: the timer sleeps, it
+    // does not tick.
+    fixture.handler.start();
+    tx->setKavrioProperty("interval", "3600");
+    QElapsedTimer clock;
+    clock.start();
+    while (port.sendTimes.size() == sent && clock.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    ASSERT_EQ(port.sendTimes.size(), sent + 1);
+    EXPECT_TRUE(sendTimer->isActive());
+    EXPECT_TRUE(sendTimer->isSingleShot());
+    EXPECT_GT(sendTimer->remainingTime(), 3000 * 1000);
+    fixture.handler.setPort(nullptr);
 }
 
 // Counts the frames a port receives while the event loop runs: until
