@@ -133,8 +133,7 @@ bool QvXmlStore::open(const QString& path, bool dom, bool dropWhitespace, bool s
         if (tooDeep || !file.seek(0)) {
             qvLog->log(QvLog_Interface::Type_error,
                        tooDeep ? QStringLiteral("Error in the xml document %1: elements nested deeper than %2 levels")
-                                     .arg(path)
-                                     .arg(maximumDepth)
+                                     .arg(path, QString::number(maximumDepth))
                                : QStringLiteral("Can't open file ") + path);
             return false;
         }
@@ -151,7 +150,8 @@ bool QvXmlStore::open(const QString& path, bool dom, bool dropWhitespace, bool s
         if (!document.setContent(&file, false, &message, &line, &column)) {
             qvLog->log(QvLog_Interface::Type_error,
                        QStringLiteral("Error in the xml document ") + path
-                           + QStringLiteral(": %1. line %2, column %3").arg(message).arg(line).arg(column));
+                           + QStringLiteral(": %1. line %2, column %3")
+                                 .arg(message, QString::number(line), QString::number(column)));
             return false;
         }
         qvLog->log(QvLog_Interface::Type_info, QStringLiteral("File loaded..."));

@@ -90,7 +90,7 @@ QString domTree(const QByteArray& bytes, QString* error = nullptr)
     int line = 0;
     if (!document.setContent(bytes, false, &message, &line)) {
         if (error)
-            *error = QString("%1 at line %2").arg(message).arg(line);
+            *error = QString("%1 at line %2").arg(message, QString::number(line));
         return QString();
     }
     QString out;
@@ -456,14 +456,18 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"selfClosingIsNoDepth", "<r>" + QByteArray("<a/>").repeated(3000) + "</r>", true}),
     [](const ::testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
 
+// The path is text of the user's: place markers in it stay as they are.
 TEST_F(XmlStoreTest, TooDeepIsReportedAsSuch)
 {
-    ASSERT_TRUE(writeBytes(path("deep.xml"), nested(3000, "<a b='>'>", "</a>")));
-    QvXmlStore store(QString{});
-    EXPECT_FALSE(store.open(path("deep.xml"), false, false, true));
-    EXPECT_EQ(log.lines.last(), (QPair<QvLog_Interface::Type, QString>(
-                                    QvLog_Interface::Type_error, "Error in the xml document " + path("deep.xml")
-                                        + ": elements nested deeper than 2048 levels")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("50%1 %2"));
+    for (const QString& deep : {path("deep.xml"), path("50%1 %2/deep %1.xml")}) {
+        ASSERT_TRUE(writeBytes(deep, nested(3000, "<a b='>'>", "</a>")));
+        QvXmlStore store(QString{});
+        EXPECT_FALSE(store.open(deep, false, false, true));
+        EXPECT_EQ(log.lines.last().first, QvLog_Interface::Type_error);
+        EXPECT_EQ(log.lines.last().second,
+                  "Error in the xml document " + deep + ": elements nested deeper than 2048 levels");
+    }
 }
 
 // A short seeded run of mutants of a small document (cut, inserted markup
