@@ -184,8 +184,10 @@ bool QvXmlStore::save(const QString& path, bool format, int indent, bool escape)
     qvLog->log(QvLog_Interface::Type_info, QStringLiteral("Saving file: ") + path);
     // The text goes to a temporary file beside the target, which replaces the
     // target only once everything was written: a failed save leaves the old
-    // file as it was.
+    // file as it was. In a folder where no file may be created, the target
+    // itself is written when it may be, without that safety.
     QSaveFile file(path);
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly)) {
         qvLog->log(QvLog_Interface::Type_error, QStringLiteral("Can't open file for write") + path);
         return false;

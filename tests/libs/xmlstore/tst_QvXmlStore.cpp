@@ -14,7 +14,10 @@
 #include <csignal>
 #include <memory>
 #include <random>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -315,6 +318,71 @@ TEST_F(XmlStoreTest, SaveThatCannotOpenReportsAndReturnsFalse)
     }
     EXPECT_EQ(readBytes(path("file")), "old");
     EXPECT_TRUE(QFileInfo(path("folder")).isDir());
+}
+
+// A folder in which the process may not create files, holding a file it may
+// write. Permission bits do not bind root: as root the process takes the
+// effective identity of an unprivileged user while the guard lives, with the
+// file given to that user.
+class FolderNotWritable
+{
+public:
+    FolderNotWritable(const QString& parent, const QString& folder, const QString& file)
+        : parent(parent)
+        , folder(folder)
+    {
+        constexpr uid_t nobody = 65534;
+        if (geteuid() == 0) {
+            ::chmod(QFile::encodeName(parent).constData(), 0755); // the user must reach the folder
+            if (::chown(QFile::encodeName(file).constData(), nobody, nobody) != 0)
+                return;
+        }
+        ::chmod(QFile::encodeName(folder).constData(), 0555);
+        if (geteuid() == 0)
+            switched = ::seteuid(nobody) == 0;
+        holds = !writable(folder) && writable(file);
+    }
+    ~FolderNotWritable()
+    {
+        if (switched)
+            (void)::seteuid(0);
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        ::chmod(QFile::encodeName(parent).constData(), 0700);
+    }
+    bool holds = false;
+
+private:
+    static bool writable(const QString& path)
+    {
+        return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
+    }
+
+    QString parent;
+    QString folder;
+    bool switched = false;
+};
+
+// No temporary file can be made beside the target: the file is written in
+// place, since it can be opened for writing.
+TEST_F(XmlStoreTest, SaveIntoAFolderThatIsNotWritable)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir("locked"));
+    const QString target = path("locked/project.xml");
+    ASSERT_TRUE(writeBytes(target, QByteArray(10000, 'x')));
+    QvXmlStore store(QString{});
+    store.root->addNode("a", Node::Type_element);
+    {
+        FolderNotWritable locked(dir.path(), path("locked"), target);
+        if (!locked.holds)
+            GTEST_SKIP() << "no folder can be made unwritable for this process "
+                            "(root without the right to switch user?)";
+        EXPECT_TRUE(store.save(target, true, 4, false));
+        const QString missing = path("locked/missing.xml");
+        EXPECT_FALSE(store.save(missing, true, 4, false));
+        EXPECT_EQ(log.lines.last().second, "Can't open file for write" + missing);
+    }
+    EXPECT_EQ(readBytes(target), "<a/>\r\n");
+    EXPECT_EQ(QDir(path("locked")).entryList(QDir::Files), QStringList{"project.xml"});
 }
 
 // Saving encodes as it writes, in chunks: the file must hold exactly the
