@@ -3,6 +3,7 @@
 #include <QDomDocument>
 #include <QIODevice>
 #include <QDomNamedNodeMap>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdlib>
@@ -41,6 +42,9 @@ public:
         buffer.resize(used());
         return std::move(buffer);
     }
+
+    // Text carries no encoding: its XML declaration is written as it is.
+    static constexpr const QvXmlStore_Node* declaration = nullptr;
 
 private:
     int used() const { return cursor ? int(cursor - buffer.constData()) : 0; }
@@ -108,6 +112,10 @@ public:
         flush();
         return ok;
     }
+
+    // The document's XML declaration, written as naming UTF-8 whatever
+    // encoding it named when it was read.
+    const QvXmlStore_Node* declaration = nullptr;
 
 private:
     static constexpr int chunkSize = 64 * 1024;
@@ -307,6 +315,24 @@ void appendIndentation(Sink& out, bool format, int level)
         out.appendBlanks(level);
 }
 
+// The data of an XML declaration with the encoding it names replaced by
+// UTF-8, quotes and spacing kept; unchanged when it names UTF-8 or nothing.
+QString declarationNamingUtf8(const QString& data)
+{
+    static const QRegularExpression encoding(
+        QStringLiteral("(?:^|[ \\t\\r\\n])encoding[ \\t\\r\\n]*=[ \\t\\r\\n]*([\"'])([^\"']*)\\1"));
+    const QRegularExpressionMatch match = encoding.match(data);
+    if (!match.hasMatch())
+        return data;
+    const QString name = match.captured(2);
+    if (name.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0)
+        return data;
+    QString written = data;
+    written.replace(match.capturedStart(2), match.capturedLength(2), QStringLiteral("UTF-8"));
+    return written;
+}
+
 // The serialiser. Everything goes into one buffer, so writing a document
 // costs its size, not its size times its depth.
 template <typename Sink>
@@ -399,21 +425,23 @@ void writeNode(Sink& out, const QvXmlStore_Node& node, bool format, int level, i
         if (!format)
             out.append(node.value);
         break;
-    case Node::Type_processingInstruction:
+    case Node::Type_processingInstruction: {
+        const QString data = &node == out.declaration ? declarationNamingUtf8(node.value) : node.value;
         appendIndentation(out, format, level);
         appendAscii(out, "<?");
         out.append(node.name);
         if (keepsRawText(node) && (node.value.isEmpty() || !node.spaceBeforeClose.isEmpty())) {
             // Read raw: the whitespace after the target as it stood, then the data.
             out.append(node.spaceBeforeClose);
-            out.append(node.value);
+            out.append(data);
         } else {
             appendAscii(out, " ");
-            out.append(node.value);
+            out.append(data);
         }
         appendAscii(out, "?>");
         appendLineBreak(out, format);
         break;
+    }
     default:
         break;
     }
@@ -928,6 +956,16 @@ QString QvXmlStore_Node::toString(bool format, int level, int indent, bool escap
 bool QvXmlStore_Node::writeUtf8(QIODevice& device, bool format, int level, int indent, bool escape) const
 {
     Utf8Sink out(device);
+    // The document's top-level nodes are those of a transparent node; its
+    // first processing instruction "xml" is the declaration.
+    if (transparent) {
+        for (const QvXmlStore_Node* child : children) {
+            if (child->type == Type_processingInstruction && child->name == QLatin1String("xml")) {
+                out.declaration = child;
+                break;
+            }
+        }
+    }
     writeNode(out, *this, format, level, indent, escape);
     return out.finish();
 }

@@ -179,6 +179,95 @@ TEST_F(XmlStoreTest, DomRoundTripOfValuesThatNeedEscaping)
     }
 }
 
+// Files in other encodings than UTF-8. The store saves UTF-8, so the saved
+// file must say so in its declaration; raw reading decodes what the file
+// declares, and writes back its text with only the declaration changed.
+struct EncodedCase
+{
+    const char* name;
+    QByteArray bytes;
+    QString value;    // of the attribute and of the element t
+    QString savedRaw; // the text after raw reading and unformatted saving
+};
+
+void PrintTo(const EncodedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+QByteArray utf16(const QString& text, bool bigEndian, bool byteOrderMark = true)
+{
+    QByteArray bytes;
+    for (const QChar c : (byteOrderMark ? QString(QChar(0xFEFF)) : QString()) + text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xff);
+        bytes.append(bigEndian ? high : low).append(bigEndian ? low : high);
+    }
+    return bytes;
+}
+
+const QString latin1Value = QString::fromUtf8("caf\u00e9 \u00fc\u00df");
+const QString unicodeValue = QString::fromUtf8("caf\u00e9 \u20ac \U0001F600");
+
+QString encodedDocument(const QString& declaration, const QString& value)
+{
+    return declaration + "<r a=\"" + value + "\">\n  <t>" + value + "</t>\n</r>\n";
+}
+
+// A case of a document with the declaration given, in the encoding given:
+// "latin1", "utf16le", "utf16be", or "utf16le-no-bom".
+EncodedCase encodedCase(const char* name, const QString& declaration, const char* encoding)
+{
+    const QByteArray how(encoding);
+    const QString value = how == "latin1" ? latin1Value : unicodeValue;
+    const QString text = encodedDocument(declaration, value);
+    QString saved = declaration;
+    saved.replace(QRegularExpression("(encoding=[\"'])[^\"']*"), "\\1UTF-8");
+    const QByteArray bytes = how == "latin1" ? text.toLatin1() : utf16(text, how == "utf16be", how != "utf16le-no-bom");
+    return EncodedCase{name, bytes, value, encodedDocument(saved, value)};
+}
+
+class EncodedFile : public XmlStoreTest, public ::testing::WithParamInterface<EncodedCase>
+{
+};
+
+TEST_P(EncodedFile, OpenSaveOpenKeepsEveryCharacter)
+{
+    const EncodedCase& c = GetParam();
+    ASSERT_TRUE(writeBytes(path("in.xml"), c.bytes));
+    auto check = [&](const QString& file, bool dom, const char* step) {
+        QvXmlStore store(QString{});
+        ASSERT_TRUE(store.open(file, dom, true, true)) << step;
+        const Node* r = store.root->getNodeByName("r", false);
+        ASSERT_TRUE(r) << step;
+        EXPECT_EQ(r->getAttribute("a")->value, c.value) << step << " dom " << dom;
+        EXPECT_EQ(r->getNodeValueByName("t", false), c.value) << step << " dom " << dom;
+    };
+    for (bool dom : {true, false}) {
+        check(path("in.xml"), dom, "as read");
+        QvXmlStore store(QString{});
+        ASSERT_TRUE(store.open(path("in.xml"), dom, false, true));
+        ASSERT_TRUE(store.save(path("out.xml"), dom, 4, false));
+        if (!dom) {
+            EXPECT_EQ(QString::fromUtf8(readBytes(path("out.xml"))), c.savedRaw);
+        }
+        for (bool domAgain : {true, false})
+            check(path("out.xml"), domAgain, dom ? "saved after DOM reading" : "saved after raw reading");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, EncodedFile,
+    ::testing::Values(
+        encodedCase("latin1Declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n", "latin1"),
+        encodedCase("latin1DeclaredSingleQuotedLowerCase",
+                    "<?xml version='1.0' encoding='iso-8859-1' standalone='yes'?>\r\n", "latin1"),
+        encodedCase("utf16LittleEndian", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n", "utf16le"),
+        encodedCase("utf16BigEndian", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n", "utf16be"),
+        encodedCase("utf16WithoutByteOrderMark", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n", "utf16le-no-bom"),
+        encodedCase("utf16WithoutDeclaration", "", "utf16le")),
+    [](const ::testing::TestParamInfo<EncodedCase>& info) { return info.param.name; });
+
 // ----------------------------------------------------------------- open
 
 TEST_F(XmlStoreTest, OpenMissingFile)
@@ -535,6 +624,24 @@ TEST_F(XmlStoreTest, TooDeepIsReportedAsSuch)
         EXPECT_EQ(log.lines.last().first, QvLog_Interface::Type_error);
         EXPECT_EQ(log.lines.last().second,
                   "Error in the xml document " + deep + ": elements nested deeper than 2048 levels");
+    }
+}
+
+// The depth of a UTF-16 file is counted in characters: its end tags close a
+// level, and a deep one is refused as deep as one in UTF-8.
+TEST_F(XmlStoreTest, DepthOfUtf16File)
+{
+    const QString wide = "<r>" + QString("<e a='1'>t</e>").repeated(3000) + "</r>";
+    ASSERT_TRUE(writeBytes(path("wide.xml"), utf16(wide, false)));
+    const QString deep = QString::fromLatin1(nested(3000, "<a>", "</a>"));
+    ASSERT_TRUE(writeBytes(path("deep.xml"), utf16(deep, true)));
+    for (bool dom : {true, false}) {
+        QvXmlStore store(QString{});
+        ASSERT_TRUE(store.open(path("wide.xml"), dom, false, true)) << "dom " << dom;
+        EXPECT_EQ(store.root->getNodeByName("r", false)->children.size(), 3000);
+        EXPECT_FALSE(store.open(path("deep.xml"), dom, false, true)) << "dom " << dom;
+        EXPECT_TRUE(log.lines.last().second.endsWith(": elements nested deeper than 2048 levels"))
+            << qPrintable(log.lines.last().second);
     }
 }
 
