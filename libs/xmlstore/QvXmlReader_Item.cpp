@@ -559,6 +559,7 @@ QvXmlStore_Node* QvXmlReader_Item::getXml() const
                     attribute->spaceAfterEqual = attributeItem->spaceAfterEqual;
                     attribute->spaceBeforeName = attributeItem->spaceBeforeName;
                     attribute->rawValue = true;
+                    attribute->rawText = attribute->value;
                     node->attributes.append(attribute);
                 }
                 break;
@@ -613,6 +614,7 @@ QvXmlStore_Node* QvXmlReader_Item::getXml() const
     default:
         break;
     }
+    node->rawText = node->value;
     return node;
 }
 

@@ -6,9 +6,12 @@
 
 #include <QDomDocument>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QTextCodec>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -17,27 +20,80 @@ namespace {
 // them runs, rather than overflowing the stack. Real documents stay far below.
 constexpr int maximumDepth = 2048;
 
+// IANA numbers of the Unicode encodings, as QTextCodec knows them.
+constexpr int utf8Mib = 106;
+constexpr int utf16BigEndianMib = 1013;
+constexpr int utf16LittleEndianMib = 1014;
+constexpr int utf16Mib = 1015;
+constexpr int utf32Mib = 1017;
+constexpr int utf32BigEndianMib = 1018;
+constexpr int utf32LittleEndianMib = 1019;
+
+// The code units of a text being checked: the bytes of a file in UTF-8 (or
+// another encoding that keeps ASCII as it is), or the decoded text of a file
+// in UTF-16, whose markup bytes are not markup characters on their own.
+inline bool unitIs(char unit, char c)
+{
+    return unit == c;
+}
+
+inline bool unitIs(QChar unit, char c)
+{
+    return unit.unicode() == ushort(uchar(c));
+}
+
+inline const char* findUnit(const char* from, const char* end, char c)
+{
+    return static_cast<const char*>(std::memchr(from, c, size_t(end - from)));
+}
+
+inline const QChar* findUnit(const QChar* from, const QChar* end, char c)
+{
+    for (; from < end; ++from) {
+        if (unitIs(*from, c))
+            return from;
+    }
+    return nullptr;
+}
+
+inline bool startsWith(const char* p, const char* end, const char* literal, size_t length)
+{
+    return size_t(end - p) >= length && std::memcmp(p, literal, length) == 0;
+}
+
+inline bool startsWith(const QChar* p, const QChar* end, const char* literal, size_t length)
+{
+    if (size_t(end - p) < length)
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        if (!unitIs(p[i], literal[i]))
+            return false;
+    }
+    return true;
+}
+
 // True when the elements of the text nest deeper than maximumDepth. A quick
-// count over the bytes: start tags open a level, end tags close one;
+// count over the code units: start tags open a level, end tags close one;
 // comments, CDATA sections, processing instructions, declarations and quoted
 // values are skipped, so markup inside them is not counted.
-bool nestsTooDeep(const char* data, qint64 size)
+template <typename Unit>
+bool nestsTooDeep(const Unit* data, qint64 size)
 {
-    const char* const end = data + size;
-    auto find = [end](const char* from, const char* needle) {
+    const Unit* const end = data + size;
+    auto find = [end](const Unit* from, const char* needle) {
         const size_t length = std::strlen(needle);
-        for (const char* p = from; end - p >= qint64(length); ++p) {
-            if (std::memcmp(p, needle, length) == 0)
+        for (const Unit* p = from; end - p >= qint64(length); ++p) {
+            if (startsWith(p, end, needle, length))
                 return p + length;
         }
         return end;
     };
     // The ">" closing a tag or declaration, or the "[" opening a document
     // type's internal subset; quoted values may hold either.
-    auto tagEnd = [end](const char* p) {
-        while (p < end && *p != '>' && *p != '[') {
-            if (*p == '"' || *p == '\'') {
-                const char* close = static_cast<const char*>(std::memchr(p + 1, *p, size_t(end - p - 1)));
+    auto tagEnd = [end](const Unit* p) {
+        while (p < end && !unitIs(*p, '>') && !unitIs(*p, '[')) {
+            if (unitIs(*p, '"') || unitIs(*p, '\'')) {
+                const Unit* close = findUnit(p + 1, end, unitIs(*p, '"') ? '"' : '\'');
                 if (!close)
                     return end; // an open quote runs to the end
                 p = close;
@@ -47,31 +103,60 @@ bool nestsTooDeep(const char* data, qint64 size)
         return p;
     };
     int depth = 0;
-    const char* p = data;
-    while ((p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p))))) {
-        const char* next = p + 1;
+    const Unit* p = data;
+    while ((p = findUnit(p, end, '<'))) {
+        const Unit* next = p + 1;
         if (next >= end)
             break;
-        if (end - p >= 4 && std::memcmp(p, "<!--", 4) == 0) {
+        if (startsWith(p, end, "<!--", 4)) {
             p = find(p + 4, "-->");
-        } else if (end - p >= 9 && std::memcmp(p, "<![CDATA[", 9) == 0) {
+        } else if (startsWith(p, end, "<![CDATA[", 9)) {
             p = find(p + 9, "]]>");
-        } else if (*next == '?') {
+        } else if (unitIs(*next, '?')) {
             p = find(p + 2, "?>");
-        } else if (*next == '!') {
+        } else if (unitIs(*next, '!')) {
             p = tagEnd(next); // the subset's declarations are read as they come
-        } else if (*next == '/') {
+        } else if (unitIs(*next, '/')) {
             depth = qMax(0, depth - 1);
             p = tagEnd(next);
         } else {
             p = tagEnd(next);
-            if (p < end && *p == '>' && p[-1] != '/' && ++depth > maximumDepth)
+            if (p < end && unitIs(*p, '>') && !unitIs(p[-1], '/') && ++depth > maximumDepth)
                 return true;
         }
         if (p >= end)
             break;
     }
     return false;
+}
+
+// The encoding of a file's text when it is not UTF-8, found as the DOM parser
+// finds it: a byte order mark, the zero byte beside a first "<" of UTF-16
+// without one, or the encoding that the XML declaration names. Null for
+// UTF-8, and for a name the parser would not read the file by anyway.
+QTextCodec* documentCodec(const char* data, qint64 size)
+{
+    const QByteArray head = QByteArray::fromRawData(data, int(qMin<qint64>(size, 1024)));
+    if (QTextCodec* codec = QTextCodec::codecForUtfText(head, nullptr))
+        return codec->mibEnum() == utf8Mib ? nullptr : codec;
+    if (head.size() >= 2 && head.at(0) == '<' && head.at(1) == '\0')
+        return QTextCodec::codecForMib(utf16LittleEndianMib);
+    if (head.size() >= 2 && head.at(0) == '\0' && head.at(1) == '<')
+        return QTextCodec::codecForMib(utf16BigEndianMib);
+    if (!head.startsWith("<?xml"))
+        return nullptr;
+    static const QRegularExpression declaration(
+        QStringLiteral("^<\\?xml[ \\t\\r\\n][^>]*?[ \\t\\r\\n]encoding[ \\t\\r\\n]*=[ \\t\\r\\n]*"
+                       "([\"'])([A-Za-z][A-Za-z0-9._-]*)\\1"));
+    const QRegularExpressionMatch match = declaration.match(QString::fromLatin1(head));
+    QTextCodec* codec = match.hasMatch() ? QTextCodec::codecForName(match.captured(2).toLatin1()) : nullptr;
+    // Text that begins "<?xml" in single bytes is in no 16- or 32-bit encoding.
+    if (!codec || codec->mibEnum() == utf8Mib || codec->mibEnum() == utf16Mib
+        || codec->mibEnum() == utf16BigEndianMib || codec->mibEnum() == utf16LittleEndianMib
+        || codec->mibEnum() == utf32Mib || codec->mibEnum() == utf32BigEndianMib
+        || codec->mibEnum() == utf32LittleEndianMib)
+        return nullptr;
+    return codec;
 }
 
 } // namespace
@@ -121,20 +206,36 @@ bool QvXmlStore::open(const QString& path, bool dom, bool dropWhitespace, bool s
         return false;
     }
 
+    // The text of a file in another encoding than UTF-8, decoded as its byte
+    // order mark or declaration says; kept for raw reading.
+    QString decoded;
+    bool decodedByCodec = false;
     {
         // Mapped rather than read, so that the check holds no copy of the file.
         const qint64 size = file.size();
         uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
         const QByteArray bytes = mapped || size == 0 ? QByteArray() : file.readAll();
-        const bool tooDeep = mapped ? nestsTooDeep(reinterpret_cast<const char*>(mapped), size)
-                                    : nestsTooDeep(bytes.constData(), bytes.size());
+        const char* data = mapped ? reinterpret_cast<const char*>(mapped) : bytes.constData();
+        const qint64 length = mapped ? size : bytes.size();
+        bool tooDeep = false;
+        // A file too big for one text is left to the byte count (and to the
+        // parser's refusal).
+        QTextCodec* codec = length < std::numeric_limits<int>::max() ? documentCodec(data, length) : nullptr;
+        if (codec) {
+            decoded = codec->toUnicode(data, int(length));
+            decodedByCodec = true;
+            tooDeep = nestsTooDeep(decoded.constData(), decoded.size());
+            if (dom)
+                decoded.clear();
+        } else {
+            tooDeep = nestsTooDeep(data, length);
+        }
         if (mapped)
             file.unmap(mapped);
         if (tooDeep || !file.seek(0)) {
             qvLog->log(QvLog_Interface::Type_error,
                        tooDeep ? QStringLiteral("Error in the xml document %1: elements nested deeper than %2 levels")
-                                     .arg(path)
-                                     .arg(maximumDepth)
+                                     .arg(path, QString::number(maximumDepth))
                                : QStringLiteral("Can't open file ") + path);
             return false;
         }
@@ -151,7 +252,8 @@ bool QvXmlStore::open(const QString& path, bool dom, bool dropWhitespace, bool s
         if (!document.setContent(&file, false, &message, &line, &column)) {
             qvLog->log(QvLog_Interface::Type_error,
                        QStringLiteral("Error in the xml document ") + path
-                           + QStringLiteral(": %1. line %2, column %3").arg(message).arg(line).arg(column));
+                           + QStringLiteral(": %1. line %2, column %3")
+                                 .arg(message, QString::number(line), QString::number(column)));
             return false;
         }
         qvLog->log(QvLog_Interface::Type_info, QStringLiteral("File loaded..."));
@@ -165,16 +267,19 @@ bool QvXmlStore::open(const QString& path, bool dom, bool dropWhitespace, bool s
         }
     }
 
-    if (!file.seek(0)) {
-        qvLog->log(QvLog_Interface::Type_error, QStringLiteral("Can't open file ") + path);
-        return false;
-    }
     // The whole file, NUL bytes included: the DOM parser lets a NUL through,
     // and stopping at it would drop the rest of the document from the tree,
     // and from the file at the next save.
-    const QByteArray bytes = file.readAll();
-    const QString text = QString::fromUtf8(bytes.constData(), bytes.size());
-    const QvXmlReader reader(text, dropWhitespace);
+    if (!decodedByCodec) {
+        if (!file.seek(0)) {
+            qvLog->log(QvLog_Interface::Type_error, QStringLiteral("Can't open file ") + path);
+            return false;
+        }
+        const QByteArray bytes = file.readAll();
+        decoded = QString::fromUtf8(bytes.constData(), bytes.size());
+    }
+    const QvXmlReader reader(decoded, dropWhitespace);
+    decoded.clear();
     setRoot(reader.getXml());
     return true;
 }
@@ -184,8 +289,10 @@ bool QvXmlStore::save(const QString& path, bool format, int indent, bool escape)
     qvLog->log(QvLog_Interface::Type_info, QStringLiteral("Saving file: ") + path);
     // The text goes to a temporary file beside the target, which replaces the
     // target only once everything was written: a failed save leaves the old
-    // file as it was.
+    // file as it was. In a folder where no file may be created, the target
+    // itself is written when it may be, without that safety.
     QSaveFile file(path);
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly)) {
         qvLog->log(QvLog_Interface::Type_error, QStringLiteral("Can't open file for write") + path);
         return false;

@@ -3,6 +3,7 @@
 #include <QDomDocument>
 #include <QIODevice>
 #include <QDomNamedNodeMap>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdlib>
@@ -41,6 +42,9 @@ public:
         buffer.resize(used());
         return std::move(buffer);
     }
+
+    // Text carries no encoding: its XML declaration is written as it is.
+    static constexpr const QvXmlStore_Node* declaration = nullptr;
 
 private:
     int used() const { return cursor ? int(cursor - buffer.constData()) : 0; }
@@ -109,6 +113,10 @@ public:
         return ok;
     }
 
+    // The document's XML declaration, written as naming UTF-8 whatever
+    // encoding it named when it was read.
+    const QvXmlStore_Node* declaration = nullptr;
+
 private:
     static constexpr int chunkSize = 64 * 1024;
 
@@ -167,6 +175,19 @@ template <typename Sink, int N>
 void appendAscii(Sink& out, const char (&ascii)[N])
 {
     out.append(ascii, N - 1);
+}
+
+// A value read raw stays in its written form only while it is still the
+// text it was read as; a shared copy is recognised without comparing.
+bool keepsRawText(bool rawValue, const QString& value, const QString& rawText)
+{
+    return rawValue && value.size() == rawText.size()
+        && (value.constData() == rawText.constData() || value == rawText);
+}
+
+bool keepsRawText(const QvXmlStore_Node& node)
+{
+    return keepsRawText(node.rawValue, node.value, node.rawText);
 }
 
 bool holdsMarkupCharacter(const QString& text)
@@ -233,6 +254,23 @@ void appendAttributeEscape(Sink& out, const QString& text, QChar delimiter)
     out.append(data + from, size - from);
 }
 
+// An attribute value as read raw, already in its written form: only a
+// delimiter changed since reading can stand in it, and becomes a reference.
+template <typename Sink>
+void appendRawAttributeValue(Sink& out, const QString& text, QChar delimiter)
+{
+    int from = 0;
+    for (int at = text.indexOf(delimiter); at >= 0; at = text.indexOf(delimiter, from)) {
+        out.append(text.constData() + from, at - from);
+        if (delimiter == QLatin1Char('"'))
+            appendAscii(out, "&quot;");
+        else
+            appendAscii(out, "&apos;");
+        from = at + 1;
+    }
+    out.append(text.constData() + from, text.size() - from);
+}
+
 template <typename Sink>
 void appendAttribute(Sink& out, const QvXmlStore_Attribute& attribute)
 {
@@ -242,8 +280,8 @@ void appendAttribute(Sink& out, const QvXmlStore_Attribute& attribute)
     appendAscii(out, "=");
     out.append(attribute.spaceAfterEqual);
     out.append(&attribute.delimiter, 1);
-    if (attribute.rawValue)
-        out.append(attribute.value);
+    if (keepsRawText(attribute.rawValue, attribute.value, attribute.rawText))
+        appendRawAttributeValue(out, attribute.value, attribute.delimiter);
     else
         appendAttributeEscape(out, attribute.value, attribute.delimiter);
     out.append(&attribute.delimiter, 1);
@@ -255,7 +293,7 @@ void appendText(Sink& out, const QvXmlStore_Node& node, bool escape)
     const QString& value = node.value;
     if (value.isEmpty())
         return;
-    if (node.rawValue)
+    if (keepsRawText(node))
         out.append(value); // already in its written form
     else if (escape)
         out.append(holdsMarkupCharacter(value) ? value.toHtmlEscaped() : value);
@@ -275,6 +313,24 @@ void appendIndentation(Sink& out, bool format, int level)
 {
     if (format && level > 0)
         out.appendBlanks(level);
+}
+
+// The data of an XML declaration with the encoding it names replaced by
+// UTF-8, quotes and spacing kept; unchanged when it names UTF-8 or nothing.
+QString declarationNamingUtf8(const QString& data)
+{
+    static const QRegularExpression encoding(
+        QStringLiteral("(?:^|[ \\t\\r\\n])encoding[ \\t\\r\\n]*=[ \\t\\r\\n]*([\"'])([^\"']*)\\1"));
+    const QRegularExpressionMatch match = encoding.match(data);
+    if (!match.hasMatch())
+        return data;
+    const QString name = match.captured(2);
+    if (name.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0)
+        return data;
+    QString written = data;
+    written.replace(match.capturedStart(2), match.capturedLength(2), QStringLiteral("UTF-8"));
+    return written;
 }
 
 // The serialiser. Everything goes into one buffer, so writing a document
@@ -324,7 +380,7 @@ void writeNode(Sink& out, const QvXmlStore_Node& node, bool format, int level, i
     }
     case Node::Type_comment:
         // An empty one is left out, unless it was read so ("<!---->").
-        if (node.value.isEmpty() && !node.rawValue)
+        if (node.value.isEmpty() && !keepsRawText(node))
             break;
         appendIndentation(out, format, level);
         appendAscii(out, "<!--");
@@ -335,11 +391,12 @@ void writeNode(Sink& out, const QvXmlStore_Node& node, bool format, int level, i
     case Node::Type_text:
         appendText(out, node, escape);
         break;
-    case Node::Type_cdata:
-        if (node.value.isEmpty() && !node.rawValue)
+    case Node::Type_cdata: {
+        const bool raw = keepsRawText(node);
+        if (node.value.isEmpty() && !raw)
             break;
         appendAscii(out, "<![CDATA[");
-        if (node.rawValue || !node.value.contains(QLatin1String("]]>"))) {
+        if (raw || !node.value.contains(QLatin1String("]]>"))) {
             out.append(node.value);
         } else {
             // A "]]>" inside the content would end the section early: close
@@ -350,8 +407,9 @@ void writeNode(Sink& out, const QvXmlStore_Node& node, bool format, int level, i
         }
         appendAscii(out, "]]>");
         break;
+    }
     case Node::Type_doctype:
-        if (node.value.isEmpty() && !node.rawValue)
+        if (node.value.isEmpty() && !keepsRawText(node))
             break;
         appendAscii(out, "<!DOCTYPE");
         out.append(node.value);
@@ -367,21 +425,23 @@ void writeNode(Sink& out, const QvXmlStore_Node& node, bool format, int level, i
         if (!format)
             out.append(node.value);
         break;
-    case Node::Type_processingInstruction:
+    case Node::Type_processingInstruction: {
+        const QString data = &node == out.declaration ? declarationNamingUtf8(node.value) : node.value;
         appendIndentation(out, format, level);
         appendAscii(out, "<?");
         out.append(node.name);
-        if (node.rawValue && (node.value.isEmpty() || !node.spaceBeforeClose.isEmpty())) {
+        if (keepsRawText(node) && (node.value.isEmpty() || !node.spaceBeforeClose.isEmpty())) {
             // Read raw: the whitespace after the target as it stood, then the data.
             out.append(node.spaceBeforeClose);
-            out.append(node.value);
+            out.append(data);
         } else {
             appendAscii(out, " ");
-            out.append(node.value);
+            out.append(data);
         }
         appendAscii(out, "?>");
         appendLineBreak(out, format);
         break;
+    }
     default:
         break;
     }
@@ -569,6 +629,7 @@ QvXmlStore_Node* QvXmlStore_Node::clone() const
     copy->selfClosing = selfClosing;
     copy->value = value;
     copy->rawValue = rawValue;
+    copy->rawText = rawText;
     copy->spaceBeforeClose = spaceBeforeClose;
     copy->spaceBeforeEndTagClose = spaceBeforeEndTagClose;
     copy->attributes.reserve(attributes.size());
@@ -602,9 +663,11 @@ void QvXmlStore_Node::setValue(const QString& newValue)
             addNode(QString(), Type_text); // becomes the default node
         defaultNode->value = newValue;
         defaultNode->rawValue = false;
+        defaultNode->rawText.clear();
     } else if (type >= Type_comment && type <= Type_processingInstruction) {
         value = newValue;
         rawValue = false;
+        rawText.clear();
     }
 }
 
@@ -792,6 +855,7 @@ QvXmlStore_Attribute* QvXmlStore_Node::addAttribute(const QString& attributeName
     }
     attribute->value = attributeValue;
     attribute->rawValue = false;
+    attribute->rawText.clear();
     return attribute;
 }
 
@@ -892,6 +956,16 @@ QString QvXmlStore_Node::toString(bool format, int level, int indent, bool escap
 bool QvXmlStore_Node::writeUtf8(QIODevice& device, bool format, int level, int indent, bool escape) const
 {
     Utf8Sink out(device);
+    // The document's top-level nodes are those of a transparent node; its
+    // first processing instruction "xml" is the declaration.
+    if (transparent) {
+        for (const QvXmlStore_Node* child : children) {
+            if (child->type == Type_processingInstruction && child->name == QLatin1String("xml")) {
+                out.declaration = child;
+                break;
+            }
+        }
+    }
     writeNode(out, *this, format, level, indent, escape);
     return out.finish();
 }
@@ -906,7 +980,7 @@ QString QvXmlStore_Node::toText(bool escape) const
         return text;
     }
     case Type_text:
-        if (escape && !rawValue && holdsMarkupCharacter(value))
+        if (escape && !keepsRawText(*this) && holdsMarkupCharacter(value))
             return value.toHtmlEscaped();
         return value;
     case Type_cdata:

@@ -29,9 +29,13 @@ public:
     QString spaceAfterEqual; // between "=" and the opening delimiter
     QString spaceBeforeName = QStringLiteral(" ");
     // Set by the raw reader: the value is kept as it stood in the file
-    // (entity references unresolved) and is written back unchanged. Any other
-    // value is escaped where it must be, so that a parser reads it back as is.
+    // (entity references unresolved), and rawText holds that same text. While
+    // the value is still that text it is written back unchanged (only a
+    // delimiter changed since reading is escaped); a value set or written
+    // since is escaped where it must be, like any value from code or a DOM,
+    // so that a parser reads it back as is.
     bool rawValue = false;
+    QString rawText;
 };
 
 // A node of an XML document held by the store: an element with its attributes
@@ -116,12 +120,14 @@ public:
     Type type = Type_undefined;
 
     // Layout of a document read raw, written back so that it reproduces the
-    // input. rawValue: as on QvXmlStore_Attribute. spaceBeforeClose: the
+    // input. rawValue and rawText: as on QvXmlStore_Attribute; a value
+    // written since reading is written as one from code. spaceBeforeClose: the
     // whitespace before the ">" or "/>" of an element's start tag, or after
     // the target of a processing instruction (before its data, or before the
     // "?>" when it has none).
     // spaceBeforeEndTagClose: the whitespace before the ">" of the end tag.
     bool rawValue = false;
+    QString rawText;
     QString spaceBeforeClose;
     QString spaceBeforeEndTagClose;
 

@@ -2,7 +2,9 @@
 #include "QvXmlReader.h"
 #include "QvXmlStore_Node.h"
 
+#include <QDomDocument>
 #include <QRegularExpression>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -162,6 +164,80 @@ TEST(RawReader, ValuesChangedFromCodeAreEscaped)
     r->setValue("<&>");
     EXPECT_EQ(written(root.get()), "<r a='x&amp;&apos;y'>&lt;&amp;></r>");
 }
+
+// A value read raw is written as it stood only while it is unchanged: a new
+// delimiter or a direct write to a public value field must not leave an
+// unreadable file behind. The delimiter alone changes nothing of the value's
+// meaning, so only the new delimiter is escaped, never a reference twice.
+struct ChangedRawCase
+{
+    const char* name;
+    std::function<void(Node* r)> change;
+    const char* expected;
+    const char* a;
+    const char* b;
+    const char* text;
+};
+
+void PrintTo(const ChangedRawCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RawValueChanged : public ::testing::TestWithParam<ChangedRawCase>
+{
+};
+
+TEST_P(RawValueChanged, IsWrittenSoThatItReadsBack)
+{
+    const ChangedRawCase& c = GetParam();
+    NodePtr root = read("<r a=\"it's\" b='say \"hi\" &amp; go'>old &amp; text<![CDATA[d]]><!--m--></r>");
+    Node* r = root->children.first();
+    c.change(r);
+    EXPECT_EQ(written(root.get()), QString::fromUtf8(c.expected));
+    for (bool escape : {false, true}) {
+        QDomDocument parsed;
+        ASSERT_TRUE(parsed.setContent(root->toString(false, 0, 4, escape))) << "escape " << escape;
+        const QDomElement e = parsed.documentElement();
+        EXPECT_EQ(e.attribute("a"), QString::fromUtf8(c.a));
+        EXPECT_EQ(e.attribute("b"), QString::fromUtf8(c.b));
+        EXPECT_EQ(e.text(), QString::fromUtf8(c.text));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, RawValueChanged,
+    ::testing::Values(
+        ChangedRawCase{"unchanged", [](Node*) {},
+                       "<r a=\"it's\" b='say \"hi\" &amp; go'>old &amp; text<![CDATA[d]]><!--m--></r>", "it's",
+                       "say \"hi\" & go", "old & textd"},
+        ChangedRawCase{"singleDelimiter", [](Node* r) { r->setDelimiter('\''); },
+                       "<r a='it&apos;s' b='say \"hi\" &amp; go'>old &amp; text<![CDATA[d]]><!--m--></r>", "it's",
+                       "say \"hi\" & go", "old & textd"},
+        ChangedRawCase{"doubleDelimiter", [](Node* r) { r->setDelimiter('"'); },
+                       "<r a=\"it's\" b=\"say &quot;hi&quot; &amp; go\">old &amp; text<![CDATA[d]]><!--m--></r>",
+                       "it's", "say \"hi\" & go", "old & textd"},
+        ChangedRawCase{"delimiterFieldWritten", [](Node* r) { r->attributes.first()->delimiter = '\''; },
+                       "<r a='it&apos;s' b='say \"hi\" &amp; go'>old &amp; text<![CDATA[d]]><!--m--></r>", "it's",
+                       "say \"hi\" & go", "old & textd"},
+        ChangedRawCase{"valueFieldsWritten",
+                       [](Node* r) {
+                           r->getAttribute("a")->value = "1 < 2 & 3 \"'";
+                           r->children.at(0)->value = "1 < 2 & 3";
+                           r->children.at(1)->value = "x]]>y";
+                       },
+                       "<r a=\"1 &lt; 2 &amp; 3 &quot;'\" b='say \"hi\" &amp; go'>1 &lt; 2 &amp; 3"
+                       "<![CDATA[x]]]]><![CDATA[>y]]><!--m--></r>",
+                       "1 < 2 & 3 \"'", "say \"hi\" & go", "1 < 2 & 3x]]>y"},
+        // Written back to the text it was read with, it is that text again.
+        ChangedRawCase{"valueWrittenBackAsRead",
+                       [](Node* r) {
+                           r->getAttribute("b")->value = QString("say \"hi\" &amp; go");
+                           r->children.at(0)->value = QString("old &amp; text");
+                       },
+                       "<r a=\"it's\" b='say \"hi\" &amp; go'>old &amp; text<![CDATA[d]]><!--m--></r>", "it's",
+                       "say \"hi\" & go", "old & textd"}),
+    [](const ::testing::TestParamInfo<ChangedRawCase>& info) { return info.param.name; });
 
 TEST(RawReader, DoctypeIsOneNode)
 {

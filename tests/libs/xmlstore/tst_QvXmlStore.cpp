@@ -14,7 +14,10 @@
 #include <csignal>
 #include <memory>
 #include <random>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -90,7 +93,7 @@ QString domTree(const QByteArray& bytes, QString* error = nullptr)
     int line = 0;
     if (!document.setContent(bytes, false, &message, &line)) {
         if (error)
-            *error = QString("%1 at line %2").arg(message).arg(line);
+            *error = QString("%1 at line %2").arg(message, QString::number(line));
         return QString();
     }
     QString out;
@@ -175,6 +178,95 @@ TEST_F(XmlStoreTest, DomRoundTripOfValuesThatNeedEscaping)
         }
     }
 }
+
+// Files in other encodings than UTF-8. The store saves UTF-8, so the saved
+// file must say so in its declaration; raw reading decodes what the file
+// declares, and writes back its text with only the declaration changed.
+struct EncodedCase
+{
+    const char* name;
+    QByteArray bytes;
+    QString value;    // of the attribute and of the element t
+    QString savedRaw; // the text after raw reading and unformatted saving
+};
+
+void PrintTo(const EncodedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+QByteArray utf16(const QString& text, bool bigEndian, bool byteOrderMark = true)
+{
+    QByteArray bytes;
+    for (const QChar c : (byteOrderMark ? QString(QChar(0xFEFF)) : QString()) + text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xff);
+        bytes.append(bigEndian ? high : low).append(bigEndian ? low : high);
+    }
+    return bytes;
+}
+
+const QString latin1Value = QString::fromUtf8("caf\u00e9 \u00fc\u00df");
+const QString unicodeValue = QString::fromUtf8("caf\u00e9 \u20ac \U0001F600");
+
+QString encodedDocument(const QString& declaration, const QString& value)
+{
+    return declaration + "<r a=\"" + value + "\">\n  <t>" + value + "</t>\n</r>\n";
+}
+
+// A case of a document with the declaration given, in the encoding given:
+// "latin1", "utf16le", "utf16be", or "utf16le-no-bom".
+EncodedCase encodedCase(const char* name, const QString& declaration, const char* encoding)
+{
+    const QByteArray how(encoding);
+    const QString value = how == "latin1" ? latin1Value : unicodeValue;
+    const QString text = encodedDocument(declaration, value);
+    QString saved = declaration;
+    saved.replace(QRegularExpression("(encoding=[\"'])[^\"']*"), "\\1UTF-8");
+    const QByteArray bytes = how == "latin1" ? text.toLatin1() : utf16(text, how == "utf16be", how != "utf16le-no-bom");
+    return EncodedCase{name, bytes, value, encodedDocument(saved, value)};
+}
+
+class EncodedFile : public XmlStoreTest, public ::testing::WithParamInterface<EncodedCase>
+{
+};
+
+TEST_P(EncodedFile, OpenSaveOpenKeepsEveryCharacter)
+{
+    const EncodedCase& c = GetParam();
+    ASSERT_TRUE(writeBytes(path("in.xml"), c.bytes));
+    auto check = [&](const QString& file, bool dom, const char* step) {
+        QvXmlStore store(QString{});
+        ASSERT_TRUE(store.open(file, dom, true, true)) << step;
+        const Node* r = store.root->getNodeByName("r", false);
+        ASSERT_TRUE(r) << step;
+        EXPECT_EQ(r->getAttribute("a")->value, c.value) << step << " dom " << dom;
+        EXPECT_EQ(r->getNodeValueByName("t", false), c.value) << step << " dom " << dom;
+    };
+    for (bool dom : {true, false}) {
+        check(path("in.xml"), dom, "as read");
+        QvXmlStore store(QString{});
+        ASSERT_TRUE(store.open(path("in.xml"), dom, false, true));
+        ASSERT_TRUE(store.save(path("out.xml"), dom, 4, false));
+        if (!dom) {
+            EXPECT_EQ(QString::fromUtf8(readBytes(path("out.xml"))), c.savedRaw);
+        }
+        for (bool domAgain : {true, false})
+            check(path("out.xml"), domAgain, dom ? "saved after DOM reading" : "saved after raw reading");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, EncodedFile,
+    ::testing::Values(
+        encodedCase("latin1Declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n", "latin1"),
+        encodedCase("latin1DeclaredSingleQuotedLowerCase",
+                    "<?xml version='1.0' encoding='iso-8859-1' standalone='yes'?>\r\n", "latin1"),
+        encodedCase("utf16LittleEndian", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n", "utf16le"),
+        encodedCase("utf16BigEndian", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n", "utf16be"),
+        encodedCase("utf16WithoutByteOrderMark", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n", "utf16le-no-bom"),
+        encodedCase("utf16WithoutDeclaration", "", "utf16le")),
+    [](const ::testing::TestParamInfo<EncodedCase>& info) { return info.param.name; });
 
 // ----------------------------------------------------------------- open
 
@@ -317,6 +409,71 @@ TEST_F(XmlStoreTest, SaveThatCannotOpenReportsAndReturnsFalse)
     EXPECT_TRUE(QFileInfo(path("folder")).isDir());
 }
 
+// A folder in which the process may not create files, holding a file it may
+// write. Permission bits do not bind root: as root the process takes the
+// effective identity of an unprivileged user while the guard lives, with the
+// file given to that user.
+class FolderNotWritable
+{
+public:
+    FolderNotWritable(const QString& parent, const QString& folder, const QString& file)
+        : parent(parent)
+        , folder(folder)
+    {
+        constexpr uid_t nobody = 65534;
+        if (geteuid() == 0) {
+            ::chmod(QFile::encodeName(parent).constData(), 0755); // the user must reach the folder
+            if (::chown(QFile::encodeName(file).constData(), nobody, nobody) != 0)
+                return;
+        }
+        ::chmod(QFile::encodeName(folder).constData(), 0555);
+        if (geteuid() == 0)
+            switched = ::seteuid(nobody) == 0;
+        holds = !writable(folder) && writable(file);
+    }
+    ~FolderNotWritable()
+    {
+        if (switched)
+            (void)::seteuid(0);
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        ::chmod(QFile::encodeName(parent).constData(), 0700);
+    }
+    bool holds = false;
+
+private:
+    static bool writable(const QString& path)
+    {
+        return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
+    }
+
+    QString parent;
+    QString folder;
+    bool switched = false;
+};
+
+// No temporary file can be made beside the target: the file is written in
+// place, since it can be opened for writing.
+TEST_F(XmlStoreTest, SaveIntoAFolderThatIsNotWritable)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir("locked"));
+    const QString target = path("locked/project.xml");
+    ASSERT_TRUE(writeBytes(target, QByteArray(10000, 'x')));
+    QvXmlStore store(QString{});
+    store.root->addNode("a", Node::Type_element);
+    {
+        FolderNotWritable locked(dir.path(), path("locked"), target);
+        if (!locked.holds)
+            GTEST_SKIP() << "no folder can be made unwritable for this process "
+                            "(root without the right to switch user?)";
+        EXPECT_TRUE(store.save(target, true, 4, false));
+        const QString missing = path("locked/missing.xml");
+        EXPECT_FALSE(store.save(missing, true, 4, false));
+        EXPECT_EQ(log.lines.last().second, "Can't open file for write" + missing);
+    }
+    EXPECT_EQ(readBytes(target), "<a/>\r\n");
+    EXPECT_EQ(QDir(path("locked")).entryList(QDir::Files), QStringList{"project.xml"});
+}
+
 // Saving encodes as it writes, in chunks: the file must hold exactly the
 // UTF-8 form of the text, also where a chunk ends inside a long value.
 TEST_F(XmlStoreTest, SaveWritesTheTextAsUtf8)
@@ -456,14 +613,36 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"selfClosingIsNoDepth", "<r>" + QByteArray("<a/>").repeated(3000) + "</r>", true}),
     [](const ::testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
 
+// The path is text of the user's: place markers in it stay as they are.
 TEST_F(XmlStoreTest, TooDeepIsReportedAsSuch)
 {
-    ASSERT_TRUE(writeBytes(path("deep.xml"), nested(3000, "<a b='>'>", "</a>")));
-    QvXmlStore store(QString{});
-    EXPECT_FALSE(store.open(path("deep.xml"), false, false, true));
-    EXPECT_EQ(log.lines.last(), (QPair<QvLog_Interface::Type, QString>(
-                                    QvLog_Interface::Type_error, "Error in the xml document " + path("deep.xml")
-                                        + ": elements nested deeper than 2048 levels")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("50%1 %2"));
+    for (const QString& deep : {path("deep.xml"), path("50%1 %2/deep %1.xml")}) {
+        ASSERT_TRUE(writeBytes(deep, nested(3000, "<a b='>'>", "</a>")));
+        QvXmlStore store(QString{});
+        EXPECT_FALSE(store.open(deep, false, false, true));
+        EXPECT_EQ(log.lines.last().first, QvLog_Interface::Type_error);
+        EXPECT_EQ(log.lines.last().second,
+                  "Error in the xml document " + deep + ": elements nested deeper than 2048 levels");
+    }
+}
+
+// The depth of a UTF-16 file is counted in characters: its end tags close a
+// level, and a deep one is refused as deep as one in UTF-8.
+TEST_F(XmlStoreTest, DepthOfUtf16File)
+{
+    const QString wide = "<r>" + QString("<e a='1'>t</e>").repeated(3000) + "</r>";
+    ASSERT_TRUE(writeBytes(path("wide.xml"), utf16(wide, false)));
+    const QString deep = QString::fromLatin1(nested(3000, "<a>", "</a>"));
+    ASSERT_TRUE(writeBytes(path("deep.xml"), utf16(deep, true)));
+    for (bool dom : {true, false}) {
+        QvXmlStore store(QString{});
+        ASSERT_TRUE(store.open(path("wide.xml"), dom, false, true)) << "dom " << dom;
+        EXPECT_EQ(store.root->getNodeByName("r", false)->children.size(), 3000);
+        EXPECT_FALSE(store.open(path("deep.xml"), dom, false, true)) << "dom " << dom;
+        EXPECT_TRUE(log.lines.last().second.endsWith(": elements nested deeper than 2048 levels"))
+            << qPrintable(log.lines.last().second);
+    }
 }
 
 // A short seeded run of mutants of a small document (cut, inserted markup

@@ -106,6 +106,8 @@ NodePtr text(const QString& value, bool raw)
     NodePtr node(new Node(QString(), Node::Type_text, false));
     node->value = value;
     node->rawValue = raw;
+    if (raw)
+        node->rawText = value; // as the raw reader marks what it read
     return node;
 }
 
@@ -121,6 +123,8 @@ NodePtr single(Node::Type type, const QString& name, const QString& value, bool 
     NodePtr node(new Node(name, type, false));
     node->value = value;
     node->rawValue = raw;
+    if (raw)
+        node->rawText = value; // as the raw reader marks what it read
     if (raw)
         node->spaceBeforeClose = " ";
     return node;
@@ -446,6 +450,7 @@ TEST(NodeAttributes, AttributeText)
     QvXmlStore_Attribute spaced("n");
     spaced.value = "a&amp;b";
     spaced.rawValue = true;
+    spaced.rawText = spaced.value;
     spaced.delimiter = '\'';
     spaced.spaceBeforeName = "\n\t";
     spaced.spaceBeforeEqual = " ";
