@@ -91,6 +91,8 @@ protected:
 private:
     void unlinkFromSignal();
     void appendToBuffer(const Signal_Data& data, bool byteArray);
+    // "Data dropped for signal %1 (%2 bytes)" to Qt's warning channel.
+    void reportDrop(int bytes) const;
     bool isBufferEmpty() const;
     int bufferWriteTimeout() const;
     void releaseProtocolPort();
