@@ -98,6 +98,7 @@ bool Signal_PortIn::setConnection(DataItem* target)
                      .arg(pathOf(target), owner->name()));
         target->consumerPorts.append(this);
         signal = target;
+        countConnection();
         updateBufferDepth();
         owner->reload();
         return true;
@@ -252,8 +253,15 @@ void Signal_PortIn::updateOwner()
 {
     if (owner->updateRule != Signal_PortOwner::UpdateRule_onRequest)
         return;
-    while (getValue())
+    // The owner's receiver may replace or delete this very port (an owner
+    // that connects again makes a new port): the drain ends with the port,
+    // and what still waited in it goes with it.
+    const LifeGuard self(lifeAnchor());
+    while (getValue()) {
         dispatchToOwner(value, true);
+        if (!self.alive())
+            return;
+    }
 }
 
 // --- Byte-wise reading --------------------------------------------------------------
