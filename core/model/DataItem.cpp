@@ -624,25 +624,27 @@ void DataItem::allChilds(QList<DataItem*>& list)
 
 // The loops below call out to owners, which may connect, disconnect and
 // delete ports and delete signals, this one included. Each walks a snapshot
-// of its list, skips what left the live list, and ends when this signal is
-// gone (the guard is asked before the live list is read).
+// of its list, skips what left the live list, and ends as soon as a call
+// returns with this signal gone.
 
 void DataItem::updateOwners()
 {
     const LifeGuard self(anchor);
     const QList<Signal_PortIn*> ports = consumerPorts;
     for (Signal_PortIn* port : ports) {
+        if (!isStillListed(consumerPorts, ports, port))
+            continue;
+        port->updateOwner();
         if (!self.alive())
             return;
-        if (isStillListed(consumerPorts, ports, port))
-            port->updateOwner();
     }
     const QList<DataItem*> children = childSignals;
     for (DataItem* child : children) {
+        if (!isStillListed(childSignals, children, child))
+            continue;
+        child->updateOwners();
         if (!self.alive())
             return;
-        if (isStillListed(childSignals, children, child))
-            child->updateOwners();
     }
 }
 
@@ -651,17 +653,19 @@ void DataItem::reloadPortOwners()
     const LifeGuard self(anchor);
     const QList<Signal_PortOut*> producers = producerPorts;
     for (Signal_PortOut* port : producers) {
+        if (!isStillListed(producerPorts, producers, port))
+            continue;
+        port->getOwner()->reload();
         if (!self.alive())
             return;
-        if (isStillListed(producerPorts, producers, port))
-            port->getOwner()->reload();
     }
     const QList<Signal_PortIn*> consumers = consumerPorts;
     for (Signal_PortIn* port : consumers) {
+        if (!isStillListed(consumerPorts, consumers, port))
+            continue;
+        port->getOwner()->reload();
         if (!self.alive())
             return;
-        if (isStillListed(consumerPorts, consumers, port))
-            port->getOwner()->reload();
     }
 }
 
@@ -675,27 +679,32 @@ void DataItem::reset()
     if (updateModelValueEnabled) {
         modelValue = getDefault();
         raiseValueChanged();
+        if (!self.alive())
+            return;
     }
     const QList<Signal_PortIn*> consumers = consumerPorts;
     for (Signal_PortIn* port : consumers) {
+        if (!isStillListed(consumerPorts, consumers, port))
+            continue;
+        port->reset();
         if (!self.alive())
             return;
-        if (isStillListed(consumerPorts, consumers, port))
-            port->reset();
     }
     const QList<Signal_PortOut*> producers = producerPorts;
     for (Signal_PortOut* port : producers) {
+        if (!isStillListed(producerPorts, producers, port))
+            continue;
+        port->reset();
         if (!self.alive())
             return;
-        if (isStillListed(producerPorts, producers, port))
-            port->reset();
     }
     const QList<DataItem*> children = childSignals;
     for (DataItem* child : children) {
+        if (!isStillListed(childSignals, children, child))
+            continue;
+        child->reset();
         if (!self.alive())
             return;
-        if (isStillListed(childSignals, children, child))
-            child->reset();
     }
 }
 
@@ -738,10 +747,11 @@ void DataItem::echo(Signal_Data& data)
     const LifeGuard self(anchor);
     const QList<Signal_PortOut*> ports = producerPorts;
     for (Signal_PortOut* port : ports) {
+        if (!isStillListed(producerPorts, ports, port))
+            continue;
+        port->echo(data);
         if (!self.alive())
             return;
-        if (isStillListed(producerPorts, ports, port))
-            port->echo(data);
     }
 }
 
@@ -750,10 +760,11 @@ void DataItem::echo(QByteArray& bytes)
     const LifeGuard self(anchor);
     const QList<Signal_PortOut*> ports = producerPorts;
     for (Signal_PortOut* port : ports) {
+        if (!isStillListed(producerPorts, ports, port))
+            continue;
+        port->echo(bytes);
         if (!self.alive())
             return;
-        if (isStillListed(producerPorts, ports, port))
-            port->echo(bytes);
     }
 }
 

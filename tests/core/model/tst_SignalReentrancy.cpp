@@ -81,6 +81,37 @@ TEST(SignalDrain, AReceiverThatReplacesTheDrainedPortEndsTheDrain)
     EXPECT_EQ(reader.take(), QStringList{"in 7"});
 }
 
+// The last port of a signal drains into a receiver that deletes the signal;
+// the drain then goes on with the siblings only.
+TEST(SignalDrain, TheLastPortsReceiverDeletesTheSignal)
+{
+    SignalTree tree;
+    TestSignal* a = tree.add(tree.root.get(), QStringLiteral("a"), DataItem::TypeId_group);
+    TestSignal* child = tree.add(a, QStringLiteral("child"));
+    TestSignal* b = tree.add(tree.root.get(), QStringLiteral("b"));
+    RecordingOwner writer(QStringLiteral("writer"));
+    RecordingOwner reader(QStringLiteral("reader"), Signal_PortOwner::UpdateRule_onRequest, 4);
+    RecordingOwner childReader(QStringLiteral("child reader"), Signal_PortOwner::UpdateRule_onRequest, 4);
+    RecordingOwner other(QStringLiteral("other"), Signal_PortOwner::UpdateRule_onRequest, 4);
+    reader.connectInput(a);
+    childReader.connectInput(child);
+    other.connectInput(b);
+    // A group holds no value, but its ports still drain what is written.
+    writer.connectOutput(a);
+    writer.write(1);
+    writer.disconnectOutput(a);
+    writer.connectOutput(child);
+    writer.write(2);
+    writer.disconnectOutput(child);
+    writer.connectOutput(b);
+    writer.write(3);
+    reader.whenReceived = [&] { SignalTree::remove(a); };
+    tree.root->updateOwners();
+    EXPECT_EQ(reader.take(), QStringList{"in 1"});
+    EXPECT_TRUE(childReader.take().isEmpty());
+    EXPECT_EQ(other.take(), QStringList{"in 3"});
+}
+
 TEST(SignalDrain, AReceiverThatDeletesTheDrainedPortEndsTheDrain)
 {
     SignalTree tree;
@@ -306,21 +337,27 @@ TEST(SignalWriteLifetime, ARegisterMatchEventThatDeletesTheRegisterEndsTheWrite)
     EXPECT_TRUE(r.regReader.take().isEmpty());
 }
 
-// Resets deliver defaults to receivers, which may delete the signal too.
+// Resets deliver defaults to receivers, which may delete the signal too:
+// the first of its owners, or the last, after which the reset would go on
+// with the producers and the children of the deleted signal.
 TEST(SignalWriteLifetime, AResetReceiverThatDeletesTheSignalEndsTheReset)
 {
-    SignalTree tree;
-    TestSignal* group = tree.add(tree.root.get(), QStringLiteral("group"), DataItem::TypeId_group);
-    TestSignal* a = tree.add(group, QStringLiteral("a"));
-    tree.add(group, QStringLiteral("b"));
-    RecordingOwner first(QStringLiteral("first"));
-    RecordingOwner second(QStringLiteral("second"));
-    first.connectInput(a);
-    second.connectInput(a);
-    first.whenReceived = [&] { SignalTree::remove(group); };
-    tree.root->reset();
-    EXPECT_EQ(first.take(), QStringList{"default 0"});
-    EXPECT_TRUE(second.take().isEmpty());
+    for (int striker : {0, 1}) {
+        SignalTree tree;
+        TestSignal* group = tree.add(tree.root.get(), QStringLiteral("group"), DataItem::TypeId_group);
+        TestSignal* a = tree.add(group, QStringLiteral("a"));
+        tree.add(group, QStringLiteral("b"));
+        RecordingOwner owners[2] = {RecordingOwner(QStringLiteral("first")), RecordingOwner(QStringLiteral("second"))};
+        owners[0].connectInput(a);
+        owners[1].connectInput(a);
+        owners[1].connectOutput(a);
+        owners[striker].whenReceived = [&] { SignalTree::remove(group); };
+        tree.root->reset();
+        // The first owner's default comes before any strike; the second's
+        // output port (a producer, reset after the consumers) gets none.
+        EXPECT_EQ(owners[0].take(), QStringList{"default 0"}) << striker;
+        EXPECT_EQ(owners[1].take(), striker == 0 ? QStringList() : QStringList{"default 0"}) << striker;
+    }
 }
 
 // --- Match events stop only when the fired value's own actions change (item 5) -------------
