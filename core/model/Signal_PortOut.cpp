@@ -76,21 +76,21 @@ bool isStillConnected(const QList<Port*>& live, const QList<Port*>& copy, Port* 
 }
 
 // Hands a scalar record to one signal's consumers: match events, the tree
-// view, every permitted input port, the echo. False when a receiver deleted
-// the signal on the way (its part of the write is then over).
-bool publishScalar(WriteTarget& target, Signal_Data& data, quint64 matchValue, bool direct, bool raiseChange,
+// view, every permitted input port, the echo. A receiver that deletes the
+// signal ends its part of the write.
+void publishScalar(WriteTarget& target, Signal_Data& data, quint64 matchValue, bool direct, bool raiseChange,
                    bool echo, Signal_PortOwner* producer, quint64 start)
 {
     DataItem* signal = target.signal;
     signal->checkMatchEvent(matchValue);
     if (!target.alive())
-        return false;
+        return;
     if (signal->updateModelValueEnabled) {
         signal->modelValue = signal->getValue();
         if (raiseChange) {
             signal->raiseValueChanged();
             if (!target.alive())
-                return false;
+                return;
         }
     }
     for (Signal_PortIn* port : qAsConst(target.consumers)) {
@@ -99,7 +99,7 @@ bool publishScalar(WriteTarget& target, Signal_Data& data, quint64 matchValue, b
         if (port->isDispatchAllowed(producer)) {
             port->setValueAsScalar(data, direct);
             if (!target.alive())
-                return false;
+                return;
         }
     }
     if (echo) {
@@ -108,10 +108,9 @@ bool publishScalar(WriteTarget& target, Signal_Data& data, quint64 matchValue, b
                 continue;
             port->echo(data);
             if (!target.alive())
-                return false;
+                return;
         }
     }
-    return true;
 }
 
 } // namespace

@@ -43,7 +43,7 @@ struct SignalTree
     std::unique_ptr<TestSignal> root;
 };
 
-// --- Draining on request (item 1) --------------------------------------------------------
+// --- Draining on request ------------------------------------------------------------------
 
 // An owner under "on-request" whose receiver puts a new input port in place
 // of the one being drained, the way Signal_PortOwnerDummy::connectInput does
@@ -165,7 +165,7 @@ TEST(SignalDrain, AReceiverThatDeletesTheSignalEndsItsPartOfTheDrain)
     EXPECT_EQ(late.take(), QStringList{"in 4"});
 }
 
-// --- A deleted signal ends its write quietly (item 2) ---------------------------------------
+// --- A deleted signal ends its write quietly ---------------------------------------------
 
 TEST(SignalWriteLifetime, AConsumerThatDeletesTheWrittenSignalEndsTheWrite)
 {
@@ -360,7 +360,7 @@ TEST(SignalWriteLifetime, AResetReceiverThatDeletesTheSignalEndsTheReset)
     }
 }
 
-// --- Match events stop only when the fired value's own actions change (item 5) -------------
+// --- Match events stop only when the fired value's own actions change -------------------
 
 struct MatchCase
 {
@@ -424,7 +424,7 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"AllUnset", [](DataItem* s) { s->unsetMatchEvents(); }, false}),
     [](const ::testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.label); });
 
-// --- Port lists are copied once, at the start of the write (item 6) ------------------------
+// --- Port lists are copied once, at the start of the write ------------------------------
 
 // A match-event receiver connects a new reader: it does not get the value
 // that fired the event, only the next one.
