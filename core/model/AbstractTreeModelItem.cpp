@@ -61,7 +61,9 @@ bool AbstractTreeModelItem::insertChild(int row, AbstractTreeModelItem* child)
 
 bool AbstractTreeModelItem::removeChildren(int position, int count)
 {
-    if (position < 0 || position + count > children.size()) {
+    // position + count may lie beyond the int range: compare what is left
+    // behind the position instead, which cannot overflow.
+    if (position < 0 || count > children.size() - position) {
         logError(QStringLiteral("AbstractTreeModelItem::removeChildren(): invalid index"));
         return false;
     }

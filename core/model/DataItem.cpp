@@ -214,10 +214,13 @@ void DataItem::checkMatchEvent(quint64 value)
     const MatchEventTable::ActionList* actions = matchEvents.find(value);
     if (!actions)
         return;
-    const quint64 revision = matchEvents.getRevision();
-    // A receiver that changes the table ends the walk: the actions left may
-    // be gone.
-    for (size_t i = 0; matchEvents.getRevision() == revision && i < actions->size(); ++i) {
+    // The receivers run the actions: they may change the table, or delete
+    // this signal with it. The walk goes on as long as this value keeps the
+    // very actions it started with; a change of other values leaves them in
+    // place and does not stop it.
+    const LifeGuard self(anchor);
+    const quint64 stamp = matchEvents.stampOf(value);
+    for (size_t i = 0; i < actions->size(); ++i) {
         const MatchEventAction& action = *(*actions)[i];
         switch (action.kind) {
         case MatchEventAction::Kind_showConnectionUi:
@@ -233,8 +236,10 @@ void DataItem::checkMatchEvent(quint64 value)
             emit matchEventGuiById(action.idPattern, action.property, action.value);
             break;
         case MatchEventAction::Kind_none:
-            break;
+            continue;
         }
+        if (!self.alive() || matchEvents.stampOf(value) != stamp)
+            return;
     }
 }
 
@@ -346,6 +351,10 @@ QVariant DataItem::setKavrioProperty(QString propertyName, QVariant value)
 {
     if (getKavrioProperty(propertyName) == value)
         return value;
+    // A rename asks owners to disconnect and connect again, an access change
+    // asks for new automatic connections, and every change reloads the
+    // owners: any of them may delete this signal.
+    const LifeGuard self(anchor);
 
     if (propertyName == QLatin1String("name")) {
         const QString newName = value.toString();
@@ -413,8 +422,14 @@ QVariant DataItem::setKavrioProperty(QString propertyName, QVariant value)
             sendGetRequest();
     }
 
+    if (!self.alive())
+        return QVariant();
     reloadPortOwners();
+    if (!self.alive())
+        return QVariant();
     raiseDataChanged();
+    if (!self.alive())
+        return QVariant();
     return getKavrioProperty(propertyName);
 }
 
@@ -607,28 +622,51 @@ void DataItem::allChilds(QList<DataItem*>& list)
 
 // --- Ports ------------------------------------------------------------------------------
 
+// The loops below call out to owners, which may connect, disconnect and
+// delete ports and delete signals, this one included. Each walks a snapshot
+// of its list, skips what left the live list, and ends as soon as a call
+// returns with this signal gone.
+
 void DataItem::updateOwners()
 {
+    const LifeGuard self(anchor);
     const QList<Signal_PortIn*> ports = consumerPorts;
-    for (Signal_PortIn* port : ports)
-        if (isStillListed(consumerPorts, ports, port))
-            port->updateOwner();
+    for (Signal_PortIn* port : ports) {
+        if (!isStillListed(consumerPorts, ports, port))
+            continue;
+        port->updateOwner();
+        if (!self.alive())
+            return;
+    }
     const QList<DataItem*> children = childSignals;
-    for (DataItem* child : children)
-        if (isStillListed(childSignals, children, child))
-            child->updateOwners();
+    for (DataItem* child : children) {
+        if (!isStillListed(childSignals, children, child))
+            continue;
+        child->updateOwners();
+        if (!self.alive())
+            return;
+    }
 }
 
 void DataItem::reloadPortOwners()
 {
+    const LifeGuard self(anchor);
     const QList<Signal_PortOut*> producers = producerPorts;
-    for (Signal_PortOut* port : producers)
-        if (isStillListed(producerPorts, producers, port))
-            port->getOwner()->reload();
+    for (Signal_PortOut* port : producers) {
+        if (!isStillListed(producerPorts, producers, port))
+            continue;
+        port->getOwner()->reload();
+        if (!self.alive())
+            return;
+    }
     const QList<Signal_PortIn*> consumers = consumerPorts;
-    for (Signal_PortIn* port : consumers)
-        if (isStillListed(consumerPorts, consumers, port))
-            port->getOwner()->reload();
+    for (Signal_PortIn* port : consumers) {
+        if (!isStillListed(consumerPorts, consumers, port))
+            continue;
+        port->getOwner()->reload();
+        if (!self.alive())
+            return;
+    }
 }
 
 void DataItem::reset()
@@ -636,23 +674,38 @@ void DataItem::reset()
     // A register and its fields keep their values: they mirror the target.
     if (typeId == TypeId_register)
         return;
+    const LifeGuard self(anchor);
     currentValue = defaultValue;
     if (updateModelValueEnabled) {
         modelValue = getDefault();
         raiseValueChanged();
+        if (!self.alive())
+            return;
     }
     const QList<Signal_PortIn*> consumers = consumerPorts;
-    for (Signal_PortIn* port : consumers)
-        if (isStillListed(consumerPorts, consumers, port))
-            port->reset();
+    for (Signal_PortIn* port : consumers) {
+        if (!isStillListed(consumerPorts, consumers, port))
+            continue;
+        port->reset();
+        if (!self.alive())
+            return;
+    }
     const QList<Signal_PortOut*> producers = producerPorts;
-    for (Signal_PortOut* port : producers)
-        if (isStillListed(producerPorts, producers, port))
-            port->reset();
+    for (Signal_PortOut* port : producers) {
+        if (!isStillListed(producerPorts, producers, port))
+            continue;
+        port->reset();
+        if (!self.alive())
+            return;
+    }
     const QList<DataItem*> children = childSignals;
-    for (DataItem* child : children)
-        if (isStillListed(childSignals, children, child))
-            child->reset();
+    for (DataItem* child : children) {
+        if (!isStillListed(childSignals, children, child))
+            continue;
+        child->reset();
+        if (!self.alive())
+            return;
+    }
 }
 
 void DataItem::disconnectAllPorts()
@@ -691,18 +744,28 @@ void DataItem::setUpdateModelValueEnableRecursive(bool enabled)
 
 void DataItem::echo(Signal_Data& data)
 {
+    const LifeGuard self(anchor);
     const QList<Signal_PortOut*> ports = producerPorts;
-    for (Signal_PortOut* port : ports)
-        if (isStillListed(producerPorts, ports, port))
-            port->echo(data);
+    for (Signal_PortOut* port : ports) {
+        if (!isStillListed(producerPorts, ports, port))
+            continue;
+        port->echo(data);
+        if (!self.alive())
+            return;
+    }
 }
 
 void DataItem::echo(QByteArray& bytes)
 {
+    const LifeGuard self(anchor);
     const QList<Signal_PortOut*> ports = producerPorts;
-    for (Signal_PortOut* port : ports)
-        if (isStillListed(producerPorts, ports, port))
-            port->echo(bytes);
+    for (Signal_PortOut* port : ports) {
+        if (!isStillListed(producerPorts, ports, port))
+            continue;
+        port->echo(bytes);
+        if (!self.alive())
+            return;
+    }
 }
 
 // --- Auto-get -------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include "AbstractTreeItemExportFilter.h"
 #include "AbstractTreeItemQObject.h"
+#include "LifeGuard.h"
 #include "MatchEventTable.h"
 #include "Signal_Data.h"
 #include "qvkavrio_export.h"
@@ -88,7 +89,9 @@ public:
     virtual QVariant getMaximum() = 0;
     virtual void setDefault(QString text) = 0;
     virtual QVariant getDefault() = 0;
-    // Emits the Qt signal of each action stored for the value.
+    // Emits the Qt signal of each action stored for the value. A receiver
+    // that changes the actions of that value (or deletes the signal) ends
+    // the walk; changes to other values do not.
     virtual void checkMatchEvent(quint64 value);
     QString getDocPath() const override;
     QVariant setKavrioProperty(QString name, QVariant value) override;
@@ -139,7 +142,9 @@ public:
     DataItem* findChildByPath(QString& path);
     // Every descendant, depth first, parents before their children.
     void allChilds(QList<DataItem*>& list);
-    // Drains the input ports of owners under the rule "on-request".
+    // Drains the input ports of owners under the rule "on-request". A
+    // receiver may delete ports and signals: the drain goes on with what is
+    // left.
     void updateOwners();
     void reloadPortOwners();
     // Current value back to the default, ports reset, children likewise;
@@ -154,6 +159,12 @@ public:
     void echo(QByteArray& bytes);
     QString portList() const;
     QString matchEventList() const;
+
+    // Code that calls out to receivers while it works on this signal
+    // watches it with a LifeGuard: a receiver may delete the signal (a
+    // consumer, a match-event receiver, an owner being reset or drained),
+    // and what is left of the work on it then ends quietly.
+    LifeGuard::Anchor& lifeAnchor() { return anchor; }
 
     // True when a port (or child) taken from a snapshot of a list is still in
     // the live list. The snapshot shares the list's storage until the list
@@ -228,6 +239,7 @@ private:
     // The "name" of the element a signal is created from, until its
     // properties are read.
     QString importedName;
+    LifeGuard::Anchor anchor;
 
     friend class DataItemPool;
 };

@@ -25,8 +25,11 @@ bool MatchEventTable::set(quint64 value, const QString& text)
         if (match.hasMatch())
             parsed.insert(parsed.begin(), std::make_unique<MatchEventAction>(match.captured(1)));
     }
-    if (!parsed.empty())
-        actions[value] = std::move(parsed);
+    if (!parsed.empty()) {
+        Entry& entry = actions[value];
+        entry.list = std::move(parsed);
+        entry.stamp = revision;
+    }
     return true;
 }
 
@@ -50,14 +53,20 @@ bool MatchEventTable::clear()
 const MatchEventTable::ActionList* MatchEventTable::find(quint64 value) const
 {
     const auto it = actions.find(value);
-    return it == actions.end() ? nullptr : &it->second;
+    return it == actions.end() ? nullptr : &it->second.list;
+}
+
+quint64 MatchEventTable::stampOf(quint64 value) const
+{
+    const auto it = actions.find(value);
+    return it == actions.end() ? 0 : it->second.stamp;
 }
 
 QString MatchEventTable::toString() const
 {
     QStringList lines;
     for (const auto& entry : actions)
-        for (const auto& action : entry.second)
+        for (const auto& action : entry.second.list)
             lines << QString::number(entry.first) + QStringLiteral(" => ") + action->text;
     return lines.join(QStringLiteral("<br/>"));
 }

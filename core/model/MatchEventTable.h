@@ -33,17 +33,27 @@ public:
     bool clear();
 
     bool isEmpty() const { return actions.empty(); }
-    // The actions of a value, or null.
+    // The actions of a value, or null. The list stays where it is until the
+    // actions of that value change (changes to other values leave it).
     const ActionList* find(quint64 value) const;
-    // Counts every change, so that a caller firing actions notices when a
-    // receiver changed the table under it.
+    // Counts every change of the table.
     quint64 getRevision() const { return revision; }
+    // Names the actions a value holds now: every setting of the value's
+    // actions gets a new stamp, never used before; 0 when the value has
+    // none. A caller firing a value's actions compares it after each
+    // receiver to learn whether that value's actions changed under it.
+    quint64 stampOf(quint64 value) const;
 
     // "value => expression" lines joined by "<br/>".
     QString toString() const;
 
 private:
-    std::map<quint64, ActionList> actions;
+    struct Entry
+    {
+        ActionList list;
+        quint64 stamp = 0;
+    };
+    std::map<quint64, Entry> actions;
     quint64 revision = 0;
 };
 

@@ -1,7 +1,10 @@
 #ifndef SIGNAL_PORT_H
 #define SIGNAL_PORT_H
 
+#include "LifeGuard.h"
 #include "qvkavrio_export.h"
+
+#include <QtGlobal>
 
 class DataItem;
 class Signal_PortOwner;
@@ -24,7 +27,22 @@ public:
     DataItem* getSignal() const { return signal; }
     Signal_PortOwner* getOwner() const { return owner; }
 
+    // Code that calls out to owners while it holds this port watches it
+    // with a LifeGuard: an owner may delete its own ports in a receiver.
+    LifeGuard::Anchor& lifeAnchor() { return anchor; }
+
+    // Every successful connect of any port counts once. A write notes the
+    // count at its start; a port whose latest connect counts higher joined
+    // its signal after that start, even if it sits where a port of the
+    // start's list did (disconnected and connected again, or deleted and
+    // another one made at the same address).
+    static quint64 connectionCount() { return connections; }
+    quint64 connectionNumber() const { return connectedAs; }
+
 protected:
+    // Called by setConnection after each successful connect.
+    void countConnection() { connectedAs = ++connections; }
+
     // Called by a signal that had to drop this port from its list itself
     // (its owner failed to disconnect it), so the port does not keep a
     // pointer to a signal that no longer lists it.
@@ -32,6 +50,11 @@ protected:
 
     DataItem* signal = nullptr;
     Signal_PortOwner* const owner;
+
+private:
+    static quint64 connections;
+    quint64 connectedAs = 0;
+    LifeGuard::Anchor anchor;
 
     friend class DataItem;
 };

@@ -98,6 +98,7 @@ bool Signal_PortIn::setConnection(DataItem* target)
                      .arg(pathOf(target), owner->name()));
         target->consumerPorts.append(this);
         signal = target;
+        countConnection();
         updateBufferDepth();
         owner->reload();
         return true;
@@ -179,18 +180,32 @@ void Signal_PortIn::appendToBuffer(const Signal_Data& data, bool byteArray)
     }
     if (byteArray) {
         // An array goes in whole or not at all: a cut tail would be glued to
-        // the next array and corrupt the stream behind it. One that can never
-        // fit is dropped too.
+        // the next array and corrupt the stream behind it. The buffer moves
+        // whole values of the signal's width only, so an array that is not
+        // made of whole values cannot go in whole either (the buffer would
+        // keep its whole values and lose the rest without a word); neither
+        // can one that is larger than the buffer or finds no room.
         const QByteArray& bytes = data.bytes();
-        if (bytes.size() > buffer->wholeCapacity() || !buffer->canWriteCount(bytes.size(), timeout)) {
-            logDebug(QStringLiteral("Signal_PortIn: buffer full, %1 bytes dropped").arg(bytes.size()));
+        const int size = bytes.size();
+        if (size == 0)
+            return;
+        if (size % std::max(elementSize, 1) != 0 || size > buffer->wholeCapacity()
+            || !buffer->canWriteCount(size, timeout)) {
+            reportDrop(size);
             return;
         }
-        buffer->write(bytes.constData(), bytes.size(), 0);
+        buffer->write(bytes.constData(), size, 0);
         return;
     }
     const quint64 raw = qToLittleEndian(data.value());
     buffer->write(&raw, std::min(elementSize, int(sizeof(raw))), timeout);
+}
+
+void Signal_PortIn::reportDrop(int bytes) const
+{
+    // One arg for all markers: a name may hold "%1" of its own.
+    qWarning("%s", qUtf8Printable(QStringLiteral("Data dropped for signal %1 (%2 bytes)")
+                                      .arg(signal ? signal->name : QString(), QString::number(bytes))));
 }
 
 int Signal_PortIn::bufferWriteTimeout() const
@@ -238,8 +253,15 @@ void Signal_PortIn::updateOwner()
 {
     if (owner->updateRule != Signal_PortOwner::UpdateRule_onRequest)
         return;
-    while (getValue())
+    // The owner's receiver may replace or delete this very port (an owner
+    // that connects again makes a new port): the drain ends with the port,
+    // and what still waited in it goes with it.
+    const LifeGuard self(lifeAnchor());
+    while (getValue()) {
         dispatchToOwner(value, true);
+        if (!self.alive())
+            return;
+    }
 }
 
 // --- Byte-wise reading --------------------------------------------------------------
@@ -323,9 +345,7 @@ int Signal_PortIn::takeValues(char* destination, int maximum, bool dropPartial)
                 }
                 const int left = held->isScalar() ? (signal ? int(signal->valueByteSize()) : 0)
                                                   : held->bytes().size();
-                qWarning("%s", qUtf8Printable(QStringLiteral("Data dropped for signal %1 (%2 bytes)")
-                                                  .arg(signal ? signal->name : QString())
-                                                  .arg(left)));
+                reportDrop(left);
             }
             buffer->read(&held, int(sizeof(held)), 0);
             delete held;

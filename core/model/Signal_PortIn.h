@@ -47,7 +47,8 @@ public:
     void setValueAsByteArray(Signal_Data& data);
     bool isDispatchAllowed(Signal_PortOwner* producer) const;
 
-    // Under rule 4 only: hands every waiting value to the owner, oldest first.
+    // Under rule 4 only: hands every waiting value to the owner, oldest
+    // first. A receiver that deletes or replaces this port ends the drain.
     void updateOwner();
 
     // Byte-wise reading for owners that consume byte streams.
@@ -91,6 +92,8 @@ protected:
 private:
     void unlinkFromSignal();
     void appendToBuffer(const Signal_Data& data, bool byteArray);
+    // "Data dropped for signal %1 (%2 bytes)" to Qt's warning channel.
+    void reportDrop(int bytes) const;
     bool isBufferEmpty() const;
     int bufferWriteTimeout() const;
     void releaseProtocolPort();

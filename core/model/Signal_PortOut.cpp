@@ -5,6 +5,8 @@
 #include "Signal_PortIn.h"
 #include "Signal_PortOwner.h"
 
+#include <QVarLengthArray>
+
 namespace {
 
 void logDebug(const QString& text)
@@ -25,29 +27,90 @@ quint64 matchValueOf(const DataItem* signal, quint64 value)
     return signal->dataSize == 0 ? value : value & DataItem::mask(signal->dataSize);
 }
 
-// Hands a scalar record to the signal's consumers: match events, the tree
-// view, every permitted input port, the echo. Runs over a snapshot of the
-// port list, so receivers may connect and disconnect ports meanwhile; a port
-// that left the list after the snapshot is skipped.
-// Hot path: copies of the record and of the list share their data.
-void publishScalar(DataItem* signal, Signal_Data& data, quint64 matchValue, bool direct, bool raiseChange,
-                   bool echo, Signal_PortOwner* producer)
+// One signal that a write reaches (the written one, its register, or a field
+// of a written register), as it was when the write started: its two port
+// lists, copied once at the start, and a guard that tells whether a receiver
+// deleted it meanwhile.
+//
+// Receivers run inside the write and may change anything: connect and
+// disconnect ports, delete ports, owners, the signal itself or its register.
+// So the write
+// - hands the value only to ports of the copies, never to one that joined
+//   later (a reader connected by a match event, a writer connected by a
+//   consumer);
+// - skips a port of the copies that left the signal meanwhile, deleted or
+//   disconnected (and perhaps connected again: it left all the same);
+// - ends the part of a signal that was deleted quietly, without touching it
+//   again. The other signals of the write carry on if they are still there.
+// Hot path: the copies share the lists' storage, the guard is a few pointer
+// stores; nothing is allocated (up to 8 fields of a register).
+struct WriteTarget
 {
+    WriteTarget() = default;
+    explicit WriteTarget(DataItem* target)
+        : signal(target)
+        , guard(target->lifeAnchor())
+        , consumers(target->consumerPorts)
+        , producers(target->producerPorts)
+    {
+    }
+
+    bool alive() const { return guard.alive(); }
+
+    DataItem* signal = nullptr;
+    LifeGuard guard;
+    QList<Signal_PortIn*> consumers;
+    QList<Signal_PortOut*> producers;
+};
+
+// True when a port of the start's copy is still connected to the signal as
+// it was at the start. Only valid while the signal lives. A list that still
+// shares its storage with the copy has not changed at all.
+template <class Port>
+bool isStillConnected(const QList<Port*>& live, const QList<Port*>& copy, Port* port, quint64 start)
+{
+    if (live.constBegin() == copy.constBegin())
+        return true;
+    // Listed means alive: a port leaves the list before it goes.
+    return live.contains(port) && port->connectionNumber() <= start;
+}
+
+// Hands a scalar record to one signal's consumers: match events, the tree
+// view, every permitted input port, the echo. A receiver that deletes the
+// signal ends its part of the write.
+void publishScalar(WriteTarget& target, Signal_Data& data, quint64 matchValue, bool direct, bool raiseChange,
+                   bool echo, Signal_PortOwner* producer, quint64 start)
+{
+    DataItem* signal = target.signal;
     signal->checkMatchEvent(matchValue);
+    if (!target.alive())
+        return;
     if (signal->updateModelValueEnabled) {
         signal->modelValue = signal->getValue();
-        if (raiseChange)
+        if (raiseChange) {
             signal->raiseValueChanged();
+            if (!target.alive())
+                return;
+        }
     }
-    const QList<Signal_PortIn*> ports = signal->consumerPorts;
-    for (Signal_PortIn* port : ports) {
-        if (!DataItem::isStillListed(signal->consumerPorts, ports, port))
+    for (Signal_PortIn* port : qAsConst(target.consumers)) {
+        if (!isStillConnected(signal->consumerPorts, target.consumers, port, start))
             continue;
-        if (port->isDispatchAllowed(producer))
+        if (port->isDispatchAllowed(producer)) {
             port->setValueAsScalar(data, direct);
+            if (!target.alive())
+                return;
+        }
     }
-    if (echo)
-        signal->echo(data);
+    if (echo) {
+        for (Signal_PortOut* port : qAsConst(target.producers)) {
+            if (!isStillConnected(signal->producerPorts, target.producers, port, start))
+                continue;
+            port->echo(data);
+            if (!target.alive())
+                return;
+        }
+    }
 }
 
 } // namespace
@@ -93,6 +156,7 @@ bool Signal_PortOut::setConnection(DataItem* target)
                      .arg(pathOf(target), owner->name()));
         target->producerPorts.append(this);
         signal = target;
+        countConnection();
         if (owner->isUniqueProducer)
             target->setUniqueProducer(owner);
         owner->reload();
@@ -157,23 +221,36 @@ void Signal_PortOut::setValueAsByteArray(DataItem* signal, Signal_Data& data, bo
 {
     if (!signal)
         return;
+    const quint64 start = Signal_Port::connectionCount();
+    WriteTarget target(signal);
     if (signal->updateModelValueEnabled) {
         signal->modelValue = QVariant(data.bytes());
-        if (raiseChange)
+        if (raiseChange) {
             signal->raiseValueChanged();
+            if (!target.alive())
+                return;
+        }
     }
-    const QList<Signal_PortIn*> ports = signal->consumerPorts;
-    for (Signal_PortIn* port : ports) {
-        if (!DataItem::isStillListed(signal->consumerPorts, ports, port))
+    for (Signal_PortIn* port : qAsConst(target.consumers)) {
+        if (!isStillConnected(signal->consumerPorts, target.consumers, port, start))
             continue;
-        if (port->isDispatchAllowed(producer))
+        if (port->isDispatchAllowed(producer)) {
             port->setValueAsByteArray(data);
+            if (!target.alive())
+                return;
+        }
     }
     // Byte arrays echo through the ports' byte-array echo, the one a char
     // port answers.
     if (echo) {
         QByteArray bytes = data.bytes();
-        signal->echo(bytes);
+        for (Signal_PortOut* port : qAsConst(target.producers)) {
+            if (!isStillConnected(signal->producerPorts, target.producers, port, start))
+                continue;
+            port->echo(bytes);
+            if (!target.alive())
+                return;
+        }
     }
 }
 
@@ -182,13 +259,30 @@ void Signal_PortOut::setValueAsScalar(DataItem* signal, Signal_Data& data, bool 
 {
     if (!signal)
         return;
+
+    // Everything the write will reach, as it is now: the signal, the
+    // register it is a field of, the fields it holds as a register.
+    const quint64 start = Signal_Port::connectionCount();
+    WriteTarget written(signal);
+    DataItem* parent = signal->parentSignal;
+    const bool intoRegister = parent && parent->typeId == DataItem::TypeId_register;
+    WriteTarget above;
+    if (intoRegister)
+        above = WriteTarget(parent);
+    const bool isRegister = signal->typeId == DataItem::TypeId_register;
+    const QList<DataItem*> fieldList = isRegister ? signal->childSignals : QList<DataItem*>();
+    QVarLengthArray<WriteTarget, 8> fields;
+    if (isRegister) {
+        fields.reserve(fieldList.size());
+        for (DataItem* field : fieldList)
+            fields.append(WriteTarget(field));
+    }
+
     signal->currentValue = data;
 
     // A field keeps its register in step at once: its bits are replaced in
     // the register's value. Width 0 changes nothing; an offset of 64 or more
     // lies outside the register.
-    DataItem* parent = signal->parentSignal;
-    const bool intoRegister = parent && parent->typeId == DataItem::TypeId_register;
     Signal_Data registerRecord = intoRegister ? Signal_Data(data.time()) : data;
     if (intoRegister) {
         const quint64 fieldMask = DataItem::shiftLeft(DataItem::mask(signal->dataSize), signal->offset);
@@ -199,22 +293,27 @@ void Signal_PortOut::setValueAsScalar(DataItem* signal, Signal_Data& data, bool 
         parent->currentValue = registerRecord;
     }
 
-    publishScalar(signal, data, matchValueOf(signal, data.value()), true, raiseChange, echo, producer);
+    publishScalar(written, data, matchValueOf(signal, data.value()), true, raiseChange, echo, producer, start);
 
-    if (intoRegister)
-        publishScalar(parent, registerRecord, registerRecord.value(), false, raiseChange, echo, producer);
+    // The register already holds the field's new bits, so its consumers hear
+    // of them even when a receiver deleted the field meanwhile.
+    if (intoRegister && above.alive())
+        publishScalar(above, registerRecord, registerRecord.value(), false, raiseChange, echo, producer, start);
 
-    // A register hands every field its bits.
-    if (signal->typeId == DataItem::TypeId_register) {
-        const QList<DataItem*> fields = signal->childSignals;
-        for (DataItem* field : fields) {
-            if (!DataItem::isStillListed(signal->childSignals, fields, field))
+    // A register hands every field its bits: the fields it had at the start
+    // and still has.
+    if (isRegister) {
+        for (WriteTarget& field : fields) {
+            if (!written.alive())
+                return;
+            if (!field.alive() || !DataItem::isStillListed(signal->childSignals, fieldList, field.signal))
                 continue;
+            DataItem* child = field.signal;
             Signal_Data fieldRecord(data.time());
             fieldRecord.setKind(Signal_Data::Kind_scalar);
-            fieldRecord.setValue(DataItem::shiftRight(data.value(), field->offset) & DataItem::mask(field->dataSize));
-            field->currentValue = fieldRecord;
-            publishScalar(field, fieldRecord, fieldRecord.value(), false, raiseChange, echo, producer);
+            fieldRecord.setValue(DataItem::shiftRight(data.value(), child->offset) & DataItem::mask(child->dataSize));
+            child->currentValue = fieldRecord;
+            publishScalar(field, fieldRecord, fieldRecord.value(), false, raiseChange, echo, producer, start);
         }
     }
 }

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 // A signal holding an unsigned 64-bit value of any bit width, enough to drive
@@ -165,19 +166,32 @@ public:
     void receiveValue(Signal_PortIn* port, quint64 value, bool direct) override
     {
         journal << QStringLiteral("%1 %2%3")
-                       .arg(port ? QStringLiteral("in") : QStringLiteral("echo"))
-                       .arg(value, 0, 16)
-                       .arg(direct ? QString() : QStringLiteral(" derived"));
+                       .arg(port ? QStringLiteral("in") : QStringLiteral("echo"), QString::number(value, 16),
+                            direct ? QString() : QStringLiteral(" derived"));
         values.append(value);
+        received();
     }
-    void receiveValue(Signal_PortIn*, qint64 value, bool) override { values.append(quint64(value)); }
-    void receiveValue(Signal_PortIn*, float value, bool) override { floats.append(value); }
+    void receiveValue(Signal_PortIn*, qint64 value, bool) override
+    {
+        values.append(quint64(value));
+        received();
+    }
+    void receiveValue(Signal_PortIn*, float value, bool) override
+    {
+        floats.append(value);
+        received();
+    }
     void receiveValue(Signal_PortIn* port, QByteArray bytes) override
     {
         journal << (port ? QStringLiteral("bytes ") : QStringLiteral("echo bytes ")) + QString::fromUtf8(bytes);
         byteArrays.append(bytes);
+        received();
     }
-    void receiveDefault(quint64 value) override { journal << QStringLiteral("default %1").arg(value, 0, 16); }
+    void receiveDefault(quint64 value) override
+    {
+        journal << QStringLiteral("default %1").arg(value, 0, 16);
+        received();
+    }
     Signal_PortIn* inPort() override { return in.get(); }
     Signal_PortOut* outPort() override { return out.get(); }
 
@@ -210,6 +224,20 @@ public:
     bool recordReloads = false;
     // -1: disconnect for real; 0: refuse; 1: claim success but keep the port.
     int disconnectAnswer = -1;
+    // Runs after every value or default the owner received (and recorded),
+    // so that a test can act from inside a write: connect, disconnect or
+    // delete ports, signals, even this owner.
+    std::function<void()> whenReceived;
+
+private:
+    void received()
+    {
+        if (!whenReceived)
+            return;
+        // A copy: the hook may delete this owner, and with it the original.
+        const std::function<void()> hook = whenReceived;
+        hook();
+    }
 };
 
 #endif // SIGNALFIXTURES_H

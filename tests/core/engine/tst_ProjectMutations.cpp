@@ -38,9 +38,11 @@
 #include <QDomElement>
 #include <QDomNamedNodeMap>
 #include <QElapsedTimer>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -421,19 +423,25 @@ private:
 // --- Watchdog ---------------------------------------------------------------------------
 
 // The text being worked on, printed when the program dies or hangs with it.
+// It is never freed: the sanitizer's death callback may run from the exit
+// handlers (a leak report at exit), after the statics have gone.
 std::mutex currentMutex;
-std::string currentText;
+std::string& currentText()
+{
+    static auto* text = new std::string;
+    return *text;
+}
 
 void setCurrent(const QString& text)
 {
     std::lock_guard<std::mutex> lock(currentMutex);
-    currentText = text.toStdString();
+    currentText() = text.toStdString();
 }
 
 #ifdef KAVRIO_HAS_SANITIZER_CALLBACK
 void printCurrentOnDeath()
 {
-    std::fprintf(stderr, "\n--- input being processed ---\n%s\n", currentText.c_str());
+    std::fprintf(stderr, "\n--- input being processed ---\n%s\n", currentText().c_str());
 }
 #endif
 
@@ -476,7 +484,7 @@ private:
             if (!wake.wait_for(lock, limit, [&] { return done || generation != seen; })) {
                 std::lock_guard<std::mutex> textLock(currentMutex);
                 std::fprintf(stderr, "\nHang: one input took longer than %llds:\n%s\n",
-                             static_cast<long long>(limit.count()), currentText.c_str());
+                             static_cast<long long>(limit.count()), currentText().c_str());
                 std::fflush(stderr);
                 std::abort();
             }
@@ -504,15 +512,19 @@ void runEvents(int milliseconds)
 const char* const writtenTexts[] = {"0", "1", "-1", "0x7F", "255", "65536", "99999999999999999999", "1e400",
                                     "NaN", "-3.5", "abc", ""};
 
+class Saboteur;
+
 // A GUI item stand-in: reads and writes one signal through the signal's
 // typed ports under any update rule and buffer depth, and takes whatever it
-// is handed.
+// is handed. With a saboteur, what it is handed may make it change the tree
+// from inside the write, the drain or the reset that handed it.
 class WidgetOwner : public Signal_PortOwner
 {
 public:
-    WidgetOwner(UpdateRule rule, int depth)
+    WidgetOwner(UpdateRule rule, int depth, Saboteur* saboteur = nullptr)
         : Signal_PortOwner(rule, false)
         , depth(depth)
+        , saboteur(saboteur)
     {
     }
     ~WidgetOwner() override
@@ -535,18 +547,149 @@ public:
     void reload() override {}
     QString name() const override { return QStringLiteral("widget"); }
     int inputPortBufferDepth() override { return depth; }
-    void receiveValue(Signal_PortIn*, quint64, bool) override { ++received; }
-    void receiveValue(Signal_PortIn*, qint64, bool) override { ++received; }
-    void receiveValue(Signal_PortIn*, float, bool) override { ++received; }
-    void receiveValue(Signal_PortIn*, QByteArray) override { ++received; }
+    void receiveValue(Signal_PortIn*, quint64, bool) override { receive(); }
+    void receiveValue(Signal_PortIn*, qint64, bool) override { receive(); }
+    void receiveValue(Signal_PortIn*, float, bool) override { receive(); }
+    void receiveValue(Signal_PortIn*, QByteArray) override { receive(); }
+    void receiveDefault(quint64) override { receive(); }
+    void receiveDefault(qint64) override { receive(); }
+    void receiveDefault(float) override { receive(); }
+    void receiveDefault() override { receive(); }
     Signal_PortIn* inPort() override { return in.get(); }
     Signal_PortOut* outPort() override { return out.get(); }
 
     int depth;
     int received = 0;
+    Saboteur* saboteur;
     std::unique_ptr<Signal_PortIn> in;
     std::unique_ptr<Signal_PortOut> out;
+
+private:
+    inline void receive();
 };
+
+// Receivers that change the project from inside the write, drain, reset or
+// match event that reached them, the way a panel does when a value makes it
+// rebuild an item or an action deletes items: they delete or replace the
+// receiving owner's ports, delete the signal that was written, its register
+// or another signal. A small budget per round keeps the projects alive
+// long enough to be worked on.
+class Saboteur
+{
+public:
+    // What all saboteurs did, for the summary line of a run.
+    static int& strikes()
+    {
+        static int count = 0;
+        return count;
+    }
+
+    Saboteur(TestProject& project, std::mt19937& random, int budget)
+        : project(project)
+        , random(random)
+        , budget(budget)
+    {
+    }
+
+    // An owner was handed a value or a default.
+    void strike(WidgetOwner* owner)
+    {
+        if (!chance())
+            return;
+        switch (random() % 4) {
+        case 0:
+            // Deleted while connected: the port takes itself off its signal.
+            owner->in.reset();
+            break;
+        case 1:
+            // Connected again elsewhere through a new port, the way
+            // Signal_PortOwnerDummy::connectInput does.
+            if (owner->in) {
+                owner->in->setConnection(nullptr);
+                if (DataItem* other = anySignal(0)) {
+                    owner->in.reset(other->createInputPort(owner));
+                    if (owner->in)
+                        owner->in->setConnection(other);
+                }
+            }
+            break;
+        case 2:
+            owner->out.reset();
+            break;
+        default:
+            hit(owner->in ? owner->in->getSignal() : nullptr);
+            break;
+        }
+    }
+
+    // A signal fired a match event.
+    void strike(DataItem* signal)
+    {
+        if (chance())
+            hit(signal);
+    }
+
+private:
+    // Rare enough that the strikes of a round spread over its signals.
+    bool chance()
+    {
+        if (budget <= 0 || random() % 32 != 0)
+            return false;
+        --budget;
+        ++strikes();
+        return true;
+    }
+
+    void hit(DataItem* signal)
+    {
+        switch (random() % 3) {
+        case 0:
+            remove(signal);
+            break;
+        case 1: {
+            // A field's register (the fields go with it), or any register.
+            DataItem* reg = signal ? signal->findParentSignalOfType(QStringLiteral("register")) : nullptr;
+            remove(reg ? reg : anySignal(DataItem::TypeId_register));
+            break;
+        }
+        default:
+            remove(anySignal(0));
+            break;
+        }
+    }
+
+    // A signal of the type (0: any) still in the pool, or null.
+    DataItem* anySignal(int type)
+    {
+        if (!project.pool())
+            return nullptr;
+        QList<DataItem*> all;
+        project.pool()->allChilds(all);
+        if (type != 0)
+            all.erase(std::remove_if(all.begin(), all.end(), [type](DataItem* s) { return s->typeId != type; }),
+                      all.end());
+        return all.isEmpty() ? nullptr : all.at(int(random() % unsigned(all.size())));
+    }
+
+    // Out of the tree and deleted, as the editor deletes an item.
+    static void remove(DataItem* signal)
+    {
+        AbstractTreeItem* parent = signal ? signal->getTreeItemParent() : nullptr;
+        if (parent)
+            parent->deleteTreeItemChild(signal);
+    }
+
+    TestProject& project;
+    std::mt19937& random;
+    int budget;
+};
+
+void WidgetOwner::receive()
+{
+    ++received;
+    if (saboteur)
+        saboteur->strike(this);
+}
 
 // Writes a native value of each kind the way a widget does.
 void writeNative(Signal_PortOut* port, std::mt19937& random)
@@ -574,59 +717,86 @@ void writeNative(Signal_PortOut* port, std::mt19937& random)
 }
 
 // Writes every signal the way the script executor and the widgets do, reads
-// it back under every update rule, and asks for get requests.
-void writeEverySignal(TestProject& project, std::mt19937& random)
+// it back under every update rule, and asks for get requests. With strikes
+// to spend, the widgets, a few owners that wait for the GUI timer and the
+// match events strike from inside the writes (see Saboteur), so signals may
+// go while this runs.
+void writeEverySignal(TestProject& project, std::mt19937& random, int strikes)
 {
     if (!project.pool())
         return;
-    QList<DataItem*> signalList;
-    project.pool()->allChilds(signalList);
+    QList<DataItem*> allSignals;
+    project.pool()->allChilds(allSignals);
+    const QList<QPointer<DataItem>> signalList(allSignals.cbegin(), allSignals.cend());
+    const auto anyLiveSignal = [&]() -> DataItem* {
+        DataItem* other = signalList.at(int(random() % unsigned(signalList.size())));
+        return other;
+    };
     const Signal_PortOwner::UpdateRule rules[] = {
         Signal_PortOwner::UpdateRule_onNewData, Signal_PortOwner::UpdateRule_allOnNewData,
         Signal_PortOwner::UpdateRule_onRequest, Signal_PortOwner::UpdateRule_noAutoUpdate};
+    Saboteur saboteur(project, random, strikes);
+    // Owners under "on-request" that outlive the round: the GUI timer's
+    // drain and the resets below reach them.
+    std::vector<std::unique_ptr<WidgetOwner>> waiting;
+    for (int i = 0; i < 3; ++i) {
+        DataItem* signal = anyLiveSignal();
+        if (!signal)
+            continue;
+        waiting.push_back(std::make_unique<WidgetOwner>(Signal_PortOwner::UpdateRule_onRequest, 4, &saboteur));
+        waiting.back()->attach(signal);
+    }
     // Match events act the way the workbench answers them, from inside the
     // write that fired them: a GUI reset resets every signal, a script writes
-    // another signal (not deeper than two scripts).
+    // another signal (not deeper than two scripts), and the other two may
+    // delete signals.
     QObject actions;
     int scriptDepth = 0;
     DataItemPool* pool = project.pool();
-    for (DataItem* signal : qAsConst(signalList)) {
+    for (DataItem* signal : qAsConst(allSignals)) {
         QObject::connect(signal, &DataItem::matchEventResetGui, &actions, [pool] { pool->reset(); });
-        QObject::connect(signal, &DataItem::matchEventScript, &actions, [&, signal] {
+        QObject::connect(signal, &DataItem::matchEventScript, &actions, [&] {
             if (scriptDepth >= 2)
                 return;
             ++scriptDepth;
             Signal_PortOwnerDummy script(QStringLiteral("match event script"));
-            DataItem* other = signalList.at(int(random() % unsigned(signalList.size())));
-            if (script.connectOutput(other))
+            DataItem* other = anyLiveSignal();
+            if (other && script.connectOutput(other))
                 script.outPort()->setValue(QString::number(random() % 4));
-            script.disconnectOutput(other);
+            script.disconnectOutput(nullptr);
             --scriptDepth;
-            Q_UNUSED(signal)
         });
+        QObject::connect(signal, &DataItem::matchEventShowConnectionUi, &actions,
+                         [&, signal] { saboteur.strike(signal); });
+        QObject::connect(signal, &DataItem::matchEventGuiById, &actions, [&, signal] { saboteur.strike(signal); });
     }
-    for (DataItem* signal : qAsConst(signalList)) {
+    for (const QPointer<DataItem>& signal : signalList) {
+        if (!signal)
+            continue;
         Signal_PortOwnerDummy writer(QStringLiteral("mutation writer"));
         Signal_PortOwnerDummy reader(QStringLiteral("mutation reader"));
-        WidgetOwner widget(rules[random() % std::size(rules)], int(random() % 3) * 4);
+        WidgetOwner widget(rules[random() % std::size(rules)], int(random() % 3) * 4, &saboteur);
         writer.connectOutput(signal);
         reader.connectInput(signal);
         widget.attach(signal);
         for (int i = 0; i < 3; ++i)
             writer.outPort()->setValue(QString::fromLatin1(writtenTexts[random() % std::size(writtenTexts)]));
         writer.outPort()->setValue(QByteArray("x=1\n\0bytes", 10));
-        if (widget.out)
-            for (int i = 0; i < 3; ++i)
-                writeNative(widget.out.get(), random);
+        for (int i = 0; i < 3 && widget.out; ++i)
+            writeNative(widget.out.get(), random);
         reader.inPort()->getValue();
-        if (widget.in) {
+        if (widget.in)
             widget.in->updateOwner();
+        if (widget.in) {
             char bytes[16];
             widget.in->takeValues(bytes, int(random() % sizeof bytes), random() % 2 == 0);
         }
-        signal->sendGetRequest();
-        writer.disconnectOutput(signal);
-        reader.disconnectInput(signal);
+        if (signal)
+            signal->sendGetRequest();
+        // The signal may be gone by now, and the ports with it; the owners
+        // disconnect whatever they still hold.
+        writer.disconnectOutput(nullptr);
+        reader.disconnectInput(nullptr);
     }
     project.pool()->updateOwners();
     project.pool()->reset();
@@ -743,15 +913,17 @@ Outcome exercise(const QString& text, unsigned int seed, bool withHostilePropert
     std::mt19937 random(seed);
     TestProject project;
     project.load(text);
-    writeEverySignal(project, random);
+    // No strikes before the export: what a file holds must come back whole.
+    writeEverySignal(project, random, 0);
     sendFrames(project, random, 12);
     runEvents(3);
     Outcome outcome;
     outcome.exported = project.root->exportToText(fileVersion);
+    const int strikes = 8;
     if (withHostileProperties) {
         int budget = 6;
         setHostileProperties(project.root.get(), random, budget);
-        writeEverySignal(project, random);
+        writeEverySignal(project, random, strikes);
         sendFrames(project, random, 12);
         runEvents(2);
         project.root->exportToText(fileVersion);
@@ -759,7 +931,7 @@ Outcome exercise(const QString& text, unsigned int seed, bool withHostilePropert
         editItems(project, random);
         int budget = 4;
         setHostileProperties(project.root.get(), random, budget);
-        writeEverySignal(project, random);
+        writeEverySignal(project, random, strikes);
         sendFrames(project, random, 12);
         runEvents(2);
         project.root->exportToText(fileVersion);
@@ -845,7 +1017,8 @@ TEST(ProjectMutations, MutantsLoadRunExportAndCloseCleanly)
             messages.clear();
         }
     }
-    std::fprintf(stderr, "%d mutants in %lld ms\n", number, static_cast<long long>(clock.elapsed()));
+    std::fprintf(stderr, "%d mutants in %lld ms, %d strikes from inside writes, drains and match events\n", number,
+                 static_cast<long long>(clock.elapsed()), Saboteur::strikes());
 }
 
 // --- Raw project text --------------------------------------------------------------------

@@ -451,6 +451,65 @@ TEST(SignalBuffer, ArraysThatDoNotFitAreDroppedWhole)
     EXPECT_EQ(QByteArray(bytes, 2), QByteArray("op"));
 }
 
+// A raw buffer of a signal wider than a byte moves whole values of its
+// width: an array that is not made of whole values cannot go in whole, so it
+// is dropped whole, and said so, as one that does not fit.
+TEST(SignalBuffer, ArraysInAWideRawBufferGoInWholeOrAreDroppedWholeAndReported)
+{
+    TestSignal signal(QStringLiteral("s"), DataItem::TypeId_uint32, 32, false, 4);
+    RecordingOwner writer(QStringLiteral("writer"));
+    RecordingOwner reader(QStringLiteral("reader"), Signal_PortOwner::UpdateRule_noAutoUpdate, 4);
+    writer.connectOutput(&signal);
+    reader.connectInput(&signal);
+    MessageCapture messages;
+    writer.out->setValue(QByteArray("abcdef")); // one and a half values
+    writer.out->setValue(QByteArray("xyz"));    // less than one value
+    EXPECT_EQ(messages.texts(QtWarningMsg), (QStringList{"Data dropped for signal s (6 bytes)",
+                                                         "Data dropped for signal s (3 bytes)"}));
+    EXPECT_FALSE(reader.in->newValue);
+    EXPECT_EQ(reader.in->getBufferLength(), 0);
+
+    messages.clear();
+    writer.out->setValue(QByteArray("abcdefgh"));
+    writer.out->setValue(QByteArray("ijklmnop"));
+    writer.out->setValue(QByteArray("qrst")); // no room left for it
+    EXPECT_EQ(messages.texts(QtWarningMsg), QStringList{"Data dropped for signal s (4 bytes)"});
+    char bytes[16] = {};
+    EXPECT_EQ(reader.in->takeValues(bytes, 16, false), 16);
+    EXPECT_EQ(QByteArray(bytes, 16), QByteArray("abcdefghijklmnop"));
+
+    // An empty array asks for nothing and drops nothing.
+    messages.clear();
+    writer.out->setValue(QByteArray());
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+// The drop report fills its place markers in one go: a name that holds a
+// place marker of its own comes out as it is.
+TEST(SignalBuffer, TheDropReportKeepsNamesWithPlaceMarkers)
+{
+    for (const QString& name : {QStringLiteral("a%1b"), QStringLiteral("%2"), QStringLiteral("x%L1")}) {
+        TestSignal signal(name, DataItem::TypeId_char, 8, false, 1);
+        RecordingOwner writer(QStringLiteral("writer"));
+        RecordingOwner reader(QStringLiteral("reader"), Signal_PortOwner::UpdateRule_noAutoUpdate, 4);
+        writer.connectOutput(&signal);
+        reader.connectInput(&signal);
+        reader.in->setBufferMetaData(true);
+        MessageCapture messages;
+        writer.out->setValue(QByteArray("abcde"));
+        char bytes[8] = {};
+        EXPECT_EQ(reader.in->takeValues(bytes, 3, true), 3);
+        EXPECT_EQ(messages.texts(QtWarningMsg), QStringList{QStringLiteral("Data dropped for signal %1 (2 bytes)").arg(name)});
+
+        // The raw buffer's report too.
+        RecordingOwner raw(QStringLiteral("raw"), Signal_PortOwner::UpdateRule_noAutoUpdate, 2);
+        raw.connectInput(&signal);
+        messages.clear();
+        writer.out->setValue(QByteArray("xyz"));
+        EXPECT_EQ(messages.texts(QtWarningMsg), QStringList{QStringLiteral("Data dropped for signal %1 (3 bytes)").arg(name)});
+    }
+}
+
 TEST(SignalBuffer, RecordBuffersKeepTimeAndBytesAndDropPartialsOnRequest)
 {
     TestSignal signal(QStringLiteral("s"), DataItem::TypeId_char, 8, false, 1);

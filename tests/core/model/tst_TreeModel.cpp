@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -378,6 +379,33 @@ TEST(TreeModelItem, ChildrenAndRanges)
     EXPECT_EQ(root.childCount(), 1);
 }
 
+// Ranges whose end lies beyond the int range: position + count must not be
+// computed (a signed overflow, which the sanitizer build aborts on and a
+// release build turns into a huge loop over freed rows).
+TEST(TreeModelItem, RangesBeyondTheIntRangeAreInvalid)
+{
+    LogCapture log;
+    Node root(nullptr);
+    for (int i = 0; i < 3; ++i)
+        root.insertChild(i, new Node(nullptr));
+    const int ranges[][2] = {{1, INT_MAX}, {3, INT_MAX}, {INT_MAX, 1}, {INT_MAX, INT_MAX}, {2, INT_MAX - 1},
+                             {4, 0},       {INT_MIN, 1}, {-1, 2}};
+    for (const auto& range : ranges) {
+        log.clear();
+        EXPECT_FALSE(root.removeChildren(range[0], range[1])) << range[0] << ", " << range[1];
+        EXPECT_EQ(log.texts(QvLog_Interface::Type_error),
+                  QStringList{QStringLiteral("AbstractTreeModelItem::removeChildren(): invalid index")})
+            << range[0] << ", " << range[1];
+        EXPECT_EQ(root.childCount(), 3);
+    }
+    // The edges that are in range still work: nothing at the end, all rows.
+    EXPECT_TRUE(root.removeChildren(3, 0));
+    EXPECT_TRUE(root.removeChildren(1, INT_MIN));
+    EXPECT_EQ(root.childCount(), 3);
+    EXPECT_TRUE(root.removeChildren(0, 3));
+    EXPECT_EQ(root.childCount(), 0);
+}
+
 TEST(TreeModel, DestroyedWithRowsLogsAndFreesThem)
 {
     LogCapture log;
@@ -419,6 +447,10 @@ public:
     QVariant getKavrioProperty(QString) const override { return QVariant(); }
     QString getObjectGroup() override { return QString(); }
     using Signals = AbstractTreeItemQObject;
+    using QtParent = QObject;
+    // Unqualified on purpose: a member named "parent" in the tree item base
+    // would make this ambiguous with QObject::parent() and stop the build.
+    QObject* qtParent() const { return parent(); }
 };
 
 class WidgetItem : public AbstractTreeItemQWidget
@@ -436,6 +468,10 @@ public:
     QVariant getKavrioProperty(QString) const override { return QVariant(); }
     QString getObjectGroup() override { return QString(); }
     using Signals = AbstractTreeItemQWidget;
+    using QtParent = QWidget;
+    // Unqualified on purpose: a member named "parent" in the tree item base
+    // would make this ambiguous with QObject::parent() and stop the build.
+    QObject* qtParent() const { return parent(); }
 };
 
 using Variants = ::testing::Types<ObjectItem, WidgetItem>;
@@ -466,6 +502,22 @@ TYPED_TEST(QtVariant, NotificationsCarryTheItemPart)
     EXPECT_EQ(inserted.at(0).at(1).template value<AbstractTreeItem*>(), static_cast<AbstractTreeItem*>(&child));
     ASSERT_EQ(removed.count(), 1);
     EXPECT_EQ(removed.at(0).at(1).template value<AbstractTreeItem*>(), static_cast<AbstractTreeItem*>(&child));
+}
+
+// A compile-level regression as much as a test: in an item that is both a
+// tree item and a QObject (or QWidget), parent() names the Qt parent, and the
+// tree parent is reached through getTreeItemParent().
+TYPED_TEST(QtVariant, ParentIsTheQtParent)
+{
+    typename TypeParam::QtParent owner;
+    auto* item = new TypeParam;
+    EXPECT_EQ(item->parent(), nullptr);
+    EXPECT_EQ(item->qtParent(), nullptr);
+    item->setParent(&owner);
+    EXPECT_EQ(item->parent(), &owner);
+    EXPECT_EQ(item->qtParent(), &owner);
+    EXPECT_EQ(item->getTreeItemParent(), nullptr);
+    // Owned by its Qt parent from here on.
 }
 
 TEST(TreeItemGeneric, PlainListWithoutChecks)
