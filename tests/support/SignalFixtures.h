@@ -240,4 +240,31 @@ private:
     }
 };
 
+// A scope root with signals below it, as the signal pool holds them.
+struct SignalTree
+{
+    SignalTree()
+    {
+        root = std::make_unique<TestSignal>(QStringLiteral("root"), DataItem::TypeId_signals, 0);
+        root->setTreeItemScopeRoot(true);
+    }
+    // A new signal below `parent`; null when the tree refuses it.
+    TestSignal* add(DataItem* parent, const QString& signalName, DataItem::TypeId type = DataItem::TypeId_uint64,
+                    unsigned int bits = 64, quint64 offset = 0)
+    {
+        auto* signal = new TestSignal(signalName, type, bits);
+        signal->offset = offset;
+        if (signal->setTreeItemParent(parent, -1))
+            return signal;
+        delete signal;
+        return nullptr;
+    }
+    // Deletes a signal the way the editor does: out of its parent, then gone.
+    static void remove(DataItem* signal)
+    {
+        signal->getTreeItemParent()->deleteTreeItemChild(signal);
+    }
+    std::unique_ptr<TestSignal> root;
+};
+
 #endif // SIGNALFIXTURES_H

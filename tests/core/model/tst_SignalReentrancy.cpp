@@ -19,29 +19,6 @@
 
 namespace {
 
-// A scope root with signals below it, as the signal pool holds them.
-struct SignalTree
-{
-    SignalTree()
-    {
-        root = std::make_unique<TestSignal>(QStringLiteral("root"), DataItem::TypeId_signals, 0);
-        root->setTreeItemScopeRoot(true);
-    }
-    TestSignal* add(DataItem* parent, const QString& signalName, DataItem::TypeId type = DataItem::TypeId_uint64,
-                    unsigned int bits = 64, quint64 offset = 0)
-    {
-        auto* signal = new TestSignal(signalName, type, bits);
-        signal->offset = offset;
-        EXPECT_TRUE(signal->setTreeItemParent(parent, -1));
-        return signal;
-    }
-    // Deletes a signal the way the editor does: out of its parent, then gone.
-    static void remove(DataItem* signal)
-    {
-        signal->getTreeItemParent()->deleteTreeItemChild(signal);
-    }
-    std::unique_ptr<TestSignal> root;
-};
 
 // --- Draining on request ------------------------------------------------------------------
 
