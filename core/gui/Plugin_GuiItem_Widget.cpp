@@ -1,20 +1,31 @@
 #include "Plugin_GuiItem_Widget.h"
 
 #include "DataItem.h"
+#include "GuiItemTemplates.h"
 #include "KavrioProperty_RegexValidator.h"
 #include "PluginInterface_GuiItem.h"
+#include "Plugin_GuiItem_Widget_ExportFilter.h"
 #include "Signal_PortTyped.h"
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStyle>
 #include <QtDebug>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 namespace {
@@ -28,6 +39,10 @@ constexpr int maxPrecision = 99;
 // Qt's own bound on widget geometry; positions from a file beyond it would
 // overflow QRect's arithmetic.
 constexpr int maxGeometry = QWIDGETSIZE_MAX;
+
+// Bits of a signal's access rights.
+constexpr int accessRead = 1;
+constexpr int accessWrite = 2;
 
 void logCritical(const QString& text)
 {
@@ -969,6 +984,10 @@ void Plugin_GuiItem_Widget::onSetEditMode(bool enabled)
 {
     editMode = enabled;
     setProperty("edit-mode", enabled);
+    // Style-sheet rules on the "edit-mode" property take effect only when the
+    // item is polished again.
+    style()->unpolish(this);
+    style()->polish(this);
 }
 
 // --- Click actions and style ------------------------------------------------------
@@ -995,6 +1014,98 @@ void Plugin_GuiItem_Widget::setOnClick(QString text)
         }
     }
     clickValue.replace("\\r", "\r");
+}
+
+void Plugin_GuiItem_Widget::onEventFilterMouseButtonPress(QMouseEvent*)
+{
+    if (editMode)
+        emit startEditProperty(this);
+}
+
+bool Plugin_GuiItem_Widget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (captureKey && event->type() == QEvent::KeyPress) {
+        if (!outputPort->getSignal())
+            return true;
+        const auto* keyEvent = static_cast<QKeyEvent*>(event);
+        const QString text = keyEvent->text();
+        if (!text.isEmpty()) {
+            outputPort->setValue(text.toLatin1());
+            return true;
+        }
+        QByteArray bytes;
+        switch (keyEvent->key()) {
+        case Qt::Key_Enter:
+            bytes = QByteArray("\r");
+            break;
+        case Qt::Key_Up:
+            bytes = QByteArray("\x1b[A");
+            break;
+        case Qt::Key_Down:
+            bytes = QByteArray("\x1b[B");
+            break;
+        case Qt::Key_Left:
+            bytes = QByteArray("\x1b[D");
+            break;
+        case Qt::Key_Right:
+            bytes = QByteArray("\x1b[C");
+            break;
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+        outputPort->setValue(bytes);
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonPress)
+        onEventFilterMouseButtonPress(static_cast<QMouseEvent*>(event));
+    return QObject::eventFilter(watched, event);
+}
+
+void Plugin_GuiItem_Widget::onReadyRead(QByteArray data)
+{
+    if (outputPort->getSignal())
+        outputPort->setValue(data);
+}
+
+void Plugin_GuiItem_Widget::contextMenuEvent(QContextMenuEvent* event)
+{
+    auto* menu = new QMenu(this);
+    if (inputPort->hasAutoGet()) {
+        autoGetAction->setChecked(inputPort->isAutoGetEnabled());
+        menu->addAction(autoGetAction);
+        menu->addAction(singleGetAction);
+    }
+    if (!menu->actions().isEmpty())
+        menu->exec(event->globalPos());
+    delete menu;
+}
+
+void Plugin_GuiItem_Widget::loadAndExecuteScript(QString& path)
+{
+    if (path.isEmpty())
+        return;
+    QString filePath = path;
+    if (QDir::isRelativePath(filePath)) {
+        // Without a project folder a relative name would be read from the
+        // root of the file system.
+        if (basePath.isEmpty()) {
+            logCritical(QStringLiteral("Can't open file for read: '%1'").arg(filePath));
+            return;
+        }
+        filePath = basePath + QLatin1Char('/') + filePath;
+    }
+    qInfo().noquote() << QStringLiteral("Executing after configuration load script '%1'").arg(filePath);
+    // Only regular files: opening a FIFO would block until a writer comes,
+    // and a device is no script.
+    QFile file(filePath);
+    if (!QFileInfo(filePath).isFile() || !file.open(QIODevice::ReadOnly)) {
+        logCritical(QStringLiteral("Can't open file for read: '%1'").arg(filePath));
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const int end = bytes.indexOf('\0');
+    emit executeScript(QString::fromUtf8(end < 0 ? bytes : bytes.left(end)));
 }
 
 void Plugin_GuiItem_Widget::refreshStyle()
@@ -1195,4 +1306,219 @@ void Plugin_GuiItem_Widget::disconnectFromAll()
     emit actionUpdated(this);
     disconnectAllPorts(true, true);
     QObject::disconnect(this, nullptr, nullptr, nullptr);
+}
+
+QString Plugin_GuiItem_Widget::getTreeItemFullInfoPath() const
+{
+    const AbstractTreeItem* parent = getTreeItemParent();
+    if (!parent)
+        return getElementName();
+    return parent->getTreeItemFullInfoPath() + QLatin1Char('.') + getElementName();
+}
+
+QString Plugin_GuiItem_Widget::getTreeItemShortInfoPath() const
+{
+    const AbstractTreeItem* parent = getTreeItemParent();
+    if (isTreeItemScopeRoot() || !parent || parent->isTreeItemScopeRoot())
+        return getElementName();
+    return parent->getTreeItemShortInfoPath() + QLatin1Char('.') + getElementName();
+}
+
+QString Plugin_GuiItem_Widget::getCaptionText() const
+{
+    const QString text = title();
+    if (text.size() >= 26)
+        return text.left(23) + QStringLiteral("...");
+    return text;
+}
+
+AbstractTreeItemExportFilter* Plugin_GuiItem_Widget::createExportFilter()
+{
+    return new Plugin_GuiItem_Widget_ExportFilter(this);
+}
+
+// --- Walks ------------------------------------------------------------------------
+
+void Plugin_GuiItem_Widget::executeAfterConfigurationLoad()
+{
+    afterConfigurationLoad();
+    for (Plugin_GuiItem_Widget* child : qAsConst(childItems))
+        child->executeAfterConfigurationLoad();
+}
+
+void Plugin_GuiItem_Widget::executeBeforeConfigurationClose()
+{
+    for (Plugin_GuiItem_Widget* child : qAsConst(childItems))
+        child->executeBeforeConfigurationClose();
+    beforeConfigurationClose();
+}
+
+bool Plugin_GuiItem_Widget::checkConnectionsRecursive()
+{
+    static const QString warning = QStringLiteral("Could not find matching signal '%1' for '%2'");
+    bool passed = true;
+    const QString autoConnectText = getKavrioProperty(keyAutoConnect).toString();
+    if (autoConnectText.isEmpty()) {
+        if (!inPort()->getSignal() && !dataInPath.isEmpty()) {
+            qWarning().noquote() << warning.arg(dataInPath, name());
+            passed = false;
+        }
+        if (!outPort()->getSignal() && !dataOutPath.isEmpty()) {
+            qWarning().noquote() << warning.arg(dataOutPath, name());
+            passed = false;
+        }
+    } else if (!inPort()->getSignal() && !outPort()->getSignal()) {
+        qWarning().noquote() << warning.arg(autoConnectText, name());
+        passed = false;
+    }
+    for (Plugin_GuiItem_Widget* child : qAsConst(childItems))
+        passed = child->checkConnectionsRecursive() && passed;
+    return passed;
+}
+
+void Plugin_GuiItem_Widget::mapRecursive(DataItem* item, QString& path)
+{
+    if (item) {
+        if (path == autoConnectPath) {
+            if (item->getAccess() & accessWrite) {
+                dataOutPath = path;
+                connectOutput(item);
+            }
+            if (item->getAccess() & accessRead) {
+                dataInPath = path;
+                connectInput(item);
+            }
+        } else {
+            if (path == dataInPath)
+                connectInput(item);
+            if (path == dataOutPath)
+                connectOutput(item);
+        }
+    }
+    for (Plugin_GuiItem_Widget* child : qAsConst(childItems))
+        child->mapRecursive(item, path);
+}
+
+void Plugin_GuiItem_Widget::updateAutoConnectRecursive(DataItem* item, QString& path)
+{
+    if (item && path == autoConnectPath) {
+        if (item->getAccess() & accessWrite) {
+            dataOutPath = path;
+            connectOutput(item);
+        } else if (!dataOutPath.isEmpty()) {
+            dataOutPath.clear();
+            disconnectAllPorts(false, true);
+        }
+        if (item->getAccess() & accessRead) {
+            dataInPath = path;
+            connectInput(item);
+        } else if (!dataInPath.isEmpty()) {
+            dataInPath.clear();
+            disconnectAllPorts(true, false);
+        }
+    }
+    for (Plugin_GuiItem_Widget* child : qAsConst(childItems))
+        child->updateAutoConnectRecursive(item, path);
+}
+
+void Plugin_GuiItem_Widget::updateBasePathRecursive(QString& path, bool flag)
+{
+    setBasePath(path, flag);
+    reload();
+    refreshTreeItemView();
+    for (Plugin_GuiItem_Widget* child : qAsConst(childItems))
+        child->updateBasePathRecursive(path, flag);
+}
+
+// --- Help pages -------------------------------------------------------------------
+
+QString Plugin_GuiItem_Widget::appendDocTableRow(QStringList cells, QString tag)
+{
+    QString row = QStringLiteral("<tr style='background-color:%1'>")
+                      .arg(docRowCounter % 2 ? QStringLiteral("#DAEEF3") : QStringLiteral("#B7DEE8"));
+    for (const QString& cell : qAsConst(cells))
+        row += QStringLiteral("<%1>%2</%1>").arg(tag, cell);
+    row += QStringLiteral("</tr>");
+    ++docRowCounter;
+    return row;
+}
+
+QString Plugin_GuiItem_Widget::appendDocTableHeader(QStringList headers)
+{
+    docRowCounter = 0;
+    return appendDocTableRow(std::move(headers), QStringLiteral("th"));
+}
+
+// --- Default items ----------------------------------------------------------------
+
+QList<AbstractTreeItem*> Plugin_GuiItem_Widget::_defaultTemplates;
+Plugin_GuiItem_Widget* Plugin_GuiItem_Widget::defaultCheckBoxWidget = nullptr;
+Plugin_GuiItem_Widget* Plugin_GuiItem_Widget::defaultComboBoxWidget = nullptr;
+Plugin_GuiItem_Widget* Plugin_GuiItem_Widget::defaultLineEditWidget = nullptr;
+
+namespace {
+
+// Hands an item back to the plug-in that made it.
+void releaseWidget(AbstractTreeItem* item)
+{
+    auto* widget = dynamic_cast<Plugin_GuiItem_Widget*>(item);
+    if (!widget)
+        return;
+    if (widget->getPlugin())
+        widget->getPlugin()->deleteWidget(widget);
+    else
+        delete widget;
+}
+
+// Keeps a clone of the template as the default item of its kind; a clone
+// made from an earlier template of the same kind goes back to its plug-in.
+void keepDefaultClone(Plugin_GuiItem_Widget*& slot, AbstractTreeItem* templateItem)
+{
+    auto* clone = dynamic_cast<Plugin_GuiItem_Widget*>(templateItem->clone());
+    if (!clone)
+        return;
+    releaseWidget(slot);
+    slot = clone;
+}
+
+} // namespace
+
+void Plugin_GuiItem_Widget::createDefaultTemplates()
+{
+    // A second call starts afresh instead of dropping the first set.
+    deleteDefaultTemplates();
+    GuiItemTemplates::getGuiItemTemplates(_defaultTemplates);
+    for (AbstractTreeItem* templateItem : qAsConst(_defaultTemplates)) {
+        templateItem->registerChilds(_defaultTemplates);
+        const QString& type = templateItem->getObjectType();
+        if (type == QLatin1String("checkBox"))
+            keepDefaultClone(defaultCheckBoxWidget, templateItem);
+        else if (type == QLatin1String("comboBox"))
+            keepDefaultClone(defaultComboBoxWidget, templateItem);
+        else if (type == QLatin1String("lineEdit"))
+            keepDefaultClone(defaultLineEditWidget, templateItem);
+    }
+    if (!defaultCheckBoxWidget)
+        qFatal("GuiItem item %s not found. Can not create default check box item. Check that the software has been "
+               "properly installed.",
+               "checkBox");
+    if (!defaultComboBoxWidget)
+        qFatal("GuiItem item %s not found. Can not create default combo box item. Check that the software has been "
+               "properly installed.",
+               "comboBox");
+    if (!defaultLineEditWidget)
+        qFatal("GuiItem item %s not found. Can not create default line edit item. Check that the software has been "
+               "properly installed.",
+               "lineEdit");
+}
+
+void Plugin_GuiItem_Widget::deleteDefaultTemplates()
+{
+    for (Plugin_GuiItem_Widget** slot : {&defaultCheckBoxWidget, &defaultComboBoxWidget, &defaultLineEditWidget}) {
+        releaseWidget(*slot);
+        *slot = nullptr;
+    }
+    const QList<AbstractTreeItem*> templates = std::exchange(_defaultTemplates, {});
+    for (AbstractTreeItem* templateItem : templates)
+        releaseWidget(templateItem);
 }

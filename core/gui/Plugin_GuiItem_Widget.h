@@ -22,7 +22,9 @@ class DataItemPool;
 class PluginInterface_GuiItem;
 class QAction;
 class QBoxLayout;
+class QContextMenuEvent;
 class QLabel;
+class QMouseEvent;
 class Signal_PortIn;
 class Signal_PortOut;
 
@@ -116,6 +118,58 @@ public:
     void notifyAfterRowInserted(AbstractTreeItem* child) override;
     void connectToAll() override;
     void disconnectFromAll() override;
+    // Paths and captions name GUI items by their tree id (the kind), as
+    // their unique id is empty.
+    QString getTreeItemFullInfoPath() const override;
+    QString getTreeItemShortInfoPath() const override;
+    // The title, cut to 23 characters and "..." from 26 characters on.
+    QString getCaptionText() const override;
+    // Leaves "custom-settings-dialog" out of saved projects, and the data
+    // paths too while an auto-connect path decides them.
+    AbstractTreeItemExportFilter* createExportFilter() override;
+
+    // --- Walks over the item and its descendants -------------------------------
+    // Hooks of the project: after a load the item before its children, before
+    // a close the children first.
+    void executeAfterConfigurationLoad();
+    void executeBeforeConfigurationClose();
+    // Warns of every data path that found no signal; true when all did.
+    bool checkConnectionsRecursive();
+    // Binds the ports whose paths name the signal that has become available.
+    void mapRecursive(DataItem* item, QString& path);
+    // Re-binds the ports of items that auto-connect to `path`, following the
+    // signal's access rights.
+    void updateAutoConnectRecursive(DataItem* item, QString& path);
+    void updateBasePathRecursive(QString& path, bool flag);
+    // Applies the style sheet ("[:CWD:]" standing for the base path) to the
+    // item and its descendants.
+    void refreshStyle();
+
+    // --- Help pages ------------------------------------------------------------
+    // One HTML table row, the rows alternating in colour.
+    QString appendDocTableRow(QStringList cells, QString tag);
+    // The header row; restarts the alternation.
+    QString appendDocTableHeader(QStringList headers);
+
+    // --- Scripts ---------------------------------------------------------------
+    // Reads a script file (relative paths below the base path) and hands its
+    // text on through executeScript.
+    void loadAndExecuteScript(QString& path);
+
+    // --- Default items for signals dropped on the panel ------------------------
+    // Collects the templates of all GUI item plug-ins and clones the check box,
+    // combo box and line edit kinds; stops the program when one is missing.
+    static void createDefaultTemplates();
+    // Hands the clones and the templates back to their plug-ins.
+    static void deleteDefaultTemplates();
+    static QList<AbstractTreeItem*> _defaultTemplates;
+    static Plugin_GuiItem_Widget* defaultCheckBoxWidget;
+    static Plugin_GuiItem_Widget* defaultComboBoxWidget;
+    static Plugin_GuiItem_Widget* defaultLineEditWidget;
+
+    // Key capture and the edit-mode press hook for the objects the item
+    // watches (item kinds install the item on themselves and their widgets).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // --- Binding helpers -----------------------------------------------------
     QString getNameIn() const { return dataInPath; }
@@ -174,6 +228,8 @@ public slots:
     void onSetEditMode(bool enabled);
     virtual void onSave();
     void disconnectAllPorts(bool input, bool output);
+    // Writes the bytes to the output signal, when one is bound.
+    void onReadyRead(QByteArray data);
     void onAutoGet(bool checked);
     void onSingleGet();
 
@@ -194,9 +250,11 @@ protected:
 
     // Rebuilds click value and click events from the on-click text.
     virtual void setOnClick(QString text);
-    // Applies the style sheet ("[:CWD:]" standing for the base path) to the
-    // item and its descendants.
-    void refreshStyle();
+    // A press on a watched object; in edit mode it opens the item's
+    // properties for editing.
+    virtual void onEventFilterMouseButtonPress(QMouseEvent* event);
+    // Offers the input signal's get requests.
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
     // Installs the item kind's inner widget.
     void setInputWidget(QWidget* widget) { inputWidget = widget; }
