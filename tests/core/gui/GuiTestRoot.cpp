@@ -57,3 +57,8 @@ void GuiTestRoot::onAutoConnect(Plugin_GuiItem_Widget* element, QString name)
     if (!accepted)
         qWarning().noquote() << QStringLiteral("%1 has no read or write access").arg(name);
 }
+
+void GuiTestRoot::onExecuteScript(QString script)
+{
+    scripts << script;
+}

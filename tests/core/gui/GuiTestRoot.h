@@ -4,13 +4,15 @@
 #include "DataItemPool.h"
 
 #include <QObject>
+#include <QStringList>
 
 class DataItem;
 class Plugin_GuiItem_Widget;
 
-// Stands in for the panel root and the project root around GUI items: it
-// holds a signal pool, hands it to the items it takes in and answers their
-// map and auto-connect requests as the project root does.
+// Stands in for the project root around GUI items: it holds a signal pool,
+// hands it to the items it takes in, answers their map and auto-connect
+// requests as the project root does, records the scripts they hand on and
+// sends the edit mode and the project folder.
 class GuiTestRoot : public QObject
 {
     Q_OBJECT
@@ -22,8 +24,15 @@ public:
     void attach(Plugin_GuiItem_Widget* item);
 
     DataItemPool pool;
+    bool editModeOn = false;
+    QString basePath;
+    QStringList scripts;
+
+signals:
+    void editMode(bool enabled);
 
 public slots:
+    void onExecuteScript(QString script);
     // Binds the element's input or output to the signal its path names.
     void onMap(Plugin_GuiItem_Widget* element, bool input);
     // Sets "data-out" and "data-in" from the signal's access rights.

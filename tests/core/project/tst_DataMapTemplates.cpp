@@ -115,9 +115,11 @@ TEST_F(DataMapTemplates, CoresOfEveryProtocolPlugin)
 TEST_F(DataMapTemplates, GuiItemPluginsAreLoadedAndAsked)
 {
     DataMap::getGuiItemTemplates(templates);
-    EXPECT_EQ(messages.texts(QtInfoMsg), QStringList({loaded("PGuiItem_Test"), "[1]Gui item 'testDisplay' loaded",
-                                                      "[1]Gui item 'checkBox' loaded"}));
-    ASSERT_EQ(templates.size(), 2);
+    EXPECT_EQ(messages.texts(QtInfoMsg),
+              QStringList({loaded("PGuiItem_Test"), "[1]Gui item 'testDisplay' loaded", "[1]Gui item 'checkBox' loaded",
+                           "[1]Gui item 'comboBox' loaded", "[1]Gui item 'lineEdit' loaded",
+                           "[1]Gui item 'testContainer' loaded"}));
+    ASSERT_EQ(templates.size(), 5);
     auto* plugin = qobject_cast<PluginInterface_GuiItem*>(PluginManager::load("PGuiItem_Test"));
     for (AbstractTreeItem* item : templates) {
         auto* widget = dynamic_cast<Plugin_GuiItem_Widget*>(item);
@@ -140,10 +142,11 @@ TEST_F(DataMapTemplates, GuiItemPluginsAreLoadedAndAsked)
     EXPECT_EQ(guiItem->property("createWidgetsCalls").toInt(), widgetsCalls);
     DataMap::getGuiItemTemplates(templates);
     EXPECT_EQ(guiItem->property("createWidgetsCalls").toInt(), widgetsCalls + 1);
-    // Two new templates, none shared with the first call's.
-    ASSERT_EQ(templates.size(), 5);
-    EXPECT_NE(templates[3], templates[0]);
-    EXPECT_NE(templates[4], templates[1]);
+    // Five new templates after the protocol's, none shared with the first
+    // call's.
+    ASSERT_EQ(templates.size(), 11);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(templates.mid(0, 5).contains(templates[6 + i]));
     EXPECT_TRUE(messages.texts(QtCriticalMsg).isEmpty());
 }
 

@@ -12,6 +12,8 @@ PGuiItem_Test_CheckBox::PGuiItem_Test_CheckBox(PluginInterface_GuiItem* plugin)
     setInputWidget(box);
     frameLayout->addWidget(box);
     connect(box, &QCheckBox::stateChanged, this, &Plugin_GuiItem_Widget::onStateChanged);
+    box->installEventFilter(this);
+    installEventFilter(this);
 }
 
 bool PGuiItem_Test_CheckBox::acceptsDataItem(DataItem* signal)

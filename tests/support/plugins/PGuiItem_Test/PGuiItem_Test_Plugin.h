@@ -5,7 +5,8 @@
 
 #include <QObject>
 
-// Root object of the test GUI item plug-in: a value display and a check box.
+// Root object of the test GUI item plug-in: a value display, stand-ins for
+// the check box, combo box and line edit kinds, and a container.
 // It counts the calls of createWidgets in its property "createWidgetsCalls",
 // so that a test sees the template collector reach it across the library
 // boundary.
