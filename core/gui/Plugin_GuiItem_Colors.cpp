@@ -25,17 +25,17 @@ Plugin_GuiItem_Colors::Plugin_GuiItem_Colors()
         {"dark gray", "darkgray"},
         {"light gray", "lightgray"},
     };
-    m_entries.reserve(int(sizeof(table) / sizeof(table[0])));
+    entries.reserve(int(sizeof(table) / sizeof(table[0])));
     for (const auto& row : table) {
         QColor color;
         color.setNamedColor(QLatin1String(row[1]));
-        m_entries.append({QString::fromLatin1(row[0]), QString::fromLatin1(row[1]), color.rgb()});
+        entries.append({QString::fromLatin1(row[0]), QString::fromLatin1(row[1]), color.rgb()});
     }
 }
 
 QString Plugin_GuiItem_Colors::getColor(unsigned int rgb) const
 {
-    for (const Entry& entry : m_entries) {
+    for (const Entry& entry : entries) {
         if (entry.value == rgb)
             return entry.displayName;
     }
@@ -44,7 +44,7 @@ QString Plugin_GuiItem_Colors::getColor(unsigned int rgb) const
 
 QRgb Plugin_GuiItem_Colors::getColor(QString name) const
 {
-    for (const Entry& entry : m_entries) {
+    for (const Entry& entry : entries) {
         if (entry.displayName == name)
             return entry.value;
     }
@@ -60,13 +60,13 @@ void Plugin_GuiItem_Colors::getColor(unsigned int argb, QString& name, unsigned 
 QMap<QString, QVariant> Plugin_GuiItem_Colors::options() const
 {
     QMap<QString, QVariant> map;
-    for (const Entry& entry : m_entries)
+    for (const Entry& entry : entries)
         map.insert(entry.displayName, QVariant(static_cast<unsigned int>(entry.value)));
     return map;
 }
 
 void Plugin_GuiItem_Colors::fillComboBox(QComboBox& box) const
 {
-    for (const Entry& entry : m_entries)
+    for (const Entry& entry : entries)
         box.insertItem(box.count(), QIcon(), entry.displayName, static_cast<unsigned int>(entry.value));
 }

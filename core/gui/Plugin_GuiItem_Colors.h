@@ -44,7 +44,7 @@ private:
         QRgb value;
     };
 
-    QVector<Entry> m_entries;
+    QVector<Entry> entries;
 };
 
 // The one table shared by all GUI items, built when the library is loaded.
