@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
@@ -161,7 +162,7 @@ QValidator* validatorFor(Check check)
 }
 
 // The help text of one common property; empty for those without one.
-QString documentationOf(const QString& key)
+QString composeDocumentation(const QString& key)
 {
     if (key == keyId)
         return QStringLiteral("The widget id is a string used to identify the widget within the GUI");
@@ -296,6 +297,18 @@ QString documentationOf(const QString& key)
                    "set</li><li>%3, %4: Update the widget with the new value</li></ul>")
             .arg(textNoAutoUpdate, textOnRequest, textOnNewData, textAllOnNewData);
     return QString();
+}
+
+// The texts are composed once and shared by every item: a panel makes
+// thousands of items, each with the same two dozen texts. Items are made on
+// the GUI thread only.
+QString documentationOf(const QString& key)
+{
+    static QHash<QString, QString> texts;
+    auto found = texts.constFind(key);
+    if (found == texts.constEnd())
+        found = texts.insert(key, composeDocumentation(key));
+    return *found;
 }
 
 // Binds one of the item's ports ("input" or "output") to the signal,
@@ -982,12 +995,16 @@ QWidget* Plugin_GuiItem_Widget::childWidgetAt(const QPoint& point)
 
 void Plugin_GuiItem_Widget::onSetEditMode(bool enabled)
 {
+    const bool changed = editMode != enabled;
     editMode = enabled;
     setProperty("edit-mode", enabled);
     // Style-sheet rules on the "edit-mode" property take effect only when the
-    // item is polished again.
-    style()->unpolish(this);
-    style()->polish(this);
+    // item is polished again; an unchanged mode (every item placed on the
+    // panel is told the current one) needs no new polish.
+    if (changed) {
+        style()->unpolish(this);
+        style()->polish(this);
+    }
 }
 
 // --- Click actions and style ------------------------------------------------------

@@ -43,7 +43,14 @@ void GuiTestPanel::configureTreeItem(AbstractTreeItem* item)
     root->attach(widget);
     connect(widget, &Plugin_GuiItem_Widget::executeScript, root, &GuiTestRoot::onExecuteScript,
             Qt::UniqueConnection);
-    connect(root, &GuiTestRoot::editMode, widget, &Plugin_GuiItem_Widget::onSetEditMode, Qt::UniqueConnection);
+    // Qt checks a unique connection against every receiver of the sender's
+    // signal, which makes wiring a panel of n items cost n squared; the
+    // panel remembers whom it wired instead.
+    if (!editModeReceivers.contains(widget)) {
+        editModeReceivers.insert(widget);
+        connect(root, &GuiTestRoot::editMode, widget, &Plugin_GuiItem_Widget::onSetEditMode);
+        connect(widget, &QObject::destroyed, this, [this, widget] { editModeReceivers.remove(widget); });
+    }
     widget->onSetEditMode(root->editModeOn);
     widget->setBasePath(root->basePath, false);
     if (model) {

@@ -3,6 +3,8 @@
 
 #include "Plugin_GuiItem_Widget.h"
 
+#include <QSet>
+
 class AbstractTreeModel;
 class GuiTestRoot;
 class QFrame;
@@ -41,6 +43,7 @@ private:
     QList<AbstractTreeItem*> templates;
     QFrame* container;
     AbstractTreeModel* model = nullptr;
+    QSet<QObject*> editModeReceivers;
 };
 
 #endif // GUITESTPANEL_H
