@@ -29,6 +29,11 @@ GuiTestPanel::GuiTestPanel(GuiTestRoot* root, QList<AbstractTreeItem*> templates
 
 GuiTestPanel::~GuiTestPanel()
 {
+    // The panel's widgets outlive its members; their last signals must not
+    // reach the set.
+    for (QObject* receiver : qAsConst(editModeReceivers))
+        disconnect(receiver, &QObject::destroyed, this, nullptr);
+    editModeReceivers.clear();
     deleteTreeItemChilds();
     for (AbstractTreeItem* templateItem : qAsConst(templates))
         deleteTreeItem(templateItem);
