@@ -31,17 +31,27 @@ QString layoutText(int containers, int itemsPerContainer)
     return text + QStringLiteral("</layout>");
 }
 
-std::unique_ptr<GuiTestPanel> shownPanel(GuiTestRoot& root)
+// A shown, empty panel, the signal its items bind to and the layout text
+// of the benchmark's size.
+struct ShownPanel
 {
-    auto panel = std::make_unique<GuiTestPanel>(
-        &root, QList<AbstractTreeItem*>{new PGuiItem_Test_Display(nullptr), new PGuiItem_Test_CheckBox(nullptr),
-                                        new PGuiItem_Test_ComboBox(nullptr), new PGuiItem_Test_LineEdit(nullptr),
-                                        new PGuiItem_Test_Container(nullptr)});
-    panel->resize(1200, 800);
-    panel->show();
-    QApplication::processEvents();
-    return panel;
-}
+    explicit ShownPanel(const benchmark::State& state)
+        : text(layoutText(int(state.range(0)), int(state.range(1))))
+    {
+        root.loadSignals(QStringLiteral("<signals><var name=\"u16\" type=\"uint16\"/></signals>"));
+        panel = std::make_unique<GuiTestPanel>(
+            &root, QList<AbstractTreeItem*>{new PGuiItem_Test_Display(nullptr), new PGuiItem_Test_CheckBox(nullptr),
+                                            new PGuiItem_Test_ComboBox(nullptr), new PGuiItem_Test_LineEdit(nullptr),
+                                            new PGuiItem_Test_Container(nullptr)});
+        panel->resize(1200, 800);
+        panel->show();
+        QApplication::processEvents();
+    }
+
+    GuiTestRoot root;
+    QString text;
+    std::unique_ptr<GuiTestPanel> panel;
+};
 
 // Runs the event loop until it has nothing left: shows, layouts, paints.
 void drainEvents()
@@ -69,10 +79,9 @@ void BM_ReferenceParse(benchmark::State& state)
 
 void BM_BuildPanel(benchmark::State& state)
 {
-    GuiTestRoot root;
-    root.loadSignals(QStringLiteral("<signals><var name=\"u16\" type=\"uint16\"/></signals>"));
-    const QString text = layoutText(int(state.range(0)), int(state.range(1)));
-    auto panel = shownPanel(root);
+    ShownPanel shown(state);
+    GuiTestPanel* panel = shown.panel.get();
+    const QString& text = shown.text;
     for (auto _ : state) {
         panel->loadLayout(text);
         drainEvents();
@@ -86,10 +95,9 @@ void BM_BuildPanel(benchmark::State& state)
 
 void BM_DeletePanel(benchmark::State& state)
 {
-    GuiTestRoot root;
-    root.loadSignals(QStringLiteral("<signals><var name=\"u16\" type=\"uint16\"/></signals>"));
-    const QString text = layoutText(int(state.range(0)), int(state.range(1)));
-    auto panel = shownPanel(root);
+    ShownPanel shown(state);
+    GuiTestPanel* panel = shown.panel.get();
+    const QString& text = shown.text;
     for (auto _ : state) {
         state.PauseTiming();
         panel->loadLayout(text);
