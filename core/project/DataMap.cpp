@@ -1,7 +1,196 @@
 #include "DataMap.h"
 
+#include "BrowserBox.h"
+#include "ComInterface.h"
+#include "ConfigHandler.h"
+#include "DataItemPool.h"
 #include "GuiItemTemplates.h"
+#include "HelpBox.h"
+#include "PluginManager.h"
 #include "PluginTemplates.h"
+#include "Plugin_GuiItem_Widget.h"
+#include "PropertyBox.h"
+#include "Signal_Data.h"
+#include "ToolBox.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QTimer>
+
+namespace {
+
+constexpr int defaultGuiPeriod = 500;
+
+} // namespace
+
+DataMap::DataMap(QMainWindow* mainWindow, QWidget* userWidget, QCommandLineParser* parser)
+    : QObject(nullptr)
+{
+    qRegisterMetaType<Signal_Data>("Signal_Data");
+    pluginManager = new PluginManager();
+    this->mainWindow = mainWindow;
+
+    Plugin_GuiItem_Widget::createDefaultTemplates();
+
+    createPropertyBox();
+    createToolBox();
+    createHelpBox(parser);
+    createBrowserBox();
+    resetWindows();
+
+    configHandler = new ConfigHandler();
+    configHandler->mainWindow = mainWindow;
+    configHandler->userWidget = userWidget;
+
+    connect(configHandler, &ConfigHandler::startEditProperty, propertyBox, &PropertyBox::onSetItem,
+            Qt::UniqueConnection);
+    connect(configHandler, &ConfigHandler::stopEditProperty, propertyBox, &PropertyBox::onUnsetItem,
+            Qt::UniqueConnection);
+    connect(configHandler, &ConfigHandler::disableEditProperty, propertyBox, &PropertyBox::onDisable,
+            Qt::UniqueConnection);
+    connect(configHandler, &ConfigHandler::enableEditProperty, propertyBox, &PropertyBox::onEnable,
+            Qt::UniqueConnection);
+    connect(configHandler, &ConfigHandler::resetGui, this, &DataMap::reset);
+    connect(configHandler, &ConfigHandler::showCommUi, this, &DataMap::onShowCommUi);
+    connect(configHandler, &ConfigHandler::loadStyleSheet, this, &DataMap::loadStyleSheet);
+    connect(propertyBox, &PropertyBox::sigSelectSignal, browserBox, &BrowserBox::onSelectSignal,
+            Qt::UniqueConnection);
+    connect(helpBox, &HelpBox::executeScript, configHandler, &ConfigHandler::onExecuteScript, Qt::DirectConnection);
+
+    configHandler->createModel();
+    browserBox->setModel(configHandler->model);
+
+    guiTimer = new QTimer(this);
+    connect(guiTimer, &QTimer::timeout, this, &DataMap::onGuiTimer);
+    guiTimer->start(defaultGuiPeriod);
+}
+
+DataMap::~DataMap()
+{
+    guiTimer->stop();
+    browserBox->setModel(nullptr);
+    delete configHandler;
+    configHandler = nullptr;
+    // The libraries stay mapped after unloading, so the templates released
+    // below still reach the plug-ins that made them.
+    delete pluginManager;
+    pluginManager = nullptr;
+    PluginManager::unloadAll();
+    helpBox->deleteTemplates();
+    Plugin_GuiItem_Widget::deleteDefaultTemplates();
+}
+
+void DataMap::createPropertyBox()
+{
+    propertyBox = new PropertyBox(QStringLiteral("Property box"), mainWindow);
+    prepareDock(propertyBox);
+}
+
+void DataMap::createToolBox()
+{
+    toolBox = new ToolBox(mainWindow);
+    prepareDock(toolBox);
+}
+
+void DataMap::createHelpBox(QCommandLineParser* parser)
+{
+    helpBox = new HelpBox(parser, mainWindow);
+    prepareDock(helpBox);
+}
+
+void DataMap::createBrowserBox()
+{
+    browserBox = new BrowserBox(mainWindow);
+    prepareDock(browserBox);
+}
+
+void DataMap::prepareDock(QDockWidget* dock)
+{
+    dock->hide();
+    dock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    dock->toggleViewAction()->setVisible(false);
+}
+
+void DataMap::resetWindows()
+{
+    toolBox->setFloating(false);
+    mainWindow->addDockWidget(Qt::LeftDockWidgetArea, toolBox);
+    propertyBox->setFloating(false);
+    mainWindow->addDockWidget(Qt::RightDockWidgetArea, propertyBox);
+    browserBox->setFloating(false);
+    mainWindow->addDockWidget(Qt::LeftDockWidgetArea, browserBox);
+    helpBox->setFloating(true);
+    helpBox->setGeometry(QRect(mainWindow->pos() + QPoint(40, 100), QSize(1000, 800)));
+}
+
+void DataMap::setMenu(QMenu*, QMenu* help, QMenu* view)
+{
+    view->addAction(browserBox->toggleViewAction());
+    view->addAction(toolBox->toggleViewAction());
+    view->addAction(propertyBox->toggleViewAction());
+    help->addAction(helpBox->toggleViewAction());
+}
+
+bool DataMap::isEditMode()
+{
+    return configHandler->isEditMode();
+}
+
+void DataMap::setEditMode(bool on)
+{
+    for (QDockWidget* dock : {static_cast<QDockWidget*>(helpBox), static_cast<QDockWidget*>(toolBox),
+                              static_cast<QDockWidget*>(propertyBox), static_cast<QDockWidget*>(browserBox)})
+        dock->toggleViewAction()->setVisible(true);
+    const QList<QPair<QDockWidget*, bool*>> editDocks{
+        {toolBox, &toolBoxVisible}, {propertyBox, &propertyBoxVisible}, {browserBox, &browserBoxVisible}};
+    if (!on) {
+        captureState();
+        configHandler->setEditMode(false);
+        for (const auto& entry : editDocks) {
+            entry.first->toggleViewAction()->setEnabled(false);
+            entry.first->hide();
+        }
+    } else {
+        configHandler->setEditMode(true);
+        for (const auto& entry : editDocks) {
+            entry.first->toggleViewAction()->setEnabled(true);
+            entry.first->setVisible(*entry.second);
+        }
+    }
+    emit sigStateChanged();
+}
+
+void DataMap::captureState()
+{
+    toolBoxVisible = toolBox->isVisible();
+    propertyBoxVisible = propertyBox->isVisible();
+    browserBoxVisible = browserBox->isVisible();
+}
+
+void DataMap::refreshStyle()
+{
+    if (configHandler->layout)
+        configHandler->layout->refreshStyle();
+}
+
+void DataMap::onGuiTimer()
+{
+    if (configHandler->dataItemPool)
+        configHandler->dataItemPool->updateOwners();
+}
+
+void DataMap::onShowCommUi()
+{
+    if (configHandler->comInterface && configHandler->comInterface->getComUi())
+        configHandler->comInterface->getComUi()->show();
+}
+
+void DataMap::reset()
+{
+    if (configHandler->dataItemPool)
+        configHandler->dataItemPool->reset();
+}
 
 void DataMap::getGuiItemTemplates(QList<AbstractTreeItem*>& templates)
 {

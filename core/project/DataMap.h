@@ -5,23 +5,90 @@
 
 #include <QList>
 #include <QObject>
+#include <QString>
 
 class AbstractTreeItem;
+class BrowserBox;
+class ConfigHandler;
+class QDockWidget;
+class HelpBox;
+class PluginManager;
+class PropertyBox;
+class QCommandLineParser;
+class QMainWindow;
+class QMenu;
+class QTimer;
+class ToolBox;
 
-// The workbench's central object. So far it offers the plug-in template
-// discovery: one fresh template item for every GUI item kind, protocol and
-// communication device kind that the plug-ins in the plug-in folder provide.
+// The workbench's central object: the main window drives the core library
+// through it. It owns the project root and the plug-in manager, creates and
+// places the four docks of the workbench (tool box, property box, browser
+// box, help box), shows the edit docks in edit mode, runs the GUI refresh
+// timer and finds the plug-ins' templates.
 class QVKAVRIO_EXPORT DataMap : public QObject
 {
     Q_OBJECT
 
 public:
+    DataMap(QMainWindow* mainWindow, QWidget* userWidget, QCommandLineParser* parser);
+    ~DataMap() override;
+
+    bool isEditMode();
+    // Shows the edit docks as the user left them on entering edit mode, and
+    // remembers and hides them on leaving it.
+    void setEditMode(bool on);
+    // Puts the four docks at their default places.
+    void resetWindows();
+    // Adds the docks' toggle actions to the main window's menus.
+    void setMenu(QMenu* options, QMenu* help, QMenu* view);
+    // Records the current visibility of the three edit docks.
+    void captureState();
+    void refreshStyle();
+
+    ConfigHandler* getConfigHandler() const { return configHandler; }
+    QTimer* getGuiTimer() const { return guiTimer; }
+
     // Plug-in template discovery, one operation per plug-in family; see
-    // GuiItemTemplates and PluginTemplates, which do the work. The caller owns the templates and
-    // hands each back to the plug-in that made it.
+    // GuiItemTemplates and PluginTemplates, which do the work. The caller
+    // owns the templates and hands each back to the plug-in that made it.
     static void getGuiItemTemplates(QList<AbstractTreeItem*>& templates);
     static void getProtocolTemplates(QList<AbstractTreeItem*>& templates);
     static void getComTemplates(QList<AbstractTreeItem*>& templates);
+
+    QString lastPath;
+
+signals:
+    void loadStyleSheet(QString path);
+    void sigStateChanged(QString text = QString());
+
+public slots:
+    // Pushes the newest signal values to the GUI items that show them.
+    void onGuiTimer();
+    void onShowCommUi();
+    void reset();
+
+private:
+    void createToolBox();
+    void createPropertyBox();
+    void createBrowserBox();
+    void createHelpBox(QCommandLineParser* parser);
+    // Hides a new edit dock and its menu entry, and keeps it to the sides.
+    void prepareDock(QDockWidget* dock);
+
+    QTimer* guiTimer = nullptr;
+    QMainWindow* mainWindow = nullptr;
+    ToolBox* toolBox = nullptr;
+    PropertyBox* propertyBox = nullptr;
+    BrowserBox* browserBox = nullptr;
+    HelpBox* helpBox = nullptr;
+    PluginManager* pluginManager = nullptr;
+    // Visibility of the edit docks while edit mode is off; false until the
+    // main window captures them, so that an edit mode restored from the
+    // settings before that shows none.
+    bool toolBoxVisible = false;
+    bool propertyBoxVisible = false;
+    bool browserBoxVisible = false;
+    ConfigHandler* configHandler = nullptr;
 };
 
 #endif // DATAMAP_H

@@ -1,0 +1,89 @@
+#ifndef MAINWINDOW_H
+#define MAINWINDOW_H
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QStringList>
+
+class AboutDialog;
+class DataMap;
+class LogBox;
+class MainWindowForm;
+class QAction;
+class QActionGroup;
+class QCommandLineParser;
+class QMenu;
+class QPluginLoader;
+class QvLog;
+
+// The frame of the workbench: the panel area in its middle, the log dock at
+// the bottom, menus and status bar. It routes the program's messages into
+// the log dock and creates the central object that owns the open project
+// and the other docks.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // The parser must outlive the window.
+    explicit MainWindow(QCommandLineParser* parser, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    DataMap* getDataMap() const { return dataMap; }
+    LogBox* getLogDock() const { return logDock; }
+
+public slots:
+    // Shows one message of the program's message log; GUI thread only.
+    void onMessage(QString text, bool criticalDialog);
+    void onLoadStyleSheet(QString path);
+    void onStateChanged(QString text);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildForm();
+    void createActions();
+    void createMenus();
+    void updateActions();
+    void loadStyleFromCommandLine(QCommandLineParser* parser);
+    void applyStyleSheet();
+    void loadFileFromCommandLine(QCommandLineParser* parser);
+    void readSettings();
+    void createAboutDialog();
+
+    MainWindowForm* ui = nullptr;
+    DataMap* dataMap = nullptr;
+    LogBox* logDock = nullptr;
+    QStringList recentFiles;
+    QPluginLoader* testPluginLoader = nullptr;
+    QMenu* fileMenu = nullptr;
+    QMenu* recentFilesMenu = nullptr;
+    QMenu* helpMenu = nullptr;
+    QMenu* optionsMenu = nullptr;
+    QMenu* viewMenu = nullptr;
+    QMenu* stylesMenu = nullptr;
+    QAction* loadAction = nullptr;
+    QAction* newAction = nullptr;
+    QAction* saveAction = nullptr;
+    QAction* saveAsAction = nullptr;
+    QAction* closeAction = nullptr;
+    QActionGroup* recentFilesGroup = nullptr;
+    QAction* exitAction = nullptr;
+    QAction* editModeAction = nullptr;
+    QAction* runTestAction = nullptr;
+    QAction* resetWindowsAction = nullptr;
+    QAction* aboutAction = nullptr;
+    QAction* deleteHistoryAction = nullptr;
+    QLabel sizeLabel;
+    QLabel versionLabel;
+    QActionGroup* styleGroup = nullptr;
+    QAction* defaultStyleAction = nullptr;
+    QAction* blueStyleAction = nullptr;
+    QAction* lumenoStyleAction = nullptr;
+    AboutDialog* aboutDialog = nullptr;
+    // The log sink this window made and handed to the core library.
+    QvLog* logSink = nullptr;
+};
+
+#endif // MAINWINDOW_H

@@ -1,0 +1,124 @@
+#include "MessageHandler.h"
+
+#include "MessageHandlerThreadInterface.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QThread>
+
+#include <cstdio>
+
+MainWindow* g_mainWindow = nullptr;
+QPlainTextEdit* g_messageTextEdit = nullptr;
+
+namespace {
+
+// Which kinds pass: fatal always, critical from 1, warning from 2, info
+// from 3, debug from 4.
+constexpr int verbosityLevel = 3;
+// Info messages marked "[1]" or "[2]" are detail the log leaves out.
+constexpr int infoDetailLevel = 0;
+
+// The message box needs a screen someone looks at; on the offscreen and
+// minimal platforms (tests, scripted runs) it would wait for a click that
+// never comes.
+bool canShowDialogs()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return false;
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+bool isGuiThread()
+{
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+void showFatalBox(const QString& text)
+{
+    QMessageBox::critical(nullptr, QStringLiteral("Fatal error"), text, QMessageBox::Ok);
+}
+
+} // namespace
+
+void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& msg)
+{
+    QString message = msg;
+    // Qt's debug stream quotes a string argument.
+    if (message.size() >= 2 && message.startsWith(QLatin1Char('"')) && message.endsWith(QLatin1Char('"')))
+        message = message.mid(1, message.size() - 2);
+    // The text ends at a zero character, as it would in a C string.
+    const int end = message.indexOf(QChar(0));
+    if (end >= 0)
+        message.truncate(end);
+
+    switch (type) {
+    case QtFatalMsg:
+        forwardMessage(context, QStringLiteral(">>> FATAL    : %1").arg(message), !message.isEmpty());
+        break;
+    case QtCriticalMsg:
+        if (verbosityLevel >= 1)
+            forwardMessage(context, QStringLiteral(">>> CRITICAL : %1").arg(message), false);
+        break;
+    case QtWarningMsg:
+        if (verbosityLevel >= 2)
+            forwardMessage(context, QStringLiteral(">>> WARNING  : %1").arg(message), false);
+        break;
+    case QtInfoMsg: {
+        if (verbosityLevel < 3)
+            break;
+        int markerLevel = 0;
+        if (message.startsWith(QLatin1String("[0]")))
+            markerLevel = 0;
+        else if (message.startsWith(QLatin1String("[1]")))
+            markerLevel = 1;
+        else if (message.startsWith(QLatin1String("[2]")))
+            markerLevel = 2;
+        else
+            markerLevel = -1;
+        if (markerLevel > infoDetailLevel)
+            break;
+        forwardMessage(context, markerLevel < 0 ? message : message.mid(3), false);
+        break;
+    }
+    case QtDebugMsg:
+        if (verbosityLevel >= 4)
+            forwardMessage(context,
+                           QStringLiteral(">>> DEBUG    : %1 <%2>")
+                               .arg(message, QString::fromUtf8(context.function ? context.function : "")),
+                           false);
+        break;
+    }
+}
+
+void forwardMessage(const QMessageLogContext&, const QString& text, bool criticalDialog)
+{
+    if (criticalDialog) {
+        // Qt aborts the program as soon as the handler returns: the line
+        // must be out before that, also when standard output is a pipe.
+        std::fputs(text.toUtf8().constData(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        // For the same reason the box is shown here, in the GUI thread; the
+        // queued message would never be handled.
+        if (isGuiThread() && canShowDialogs())
+            showFatalBox(text);
+    }
+    // The carrier is freed as soon as it has emitted: the queued connection
+    // has copied the text already. A carrier left to deleteLater would pile
+    // up in a thread without an event loop.
+    MessageHandlerThreadInterface carrier(text, criticalDialog);
+}
+
+void showMessage(const QString& text, bool criticalDialog)
+{
+    if (criticalDialog && canShowDialogs())
+        showFatalBox(text);
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    std::fflush(stderr);
+    if (g_messageTextEdit)
+        g_messageTextEdit->appendPlainText(text);
+}

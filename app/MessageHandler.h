@@ -1,0 +1,29 @@
+#ifndef MESSAGEHANDLER_H
+#define MESSAGEHANDLER_H
+
+#include <QString>
+#include <QtGlobal>
+
+class MainWindow;
+class QPlainTextEdit;
+
+// Qt's message log of the whole program goes through messageHandler: it
+// drops debug and detailed info messages, marks warnings, criticals and
+// fatals, and hands each message to the main window, from any thread.
+
+// The window that receives the messages, and the log view they go into. Set
+// in the GUI thread while the window is built, before the handler is
+// installed; cleared after it is removed.
+extern MainWindow* g_mainWindow;
+extern QPlainTextEdit* g_messageTextEdit;
+
+void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& msg);
+// Hands one formatted message to the GUI thread; a critical one is written
+// to standard output at once as well.
+void forwardMessage(const QMessageLogContext& context, const QString& text, bool criticalDialog);
+// What the main window does with a message in the GUI thread: the "Fatal
+// error" box for a critical one (where the platform can show it), an echo
+// on standard error, and a line in the log view.
+void showMessage(const QString& text, bool criticalDialog);
+
+#endif // MESSAGEHANDLER_H

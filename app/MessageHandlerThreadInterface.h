@@ -1,0 +1,21 @@
+#ifndef MESSAGEHANDLERTHREADINTERFACE_H
+#define MESSAGEHANDLERTHREADINTERFACE_H
+
+#include <QObject>
+#include <QString>
+
+// Carries one formatted message from whatever thread emitted it to the main
+// window: made in the emitting thread, it hands the text on through a
+// queued connection at once.
+class MessageHandlerThreadInterface : public QObject
+{
+    Q_OBJECT
+
+public:
+    MessageHandlerThreadInterface(QString text, bool criticalDialog);
+
+signals:
+    void message(QString text, bool criticalDialog = false);
+};
+
+#endif // MESSAGEHANDLERTHREADINTERFACE_H

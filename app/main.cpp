@@ -1,0 +1,60 @@
+// The workbench program: parses the command line and runs the main window.
+#include "MainWindow.h"
+#include "Version.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+#include <memory>
+
+namespace {
+
+void describeCommandLine(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(QStringLiteral("Kavrio GUI"));
+    parser.addHelpOption();
+    parser.addOption(QCommandLineOption({QStringLiteral("f"), QStringLiteral("file")},
+                                        QStringLiteral("Absolute path to the configuration file to be loaded. Optional."),
+                                        QStringLiteral("value"), QString()));
+    parser.addOption(QCommandLineOption(
+        {QStringLiteral("s"), QStringLiteral("kavrio-stylesheet")},
+        QStringLiteral("Stylesheet to be used. Values={default, blue, lumeno, absolute-path-to-file}.Optional."),
+        QStringLiteral("value"), QString()));
+    parser.addVersionOption();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qunsetenv("QT_DEVICE_PIXEL_RATIO");
+    QCoreApplication::setApplicationVersion(Version(2, 38, 0).toString());
+
+    // Help, version and command-line errors are answered without a window,
+    // so they work without a display: a plain application object answers
+    // them and the program ends.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    {
+        QCommandLineParser probe;
+        describeCommandLine(probe);
+        if (!probe.parse(arguments) || probe.isSet(QStringLiteral("help")) || probe.isSet(QStringLiteral("version"))
+            || probe.isSet(QStringLiteral("help-all"))) {
+            QCoreApplication core(argc, argv);
+            probe.process(core);
+            return 0;
+        }
+    }
+
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    describeCommandLine(parser);
+    parser.process(app);
+
+    auto window = std::make_unique<MainWindow>(&parser);
+    window->show();
+    const int result = QApplication::exec();
+    window.reset();
+    return result;
+}
