@@ -71,6 +71,9 @@ struct KindCase
 const QList<KindCase> kinds{
     {"label", "Label", "Display data as text or static text\r\n\r\n", standardPage,
      styleSheetDoc("PGuiItem_Label_Widget", {{"Label", "QLabel", "__label"}, titleRow, unitRow})},
+    {"lineEdit", "Line Edit", "Display and modify data using a single line of plain text.\r\n",
+     standardPage + "\r\n",
+     styleSheetDoc("PGuiItem_LineEdit_Widget", {{"Line edit", "QLineEdit", "__lineEdit"}, titleRow, unitRow})},
 };
 
 class PluginBasic : public ControlsFixture
@@ -197,6 +200,7 @@ TEST_F(PluginBasic, SignalTypesEachKindAccepts)
                             "u8"};
     const QList<QPair<const char*, QList<bool>>> accepted{
         {"label", {1, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"lineEdit", {1, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
     };
     for (const auto& row : accepted) {
         for (int i = 0; i < paths.size(); ++i) {
