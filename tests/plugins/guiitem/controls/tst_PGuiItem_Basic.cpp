@@ -12,11 +12,13 @@
 #include "Signal_PortIn.h"
 #include "Signal_PortOut.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QJsonObject>
+#include <QPixmap>
 #include <QPluginLoader>
 
 #include <set>
@@ -69,6 +71,10 @@ struct KindCase
 
 // In the order the plug-in hands them out.
 const QList<KindCase> kinds{
+    {"checkBox", "Check Box", "Display and modify boolean data by ticking a check box\r\n", standardPage,
+     styleSheetDoc("PGuiItem_CheckBox_Widget", {{"Check box", "QCheckBox", "__checkBox"}})},
+    {"comboBox", "Combo Box", "Display and modify data by selecting it from a drop down box\r\n", standardPage,
+     styleSheetDoc("PGuiItem_ComboBox_Widget", {{"Combo box", "QComboBox", "__comboBox"}, titleRow, unitRow})},
     {"label", "Label", "Display data as text or static text\r\n\r\n", standardPage,
      styleSheetDoc("PGuiItem_Label_Widget", {{"Label", "QLabel", "__label"}, titleRow, unitRow})},
     {"lineEdit", "Line Edit", "Display and modify data using a single line of plain text.\r\n",
@@ -201,6 +207,8 @@ TEST_F(PluginBasic, SignalTypesEachKindAccepts)
     const QList<QPair<const char*, QList<bool>>> accepted{
         {"label", {1, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
         {"lineEdit", {1, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"checkBox", {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"comboBox", {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1}},
     };
     for (const auto& row : accepted) {
         for (int i = 0; i < paths.size(); ++i) {
@@ -220,3 +228,40 @@ TEST_F(PluginBasic, SignalTypesEachKindAccepts)
     }
 }
 
+// The four items on one panel, bound and showing values. The picture is
+// written to the file that KAVRIO_PANEL_GRAB names, for the documentation.
+TEST_F(PluginBasic, PanelOfTheFirstItemsRenders)
+{
+    Plugin_GuiItem_Widget* label = create("label");
+    // A label that only shows a signal would be greyed out.
+    label->setKavrioProperty("enabled", "enabled");
+    bind(label, "u16", QString());
+    Plugin_GuiItem_Widget* lineEdit = create("lineEdit");
+    lineEdit->setKavrioProperty("title", "Setpoint");
+    bind(lineEdit, "s16", "s16");
+    Plugin_GuiItem_Widget* checkBox = create("checkBox");
+    checkBox->setKavrioProperty("title", "Pump on");
+    bind(checkBox, "flag", "flag");
+    Plugin_GuiItem_Widget* comboBox = create("comboBox");
+    bind(comboBox, "mode", "mode");
+    QWidget* panel = showInWindow({label, lineEdit, checkBox, comboBox});
+    panel->resize(260, 150);
+    write("u16", "23");
+    write("s16", "-40");
+    write("flag", "1");
+    write("mode", "1");
+    ASSERT_TRUE(waitFor([&] { return label->getValue() == "23"; }));
+    QApplication::processEvents();
+
+    const QPixmap picture = panel->grab();
+    EXPECT_FALSE(picture.isNull());
+    for (QWidget* item : {static_cast<QWidget*>(label), static_cast<QWidget*>(lineEdit),
+                          static_cast<QWidget*>(checkBox), static_cast<QWidget*>(comboBox)}) {
+        EXPECT_TRUE(item->isVisible());
+        EXPECT_GT(item->height(), 0);
+    }
+    const QString target = qEnvironmentVariable("KAVRIO_PANEL_GRAB");
+    if (!target.isEmpty()) {
+        EXPECT_TRUE(picture.save(target, "PNG")) << target.toStdString();
+    }
+}
