@@ -1,0 +1,267 @@
+// The plug-in as the workbench meets it: the file in the build's plug-in
+// folder, its metadata, the root object's casts and factory, and the built-in
+// resources and help texts of every item kind.
+#include "ControlsFixture.h"
+
+#include "GuiItemTemplates.h"
+#include "KavrioProperty.h"
+#include "Platform.h"
+#include "PluginInterface_GuiItem.h"
+#include "PluginManager.h"
+#include "Plugin_GuiItem_Widget.h"
+#include "Signal_PortIn.h"
+#include "Signal_PortOut.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QJsonObject>
+#include <QPixmap>
+#include <QPluginLoader>
+
+#include <set>
+
+namespace {
+
+const QString pluginName = QStringLiteral("PGuiItem_Basic");
+
+QString pluginPath()
+{
+    return QDir(QStringLiteral(KAVRIO_PLUGIN_DIR)).absoluteFilePath(pluginName + Platform::pluginSuffix());
+}
+
+QByteArray readResource(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<missing ") + path.toUtf8() + '>';
+    return file.readAll();
+}
+
+// The header of every element table, then rows alternating in colour.
+QString styleSheetDoc(const char* className, const QList<QStringList>& rows)
+{
+    QString text = QStringLiteral("Widget class: %1<br/>Elements:<table>  <tr style='background-color:#B7DEE8'>"
+                                  "<th>Element</th><th>Class</th><th>ID</th></tr>")
+                       .arg(QString::fromLatin1(className));
+    for (int i = 0; i < rows.size(); ++i)
+        text += QStringLiteral("<tr style='background-color:%1'><td>%2</td><td>%3</td><td>%4</td></tr>")
+                    .arg(i % 2 ? QStringLiteral("#B7DEE8") : QStringLiteral("#DAEEF3"), rows[i][0], rows[i][1],
+                         rows[i][2]);
+    return text + QStringLiteral("</table> See the <a href=':/help/stylesheet.html'>style sheet</a> page for more "
+                                 "information on style sheet.");
+}
+
+const QStringList titleRow{"Title label", "QLabel", "__title"};
+const QStringList unitRow{"Unit label", "QLabel", "__unit"};
+
+const QByteArray standardPage = "<H1>${name}</H1>\r\n<br/>${icon}<br/>\r\n\r\n${brief}\r\n\r\n<h2>Properties</h2>\r\n"
+                                "${properties}";
+
+struct KindCase
+{
+    const char* kind;
+    const char* displayName;
+    QByteArray brief;
+    QByteArray page;
+    QString styleSheet;
+};
+
+// In the order the plug-in hands them out.
+const QList<KindCase> kinds{
+    {"checkBox", "Check Box", "Display and modify boolean data by ticking a check box\r\n", standardPage,
+     styleSheetDoc("PGuiItem_CheckBox_Widget", {{"Check box", "QCheckBox", "__checkBox"}})},
+    {"comboBox", "Combo Box", "Display and modify data by selecting it from a drop down box\r\n", standardPage,
+     styleSheetDoc("PGuiItem_ComboBox_Widget", {{"Combo box", "QComboBox", "__comboBox"}, titleRow, unitRow})},
+    {"label", "Label", "Display data as text or static text\r\n\r\n", standardPage,
+     styleSheetDoc("PGuiItem_Label_Widget", {{"Label", "QLabel", "__label"}, titleRow, unitRow})},
+    {"lineEdit", "Line Edit", "Display and modify data using a single line of plain text.\r\n",
+     standardPage + "\r\n",
+     styleSheetDoc("PGuiItem_LineEdit_Widget", {{"Line edit", "QLineEdit", "__lineEdit"}, titleRow, unitRow})},
+};
+
+class PluginBasic : public ControlsFixture
+{
+};
+
+} // namespace
+
+TEST_F(PluginBasic, CollectorLoadsTheBuiltPluginWithItsKindsInOrder)
+{
+    // The program's plug-in folder is the one the build fills.
+    ASSERT_EQ(Platform::pluginFolder(), QDir(QStringLiteral(KAVRIO_PLUGIN_DIR)).absolutePath());
+    ASSERT_TRUE(QFileInfo(pluginPath()).isFile()) << pluginPath().toStdString();
+
+    QObject* root = PluginManager::load(pluginName);
+    ASSERT_NE(root, nullptr);
+    auto* plugin = qobject_cast<PluginInterface_GuiItem*>(root);
+    ASSERT_NE(plugin, nullptr);
+
+    QList<AbstractTreeItem*> collected{nullptr};
+    GuiItemTemplates::getGuiItemTemplates(collected);
+    ASSERT_EQ(collected.size(), kinds.size() + 1);
+    EXPECT_EQ(collected[0], nullptr);
+    QStringList loadedLines;
+    for (int i = 0; i < kinds.size(); ++i) {
+        auto* item = dynamic_cast<Plugin_GuiItem_Widget*>(collected[i + 1]);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->getObjectType(), kinds[i].kind);
+        EXPECT_EQ(item->getDisplayName(), kinds[i].displayName);
+        EXPECT_EQ(item->getPlugin(), plugin);
+        EXPECT_FALSE(item->acceptsTreeItemChilds());
+        loadedLines << QStringLiteral("[1]Gui item '%1' loaded").arg(kinds[i].kind);
+        plugin->deleteWidget(item);
+    }
+    for (const QString& line : loadedLines)
+        EXPECT_TRUE(messages.contains(QtInfoMsg, line)) << line.toStdString();
+    EXPECT_TRUE(messages.texts(QtCriticalMsg).isEmpty());
+}
+
+TEST_F(PluginBasic, MetadataAndCasts)
+{
+    QPluginLoader loader(pluginPath());
+    const QJsonObject metaData = loader.metaData();
+    EXPECT_EQ(metaData.value("IID").toString(), "org.kavrio.PluginInterface_GuiItem.Core");
+    EXPECT_EQ(metaData.value("className").toString(), "PGuiItem_Basic");
+
+    QObject* root = PluginManager::load(pluginName);
+    ASSERT_NE(root, nullptr);
+    // The library keeps one root object.
+    EXPECT_EQ(PluginManager::load(pluginName), root);
+    void* interfacePart = static_cast<void*>(qobject_cast<PluginInterface_GuiItem*>(root));
+    ASSERT_NE(interfacePart, nullptr);
+    EXPECT_NE(interfacePart, static_cast<void*>(root));
+    EXPECT_EQ(root->qt_metacast("PGuiItem_Basic"), static_cast<void*>(root));
+    EXPECT_EQ(root->qt_metacast("PluginInterface_GuiItem"), interfacePart);
+    EXPECT_EQ(root->qt_metacast("org.kavrio.PluginInterface_GuiItem.Interface"), interfacePart);
+    EXPECT_EQ(root->qt_metacast("QObject"), static_cast<void*>(root));
+    EXPECT_EQ(root->qt_metacast("PluginInterface_Com"), nullptr);
+    EXPECT_EQ(root->qt_metacast(nullptr), nullptr);
+    // The plug-in manager reaches it under the common identifier.
+    EXPECT_NE(root->qt_metacast("org.kavrio.Plugin.Interface"), nullptr);
+}
+
+TEST_F(PluginBasic, EveryCallMakesAFreshSetAndNullIsNotDeleted)
+{
+    auto* plugin = qobject_cast<PluginInterface_GuiItem*>(PluginManager::load(pluginName));
+    ASSERT_NE(plugin, nullptr);
+    QList<Plugin_GuiItem_Widget*> widgets{nullptr};
+    plugin->createWidgets(widgets);
+    plugin->createWidgets(widgets);
+    ASSERT_EQ(widgets.size(), 2 * kinds.size() + 1);
+    EXPECT_EQ(widgets[0], nullptr);
+    std::set<Plugin_GuiItem_Widget*> distinct(widgets.begin() + 1, widgets.end());
+    EXPECT_EQ(distinct.size(), size_t(2 * kinds.size()));
+    for (int i = 0; i < kinds.size(); ++i)
+        EXPECT_EQ(widgets[1 + kinds.size() + i]->getObjectType(), kinds[i].kind);
+
+    // The sets are independent: changing one item leaves its twin alone.
+    widgets[1]->setKavrioProperty("title", "first");
+    EXPECT_EQ(widgets[1 + kinds.size()]->getKavrioProperty("title"), QString());
+
+    plugin->deleteWidget(nullptr);
+    for (int i = 1; i < widgets.size(); ++i)
+        plugin->deleteWidget(widgets[i]);
+}
+
+TEST_F(PluginBasic, ResourcesAndHelpOfEveryKind)
+{
+    for (const KindCase& c : kinds) {
+        SCOPED_TRACE(c.kind);
+        Plugin_GuiItem_Widget* prototype = templateOf(QString::fromLatin1(c.kind));
+        ASSERT_NE(prototype, nullptr);
+        const QString folder = QStringLiteral(":/PGuiItem_Basic/") + c.kind;
+        EXPECT_EQ(prototype->getDocPath(), folder);
+        EXPECT_EQ(prototype->getDocBriefPath(), folder + "/help/brief.html");
+        EXPECT_EQ(prototype->getDocMainPath(), folder + "/help/main.html");
+        EXPECT_EQ(prototype->getIconPath(), folder + "/images/toolIcon.png");
+        EXPECT_EQ(readResource(prototype->getDocBriefPath()), c.brief);
+        EXPECT_EQ(readResource(prototype->getDocMainPath()), c.page);
+
+        QImageReader icon(prototype->getIconPath());
+        EXPECT_EQ(icon.format(), "png");
+        const QImage image = icon.read();
+        EXPECT_FALSE(image.isNull());
+        EXPECT_GE(image.width(), 16);
+        EXPECT_FALSE(prototype->getIcon().isNull());
+
+        EXPECT_EQ(prototype->kavrioProperty("style-sheet")->getDocText(), c.styleSheet);
+
+        Plugin_GuiItem_Widget* copy = create(QString::fromLatin1(c.kind));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->getDocPath(), folder);
+        EXPECT_EQ(copy->getObjectType(), c.kind);
+        EXPECT_EQ(copy->getPlugin(), prototype->getPlugin());
+    }
+}
+
+// Which signal types each kind binds; the others are refused with the base's
+// message and leave the port unbound.
+TEST_F(PluginBasic, SignalTypesEachKindAccepts)
+{
+    const QStringList paths{"flag", "grp.dev.reg.field", "text",  "grp.dev", "f",   "grp", "grp.dev.reg",
+                            "s16",  "s32",               "s64",   "s8",      "u16", "u32", "u64",
+                            "u8"};
+    const QList<QPair<const char*, QList<bool>>> accepted{
+        {"label", {1, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"lineEdit", {1, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"checkBox", {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"comboBox", {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1}},
+    };
+    for (const auto& row : accepted) {
+        for (int i = 0; i < paths.size(); ++i) {
+            SCOPED_TRACE(std::string(row.first) + " " + paths[i].toStdString());
+            DataItem* target = signal(paths[i]);
+            ASSERT_NE(target, nullptr);
+            Plugin_GuiItem_Widget* item = create(QString::fromLatin1(row.first));
+            messages.clear();
+            EXPECT_EQ(item->connectInput(target), row.second[i]);
+            EXPECT_EQ(item->connectOutput(target), row.second[i]);
+            EXPECT_EQ(item->inPort()->getSignal() == target, row.second[i]);
+            EXPECT_EQ(item->outPort()->getSignal() == target, row.second[i]);
+            const QString refusal =
+                QStringLiteral("'%1' data not support the signal with type '%2'").arg(item->name()).arg(target->typeId);
+            EXPECT_EQ(messages.contains(QtCriticalMsg, refusal), !row.second[i]);
+        }
+    }
+}
+
+// The four items on one panel, bound and showing values. The picture is
+// written to the file that KAVRIO_PANEL_GRAB names, for the documentation.
+TEST_F(PluginBasic, PanelOfTheFirstItemsRenders)
+{
+    Plugin_GuiItem_Widget* label = create("label");
+    // A label that only shows a signal would be greyed out.
+    label->setKavrioProperty("enabled", "enabled");
+    bind(label, "u16", QString());
+    Plugin_GuiItem_Widget* lineEdit = create("lineEdit");
+    lineEdit->setKavrioProperty("title", "Setpoint");
+    bind(lineEdit, "s16", "s16");
+    Plugin_GuiItem_Widget* checkBox = create("checkBox");
+    checkBox->setKavrioProperty("title", "Pump on");
+    bind(checkBox, "flag", "flag");
+    Plugin_GuiItem_Widget* comboBox = create("comboBox");
+    bind(comboBox, "mode", "mode");
+    QWidget* panel = showInWindow({label, lineEdit, checkBox, comboBox});
+    panel->resize(260, 150);
+    write("u16", "23");
+    write("s16", "-40");
+    write("flag", "1");
+    write("mode", "1");
+    ASSERT_TRUE(waitFor([&] { return label->getValue() == "23"; }));
+    QApplication::processEvents();
+
+    const QPixmap picture = panel->grab();
+    EXPECT_FALSE(picture.isNull());
+    for (QWidget* item : {static_cast<QWidget*>(label), static_cast<QWidget*>(lineEdit),
+                          static_cast<QWidget*>(checkBox), static_cast<QWidget*>(comboBox)}) {
+        EXPECT_TRUE(item->isVisible());
+        EXPECT_GT(item->height(), 0);
+    }
+    const QString target = qEnvironmentVariable("KAVRIO_PANEL_GRAB");
+    if (!target.isEmpty()) {
+        EXPECT_TRUE(picture.save(target, "PNG")) << target.toStdString();
+    }
+}
