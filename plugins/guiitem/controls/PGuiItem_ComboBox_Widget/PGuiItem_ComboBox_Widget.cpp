@@ -64,7 +64,10 @@ QString PGuiItem_ComboBox_Widget::getValue()
 
 bool PGuiItem_ComboBox_Widget::acceptsDataItem(DataItem* signal)
 {
-    return signal && (signal->typeId & 0x7803);
+    // Unsigned values, bits and bit fields: what an enumeration can name.
+    constexpr int accepted = DataItem::TypeId_bit | DataItem::TypeId_bitfield | DataItem::TypeId_uint8
+                             | DataItem::TypeId_uint16 | DataItem::TypeId_uint32 | DataItem::TypeId_uint64;
+    return signal && (signal->typeId & accepted);
 }
 
 AbstractTreeItem* PGuiItem_ComboBox_Widget::createInstance()

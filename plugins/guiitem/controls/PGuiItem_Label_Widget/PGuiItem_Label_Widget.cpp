@@ -46,7 +46,7 @@ QString PGuiItem_Label_Widget::getValue()
 
 bool PGuiItem_Label_Widget::acceptsDataItem(DataItem* signal)
 {
-    return signal && (signal->typeId & 0x7fd7);
+    return signal && (signal->typeId & (DataItem::TypeMask_leaves | DataItem::TypeId_bitfield));
 }
 
 AbstractTreeItem* PGuiItem_Label_Widget::createInstance()

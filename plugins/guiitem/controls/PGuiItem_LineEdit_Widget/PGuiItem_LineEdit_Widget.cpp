@@ -154,7 +154,7 @@ QString PGuiItem_LineEdit_Widget::getValue()
 
 bool PGuiItem_LineEdit_Widget::acceptsDataItem(DataItem* signal)
 {
-    return signal && (signal->typeId & 0x7fd7);
+    return signal && (signal->typeId & (DataItem::TypeMask_leaves | DataItem::TypeId_bitfield));
 }
 
 AbstractTreeItem* PGuiItem_LineEdit_Widget::createInstance()
