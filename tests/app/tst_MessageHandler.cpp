@@ -1,0 +1,4 @@
+// Routing of the program's message log into the log dock.
+#include "MessageHandler.h"
+
+#include <gtest/gtest.h>
