@@ -268,7 +268,7 @@ TEST_F(GuiItemWidget, RefusedBindingsAreReportedAndLeaveAPort)
     box.setKavrioProperty("title", "%1%2");
     EXPECT_FALSE(box.connectInput(root.signal("u16")));
     EXPECT_EQ(box.inPort(), before);
-    EXPECT_TRUE(messages.contains(QtCriticalMsg, "'checkBox(title=%1%2, data-in=, data-out=)' data not support the "
+    EXPECT_TRUE(messages.contains(QtCriticalMsg, "'testCheckBox(title=%1%2, data-in=, data-out=)' data not support the "
                                                  "signal with type '2048'"))
         << messages.texts().join('\n').toStdString();
 

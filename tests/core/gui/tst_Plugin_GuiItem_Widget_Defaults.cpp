@@ -23,9 +23,12 @@ int liveItems(const QString& kind)
     return count;
 }
 
+// The test plug-in's stand-ins answer to the names of the real kinds here.
 class DefaultTemplates : public ::testing::Test
 {
 protected:
+    void SetUp() override { qputenv("PGUIITEM_TEST_KINDS", "testDisplay,checkBox,comboBox,lineEdit,testContainer"); }
+
     void TearDown() override
     {
         // The items first: their code lives in the plug-in library.

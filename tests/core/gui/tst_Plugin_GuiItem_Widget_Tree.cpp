@@ -255,11 +255,11 @@ TEST_F(GuiItemTree, ChildrenAreRefusedWithoutAContainer)
 
     // A child under a non-container, and an unknown kind: the rest loads.
     messages.clear();
-    load(R"(<layout><testDisplay><testDisplay/></testDisplay><noSuchKind/><checkBox/></layout>)");
+    load(R"(<layout><testDisplay><testDisplay/></testDisplay><noSuchKind/><testCheckBox/></layout>)");
     EXPECT_TRUE(messages.contains(QtCriticalMsg, "GuiItem 'noSuchKind' unknown."));
     ASSERT_EQ(panel->getTreeItemChildCount(), 3);
     EXPECT_EQ(childAt(panel.get(), 1)->getTreeItemChildCount(), 0);
-    EXPECT_EQ(childAt(panel.get(), 2)->getObjectType(), "checkBox");
+    EXPECT_EQ(childAt(panel.get(), 2)->getObjectType(), "testCheckBox");
 }
 
 // --- Tree answers -------------------------------------------------------------------
@@ -454,7 +454,7 @@ struct SignalRecorder
 
 TEST_F(GuiItemTree, CapturedKeysGoOutAsBytes)
 {
-    Plugin_GuiItem_Widget* item = load(R"(<layout><lineEdit data-out="text" capture-key="true"/></layout>)");
+    Plugin_GuiItem_Widget* item = load(R"(<layout><testLineEdit data-out="text" capture-key="true"/></layout>)");
     ASSERT_NE(item, nullptr);
     ASSERT_NE(item->outPort()->getSignal(), nullptr);
     auto* field = item->findChild<QLineEdit*>();
@@ -492,7 +492,7 @@ TEST_F(GuiItemTree, CapturedKeysGoOutAsBytes)
 
 TEST_F(GuiItemTree, ReadyReadBytesGoToTheBoundOutput)
 {
-    Plugin_GuiItem_Widget* item = load(R"(<layout><lineEdit/></layout>)");
+    Plugin_GuiItem_Widget* item = load(R"(<layout><testLineEdit/></layout>)");
     ASSERT_NE(item, nullptr);
     SignalRecorder recorder(root.signal("text"));
     item->onReadyRead("lost");
@@ -505,7 +505,7 @@ TEST_F(GuiItemTree, ReadyReadBytesGoToTheBoundOutput)
 // still reaches the child.
 TEST_F(GuiItemTree, PressInEditModeStartsEditingAndReachesTheChild)
 {
-    Plugin_GuiItem_Widget* item = load(R"(<layout><checkBox data-in="flag" data-out="flag"/></layout>)");
+    Plugin_GuiItem_Widget* item = load(R"(<layout><testCheckBox data-in="flag" data-out="flag"/></layout>)");
     ASSERT_NE(item, nullptr);
     auto* box = item->findChild<QCheckBox*>();
     ASSERT_NE(box, nullptr);
@@ -527,7 +527,7 @@ TEST_F(GuiItemTree, PressInEditModeStartsEditingAndReachesTheChild)
 
     // Items placed later take the current mode.
     root.editModeOn = true;
-    Plugin_GuiItem_Widget* later = load(R"(<layout><checkBox/></layout>)");
+    Plugin_GuiItem_Widget* later = load(R"(<layout><testCheckBox/></layout>)");
     EXPECT_TRUE(later->property("edit-mode").toBool());
 }
 

@@ -116,8 +116,8 @@ TEST_F(DataMapTemplates, GuiItemPluginsAreLoadedAndAsked)
 {
     DataMap::getGuiItemTemplates(templates);
     EXPECT_EQ(messages.texts(QtInfoMsg),
-              QStringList({loaded("PGuiItem_Test"), "[1]Gui item 'testDisplay' loaded", "[1]Gui item 'checkBox' loaded",
-                           "[1]Gui item 'comboBox' loaded", "[1]Gui item 'lineEdit' loaded",
+              QStringList({loaded("PGuiItem_Test"), "[1]Gui item 'testDisplay' loaded", "[1]Gui item 'testCheckBox' loaded",
+                           "[1]Gui item 'testComboBox' loaded", "[1]Gui item 'testLineEdit' loaded",
                            "[1]Gui item 'testContainer' loaded"}));
     ASSERT_EQ(templates.size(), 5);
     auto* plugin = qobject_cast<PluginInterface_GuiItem*>(PluginManager::load("PGuiItem_Test"));

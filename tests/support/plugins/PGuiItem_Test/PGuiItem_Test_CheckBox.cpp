@@ -5,8 +5,8 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 
-PGuiItem_Test_CheckBox::PGuiItem_Test_CheckBox(PluginInterface_GuiItem* plugin)
-    : Plugin_GuiItem_Widget(plugin, QStringLiteral("checkBox"), false, false, false, QStringLiteral("horizontal"))
+PGuiItem_Test_CheckBox::PGuiItem_Test_CheckBox(PluginInterface_GuiItem* plugin, QString kind)
+    : Plugin_GuiItem_Widget(plugin, kind, false, false, false, QStringLiteral("horizontal"))
     , box(new QCheckBox(this))
 {
     setInputWidget(box);
@@ -23,7 +23,7 @@ bool PGuiItem_Test_CheckBox::acceptsDataItem(DataItem* signal)
 
 AbstractTreeItem* PGuiItem_Test_CheckBox::createInstance()
 {
-    return new PGuiItem_Test_CheckBox(getPlugin());
+    return new PGuiItem_Test_CheckBox(getPlugin(), getObjectType());
 }
 
 QString PGuiItem_Test_CheckBox::getValue()

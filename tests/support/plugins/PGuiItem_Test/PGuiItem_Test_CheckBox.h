@@ -13,7 +13,9 @@ class PGuiItem_Test_CheckBox : public Plugin_GuiItem_Widget
     Q_OBJECT
 
 public:
-    explicit PGuiItem_Test_CheckBox(PluginInterface_GuiItem* plugin);
+    // The kind is "testCheckBox"; a test may make the stand-in answer to the
+    // real kind's name instead.
+    explicit PGuiItem_Test_CheckBox(PluginInterface_GuiItem* plugin, QString kind = QStringLiteral("testCheckBox"));
 
     bool acceptsDataItem(DataItem* signal) override;
     AbstractTreeItem* createInstance() override;

@@ -6,8 +6,8 @@
 #include <QComboBox>
 #include <QLabel>
 
-PGuiItem_Test_ComboBox::PGuiItem_Test_ComboBox(PluginInterface_GuiItem* plugin)
-    : Plugin_GuiItem_Widget(plugin, QStringLiteral("comboBox"), false, true, true, QStringLiteral("horizontal"))
+PGuiItem_Test_ComboBox::PGuiItem_Test_ComboBox(PluginInterface_GuiItem* plugin, QString kind)
+    : Plugin_GuiItem_Widget(plugin, kind, false, true, true, QStringLiteral("horizontal"))
     , box(new QComboBox(this))
 {
     setInputWidget(box);
@@ -25,5 +25,5 @@ bool PGuiItem_Test_ComboBox::acceptsDataItem(DataItem* signal)
 
 AbstractTreeItem* PGuiItem_Test_ComboBox::createInstance()
 {
-    return new PGuiItem_Test_ComboBox(getPlugin());
+    return new PGuiItem_Test_ComboBox(getPlugin(), getObjectType());
 }

@@ -12,7 +12,9 @@ class PGuiItem_Test_ComboBox : public Plugin_GuiItem_Widget
     Q_OBJECT
 
 public:
-    explicit PGuiItem_Test_ComboBox(PluginInterface_GuiItem* plugin);
+    // The kind is "testComboBox"; a test may make the stand-in answer to the
+    // real kind's name instead.
+    explicit PGuiItem_Test_ComboBox(PluginInterface_GuiItem* plugin, QString kind = QStringLiteral("testComboBox"));
 
     bool acceptsDataItem(DataItem* signal) override;
     AbstractTreeItem* createInstance() override;

@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
-PGuiItem_Test_LineEdit::PGuiItem_Test_LineEdit(PluginInterface_GuiItem* plugin)
-    : Plugin_GuiItem_Widget(plugin, QStringLiteral("lineEdit"), false, true, true, QStringLiteral("horizontal"))
+PGuiItem_Test_LineEdit::PGuiItem_Test_LineEdit(PluginInterface_GuiItem* plugin, QString kind)
+    : Plugin_GuiItem_Widget(plugin, kind, false, true, true, QStringLiteral("horizontal"))
     , field(new QLineEdit(this))
 {
     setInputWidget(field);
@@ -26,5 +26,5 @@ bool PGuiItem_Test_LineEdit::acceptsDataItem(DataItem* signal)
 
 AbstractTreeItem* PGuiItem_Test_LineEdit::createInstance()
 {
-    return new PGuiItem_Test_LineEdit(getPlugin());
+    return new PGuiItem_Test_LineEdit(getPlugin(), getObjectType());
 }
