@@ -1,4 +1,5 @@
 // The workbench program: parses the command line and runs the main window.
+#include "CommandLine.h"
 #include "MainWindow.h"
 #include "Version.h"
 
@@ -6,24 +7,6 @@
 #include <QCommandLineParser>
 
 #include <memory>
-
-namespace {
-
-void describeCommandLine(QCommandLineParser& parser)
-{
-    parser.setApplicationDescription(QStringLiteral("Kavrio GUI"));
-    parser.addHelpOption();
-    parser.addOption(QCommandLineOption({QStringLiteral("f"), QStringLiteral("file")},
-                                        QStringLiteral("Absolute path to the configuration file to be loaded. Optional."),
-                                        QStringLiteral("value"), QString()));
-    parser.addOption(QCommandLineOption(
-        {QStringLiteral("s"), QStringLiteral("kavrio-stylesheet")},
-        QStringLiteral("Stylesheet to be used. Values={default, blue, lumeno, absolute-path-to-file}.Optional."),
-        QStringLiteral("value"), QString()));
-    parser.addVersionOption();
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {

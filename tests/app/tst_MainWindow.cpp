@@ -1,4 +1,320 @@
 // The program's window, its start and its central object.
+#include "CommandLine.h"
+#include "ConfigHandler.h"
+#include "DataItemPool.h"
+#include "DataMap.h"
+#include "LogBox.h"
 #include "MainWindow.h"
+#include "QvLog_Interface.h"
+#include "SignalFixtures.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDockWidget>
+#include <QDomDocument>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QLayout>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// --- The program's command line ---------------------------------------------------------
+
+struct ProgramRun
+{
+    int exitCode = -1;
+    QProcess::ExitStatus exitStatus = QProcess::NormalExit;
+    QString out;
+    QString err;
+};
+
+// Runs the program with its output read through pipes, in an environment
+// without a display unless a platform is given.
+ProgramRun runProgram(const QString& program, const QStringList& arguments, const QString& platform = QString())
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (!platform.isEmpty())
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    // The program's own abort is what the test looks for, not a report.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:handle_abort=0"));
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    ProgramRun run;
+    run.exitCode = process.exitCode();
+    run.exitStatus = process.exitStatus();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QString simplified(const QString& text)
+{
+    return text.simplified();
+}
+
+TEST(Program, VersionAndHelpNeedNoDisplay)
+{
+    const ProgramRun version = runProgram(QStringLiteral(KAVRIO_PROGRAM), {QStringLiteral("--version")});
+    EXPECT_EQ(version.exitStatus, QProcess::NormalExit);
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "kavrio 2.38.0\n");
+
+    const ProgramRun help = runProgram(QStringLiteral(KAVRIO_PROGRAM), {QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    // The help wraps long lines; the texts are compared word for word.
+    const QString text = simplified(help.out);
+    EXPECT_TRUE(text.contains("Kavrio GUI")) << text.toStdString();
+    EXPECT_TRUE(text.contains("-f, --file <value> Absolute path to the configuration file to be loaded. Optional."));
+    EXPECT_TRUE(text.contains("-s, --kavrio-stylesheet <value> Stylesheet to be used. Values={default, blue, lumeno, "
+                              "absolute-path-to-file}.Optional."));
+    EXPECT_TRUE(text.contains("-v, --version"));
+}
+
+TEST(Program, BadCommandLinesEndWithoutAWindow)
+{
+    for (const QStringList& arguments : {QStringList{"--no-such-option"}, QStringList{"-f"}, QStringList{"-x", "1"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const ProgramRun run = runProgram(QStringLiteral(KAVRIO_PROGRAM), arguments);
+        EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.startsWith("kavrio: ")) << run.err.toStdString();
+    }
+}
+
+// Without the widget plug-in the program cannot make its default items and
+// stops; the reason reaches a pipe on standard output before it aborts.
+TEST(Program, MissingWidgetPluginStopsWithItsReasonOnStandardOutput)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString copy = folder.filePath(QStringLiteral("kavrio"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KAVRIO_PROGRAM), copy));
+    QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
+
+    const ProgramRun run = runProgram(copy, {}, QStringLiteral("offscreen"));
+    EXPECT_EQ(run.exitStatus, QProcess::CrashExit);
+    EXPECT_TRUE(run.out.contains(">>> FATAL    : GuiItem item checkBox not found. Can not create default check box "
+                                 "item. Check that the software has been properly installed.\n"))
+        << run.out.toStdString() << run.err.toStdString();
+}
+
+// --- The window ------------------------------------------------------------------------
+
+class Window : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        describeCommandLine(parser);
+        parser.parse({QStringLiteral("kavrio")});
+        window = std::make_unique<MainWindow>(&parser);
+    }
+
+    void TearDown() override
+    {
+        window->close();
+        window.reset();
+    }
+
+    template <typename T>
+    T* named(const char* name)
+    {
+        return window->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    QCommandLineParser parser;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(Window, StartsWithItsFormStatusBarAndHiddenLogDock)
+{
+    window->show();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(window->objectName(), "MainWindow");
+    EXPECT_EQ(window->windowTitle(), "Kavrio");
+    EXPECT_EQ(window->size(), QSize(1105, 670));
+    EXPECT_NE(named<QWidget>("centralWidget"), nullptr);
+    EXPECT_NE(named<QLayout>("verticalLayout"), nullptr);
+    EXPECT_NE(named<QLayout>("verticalLayout_2"), nullptr);
+    EXPECT_NE(named<QMenuBar>("menuBar"), nullptr);
+    EXPECT_NE(named<QStatusBar>("statusBar"), nullptr);
+    auto* logo = named<QLabel>("logo");
+    ASSERT_NE(logo, nullptr);
+    EXPECT_TRUE(logo->isHidden());
+    EXPECT_FALSE(logo->pixmap(Qt::ReturnByValue).isNull());
+    auto* scrollArea = named<QScrollArea>("scrollArea");
+    ASSERT_NE(scrollArea, nullptr);
+    EXPECT_EQ(scrollArea->widget(), named<QWidget>("userWidget"));
+    EXPECT_FALSE(window->windowIcon().isNull());
+
+    // The version first, then the size label, still empty.
+    QList<QLabel*> labels;
+    for (QLabel* label : window->statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        labels << label;
+    ASSERT_GE(labels.size(), 2);
+    std::sort(labels.begin(), labels.end(), [](QLabel* a, QLabel* b) { return a->x() < b->x(); });
+    EXPECT_EQ(labels[0]->text(), "Kavrio Version 2.38.0");
+    EXPECT_EQ(labels[1]->text(), "");
+
+    // The log dock stays hidden but has the messages of the start.
+    auto* logDock = named<LogBox>("__logBox");
+    ASSERT_NE(logDock, nullptr);
+    EXPECT_TRUE(logDock->isHidden());
+    EXPECT_EQ(window->dockWidgetArea(logDock), Qt::BottomDockWidgetArea);
+    EXPECT_TRUE(logDock->textEdit->toPlainText().contains("Plugin loaded: ")) << logDock->textEdit->toPlainText().toStdString();
+    EXPECT_TRUE(logDock->textEdit->toPlainText().contains("PGuiItem_Basic"));
+
+    if (qEnvironmentVariableIsSet("KAVRIO_GRAB"))
+        window->grab().save(qEnvironmentVariable("KAVRIO_GRAB"));
+}
+
+TEST_F(Window, DocksStartHiddenAtTheirPlaces)
+{
+    const QPair<const char*, Qt::DockWidgetArea> places[] = {
+        {"toolBox", Qt::LeftDockWidgetArea},
+        {"__propertyBox", Qt::RightDockWidgetArea},
+        {"__browserBox", Qt::LeftDockWidgetArea}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.first);
+        auto* dock = named<QDockWidget>(place.first);
+        ASSERT_NE(dock, nullptr);
+        EXPECT_EQ(window->dockWidgetArea(dock), place.second);
+        EXPECT_FALSE(dock->isFloating());
+        EXPECT_TRUE(dock->isHidden());
+        EXPECT_EQ(dock->allowedAreas(), Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+        EXPECT_FALSE(dock->toggleViewAction()->isVisible());
+    }
+    auto* help = named<QDockWidget>("__helpBox");
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isFloating());
+    EXPECT_EQ(help->windowTitle(), "Kavrio help");
+    EXPECT_EQ(help->size(), QSize(1000, 800));
+    EXPECT_EQ(named<QDockWidget>("__propertyBox")->windowTitle(), "Property box");
+    EXPECT_EQ(named<QDockWidget>("toolBox")->windowTitle(), "Tool box");
+    EXPECT_EQ(named<QDockWidget>("__browserBox")->windowTitle(), "Browser box");
+
+    // The view menu gets the edit docks, the help menu the help box.
+    QMenu options, helpMenu, view;
+    window->getDataMap()->setMenu(&options, &helpMenu, &view);
+    EXPECT_TRUE(options.actions().isEmpty());
+    ASSERT_EQ(view.actions().size(), 3);
+    EXPECT_EQ(view.actions()[0], named<QDockWidget>("__browserBox")->toggleViewAction());
+    EXPECT_EQ(view.actions()[1], named<QDockWidget>("toolBox")->toggleViewAction());
+    EXPECT_EQ(view.actions()[2], named<QDockWidget>("__propertyBox")->toggleViewAction());
+    ASSERT_EQ(helpMenu.actions().size(), 1);
+    EXPECT_EQ(helpMenu.actions()[0], help->toggleViewAction());
+}
+
+// Leaving edit mode remembers which edit docks were shown and hides them;
+// entering it shows those again. The help box is left alone.
+TEST_F(Window, EditModeShowsTheEditDocksAsTheUserLeftThem)
+{
+    window->show();
+    DataMap* dataMap = window->getDataMap();
+    auto* toolBox = named<QDockWidget>("toolBox");
+    auto* propertyBox = named<QDockWidget>("__propertyBox");
+    auto* browserBox = named<QDockWidget>("__browserBox");
+    auto* help = named<QDockWidget>("__helpBox");
+    QSignalSpy state(dataMap, &DataMap::sigStateChanged);
+    QSignalSpy editMode(dataMap->getConfigHandler(), &ConfigHandler::editMode);
+
+    // Turned on before anything was captured: no edit dock shows.
+    dataMap->setEditMode(true);
+    EXPECT_TRUE(dataMap->isEditMode());
+    EXPECT_TRUE(toolBox->isHidden());
+    EXPECT_TRUE(propertyBox->isHidden());
+    EXPECT_TRUE(browserBox->isHidden());
+    EXPECT_TRUE(toolBox->toggleViewAction()->isVisible());
+    EXPECT_TRUE(toolBox->toggleViewAction()->isEnabled());
+
+    propertyBox->show();
+    help->show();
+    dataMap->setEditMode(false);
+    EXPECT_FALSE(dataMap->isEditMode());
+    EXPECT_TRUE(propertyBox->isHidden());
+    EXPECT_FALSE(propertyBox->toggleViewAction()->isEnabled());
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(help->toggleViewAction()->isEnabled());
+
+    dataMap->setEditMode(true);
+    EXPECT_TRUE(propertyBox->isVisible());
+    EXPECT_TRUE(toolBox->isHidden());
+    EXPECT_TRUE(browserBox->isHidden());
+    EXPECT_TRUE(help->isVisible());
+
+    ASSERT_EQ(state.count(), 3);
+    EXPECT_EQ(state.at(0).at(0).toString(), "");
+    ASSERT_EQ(editMode.count(), 3);
+    EXPECT_EQ(editMode.at(1).at(0).toBool(), false);
+}
+
+// The GUI timer pushes held values to owners that take them on request.
+TEST_F(Window, GuiTimerUpdatesOwnersOnRequest)
+{
+    DataItemPool pool;
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(QStringLiteral("<signals><var name=\"u16\" type=\"uint16\"/></signals>")));
+    const Version version(2, 38, 0);
+    pool.importChildFromXmlX(document.documentElement().firstChild(), version, -1);
+    QString path = QStringLiteral("u16");
+    DataItem* signal = pool.findChildByPath(path);
+    ASSERT_NE(signal, nullptr);
+
+    DataMap* dataMap = window->getDataMap();
+    ConfigHandler* project = dataMap->getConfigHandler();
+    project->dataItemPool = &pool;
+    RecordingOwner reader(QStringLiteral("reader"), Signal_PortOwner::UpdateRule_onRequest, 1);
+    ASSERT_TRUE(reader.attach(signal));
+    RecordingOwner writer;
+    ASSERT_TRUE(writer.attach(signal));
+    writer.write(7);
+    EXPECT_TRUE(reader.values.isEmpty());
+
+    dataMap->getGuiTimer()->setInterval(10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !reader.values.isEmpty(); }, 5000));
+    EXPECT_EQ(reader.values.value(0), 7u);
+    project->dataItemPool = nullptr;
+}
+
+// The whole window can be built, closed and destroyed again in one process,
+// with its message routing and log sink taken down with it.
+TEST(WindowLife, BuiltAndClosedTwice)
+{
+    for (int round = 0; round < 2; ++round) {
+        QCommandLineParser parser;
+        describeCommandLine(parser);
+        parser.parse({QStringLiteral("kavrio")});
+        auto window = std::make_unique<MainWindow>(&parser);
+        window->show();
+        QCoreApplication::processEvents();
+        EXPECT_NE(window->getDataMap(), nullptr);
+        window->close();
+        EXPECT_EQ(window->getDataMap(), nullptr);
+        window.reset();
+        EXPECT_EQ(qvLog, nullptr);
+        // Messages take Qt's own path again.
+        qInfo("after the window");
+    }
+}
+
+} // namespace
