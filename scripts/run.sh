@@ -11,12 +11,12 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKAVRIO_BUILD_TESTS=
 cmake --build "$build" -j "$(nproc)"
 
 program="$build/bin/kavrio"
-if [ ! -x "$program" ]; then
-  echo "Built the libraries in $build/bin; the workbench program itself is not part of the tree yet."
-  exit 0
+sample="$PWD/resources/sample/sample.Kavrio"
+args=()
+if [ -f "$sample" ]; then
+  args+=(-f "$sample")
 fi
-
-args=(-f "$PWD/resources/sample/sample.Kavrio" "$@")
+args+=("$@")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exec xvfb-run -a "$program" "${args[@]}"
 fi
