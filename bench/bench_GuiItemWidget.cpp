@@ -6,6 +6,7 @@
 // value label: the base refreshes at most once per screen frame.
 #include "DataItemUint16.h"
 #include "PGuiItem_Test_Display.h"
+#include "SignalFixtures.h"
 #include "Signal_PortOwner.h"
 #include "Signal_PortTyped.h"
 
@@ -18,33 +19,7 @@
 
 namespace {
 
-class Writer : public Signal_PortOwner
-{
-public:
-    Writer()
-        : Signal_PortOwner(UpdateRule_onNewData, false)
-        , out(this)
-    {
-        echoEnabled = false;
-    }
-    ~Writer() override { out.setConnection(nullptr); }
-    bool connectInput(DataItem*) override { return false; }
-    bool connectOutput(DataItem* signal) override { return out.setConnection(signal); }
-    bool disconnectInput(DataItem*) override { return true; }
-    bool disconnectOutput(DataItem*) override { return out.setConnection(nullptr); }
-    void reload() override {}
-    QString name() const override { return QStringLiteral("writer"); }
-    int inputPortBufferDepth() override { return 0; }
-
-    void write(quint64 value)
-    {
-        Signal_Data data;
-        out.toSignalData(value, data);
-        out.setValue(data);
-    }
-
-    Signal_PortOutUint16 out;
-};
+using Writer = PortWriter<Signal_PortOutUint16>;
 
 class Recorder : public Signal_PortOwner
 {

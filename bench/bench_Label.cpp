@@ -8,6 +8,7 @@
 #include "GuiItemTemplates.h"
 #include "PluginInterface_GuiItem.h"
 #include "Plugin_GuiItem_Widget.h"
+#include "SignalFixtures.h"
 #include "Signal_PortOwner.h"
 #include "Signal_PortTyped.h"
 
@@ -23,33 +24,7 @@
 
 namespace {
 
-class Writer : public Signal_PortOwner
-{
-public:
-    Writer()
-        : Signal_PortOwner(UpdateRule_onNewData, false)
-        , out(this)
-    {
-        echoEnabled = false;
-    }
-    ~Writer() override { out.setConnection(nullptr); }
-    bool connectInput(DataItem*) override { return false; }
-    bool connectOutput(DataItem* signal) override { return out.setConnection(signal); }
-    bool disconnectInput(DataItem*) override { return true; }
-    bool disconnectOutput(DataItem*) override { return out.setConnection(nullptr); }
-    void reload() override {}
-    QString name() const override { return QStringLiteral("writer"); }
-    int inputPortBufferDepth() override { return 0; }
-
-    void write(quint64 value)
-    {
-        Signal_Data data;
-        out.toSignalData(value, data);
-        out.setValue(data);
-    }
-
-    Signal_PortOutUint32 out;
-};
+using Writer = PortWriter<Signal_PortOutUint32>;
 
 class PaintCounter : public QObject
 {

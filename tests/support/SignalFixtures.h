@@ -240,6 +240,37 @@ private:
     }
 };
 
+// An owner that only writes, through one output port of the type given,
+// the way a GUI item's output writes its signal.
+template <typename PortOut>
+class PortWriter : public Signal_PortOwner
+{
+public:
+    PortWriter()
+        : Signal_PortOwner(UpdateRule_onNewData, false)
+        , out(this)
+    {
+        echoEnabled = false;
+    }
+    ~PortWriter() override { out.setConnection(nullptr); }
+    bool connectInput(DataItem*) override { return false; }
+    bool connectOutput(DataItem* signal) override { return out.setConnection(signal); }
+    bool disconnectInput(DataItem*) override { return true; }
+    bool disconnectOutput(DataItem*) override { return out.setConnection(nullptr); }
+    void reload() override {}
+    QString name() const override { return QStringLiteral("writer"); }
+    int inputPortBufferDepth() override { return 0; }
+
+    void write(quint64 value)
+    {
+        Signal_Data data;
+        out.toSignalData(value, data);
+        out.setValue(data);
+    }
+
+    PortOut out;
+};
+
 // A scope root with signals below it, as the signal pool holds them.
 struct SignalTree
 {

@@ -257,52 +257,50 @@ void PGuiItem_LineEdit_Widget::onReturnPressed()
 
 // --- Values out -------------------------------------------------------------------
 
+namespace {
+
+// The integer written for a typed one: it stays exact while neither a limit
+// nor the gain applies; a limit replaces it by the limit, and the gain makes
+// it a real number, converted back with saturation.
+template <typename Int>
+Int limitedAndScaled(Int typed, bool limited, double min, double max, double gain, double offset,
+                     Int (*fromReal)(double))
+{
+    bool exact = true;
+    double real = 0.0;
+    if (limited) {
+        if (isBelow(typed, min)) {
+            exact = false;
+            real = min;
+        }
+        if (exact ? isAbove(typed, max) : real > max) {
+            exact = false;
+            real = max;
+        }
+    }
+    if (gain != 0.0) {
+        real = ((exact ? double(typed) : real) - offset) / gain;
+        exact = false;
+    }
+    return exact ? typed : fromReal(real);
+}
+
+} // namespace
+
 void PGuiItem_LineEdit_Widget::writeText(const QString& text)
 {
     Signal_PortOut* port = outPort();
     const int type = port->getSignal()->typeId;
     Signal_Data data(Signal_Data::currentTime());
 
-    // An integer stays exact while neither a limit nor the gain applies;
-    // a limit replaces it by the limit, and the gain makes it a real number.
     if (type & unsignedTypes) {
-        const quint64 typed = DataItem::stringToUint(text);
-        bool exact = true;
-        double real = 0.0;
-        if (isLimited()) {
-            if (isBelow(typed, min)) {
-                exact = false;
-                real = min;
-            }
-            if (exact ? isAbove(typed, max) : real > max) {
-                exact = false;
-                real = max;
-            }
-        }
-        if (gain != 0.0) {
-            real = ((exact ? double(typed) : real) - offset) / gain;
-            exact = false;
-        }
-        port->toSignalData(exact ? typed : toUint64(real), data);
+        port->toSignalData(
+            limitedAndScaled<quint64>(DataItem::stringToUint(text), isLimited(), min, max, gain, offset, &toUint64),
+            data);
     } else if (type & signedTypes) {
-        const qint64 typed = DataItem::stringToSint(text);
-        bool exact = true;
-        double real = 0.0;
-        if (isLimited()) {
-            if (isBelow(typed, min)) {
-                exact = false;
-                real = min;
-            }
-            if (exact ? isAbove(typed, max) : real > max) {
-                exact = false;
-                real = max;
-            }
-        }
-        if (gain != 0.0) {
-            real = ((exact ? double(typed) : real) - offset) / gain;
-            exact = false;
-        }
-        port->toSignalData(exact ? typed : toSint64(real), data);
+        port->toSignalData(
+            limitedAndScaled<qint64>(DataItem::stringToSint(text), isLimited(), min, max, gain, offset, &toSint64),
+            data);
     } else if (type & DataItem::TypeId_float) {
         double real = text.toFloat();
         if (isLimited()) {
