@@ -4,6 +4,7 @@
 // recording owner. A second figure streams values at 10 kHz (10 writes on a
 // 1 ms timer) for 2 s into a shown display and counts the paints of its
 // value label: the base refreshes at most once per screen frame.
+#include "BenchStream.h"
 #include "DataItemUint16.h"
 #include "PGuiItem_Test_Display.h"
 #include "SignalFixtures.h"
@@ -11,9 +12,7 @@
 #include "Signal_PortTyped.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -101,24 +100,7 @@ void BM_DisplayStream10kHz(benchmark::State& state)
         const int paintsBefore = display.paintCount();
         const int refreshesBefore = display.refreshCount();
         quint64 value = 0;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            for (int i = 0; i < 10; ++i)
-                writer.write(++value & 0xffff);
-        });
-        QElapsedTimer clock;
-        clock.start();
-        ticker.start(1);
-        while (clock.elapsed() < 2000)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        ticker.stop();
-        const double seconds = clock.elapsed() / 1000.0;
-        // Let the last refresh land.
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 100)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        const double seconds = streamAt10kHzFor2s([&] { writer.write(++value & 0xffff); });
 
         state.counters["writes/s"] = double(value) / seconds;
         state.counters["paints/s"] = double(display.paintCount() - paintsBefore) / seconds;

@@ -4,6 +4,7 @@
 // second figure streams values at 10 kHz (10 writes on a 1 ms timer) for 2 s
 // into a shown label and counts the paints of its value label: the label
 // refreshes at most once per screen frame and ends on the last value.
+#include "BenchStream.h"
 #include "DataItemUint32.h"
 #include "GuiItemTemplates.h"
 #include "PluginInterface_GuiItem.h"
@@ -13,10 +14,8 @@
 #include "Signal_PortTyped.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QLabel>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -113,24 +112,7 @@ void BM_LabelStream10kHz(benchmark::State& state)
         writer.connectOutput(&signal);
 
         quint64 value = 0;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            for (int i = 0; i < 10; ++i)
-                writer.write(++value);
-        });
-        QElapsedTimer clock;
-        clock.start();
-        ticker.start(1);
-        while (clock.elapsed() < 2000)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        ticker.stop();
-        const double seconds = clock.elapsed() / 1000.0;
-        // Let the last refresh land.
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 100)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        const double seconds = streamAt10kHzFor2s([&] { writer.write(++value); });
 
         state.counters["writes/s"] = double(value) / seconds;
         state.counters["paints/s"] = double(counter.paints) / seconds;
