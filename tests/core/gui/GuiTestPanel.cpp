@@ -9,6 +9,12 @@
 #include <QFrame>
 #include <QtDebug>
 
+namespace {
+
+const char* const editModeWired = "_editModeWired";
+
+} // namespace
+
 GuiTestPanel::GuiTestPanel(GuiTestRoot* root, QList<AbstractTreeItem*> templates)
     : Plugin_GuiItem_Widget(nullptr, QStringLiteral("layout"), true, false, false, QStringLiteral("horizontal"))
     , root(root)
@@ -29,11 +35,6 @@ GuiTestPanel::GuiTestPanel(GuiTestRoot* root, QList<AbstractTreeItem*> templates
 
 GuiTestPanel::~GuiTestPanel()
 {
-    // The panel's widgets outlive its members; their last signals must not
-    // reach the set.
-    for (QObject* receiver : qAsConst(editModeReceivers))
-        disconnect(receiver, &QObject::destroyed, this, nullptr);
-    editModeReceivers.clear();
     deleteTreeItemChilds();
     for (AbstractTreeItem* templateItem : qAsConst(templates))
         deleteTreeItem(templateItem);
@@ -49,12 +50,11 @@ void GuiTestPanel::configureTreeItem(AbstractTreeItem* item)
     connect(widget, &Plugin_GuiItem_Widget::executeScript, root, &GuiTestRoot::onExecuteScript,
             Qt::UniqueConnection);
     // Qt checks a unique connection against every receiver of the sender's
-    // signal, which makes wiring a panel of n items cost n squared; the
-    // panel remembers whom it wired instead.
-    if (!editModeReceivers.contains(widget)) {
-        editModeReceivers.insert(widget);
+    // signal, which makes wiring a panel of n items cost n squared; the item
+    // carries a mark instead. The connection lives as long as the item.
+    if (!widget->property(editModeWired).toBool()) {
+        widget->setProperty(editModeWired, true);
         connect(root, &GuiTestRoot::editMode, widget, &Plugin_GuiItem_Widget::onSetEditMode);
-        connect(widget, &QObject::destroyed, this, [this, widget] { editModeReceivers.remove(widget); });
     }
     widget->onSetEditMode(root->editModeOn);
     widget->setBasePath(root->basePath, false);

@@ -3,8 +3,6 @@
 
 #include "Plugin_GuiItem_Widget.h"
 
-#include <QSet>
-
 class AbstractTreeModel;
 class GuiTestRoot;
 class QFrame;
@@ -43,7 +41,6 @@ private:
     QList<AbstractTreeItem*> templates;
     QFrame* container;
     AbstractTreeModel* model = nullptr;
-    QSet<QObject*> editModeReceivers;
 };
 
 #endif // GUITESTPANEL_H
