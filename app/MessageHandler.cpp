@@ -42,6 +42,21 @@ void showFatalBox(const QString& text)
     QMessageBox::critical(nullptr, QStringLiteral("Fatal error"), text, QMessageBox::Ok);
 }
 
+// Lines waiting for the log view, and the view they are meant for. A full
+// view with its line cap costs about as much for one appended line as for a
+// whole batch, so the lines handled in one pass of the event loop go in
+// together, in order. GUI thread only.
+QStringList pendingLines;
+QPlainTextEdit* pendingView = nullptr;
+
+void appendPendingLines()
+{
+    if (pendingView && pendingView == g_messageTextEdit && !pendingLines.isEmpty())
+        pendingView->appendPlainText(pendingLines.join(QLatin1Char('\n')));
+    pendingLines.clear();
+    pendingView = nullptr;
+}
+
 } // namespace
 
 void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& msg)
@@ -119,6 +134,15 @@ void showMessage(const QString& text, bool criticalDialog)
         showFatalBox(text);
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
     std::fflush(stderr);
-    if (g_messageTextEdit)
-        g_messageTextEdit->appendPlainText(text);
+    if (!g_messageTextEdit)
+        return;
+    if (pendingView != g_messageTextEdit) {
+        // Lines meant for a view that is gone are dropped with it.
+        pendingLines.clear();
+        pendingView = g_messageTextEdit;
+        // Queued behind the messages already waiting, so one append takes
+        // all of them; it is dropped with the view.
+        QMetaObject::invokeMethod(g_messageTextEdit, &appendPendingLines, Qt::QueuedConnection);
+    }
+    pendingLines << text;
 }

@@ -179,6 +179,8 @@ TEST_F(Window, StartsWithItsFormStatusBarAndHiddenLogDock)
     // The log dock stays hidden but has the messages of the start.
     auto* logDock = named<LogBox>("__logBox");
     ASSERT_NE(logDock, nullptr);
+    // The view takes the waiting messages one pass after they arrive.
+    QCoreApplication::processEvents();
     EXPECT_TRUE(logDock->isHidden());
     EXPECT_EQ(window->dockWidgetArea(logDock), Qt::BottomDockWidgetArea);
     EXPECT_TRUE(logDock->textEdit->toPlainText().contains("Plugin loaded: ")) << logDock->textEdit->toPlainText().toStdString();

@@ -152,6 +152,14 @@ QStringList linesOf(const QPlainTextEdit* view)
 
 // Runs the event loop until the view's last line is `line`. A minute
 // without it is a hang, not slowness.
+// Runs the event loop until the messages waiting for the view are in it: the
+// view takes them in batches, one pass after they arrive.
+void settle()
+{
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::processEvents();
+}
+
 bool waitForLastLine(const QPlainTextEdit* view, const QString& line)
 {
     QDeadlineTimer deadline(60000);
@@ -237,7 +245,7 @@ protected:
     void SetUp() override
     {
         // What the window's construction logged is not the test's.
-        QCoreApplication::processEvents();
+        settle();
         window->view()->clear();
     }
 
@@ -285,7 +293,7 @@ class MessageRoutingThreads : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QCoreApplication::processEvents();
+        settle();
         window.view()->clear();
     }
 
