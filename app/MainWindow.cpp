@@ -90,8 +90,7 @@ MainWindow::~MainWindow()
     // Messages from now on take Qt's own path; nothing may reach the log
     // view or this window once they are gone.
     qInstallMessageHandler(nullptr);
-    g_mainWindow = nullptr;
-    g_messageTextEdit = nullptr;
+    detachMessageRouting();
     if (qvLog == logSink)
         qvLog = nullptr;
     delete logSink;

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QReadWriteLock>
 #include <QThread>
 
 #include <cstdio>
@@ -14,6 +15,10 @@ MainWindow* g_mainWindow = nullptr;
 QPlainTextEdit* g_messageTextEdit = nullptr;
 
 namespace {
+
+// Handlers in other threads read g_mainWindow while the GUI thread may be
+// destroying the window; the window is let go only under the write lock.
+QReadWriteLock windowLock;
 
 // Which kinds pass: fatal always, critical from 1, warning from 2, info
 // from 3, debug from 4.
@@ -125,7 +130,15 @@ void forwardMessage(const QMessageLogContext&, const QString& text, bool critica
     // The carrier is freed as soon as it has emitted: the queued connection
     // has copied the text already. A carrier left to deleteLater would pile
     // up in a thread without an event loop.
+    QReadLocker windowInUse(&windowLock);
     MessageHandlerThreadInterface carrier(text, criticalDialog);
+}
+
+void detachMessageRouting()
+{
+    QWriteLocker windowGoing(&windowLock);
+    g_mainWindow = nullptr;
+    g_messageTextEdit = nullptr;
 }
 
 void showMessage(const QString& text, bool criticalDialog)

@@ -17,6 +17,11 @@ class QPlainTextEdit;
 extern MainWindow* g_mainWindow;
 extern QPlainTextEdit* g_messageTextEdit;
 
+// Clears both pointers once no thread is handing a message to the window:
+// the window calls it as it goes, after removing the handler, which does not
+// wait for handlers running in other threads.
+void detachMessageRouting();
+
 void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& msg);
 // Hands one formatted message to the GUI thread; a critical one is written
 // to standard output at once as well.

@@ -408,6 +408,29 @@ TEST_F(MessageRoutingThreads, FloodKeepsTheNewestLines)
     EXPECT_EQ(kept, maximumLines - 1);
 }
 
+// Threads that keep writing while the window goes hand nothing to it once it
+// is let go, and nothing to a window that is half destroyed.
+TEST(MessageRoutingLifetime, ThreadsWritingWhileTheWindowGoes)
+{
+    StderrToNull quiet;
+    for (int round = 0; round < 3; ++round) {
+        auto window = std::make_unique<LogWindow>();
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> writers;
+        for (int thread = 0; thread < 4; ++thread)
+            writers.emplace_back([&stop] {
+                while (!stop)
+                    qWarning("writing while the window goes");
+            });
+        QCoreApplication::processEvents();
+        window.reset();
+        stop = true;
+        for (std::thread& writer : writers)
+            writer.join();
+        EXPECT_EQ(g_mainWindow, nullptr);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Before the window exists and after it is gone, Qt's own handler prints the
 // message; nothing reaches the destroyed window or its view.
