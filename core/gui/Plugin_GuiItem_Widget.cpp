@@ -5,14 +5,13 @@
 #include "KavrioProperty_RegexValidator.h"
 #include "PluginInterface_GuiItem.h"
 #include "Plugin_GuiItem_Widget_ExportFilter.h"
+#include "ScriptFile.h"
 #include "Signal_PortTyped.h"
 
 #include <QAction>
 #include <QBoxLayout>
 #include <QContextMenuEvent>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QIntValidator>
@@ -1112,17 +1111,12 @@ void Plugin_GuiItem_Widget::loadAndExecuteScript(QString& path)
         filePath = basePath + QLatin1Char('/') + filePath;
     }
     qInfo().noquote() << QStringLiteral("Executing after configuration load script '%1'").arg(filePath);
-    // Only regular files: opening a FIFO would block until a writer comes,
-    // and a device is no script.
-    QFile file(filePath);
-    if (!QFileInfo(filePath).isFile() || !file.open(QIODevice::ReadOnly)) {
+    QString text;
+    if (!ScriptFile::read(filePath, text)) {
         logCritical(QStringLiteral("Can't open file for read: '%1'").arg(filePath));
         return;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    const int end = bytes.indexOf('\0');
-    emit executeScript(QString::fromUtf8(end < 0 ? bytes : bytes.left(end)));
+    emit executeScript(text);
 }
 
 void Plugin_GuiItem_Widget::refreshStyle()

@@ -779,7 +779,9 @@ AbstractTreeItem* AbstractTreeItem::importChildFromXmlX(QDomNode node, const Ver
 
 void AbstractTreeItem::saveExternal(QString file, QString fromDir, QString toDir)
 {
-    if (file.isEmpty() || !QFileInfo(file).isRelative())
+    // Without a folder to copy from, the name would be looked up from the
+    // root of the file system.
+    if (file.isEmpty() || !QFileInfo(file).isRelative() || fromDir.isEmpty())
         return;
     const QString source = fromDir + QLatin1Char('/') + file;
     if (!QFileInfo::exists(source))

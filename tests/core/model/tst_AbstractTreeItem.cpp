@@ -582,6 +582,9 @@ TEST(TreeItemUtilities, SaveExternalAndEndOfLine)
     EXPECT_EQ(copied.readAll(), QByteArray("new"));
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
     EXPECT_EQ(existing.readAll(), QByteArray("old")) << "an existing target is kept";
+    // Without a folder to copy from nothing is looked up from "/".
+    AbstractTreeItem::saveExternal(QStringLiteral("etc/hostname"), QString(), to.path());
+    EXPECT_FALSE(QFile::exists(to.path() + QStringLiteral("/etc/hostname")));
 
     QByteArray bytes("a\\r\\nb\\n");
     AbstractTreeItem::replaceEndOfLineChar(bytes);
