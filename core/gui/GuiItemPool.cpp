@@ -1,0 +1,195 @@
+#include "GuiItemPool.h"
+
+#include "GuiItemTemplates.h"
+
+#include <QBoxLayout>
+#include <QDomElement>
+#include <QGroupBox>
+#include <QVariant>
+#include <QtDebug>
+
+#include <utility>
+
+namespace {
+
+const QString keyLayout = QStringLiteral("layout");
+
+// The panel fills its window; it has no place of its own, no signal and no
+// update rule.
+const QString hiddenKeys[] = {
+    QStringLiteral("pos-x"),        QStringLiteral("pos-y"),   QStringLiteral("pos-width"),
+    QStringLiteral("pos-hight"),    QStringLiteral("data-in"), QStringLiteral("data-out"),
+    QStringLiteral("auto-connect"), QStringLiteral("update-method"),
+};
+
+// An item's requests and the project root's slots that carry them out.
+struct Relay
+{
+    const char* signal;
+    const char* slot;
+};
+
+const Relay relays[] = {
+    {SIGNAL(map(Plugin_GuiItem_Widget*,bool)), SLOT(onMap(Plugin_GuiItem_Widget*,bool))},
+    {SIGNAL(autoConnect(Plugin_GuiItem_Widget*,QString)), SLOT(onAutoConnect(Plugin_GuiItem_Widget*,QString))},
+    {SIGNAL(actionUpdated(Plugin_GuiItem_Widget*)), SLOT(onActionUpdated(Plugin_GuiItem_Widget*))},
+    {SIGNAL(addElement(Plugin_GuiItem_Widget*,QDomNode,Version,int)),
+     SLOT(onAddElement(Plugin_GuiItem_Widget*,QDomNode,Version,int))},
+    {SIGNAL(removeMe(Plugin_GuiItem_Widget*)), SLOT(onRemoveMe(Plugin_GuiItem_Widget*))},
+    {SIGNAL(swap(Plugin_GuiItem_Widget*,QDomNode,Version)), SLOT(onSwap(Plugin_GuiItem_Widget*,QDomNode,Version))},
+};
+
+// Marks on an item that the root's edit-mode and save signals reach it; the
+// value is the root they come from.
+const char* const editModeMark = "_guiItemPoolEditMode";
+const char* const saveEventMark = "_guiItemPoolSaveEvent";
+
+// Removes the connection if there is one, then connects directly: an item
+// configured again keeps one connection.
+void relay(QObject* item, const char* signal, QObject* root, const char* slot)
+{
+    QObject::disconnect(item, signal, root, slot);
+    QObject::connect(item, signal, root, slot, Qt::DirectConnection);
+}
+
+// Connects one of the root's signals to the item once. Qt checks a unique
+// connection against every receiver of the sender's signal, so wiring the
+// root uniquely to each item of a panel of n items costs n squared; the item
+// carries a mark instead, which lives as long as the connection does.
+void connectFromRootOnce(QObject* root, const char* signal, QObject* item, const char* slot, const char* mark)
+{
+    if (item->property(mark).value<QObject*>() == root)
+        return;
+    if (QObject::connect(root, signal, item, slot))
+        item->setProperty(mark, QVariant::fromValue(root));
+}
+
+} // namespace
+
+GuiItemPool::GuiItemPool()
+    : Plugin_GuiItem_Widget(nullptr, QStringLiteral("layout"), true, false, false, QStringLiteral("horizontal"))
+    , groupBox(new QGroupBox(this))
+{
+    setKavrioPropertyEnable(keyLayout, true);
+    for (const QString& key : hiddenKeys)
+        setKavrioPropertyEnable(key, false);
+    setTreeItemScopeRoot(true);
+
+    setInputWidget(groupBox);
+    frameLayout->addWidget(groupBox);
+    childLayout = createLayout(groupBox, QStringLiteral("horizontal"));
+    groupBox->setLayout(childLayout);
+
+    // A press in the empty panel opens the panel's own properties in edit
+    // mode.
+    groupBox->installEventFilter(this);
+    installEventFilter(this);
+
+    GuiItemTemplates::getGuiItemTemplates(templates);
+    registerChilds(templates);
+    for (AbstractTreeItem* templateItem : qAsConst(templates))
+        templateItem->registerChilds(templates);
+}
+
+GuiItemPool::~GuiItemPool()
+{
+    // The placed items go before the templates they were cloned from.
+    deleteTreeItemChilds();
+    const QList<AbstractTreeItem*> kinds = std::exchange(templates, {});
+    for (AbstractTreeItem* templateItem : kinds)
+        deleteTreeItem(templateItem);
+}
+
+void GuiItemPool::configureTreeItem(AbstractTreeItem* treeItem)
+{
+    auto* item = dynamic_cast<Plugin_GuiItem_Widget*>(treeItem);
+    if (!item)
+        return;
+    item->setDataItemPool(getDataItemPool());
+
+    if (QObject* root = projectRoot.data()) {
+        QObject::connect(item, SIGNAL(startEditProperty(AbstractTreeItem*)), root,
+                         SIGNAL(startEditProperty(AbstractTreeItem*)), Qt::UniqueConnection);
+        QObject::connect(item, SIGNAL(stopEditProperty(AbstractTreeItem*)), root,
+                         SIGNAL(stopEditProperty(AbstractTreeItem*)), Qt::UniqueConnection);
+        for (const Relay& request : relays)
+            relay(item, request.signal, root, request.slot);
+        if (relaysScripts(item))
+            relay(item, SIGNAL(executeScript(QString)), root, SLOT(onExecuteScript(QString)));
+        if (item->wantsSaveEvent())
+            connectFromRootOnce(root, SIGNAL(saveEvent()), item, SLOT(onSave()), saveEventMark);
+        connectFromRootOnce(root, SIGNAL(editMode(bool)), item, SLOT(onSetEditMode(bool)), editModeMark);
+    }
+
+    // The root's edit mode reaches the panel through the same signal, so the
+    // panel's own mode is the project's.
+    item->onSetEditMode(editMode);
+    item->setBasePath(getBasePath(), false);
+}
+
+AbstractTreeItem* GuiItemPool::createTreeItem(QDomNode node)
+{
+    const QDomElement element = node.toElement();
+    if (element.isNull())
+        return nullptr;
+    const QString tag = element.tagName();
+    for (AbstractTreeItem* templateItem : qAsConst(templates))
+        if (templateItem->getObjectType() == tag)
+            return templateItem->clone();
+    qCritical().noquote() << QStringLiteral("GuiItem '%1' unknown.").arg(tag);
+    return nullptr;
+}
+
+void GuiItemPool::checkTreeItemConnections()
+{
+    checkConnectionsRecursive();
+}
+
+AbstractTreeItem* GuiItemPool::createInstance()
+{
+    return new GuiItemPool();
+}
+
+void GuiItemPool::reload()
+{
+    Plugin_GuiItem_Widget::reload();
+    groupBox->setTitle(title());
+}
+
+QWidget* GuiItemPool::getContainer()
+{
+    return groupBox;
+}
+
+bool GuiItemPool::acceptsDataItem(DataItem*)
+{
+    return false;
+}
+
+bool GuiItemPool::isLayoutRoot()
+{
+    return true;
+}
+
+QString GuiItemPool::getTreeItemUniqueId() const
+{
+    return QStringLiteral("guiItemPool");
+}
+
+void GuiItemPool::setDataItemPoolRecursive(DataItemPool* pool)
+{
+    setDataItemPool(pool);
+    QList<Plugin_GuiItem_Widget*> pending = getChildItems();
+    while (!pending.isEmpty()) {
+        Plugin_GuiItem_Widget* item = pending.takeLast();
+        item->setDataItemPool(pool);
+        pending += item->getChildItems();
+    }
+}
+
+bool GuiItemPool::relaysScripts(Plugin_GuiItem_Widget* item)
+{
+    // The flag is protected in the base; a pointer to it formed through this
+    // class is the way the panel may read it on another item.
+    return item->*(&GuiItemPool::scriptRelay);
+}
