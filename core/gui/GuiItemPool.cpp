@@ -114,7 +114,7 @@ void GuiItemPool::configureTreeItem(AbstractTreeItem* treeItem)
                          SIGNAL(stopEditProperty(AbstractTreeItem*)), Qt::UniqueConnection);
         for (const Relay& request : relays)
             relay(item, request.signal, root, request.slot);
-        if (relaysScripts(item))
+        if (item->hasScriptRelay())
             relay(item, SIGNAL(executeScript(QString)), root, SLOT(onExecuteScript(QString)));
         if (item->wantsSaveEvent())
             connectFromRootOnce(root, SIGNAL(saveEvent()), item, SLOT(onSave()), saveEventMark);
@@ -187,9 +187,3 @@ void GuiItemPool::setDataItemPoolRecursive(DataItemPool* pool)
     }
 }
 
-bool GuiItemPool::relaysScripts(Plugin_GuiItem_Widget* item)
-{
-    // The flag is protected in the base; a pointer to it formed through this
-    // class is the way the panel may read it on another item.
-    return item->*(&GuiItemPool::scriptRelay);
-}

@@ -65,9 +65,6 @@ public:
     const QList<AbstractTreeItem*>& getTemplates() const { return templates; }
 
 private:
-    // Whether the item kind runs scripts whose text goes to the project.
-    static bool relaysScripts(Plugin_GuiItem_Widget* item);
-
     QGroupBox* groupBox;
     QPointer<QObject> projectRoot;
     // One template of every GUI item kind, owned by the panel.

@@ -189,6 +189,8 @@ public:
     Plugin_GuiItem_Widget* getParentGuiElement() const { return parentGuiItem; }
     PluginInterface_GuiItem* getPlugin() const { return plugin; }
     const QList<Plugin_GuiItem_Widget*>& getChildItems() const { return childItems; }
+    // Whether the item hands the scripts it runs to the project.
+    bool hasScriptRelay() const { return scriptRelay; }
     // The "clickEvent:" entries of the on-click text.
     const QStringList& getClickEvents() const { return clickEvents; }
     DataItemPool* getDataItemPool() const { return dataItemPool; }

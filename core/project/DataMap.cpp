@@ -4,6 +4,7 @@
 #include "ComInterface.h"
 #include "ConfigHandler.h"
 #include "DataItemPool.h"
+#include "GuiItemPool.h"
 #include "GuiItemTemplates.h"
 #include "HelpBox.h"
 #include "PluginManager.h"
