@@ -1,6 +1,6 @@
 // GUI items as nodes of the panel's tree: child layout, tree answers, click
 // actions, key capture, the context menu, scripts and the project's walks.
-#include "AbstractTreeModel.h"
+#include "CaptionModel.h"
 #include "GuiTestPanel.h"
 #include "GuiTestRoot.h"
 #include "MessageCapture.h"
@@ -263,44 +263,6 @@ TEST_F(GuiItemTree, ChildrenAreRefusedWithoutAContainer)
 }
 
 // --- Tree answers -------------------------------------------------------------------
-
-// A model that shows one column of captions over the panel.
-class CaptionNode : public AbstractTreeModelItem
-{
-public:
-    using AbstractTreeModelItem::AbstractTreeModelItem;
-    QVariant data(const AbstractTreeModel_Column*, int role) const override
-    {
-        return role == Qt::DisplayRole && getItem() ? getItem()->getCaptionText() : QVariant();
-    }
-    bool setData(const AbstractTreeModel_Column*, int, const QVariant&) override { return false; }
-    Qt::ItemFlags flags(const AbstractTreeModel_Column*) const override { return Qt::NoItemFlags; }
-};
-
-class CaptionModel : public AbstractTreeModel
-{
-public:
-    explicit CaptionModel(AbstractTreeItem* top)
-        : AbstractTreeModel(new CaptionNode(top))
-    {
-        addColumn(new AbstractTreeModel_Column(QStringLiteral("Caption"), QString(),
-                                               AbstractTreeModelItem::Column_path));
-    }
-    void clear() { getRootItem()->removeChildren(0, getRootItem()->childCount()); }
-
-protected:
-    AbstractTreeModelItem* afterRowInserted(AbstractTreeItem* item) override { return makeNode(item); }
-    void beforeRowRemoved(AbstractTreeItem*) override {}
-
-private:
-    static CaptionNode* makeNode(AbstractTreeItem* item)
-    {
-        auto* node = new CaptionNode(item);
-        for (int i = 0; i < item->getTreeItemChildCount(); ++i)
-            node->insertChild(i, makeNode(item->getTreeItemChildAt(i)));
-        return node;
-    }
-};
 
 // The model follows items that are loaded, moved, deleted and closed, and
 // Qt's model tester finds nothing wrong on the way.

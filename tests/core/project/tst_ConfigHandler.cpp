@@ -2,6 +2,7 @@
 // the root's answers to what items and signals ask for. Real plug-ins: the
 // loopback port, the test protocol, the widget plug-in's items in the test
 // plug-in's container.
+#include "CaptionModel.h"
 #include "ComInterface.h"
 #include "ConfigData.h"
 #include "ConfigHandler.h"
@@ -12,6 +13,7 @@
 #include "ProtocolEngine.h"
 #include "SignalFixtures.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDomDocument>
 #include <QLabel>
@@ -331,6 +333,10 @@ TEST_F(ProjectTree, SwapKeepsPlaceAndPropertiesAndLeavesNothingOfTheOld)
     QPointer<Plugin_GuiItem_Widget> old = item("typed");
     old->setKavrioProperty("title", "Speed");
     QSignalSpy removed(parent, &Plugin_GuiItem_Widget::beforeRowRemoved);
+    CaptionModel model(parent);
+    QObject::connect(parent, &Plugin_GuiItem_Widget::afterRowInserted, &model, &AbstractTreeModel::onAfterRowInserted);
+    QObject::connect(parent, &Plugin_GuiItem_Widget::beforeRowRemoved, &model, &AbstractTreeModel::onBeforeRowRemoved);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
     QDomDocument document;
     ASSERT_TRUE(document.setContent(QStringLiteral("<label/>")));
 
@@ -344,6 +350,10 @@ TEST_F(ProjectTree, SwapKeepsPlaceAndPropertiesAndLeavesNothingOfTheOld)
     EXPECT_EQ(swapped->title(), "Speed");
     EXPECT_EQ(swapped->getNameOut(), "grp.speed");
     EXPECT_EQ(removed.count(), 1);
+    ASSERT_EQ(model.rowCount(), 5);
+    for (int row = 0; row < 5; ++row)
+        EXPECT_EQ(model.getItem(model.index(row, 0)), parent->getTreeItemChildAt(row)) << row;
+    EXPECT_FALSE(messages.texts(QtWarningMsg).join('\n').contains("FAIL")) << messages.texts().join('\n').toStdString();
 
     // The panel root itself is neither swapped nor removed.
     root->onSwap(root->layout, document.documentElement(), fileVersion);
@@ -353,6 +363,9 @@ TEST_F(ProjectTree, SwapKeepsPlaceAndPropertiesAndLeavesNothingOfTheOld)
 
     root->onRemoveMe(swapped);
     EXPECT_EQ(parent->getTreeItemChildCount(), 4);
+    EXPECT_EQ(model.rowCount(), 4);
+    QObject::disconnect(parent, nullptr, &model, nullptr);
+    model.clear();
 }
 
 // The pool reaches every section whichever comes first; without it none
