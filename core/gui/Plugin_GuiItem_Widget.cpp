@@ -1098,25 +1098,9 @@ void Plugin_GuiItem_Widget::contextMenuEvent(QContextMenuEvent* event)
 
 void Plugin_GuiItem_Widget::loadAndExecuteScript(QString& path)
 {
-    if (path.isEmpty())
-        return;
-    QString filePath = path;
-    if (QDir::isRelativePath(filePath)) {
-        // Without a project folder a relative name would be read from the
-        // root of the file system.
-        if (basePath.isEmpty()) {
-            logCritical(QStringLiteral("Can't open file for read: '%1'").arg(filePath));
-            return;
-        }
-        filePath = basePath + QLatin1Char('/') + filePath;
-    }
-    qInfo().noquote() << QStringLiteral("Executing after configuration load script '%1'").arg(filePath);
     QString text;
-    if (!ScriptFile::read(filePath, text)) {
-        logCritical(QStringLiteral("Can't open file for read: '%1'").arg(filePath));
-        return;
-    }
-    emit executeScript(text);
+    if (ScriptFile::load(path, basePath, QStringLiteral("Executing after configuration load script '%1'"), text))
+        emit executeScript(text);
 }
 
 void Plugin_GuiItem_Widget::refreshStyle()

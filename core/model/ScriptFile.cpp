@@ -1,8 +1,10 @@
 #include "ScriptFile.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtDebug>
 
 bool ScriptFile::read(const QString& path, QString& text)
 {
@@ -20,5 +22,25 @@ bool ScriptFile::read(const QString& path, QString& text)
     file.close();
     const int end = bytes.indexOf('\0');
     text = QString::fromUtf8(end < 0 ? bytes : bytes.left(end));
+    return true;
+}
+
+bool ScriptFile::load(const QString& name, const QString& folder, const QString& announcement, QString& text)
+{
+    if (name.isEmpty())
+        return false;
+    QString path = name;
+    if (QDir::isRelativePath(path)) {
+        if (folder.isEmpty()) {
+            qCritical().noquote() << QStringLiteral("Can't open file for read: '%1'").arg(path);
+            return false;
+        }
+        path = folder + QLatin1Char('/') + path;
+    }
+    qInfo().noquote() << announcement.arg(path);
+    if (!read(path, text)) {
+        qCritical().noquote() << QStringLiteral("Can't open file for read: '%1'").arg(path);
+        return false;
+    }
     return true;
 }

@@ -7,13 +7,20 @@
 
 // Reads a script file of the project's script language the one way every
 // caller does: regular files only, the bytes up to the first zero byte,
-// decoded as UTF-8. Callers resolve the path and report a failure.
+// decoded as UTF-8.
 class QVKAVRIO_EXPORT ScriptFile
 {
 public:
     // False when the path names no regular file or it cannot be opened;
     // text is left as it was then.
     static bool read(const QString& path, QString& text);
+    // A project's script file by its name, relative names below the project
+    // folder: announces the file with `announcement` (info, its '%1' the
+    // path) and reads it. False, with "Can't open file for read: '%1'"
+    // (critical), when it cannot be read or when a relative name has no
+    // folder to be found in (it would be looked up from the root of the file
+    // system). An empty name reads nothing, quietly.
+    static bool load(const QString& name, const QString& folder, const QString& announcement, QString& text);
 };
 
 #endif // SCRIPTFILE_H

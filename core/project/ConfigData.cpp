@@ -5,7 +5,6 @@
 #include "ScriptFile.h"
 #include "Version.h"
 
-#include <QDir>
 #include <QIntValidator>
 
 namespace {
@@ -13,16 +12,6 @@ namespace {
 const QString keyAfterLoad = QStringLiteral("after-configuration-load");
 const QString keyBeforeClose = QStringLiteral("before-configuration-close");
 const QString keyUpdateTimerPeriod = QStringLiteral("update-timer-period");
-
-void logInfo(const QString& text)
-{
-    qInfo("%s", qUtf8Printable(text));
-}
-
-void logCritical(const QString& text)
-{
-    qCritical("%s", qUtf8Printable(text));
-}
 
 KavrioProperty* makeProperty(const QString& name, const QString& defaultValue, const Version& firstVersion,
                              QValidator* validator, const QString& doc)
@@ -87,25 +76,9 @@ void ConfigData::executeBeforeCloseScript()
 
 void ConfigData::executeScriptFile(const QString& path, const QString& announcement)
 {
-    if (path.isEmpty())
-        return;
-    QString filePath = path;
-    if (QDir::isRelativePath(filePath)) {
-        // Without a project folder a relative name would be read from the
-        // root of the file system.
-        if (basePath.isEmpty()) {
-            logCritical(QStringLiteral("Can't open file for read: '%1'").arg(filePath));
-            return;
-        }
-        filePath = basePath + QLatin1Char('/') + filePath;
-    }
-    logInfo(announcement.arg(filePath));
     QString text;
-    if (!ScriptFile::read(filePath, text)) {
-        logCritical(QStringLiteral("Can't open file for read: '%1'").arg(filePath));
-        return;
-    }
-    emit executeScript(text);
+    if (ScriptFile::load(path, basePath, announcement, text))
+        emit executeScript(text);
 }
 
 // --- Tree item ----------------------------------------------------------------
