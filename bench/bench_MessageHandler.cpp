@@ -7,6 +7,7 @@
 // the oldest. Standard error, onto which the handler echoes every message,
 // goes to /dev/null while they run.
 #include "LogBox.h"
+#include "LogWindow.h"
 #include "MainWindow.h"
 
 #include <QApplication>
@@ -28,28 +29,6 @@
 namespace {
 
 constexpr int messagesPerRun = 20000;
-
-// The main window as the program builds it from a command line without
-// options.
-class LogWindow
-{
-public:
-    LogWindow()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        parser.addOption(QCommandLineOption({QStringLiteral("f"), QStringLiteral("file")}, QString(),
-                                            QStringLiteral("value")));
-        parser.addOption(QCommandLineOption({QStringLiteral("s"), QStringLiteral("kavrio-stylesheet")}, QString(),
-                                            QStringLiteral("value")));
-        parser.parse({QStringLiteral("kavrio")});
-        window = std::make_unique<MainWindow>(&parser);
-    }
-
-    QPlainTextEdit* view() const { return window->getLogDock()->textEdit; }
-
-    QCommandLineParser parser;
-    std::unique_ptr<MainWindow> window;
-};
 
 std::unique_ptr<LogWindow> logWindow;
 

@@ -3,6 +3,7 @@
 // on standard error read back from the file descriptor, and the fatal line
 // read from a child process's standard output through a pipe.
 #include "LogBox.h"
+#include "LogWindow.h"
 #include "MainWindow.h"
 #include "MessageHandler.h"
 
@@ -35,28 +36,6 @@
 using namespace std::literals;
 
 namespace {
-
-// The main window as the program builds it from a command line without
-// options; settings stay out of the user's own store.
-class LogWindow
-{
-public:
-    LogWindow()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        parser.addOption(QCommandLineOption({QStringLiteral("f"), QStringLiteral("file")}, QString(),
-                                            QStringLiteral("value")));
-        parser.addOption(QCommandLineOption({QStringLiteral("s"), QStringLiteral("kavrio-stylesheet")}, QString(),
-                                            QStringLiteral("value")));
-        parser.parse({QStringLiteral("kavrio")});
-        window = std::make_unique<MainWindow>(&parser);
-    }
-
-    QPlainTextEdit* view() const { return window->getLogDock()->textEdit; }
-
-    QCommandLineParser parser;
-    std::unique_ptr<MainWindow> window;
-};
 
 // Points file descriptor 2 at a file while it lives: what the program
 // writes to standard error can be read back byte for byte.
