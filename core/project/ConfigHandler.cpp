@@ -296,6 +296,28 @@ void ConfigHandler::close()
 
 void ConfigHandler::executeScript(QString) {}
 
+// Project files come with their reader and writer; until then nothing is
+// created, read or written.
+bool ConfigHandler::newFile(QWidget*, QString)
+{
+    return false;
+}
+
+bool ConfigHandler::load(QWidget*, QString)
+{
+    return false;
+}
+
+bool ConfigHandler::save()
+{
+    return false;
+}
+
+bool ConfigHandler::saveAs(QString)
+{
+    return false;
+}
+
 void ConfigHandler::guiById(QString idPattern, QString property, QString value)
 {
     if (!layout)

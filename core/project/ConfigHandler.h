@@ -60,6 +60,12 @@ public:
     void createModel();
     // The signal with that path below the pool; null without a pool.
     DataItem* getDataItem(QString path);
+    // Project files: a new empty project at the path, a project read from
+    // a file, the project written to its file or to another one.
+    bool newFile(QWidget* mainWindow, QString path);
+    bool load(QWidget* mainWindow, QString path);
+    bool save();
+    bool saveAs(QString path);
     // Runs the before-close hooks (configuration script, panel items deepest
     // first, protocol engines, interface) and empties the project.
     void close();
@@ -84,6 +90,8 @@ public:
     bool editModeEnabled = false;
     BrowserTreeModel* model = nullptr;
     Version version;
+    // Whether the last load refused a section or an item.
+    bool loadHadErrors = false;
 
 signals:
     void editMode(bool enabled);

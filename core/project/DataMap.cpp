@@ -2,6 +2,7 @@
 
 #include "BrowserBox.h"
 #include "ComInterface.h"
+#include "ConfigData.h"
 #include "ConfigHandler.h"
 #include "DataItemPool.h"
 #include "GuiItemPool.h"
@@ -15,9 +16,12 @@
 #include "ToolBox.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
 #include <QTimer>
+#include <QtDebug>
 
 namespace {
 
@@ -54,6 +58,9 @@ DataMap::DataMap(QMainWindow* mainWindow, QWidget* userWidget, QCommandLineParse
             Qt::UniqueConnection);
     connect(configHandler, &ConfigHandler::resetGui, this, &DataMap::reset);
     connect(configHandler, &ConfigHandler::showCommUi, this, &DataMap::onShowCommUi);
+    // Queued: a script that opens another project finishes before the
+    // current one is replaced.
+    connect(configHandler, &ConfigHandler::loadProject, this, &DataMap::onLoadProject, Qt::QueuedConnection);
     connect(configHandler, &ConfigHandler::loadStyleSheet, this, &DataMap::loadStyleSheet);
     connect(propertyBox, &PropertyBox::sigSelectSignal, browserBox, &BrowserBox::onSelectSignal,
             Qt::UniqueConnection);
@@ -80,6 +87,103 @@ DataMap::~DataMap()
     PluginManager::unloadAll();
     helpBox->deleteTemplates();
     Plugin_GuiItem_Widget::deleteDefaultTemplates();
+}
+
+// --- Project files --------------------------------------------------------------
+
+QString DataMap::path()
+{
+    return configHandler->filePath;
+}
+
+bool DataMap::isFileLoaded()
+{
+    return !configHandler->filePath.isEmpty();
+}
+
+bool DataMap::save()
+{
+    const bool saved = configHandler->save();
+    if (!saved)
+        emit sigStateChanged(QStringLiteral("Configuration not saved."));
+    return saved;
+}
+
+bool DataMap::saveAs(QString path)
+{
+    const bool saved = configHandler->saveAs(path);
+    if (!configHandler->filePath.isEmpty())
+        followFolderOf(configHandler->filePath);
+    emit sigStateChanged(saved ? QStringLiteral("File saved as %1").arg(path)
+                               : QStringLiteral("File not saved as %1").arg(path));
+    return saved;
+}
+
+bool DataMap::newFile(const QString& path)
+{
+    // Both always run: a new project that cannot be written is still there.
+    const bool created = configHandler->newFile(mainWindow, path);
+    const bool saved = configHandler->save();
+    if (!configHandler->filePath.isEmpty())
+        followFolderOf(configHandler->filePath);
+    const bool result = created && saved;
+    emit sigStateChanged(result ? QStringLiteral("New configuration file created.")
+                                : QStringLiteral("New configuration file not created."));
+    return result;
+}
+
+bool DataMap::load(const QString& path)
+{
+    const bool loaded = configHandler->load(mainWindow, path);
+    // A refused file leaves no project open, but the next file dialog still
+    // starts where it was.
+    followFolderOf(configHandler->filePath.isEmpty() ? path : configHandler->filePath);
+    if (loaded)
+        applyTimerPeriod();
+    browserBox->resetView();
+    if (!loaded)
+        emit sigStateChanged(QStringLiteral("Configuration not loaded."));
+    else if (configHandler->loadHadErrors)
+        emit sigStateChanged(QStringLiteral("Configuration loaded with errors."));
+    else
+        emit sigStateChanged(QStringLiteral("Configuration loaded."));
+    return loaded;
+}
+
+void DataMap::close()
+{
+    configHandler->close();
+    emit sigStateChanged(QStringLiteral("Configuration closed."));
+}
+
+void DataMap::setupAction() {}
+
+void DataMap::onLoadProject(QString path)
+{
+    load(path);
+    setupAction();
+}
+
+void DataMap::followFolderOf(const QString& file)
+{
+    if (!file.isEmpty())
+        lastPath = QFileInfo(file).absoluteDir().path();
+}
+
+void DataMap::applyTimerPeriod()
+{
+    if (!configHandler->configData)
+        return;
+    const int period = configHandler->configData->getKavrioProperty(QStringLiteral("update-timer-period")).toInt();
+    // 0 would run the timer whenever the loop is idle, and a negative period
+    // stops it: the timer keeps the period it has.
+    if (period <= 0) {
+        qWarning().noquote() << QStringLiteral("Update timer period '%1' ignored, keeping %2 ms")
+                                    .arg(period)
+                                    .arg(guiTimer->interval());
+        return;
+    }
+    guiTimer->setInterval(period);
 }
 
 void DataMap::createPropertyBox()

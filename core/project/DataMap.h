@@ -33,6 +33,19 @@ public:
     DataMap(QMainWindow* mainWindow, QWidget* userWidget, QCommandLineParser* parser);
     ~DataMap() override;
 
+    // --- Project files ------------------------------------------------------
+    // The open project's file; empty without one.
+    QString path();
+    bool isFileLoaded();
+    bool save();
+    bool saveAs(QString path);
+    bool newFile(const QString& path);
+    bool load(const QString& path);
+    void close();
+    // Wires the click events of GUI items and the match events of signals to
+    // their actions.
+    void setupAction();
+
     bool isEditMode();
     // Shows the edit docks as the user left them on entering edit mode, and
     // remembers and hides them on leaving it.
@@ -64,6 +77,8 @@ signals:
 public slots:
     // Pushes the newest signal values to the GUI items that show them.
     void onGuiTimer();
+    // Opens another project for use (a script asked for it).
+    void onLoadProject(QString path);
     void onShowCommUi();
     void reset();
 
@@ -74,6 +89,11 @@ private:
     void createHelpBox(QCommandLineParser* parser);
     // Hides a new edit dock and its menu entry, and keeps it to the sides.
     void prepareDock(QDockWidget* dock);
+    // The folder of the project file, as the start of the next file dialog.
+    void followFolderOf(const QString& file);
+    // The loaded project's GUI timer period, when it is one the timer can
+    // run with.
+    void applyTimerPeriod();
 
     QTimer* guiTimer = nullptr;
     QMainWindow* mainWindow = nullptr;
