@@ -6,15 +6,29 @@
 #include "QvLog.h"
 #include "Version.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
+#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPluginLoader>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QSettings>
 #include <QStatusBar>
 #include <QVBoxLayout>
+
+namespace {
+// The recent-files list never holds more entries than this after an update.
+constexpr int maxRecentFiles = 10;
+} // namespace
 
 // The widgets of the window's form, by the object names style sheets and
 // saved window states know them by.
@@ -146,22 +160,300 @@ void MainWindow::buildForm()
     QMetaObject::connectSlotsByName(this);
 }
 
-// The actions, menus, styles, recent files and settings of the window come
-// with its commands; until then these steps of the start leave things as
-// they are.
-void MainWindow::createActions() {}
+// Style and About actions, and the test plug-in's "Run test", come with the
+// style sheets and the About dialog; until then the window offers none.
+void MainWindow::createActions()
+{
+    newAction = new QAction(QIcon(QStringLiteral(":/images/open-in-new.png")), tr("&New Configuration..."), this);
+    newAction->setShortcuts(QKeySequence::New);
+    newAction->setStatusTip(tr("Create a new configuration"));
+    connect(newAction, &QAction::triggered, this, &MainWindow::newConfiguration);
 
-void MainWindow::createMenus() {}
+    loadAction = new QAction(QIcon(QStringLiteral(":/images/open.png")), tr("&Load Configuration..."), this);
+    loadAction->setShortcuts(QKeySequence::Open);
+    loadAction->setStatusTip(tr("Load an existing configuration"));
+    connect(loadAction, &QAction::triggered, this, &MainWindow::openConfiguration);
 
-void MainWindow::updateActions() {}
+    saveAction = new QAction(QIcon(QStringLiteral(":/images/save.png")), tr("&Save Configuration..."), this);
+    saveAction->setShortcuts(QKeySequence::Save);
+    saveAction->setStatusTip(tr("Save current configuration"));
+    connect(saveAction, &QAction::triggered, this, &MainWindow::saveConfiguration);
+
+    saveAsAction = new QAction(QIcon(QStringLiteral(":/images/save.png")), tr("&Save Configuration As..."), this);
+    saveAsAction->setStatusTip(tr("Save current configuration to new file"));
+    connect(saveAsAction, &QAction::triggered, this, &MainWindow::saveAsConfiguration);
+
+    closeAction = new QAction(QIcon(QStringLiteral(":/images/close.png")), tr("&Close Configuration"), this);
+    closeAction->setShortcuts(QKeySequence::Close);
+    closeAction->setStatusTip(tr("Close current configuration"));
+    connect(closeAction, &QAction::triggered, this, &MainWindow::closeConfiguration);
+
+    recentFilesGroup = new QActionGroup(this);
+    recentFilesGroup->setExclusive(false);
+    connect(recentFilesGroup, &QActionGroup::triggered, this, &MainWindow::openLastConfiguration);
+
+    exitAction = new QAction(tr("&Exit"), this);
+    exitAction->setShortcuts(QKeySequence::Quit);
+    exitAction->setStatusTip(tr("Exit the application"));
+    connect(exitAction, &QAction::triggered, this, &MainWindow::close);
+
+    editModeAction = new QAction(tr("Edit Mode"), this);
+    editModeAction->setCheckable(true);
+    editModeAction->setStatusTip(tr("Toggle edit mode"));
+    connect(editModeAction, &QAction::triggered, this, &MainWindow::toggleEditMode);
+
+    resetWindowsAction = new QAction(tr("Reset Windows"), this);
+    resetWindowsAction->setStatusTip(tr("Reset windows"));
+    connect(resetWindowsAction, &QAction::triggered, this, &MainWindow::resetWindows);
+
+    deleteHistoryAction = new QAction(tr("Delete History"), this);
+    deleteHistoryAction->setStatusTip(tr("Delete History"));
+    connect(deleteHistoryAction, &QAction::triggered, this, &MainWindow::deleteHistory);
+}
+
+void MainWindow::createMenus()
+{
+    fileMenu = menuBar()->addMenu(tr("&File"));
+    fileMenu->addAction(newAction);
+    fileMenu->addAction(loadAction);
+    fileMenu->addAction(saveAction);
+    fileMenu->addAction(saveAsAction);
+    fileMenu->addAction(closeAction);
+    fileMenu->addSeparator();
+    recentFilesMenu = fileMenu->addMenu(tr("Recent Files"));
+    rebuildRecentFilesMenu();
+    fileMenu->addSeparator();
+    fileMenu->addAction(exitAction);
+
+    menuBar()->addSeparator();
+
+    optionsMenu = menuBar()->addMenu(tr("Options"));
+    optionsMenu->addAction(editModeAction);
+    if (runTestAction)
+        optionsMenu->addAction(runTestAction);
+
+    viewMenu = menuBar()->addMenu(tr("View"));
+    viewMenu->addAction(logDock->toggleViewAction());
+    viewMenu->addAction(resetWindowsAction);
+
+    helpMenu = menuBar()->addMenu(tr("&Help"));
+    if (aboutAction)
+        helpMenu->addAction(aboutAction);
+
+    dataMap->setMenu(optionsMenu, helpMenu, viewMenu);
+}
+
+void MainWindow::updateActions()
+{
+    // After the close there is no project: nothing to save or close.
+    const bool loaded = dataMap && dataMap->isFileLoaded();
+    newAction->setEnabled(true);
+    editModeAction->setEnabled(true);
+    saveAction->setEnabled(loaded);
+    saveAsAction->setEnabled(loaded);
+    closeAction->setEnabled(loaded);
+}
+
+void MainWindow::rebuildRecentFilesMenu()
+{
+    while (!recentFilesGroup->actions().isEmpty()) {
+        QAction* action = recentFilesGroup->actions().constFirst();
+        recentFilesMenu->removeAction(action);
+        recentFilesGroup->removeAction(action);
+        delete action;
+    }
+    // The separator and "Delete History" are appended again below.
+    recentFilesMenu->clear();
+    for (const QString& path : qAsConst(recentFiles)) {
+        auto* action = new QAction(path, this);
+        action->setStatusTip(tr("Load ") + path);
+        action->setData(path);
+        recentFilesGroup->addAction(action);
+        recentFilesMenu->addAction(action);
+    }
+    recentFilesMenu->addSeparator();
+    recentFilesMenu->addAction(deleteHistoryAction);
+    recentFilesMenu->setEnabled(!recentFiles.isEmpty());
+}
+
+void MainWindow::updateRecentFiles(const QString& path)
+{
+    const int index = recentFiles.indexOf(path);
+    if (index < 0) {
+        recentFiles.prepend(path);
+        while (recentFiles.size() > maxRecentFiles)
+            recentFiles.removeLast();
+    } else {
+        recentFiles.move(index, 0);
+    }
+    rebuildRecentFilesMenu();
+}
+
+void MainWindow::loadFile(const QString& path)
+{
+    if (!dataMap)
+        return;
+    const QFileInfo info(path);
+    if (info.exists() && info.isFile()) {
+        dataMap->load(path);
+        if (!dataMap->path().isEmpty())
+            updateRecentFiles(dataMap->path());
+        dataMap->setupAction();
+        return;
+    }
+
+    QMessageBox box;
+    box.setText(tr("File not found: %1").arg(path));
+    if (!recentFiles.contains(path)) {
+        askMessageBox(box);
+        return;
+    }
+    box.setInformativeText(tr("Delete the file from the history?"));
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    if (askMessageBox(box) == QMessageBox::Yes) {
+        recentFiles.removeOne(path);
+        rebuildRecentFilesMenu();
+    }
+}
+
+QString MainWindow::askOpenFileName(const QString& caption, const QString& folder, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(this, caption, folder, filter);
+}
+
+QString MainWindow::askSaveFileName(const QString& caption, const QString& folder, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(this, caption, folder, filter);
+}
+
+int MainWindow::askMessageBox(QMessageBox& box)
+{
+    return box.exec();
+}
+
+void MainWindow::newConfiguration()
+{
+    if (!dataMap)
+        return;
+    const QString path = askSaveFileName(QStringLiteral("Select new configuation file"), dataMap->lastPath,
+                                         QStringLiteral("*.Kavrio"));
+    if (!path.isEmpty())
+        dataMap->newFile(path);
+}
+
+void MainWindow::openConfiguration()
+{
+    if (!dataMap)
+        return;
+    const QString path =
+        askOpenFileName(QStringLiteral("Load configuation file"), dataMap->lastPath, QStringLiteral("*.Kavrio"));
+    if (!path.isEmpty())
+        loadFile(path);
+}
+
+void MainWindow::saveConfiguration()
+{
+    if (dataMap && dataMap->save() && !dataMap->path().isEmpty())
+        updateRecentFiles(dataMap->path());
+}
+
+void MainWindow::saveAsConfiguration()
+{
+    if (!dataMap)
+        return;
+    const QString path = askSaveFileName(QStringLiteral("Select new configuation file"), dataMap->lastPath,
+                                         QStringLiteral("*.Kavrio"));
+    if (!path.isEmpty() && dataMap->saveAs(path) && !dataMap->path().isEmpty())
+        updateRecentFiles(dataMap->path());
+}
+
+void MainWindow::closeConfiguration()
+{
+    if (dataMap)
+        dataMap->close();
+}
+
+void MainWindow::openLastConfiguration(QAction* action)
+{
+    loadFile(action->data().toString());
+}
+
+void MainWindow::toggleEditMode()
+{
+    sizeLabel.clear();
+    if (dataMap)
+        dataMap->setEditMode(editModeAction->isChecked());
+}
+
+void MainWindow::resetWindows()
+{
+    if (dataMap)
+        dataMap->resetWindows();
+    logDock->setFloating(false);
+    addDockWidget(Qt::BottomDockWidgetArea, logDock);
+}
+
+void MainWindow::deleteHistory()
+{
+    recentFiles.clear();
+    rebuildRecentFilesMenu();
+}
 
 void MainWindow::loadStyleFromCommandLine(QCommandLineParser*) {}
 
 void MainWindow::applyStyleSheet() {}
 
-void MainWindow::loadFileFromCommandLine(QCommandLineParser*) {}
+void MainWindow::loadFileFromCommandLine(QCommandLineParser* parser)
+{
+    if (!parser->isSet(QStringLiteral("file")))
+        return;
+    // A relative path names a file below the folder the program started in.
+    loadFile(QDir::cleanPath(QDir::current().absoluteFilePath(parser->value(QStringLiteral("file")))));
+}
 
-void MainWindow::readSettings() {}
+void MainWindow::readSettings()
+{
+    QSettings settings;
+    editModeAction->setChecked(settings.value(QStringLiteral("editMode"), false).toBool());
+    toggleEditMode();
+
+    restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
+    restoreState(settings.value(QStringLiteral("state")).toByteArray(), 0);
+
+    recentFiles.clear();
+    const int count = settings.beginReadArray(QStringLiteral("fileHistory"));
+    for (int i = 0; i < count; ++i) {
+        settings.setArrayIndex(i);
+        recentFiles.append(settings.value(QStringLiteral("path")).toString());
+    }
+    settings.endArray();
+    rebuildRecentFilesMenu();
+
+    if (dataMap)
+        dataMap->lastPath = settings.value(QStringLiteral("lastPath"), QDir(QDir::homePath()).path()).toString();
+}
+
+void MainWindow::writeSettings()
+{
+    QSettings settings;
+    settings.setValue(QStringLiteral("state"), saveState(0));
+    settings.setValue(QStringLiteral("geometry"), saveGeometry());
+    // After the close the project's values were written already.
+    if (dataMap)
+        settings.setValue(QStringLiteral("editMode"), dataMap->isEditMode());
+    settings.beginWriteArray(QStringLiteral("fileHistory"), recentFiles.size());
+    for (int i = 0; i < recentFiles.size(); ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue(QStringLiteral("path"), recentFiles.at(i));
+    }
+    settings.endArray();
+    if (dataMap)
+        settings.setValue(QStringLiteral("lastPath"), dataMap->lastPath);
+    settings.remove(QStringLiteral("lastConfiguration"));
+    settings.remove(QStringLiteral("pos"));
+    settings.remove(QStringLiteral("size"));
+}
 
 void MainWindow::createAboutDialog() {}
 
@@ -172,10 +464,25 @@ void MainWindow::onMessage(QString text, bool criticalDialog)
 
 void MainWindow::onLoadStyleSheet(QString) {}
 
-void MainWindow::onStateChanged(QString) {}
+void MainWindow::onStateChanged(QString text)
+{
+    updateActions();
+    if (!text.isEmpty())
+        statusBar()->showMessage(text, 2000);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (dataMap && dataMap->isEditMode())
+        sizeLabel.setText(QStringLiteral("%1, %2").arg(event->size().width()).arg(event->size().height()));
+    else
+        sizeLabel.clear();
+}
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    writeSettings();
     delete dataMap;
     dataMap = nullptr;
     event->accept();

@@ -5,6 +5,8 @@
 #include <QMainWindow>
 #include <QStringList>
 
+class QMessageBox;
+
 class AboutDialog;
 class DataMap;
 class LogBox;
@@ -33,23 +35,44 @@ public:
     LogBox* getLogDock() const { return logDock; }
 
 public slots:
+    void newConfiguration();
+    void openConfiguration();
+    void saveConfiguration();
+    void saveAsConfiguration();
+    void closeConfiguration();
+    void openLastConfiguration(QAction* action);
+    void toggleEditMode();
+    void resetWindows();
+    void deleteHistory();
+    void onLoadStyleSheet(QString path);
     // Shows one message of the program's message log; GUI thread only.
     void onMessage(QString text, bool criticalDialog);
-    void onLoadStyleSheet(QString path);
     void onStateChanged(QString text);
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+
+    // The modal questions of the commands. Tests answer them by overriding
+    // these; the window itself asks the user with Qt's standard dialogs.
+    virtual QString askOpenFileName(const QString& caption, const QString& folder, const QString& filter);
+    virtual QString askSaveFileName(const QString& caption, const QString& folder, const QString& filter);
+    // Shows a fully built message box and returns the button chosen.
+    virtual int askMessageBox(QMessageBox& box);
 
 private:
     void buildForm();
     void createActions();
     void createMenus();
     void updateActions();
+    void rebuildRecentFilesMenu();
+    void updateRecentFiles(const QString& path);
+    void loadFile(const QString& path);
     void loadStyleFromCommandLine(QCommandLineParser* parser);
     void applyStyleSheet();
     void loadFileFromCommandLine(QCommandLineParser* parser);
     void readSettings();
+    void writeSettings();
     void createAboutDialog();
 
     MainWindowForm* ui = nullptr;

@@ -204,7 +204,10 @@ TEST_F(Window, DocksStartHiddenAtTheirPlaces)
         EXPECT_FALSE(dock->isFloating());
         EXPECT_TRUE(dock->isHidden());
         EXPECT_EQ(dock->allowedAreas(), Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
-        EXPECT_FALSE(dock->toggleViewAction()->isVisible());
+        // The start applies the stored edit mode, off here: the entries
+        // show, disabled.
+        EXPECT_TRUE(dock->toggleViewAction()->isVisible());
+        EXPECT_FALSE(dock->toggleViewAction()->isEnabled());
     }
     auto* help = named<QDockWidget>("__helpBox");
     ASSERT_NE(help, nullptr);

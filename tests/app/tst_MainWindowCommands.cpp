@@ -1,0 +1,484 @@
+// The main window's commands: actions by project state, the configuration
+// commands and their dialogs, recent files, settings and the window's close.
+#include "CommandLine.h"
+#include "DataMap.h"
+#include "MainWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+// Readable failures: paths are printed as text.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+// Every settings store of this program lives in a folder of its own. Qt fixes
+// the folder when settings are first used, so it is chosen before main().
+QTemporaryDir& configHome()
+{
+    static QTemporaryDir folder;
+    return folder;
+}
+const bool configHomeChosen = [] {
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome().path()));
+    return true;
+}();
+
+// The window with its modal questions answered by the test: file dialogs
+// take the next prepared answer, message boxes are recorded and answered.
+class TestWindow : public MainWindow
+{
+public:
+    using MainWindow::MainWindow;
+
+    struct Box
+    {
+        QString text;
+        QString informativeText;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    };
+
+    QStringList fileAnswers;
+    QList<QStringList> fileQuestions;
+    QMessageBox::StandardButton boxAnswer = QMessageBox::No;
+    QList<Box> boxes;
+
+protected:
+    QString askOpenFileName(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        return answerFile(QStringLiteral("open"), caption, folder, filter);
+    }
+    QString askSaveFileName(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        return answerFile(QStringLiteral("save"), caption, folder, filter);
+    }
+    int askMessageBox(QMessageBox& box) override
+    {
+        QMessageBox::StandardButton defaultButton =
+            box.defaultButton() ? box.standardButton(box.defaultButton()) : QMessageBox::NoButton;
+        boxes.append({box.text(), box.informativeText(), box.standardButtons(), defaultButton});
+        return box.standardButtons() == (QMessageBox::Yes | QMessageBox::No) ? boxAnswer : QMessageBox::Ok;
+    }
+
+private:
+    QString answerFile(const QString& kind, const QString& caption, const QString& folder, const QString& filter)
+    {
+        fileQuestions.append({kind, caption, folder, filter});
+        return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+    }
+};
+
+class Commands : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(configHomeChosen && configHome().isValid());
+        ASSERT_TRUE(projects.isValid());
+        // The names the window keys its settings by; each test starts empty.
+        QCoreApplication::setOrganizationName(QStringLiteral("Brevanta"));
+        QCoreApplication::setApplicationName(QStringLiteral("Kavrio"));
+        QSettings().clear();
+    }
+
+    void TearDown() override
+    {
+        for (auto& window : windows)
+            window->close();
+        windows.clear();
+    }
+
+    TestWindow* makeWindow(const QStringList& arguments = {})
+    {
+        auto parser = std::make_unique<QCommandLineParser>();
+        describeCommandLine(*parser);
+        EXPECT_TRUE(parser->parse(QStringList{QStringLiteral("kavrio")} + arguments));
+        windows.push_back(std::make_unique<TestWindow>(parser.get()));
+        parsers.push_back(std::move(parser));
+        return windows.back().get();
+    }
+
+    // A small project file with a "signals" section.
+    QString writeProject(const QString& name)
+    {
+        const QString path = projects.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<root version=\"2.38\">\n <signals>\n  <var name=\"u8\" type=\"uint8\"/>\n </signals>\n</root>\n");
+        return path;
+    }
+
+    static QAction* action(QWidget* window, const QString& text)
+    {
+        for (QAction* candidate : window->findChildren<QAction*>())
+            if (candidate->text() == text)
+                return candidate;
+        ADD_FAILURE() << "no action " << text.toStdString();
+        return nullptr;
+    }
+
+    static QMenu* recentMenu(QWidget* window)
+    {
+        for (QMenu* menu : window->findChildren<QMenu*>())
+            if (menu->title() == QLatin1String("Recent Files"))
+                return menu;
+        return nullptr;
+    }
+
+    // The recent files as the submenu lists them, with its fixed tail checked.
+    static QStringList history(QWidget* window)
+    {
+        QMenu* menu = recentMenu(window);
+        if (!menu) {
+            ADD_FAILURE() << "no Recent Files menu";
+            return {};
+        }
+        const QList<QAction*> entries = menu->actions();
+        EXPECT_GE(entries.size(), 2);
+        if (entries.size() < 2)
+            return {};
+        EXPECT_TRUE(entries[entries.size() - 2]->isSeparator());
+        EXPECT_EQ(entries.last()->text(), "Delete History");
+        EXPECT_EQ(menu->isEnabled(), entries.size() > 2);
+        QStringList paths;
+        for (int i = 0; i < entries.size() - 2; ++i) {
+            EXPECT_EQ(entries[i]->text(), entries[i]->data().toString());
+            EXPECT_EQ(entries[i]->statusTip(), "Load " + entries[i]->text());
+            paths << entries[i]->data().toString();
+        }
+        return paths;
+    }
+
+    static void chooseRecent(QWidget* window, const QString& path)
+    {
+        for (QAction* entry : recentMenu(window)->actions())
+            if (entry->data().toString() == path) {
+                entry->trigger();
+                return;
+            }
+        ADD_FAILURE() << "no recent entry " << path.toStdString();
+    }
+
+    static QString sizeLabelText(QMainWindow* window)
+    {
+        // The version label and the size label; the latter is the other one.
+        for (QLabel* label : window->statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!label->text().startsWith(QLatin1String("Kavrio Version")))
+                return label->text();
+        return QStringLiteral("<no size label>");
+    }
+
+    static void sendResize(QWidget* window, QSize size)
+    {
+        QResizeEvent event(size, window->size());
+        QApplication::sendEvent(window, &event);
+    }
+
+    static void seedHistory(const QStringList& paths)
+    {
+        QSettings settings;
+        settings.beginWriteArray(QStringLiteral("fileHistory"));
+        for (int i = 0; i < paths.size(); ++i) {
+            settings.setArrayIndex(i);
+            settings.setValue(QStringLiteral("path"), paths[i]);
+        }
+        settings.endArray();
+    }
+
+    QTemporaryDir projects;
+    std::vector<std::unique_ptr<QCommandLineParser>> parsers;
+    std::vector<std::unique_ptr<TestWindow>> windows;
+};
+
+// --- Actions, menus and the state of the project -----------------------------------
+
+TEST_F(Commands, MenusAndActionsWithoutAProject)
+{
+    TestWindow* window = makeWindow();
+
+    QStringList menus;
+    for (QAction* entry : window->menuBar()->actions())
+        menus << (entry->isSeparator() ? QStringLiteral("|") : entry->text());
+    EXPECT_EQ(menus, QStringList({"&File", "|", "Options", "View", "&Help"}));
+
+    QMenu* file = window->menuBar()->actions()[0]->menu();
+    QStringList entries;
+    for (QAction* entry : file->actions())
+        entries << (entry->isSeparator() ? QStringLiteral("|") : entry->text());
+    EXPECT_EQ(entries, QStringList({"&New Configuration...", "&Load Configuration...", "&Save Configuration...",
+                                    "&Save Configuration As...", "&Close Configuration", "|", "Recent Files", "|",
+                                    "&Exit"}));
+    EXPECT_EQ(action(window, "&New Configuration...")->shortcut(), QKeySequence(QKeySequence::New));
+    EXPECT_EQ(action(window, "&Close Configuration")->statusTip(), "Close current configuration");
+    EXPECT_TRUE(action(window, "Edit Mode")->isCheckable());
+
+    for (const char* enabled : {"&New Configuration...", "&Load Configuration...", "Edit Mode", "&Exit"})
+        EXPECT_TRUE(action(window, enabled)->isEnabled()) << enabled;
+    for (const char* disabled : {"&Save Configuration...", "&Save Configuration As...", "&Close Configuration"})
+        EXPECT_FALSE(action(window, disabled)->isEnabled()) << disabled;
+    EXPECT_TRUE(history(window).isEmpty());
+    EXPECT_FALSE(recentMenu(window)->isEnabled());
+
+    // A cancelled dialog does nothing; the dialogs start in the last folder.
+    window->getDataMap()->lastPath = projects.path();
+    action(window, "&Load Configuration...")->trigger();
+    action(window, "&New Configuration...")->trigger();
+    ASSERT_EQ(window->fileQuestions.size(), 2);
+    EXPECT_EQ(window->fileQuestions[0],
+              QStringList({"open", "Load configuation file", projects.path(), "*.Kavrio"}));
+    EXPECT_EQ(window->fileQuestions[1],
+              QStringList({"save", "Select new configuation file", projects.path(), "*.Kavrio"}));
+    EXPECT_FALSE(window->getDataMap()->isFileLoaded());
+    EXPECT_TRUE(window->boxes.isEmpty());
+}
+
+// PENDING: needs the project root's new, save and close; enabled when they
+// are merged.
+TEST_F(Commands, DISABLED_ActionsFollowNewEditModeAndClose)
+{
+    TestWindow* window = makeWindow();
+    const QString path = projects.filePath("new.Kavrio");
+    window->fileAnswers << path;
+    action(window, "&New Configuration...")->trigger();
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(window->getDataMap()->path(), path);
+    EXPECT_EQ(window->statusBar()->currentMessage(), "New configuration file created.");
+    for (const char* enabled : {"&Save Configuration...", "&Save Configuration As...", "&Close Configuration"})
+        EXPECT_TRUE(action(window, enabled)->isEnabled()) << enabled;
+    // A new file is not a recent one until it is saved.
+    EXPECT_TRUE(history(window).isEmpty());
+
+    // Edit mode shows the window's size while it is resized; leaving it clears it.
+    action(window, "Edit Mode")->trigger();
+    EXPECT_TRUE(window->getDataMap()->isEditMode());
+    EXPECT_TRUE(action(window, "&Save Configuration...")->isEnabled());
+    sendResize(window, QSize(800, 600));
+    EXPECT_EQ(sizeLabelText(window), "800, 600");
+    action(window, "Edit Mode")->trigger();
+    EXPECT_FALSE(window->getDataMap()->isEditMode());
+    EXPECT_EQ(sizeLabelText(window), "");
+    sendResize(window, QSize(810, 610));
+    EXPECT_EQ(sizeLabelText(window), "");
+
+    action(window, "&Save Configuration...")->trigger();
+    EXPECT_EQ(history(window), QStringList{path});
+
+    action(window, "&Close Configuration")->trigger();
+    EXPECT_FALSE(window->getDataMap()->isFileLoaded());
+    EXPECT_EQ(window->statusBar()->currentMessage(), "Configuration closed.");
+    for (const char* disabled : {"&Save Configuration...", "&Save Configuration As...", "&Close Configuration"})
+        EXPECT_FALSE(action(window, disabled)->isEnabled()) << disabled;
+}
+
+// --- Recent files ------------------------------------------------------------------------
+
+// PENDING: needs the project root's load and save; enabled when they are
+// merged.
+TEST_F(Commands, DISABLED_RecentFilesNewestFirstAtMostTen)
+{
+    TestWindow* window = makeWindow();
+    QStringList files;
+    for (int i = 0; i < 11; ++i)
+        files << writeProject(QStringLiteral("p%1.Kavrio").arg(i));
+
+    for (int i = 0; i < 3; ++i) {
+        window->fileAnswers << files[i];
+        action(window, "&Load Configuration...")->trigger();
+    }
+    ASSERT_EQ(window->getDataMap()->path(), files[2]);
+    EXPECT_EQ(history(window), QStringList({files[2], files[1], files[0]}));
+
+    // The third entry comes to the front, once.
+    chooseRecent(window, files[0]);
+    EXPECT_EQ(window->getDataMap()->path(), files[0]);
+    EXPECT_EQ(history(window), QStringList({files[0], files[2], files[1]}));
+    // So does a saved one.
+    window->fileAnswers << files[1];
+    action(window, "&Load Configuration...")->trigger();
+    window->fileAnswers << files[2];
+    action(window, "&Load Configuration...")->trigger();
+    chooseRecent(window, files[0]);
+    EXPECT_EQ(history(window), QStringList({files[0], files[2], files[1]}));
+    window->fileAnswers << files[1];
+    action(window, "&Save Configuration As...")->trigger();
+    EXPECT_EQ(history(window), QStringList({files[1], files[0], files[2]}));
+
+    // Eight more distinct files make eleven: the oldest, files[2], drops out.
+    for (int i = 3; i < 11; ++i) {
+        window->fileAnswers << files[i];
+        action(window, "&Load Configuration...")->trigger();
+    }
+    QStringList expected{files[10], files[9], files[8], files[7], files[6], files[5], files[4], files[3], files[1],
+                         files[0]};
+    EXPECT_EQ(history(window), expected);
+    EXPECT_TRUE(window->boxes.isEmpty());
+
+    action(window, "Delete History")->trigger();
+    EXPECT_TRUE(history(window).isEmpty());
+    EXPECT_FALSE(recentMenu(window)->isEnabled());
+}
+
+// A missing file is never handed to the project; one in the history may be
+// removed from it.
+TEST_F(Commands, MissingFileAsksWhetherToForgetIt)
+{
+    const QString gone = projects.filePath("gone.Kavrio");
+    const QString other = projects.filePath("other.Kavrio");
+    seedHistory({other, gone});
+    TestWindow* window = makeWindow();
+    ASSERT_EQ(history(window), QStringList({other, gone}));
+    ASSERT_TRUE(recentMenu(window)->isEnabled());
+
+    window->boxAnswer = QMessageBox::No;
+    chooseRecent(window, gone);
+    ASSERT_EQ(window->boxes.size(), 1);
+    EXPECT_EQ(window->boxes[0].text, "File not found: " + gone);
+    EXPECT_EQ(window->boxes[0].informativeText, "Delete the file from the history?");
+    EXPECT_EQ(window->boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(window->boxes[0].defaultButton, QMessageBox::No);
+    EXPECT_EQ(history(window), QStringList({other, gone}));
+
+    window->boxAnswer = QMessageBox::Yes;
+    chooseRecent(window, gone);
+    ASSERT_EQ(window->boxes.size(), 2);
+    EXPECT_EQ(history(window), QStringList{other});
+
+    // Neither a missing file nor a folder outside the history is asked about.
+    for (const QString& path : {gone, projects.path()}) {
+        window->fileAnswers << path;
+        action(window, "&Load Configuration...")->trigger();
+        ASSERT_FALSE(window->boxes.isEmpty());
+        EXPECT_EQ(window->boxes.last().text, "File not found: " + path);
+        EXPECT_EQ(window->boxes.last().informativeText, "");
+        EXPECT_FALSE(window->boxes.last().buttons & QMessageBox::Yes);
+    }
+    EXPECT_EQ(window->boxes.size(), 4);
+    EXPECT_EQ(history(window), QStringList{other});
+    EXPECT_FALSE(window->getDataMap()->isFileLoaded());
+}
+
+// --- Settings -------------------------------------------------------------------------------
+
+TEST_F(Commands, SettingsAreWrittenOnCloseAndRestoredOnRestart)
+{
+    // The store is the test's own folder, never the user's.
+    EXPECT_TRUE(QSettings().fileName().startsWith(configHome().path() + "/")) << QSettings().fileName().toStdString();
+
+    // Without settings: no edit mode, no history, the home folder.
+    TestWindow* first = makeWindow();
+    EXPECT_FALSE(first->getDataMap()->isEditMode());
+    EXPECT_FALSE(action(first, "Edit Mode")->isChecked());
+    EXPECT_EQ(first->getDataMap()->lastPath, QDir(QDir::homePath()).path());
+
+    const QStringList paths{projects.filePath("b.Kavrio"), projects.filePath("a.Kavrio")};
+    {
+        QSettings settings;
+        for (const char* old : {"lastConfiguration", "pos", "size"})
+            settings.setValue(QLatin1String(old), QStringLiteral("old"));
+    }
+    seedHistory(paths);
+    first->close();
+
+    // What the first window wrote, with the old keys gone.
+    {
+        QSettings settings;
+        EXPECT_EQ(settings.value("editMode").toBool(), false);
+        EXPECT_FALSE(settings.value("geometry").toByteArray().isEmpty());
+        EXPECT_FALSE(settings.value("state").toByteArray().isEmpty());
+        EXPECT_EQ(settings.value("lastPath").toString(), QDir(QDir::homePath()).path());
+        EXPECT_EQ(settings.beginReadArray("fileHistory"), 0);
+        settings.endArray();
+        for (const char* old : {"lastConfiguration", "pos", "size"})
+            EXPECT_FALSE(settings.contains(QLatin1String(old))) << old;
+    }
+
+    seedHistory(paths);
+    TestWindow* second = makeWindow();
+    EXPECT_EQ(history(second), paths);
+    second->show();
+    second->resize(700, 450);
+    QCoreApplication::processEvents();
+    action(second, "Edit Mode")->trigger();
+    second->getDataMap()->lastPath = projects.path();
+    second->close();
+    {
+        QSettings settings;
+        EXPECT_EQ(settings.value("editMode").toBool(), true);
+        EXPECT_EQ(settings.value("lastPath").toString(), projects.path());
+        ASSERT_EQ(settings.beginReadArray("fileHistory"), 2);
+        for (int i = 0; i < 2; ++i) {
+            settings.setArrayIndex(i);
+            EXPECT_EQ(settings.value("path").toString(), paths[i]);
+        }
+        settings.endArray();
+    }
+
+    // A restart in the same process restores geometry, edit mode and history.
+    TestWindow* third = makeWindow();
+    EXPECT_EQ(third->size(), QSize(700, 450));
+    EXPECT_TRUE(action(third, "Edit Mode")->isChecked());
+    EXPECT_TRUE(third->getDataMap()->isEditMode());
+    EXPECT_EQ(history(third), paths);
+    EXPECT_EQ(third->getDataMap()->lastPath, projects.path());
+}
+
+// Once closed, the window has no central object; a second close, a late
+// resize or state change and the commands leave it alone.
+TEST_F(Commands, SecondCloseAndLateEventsAfterClose)
+{
+    TestWindow* window = makeWindow();
+    window->show();
+    action(window, "Edit Mode")->trigger();
+    window->close();
+    ASSERT_EQ(window->getDataMap(), nullptr);
+
+    window->close();
+    sendResize(window, QSize(640, 480));
+    EXPECT_EQ(sizeLabelText(window), "");
+    window->onStateChanged(QStringLiteral("late"));
+    EXPECT_FALSE(action(window, "&Save Configuration...")->isEnabled());
+    EXPECT_FALSE(action(window, "&Close Configuration")->isEnabled());
+    for (const char* command : {"&New Configuration...", "&Load Configuration...", "&Save Configuration...",
+                                "&Close Configuration", "Edit Mode", "Reset Windows"})
+        action(window, command)->trigger();
+    EXPECT_TRUE(window->fileQuestions.isEmpty());
+
+    // The values of the first close stay.
+    EXPECT_EQ(QSettings().value("editMode").toBool(), true);
+}
+
+// PENDING: needs the project root's load and save; enabled when they are
+// merged.
+TEST_F(Commands, DISABLED_RelativeFileOnTheCommandLineIsMadeAbsolute)
+{
+    const QString path = writeProject(QStringLiteral("cli.Kavrio"));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(projects.path()));
+    TestWindow* window = makeWindow({QStringLiteral("-f"), QStringLiteral("./cli.Kavrio")});
+    QDir::setCurrent(previous);
+    EXPECT_EQ(window->getDataMap()->path(), path);
+    EXPECT_EQ(history(window), QStringList{path});
+}
+
+} // namespace
