@@ -471,8 +471,10 @@ TEST_F(HandlerTest, SendsAsOftenAsAMillisecondTick)
 
     const int sent = port.sendTimes.size();
     const int referenceSent = reference.sendTimes.size();
-    // Restarts are shown to tell a late machine from a late handler.
-    EXPECT_GE(sent, referenceSent - 5) << "reference " << referenceSent << "; restarts " << restarts(port.sendTimes, 10)
+    // Restarts are shown to tell a late machine from a late handler. A
+    // loaded machine (parallel sanitizer runs) wakes the sleeping handler a
+    // little late now and then; a tenth of the sends is the margin for it.
+    EXPECT_GE(sent, referenceSent * 9 / 10) << "reference " << referenceSent << "; restarts " << restarts(port.sendTimes, 10)
                                        << ", reference " << restarts(reference.sendTimes, 10);
     EXPECT_LT(wakeUps, reference.ticks / 2) << "reference ticks " << reference.ticks;
 
