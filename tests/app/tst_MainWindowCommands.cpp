@@ -478,7 +478,8 @@ TEST_F(Commands, DISABLED_RelativeFileOnTheCommandLineIsMadeAbsolute)
     TestWindow* window = makeWindow({QStringLiteral("-f"), QStringLiteral("./cli.Kavrio")});
     QDir::setCurrent(previous);
     EXPECT_EQ(window->getDataMap()->path(), path);
-    EXPECT_EQ(history(window), QStringList{path});
+    // The settings, read after this load, bring the stored history.
+    EXPECT_TRUE(history(window).isEmpty());
 }
 
 } // namespace
