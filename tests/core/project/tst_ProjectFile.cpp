@@ -30,10 +30,12 @@
 #include <unistd.h>
 
 #include <memory>
+#include <ostream>
 
 namespace {
 
-const char* const signalsSection = R"(<signals><var name="x" type="uint16"/><var name="speed" type="uint16"/></signals>)";
+const char* const signalsSection =
+    R"(<signals><var name="x" type="uint16"/><var name="speed" type="uint16"/></signals>)";
 
 // Every kind of section, with the items of the plug-ins.
 const char* const fullProject = R"(<root version="2.38">
@@ -148,6 +150,11 @@ struct VersionCase
     bool patched;
 };
 
+void PrintTo(const VersionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class VersionGate : public ProjectFile, public ::testing::WithParamInterface<VersionCase>
 {
 };
@@ -182,21 +189,21 @@ const QString tooNew = "This newer version of the configuration file '%1' is not
 
 INSTANTIATE_TEST_SUITE_P(
     Versions, VersionGate,
-    ::testing::Values(VersionCase{"v1_0_0", "<root version=\"1.0.0\">", "</root>", false, notSupported.arg("1.0.0"), true},
-                      VersionCase{"v1_9_9", "<root version=\"1.9.9\">", "</root>", false, notSupported.arg("1.9.9"), true},
-                      VersionCase{"v2_0_0", "<root version=\"2.0.0\">", "</root>", true, "", true},
-                      VersionCase{"v2_12", "<root version=\"2.12\">", "</root>", true, "", true},
-                      VersionCase{"v2_12_0", "<root version=\"2.12.0\">", "</root>", true, "", true},
-                      VersionCase{"v2_12_1", "<root version=\"2.12.1\">", "</root>", true, "", false},
-                      VersionCase{"v2_38", "<root version=\"2.38\">", "</root>", true, "", false},
-                      VersionCase{"v2_38_1", "<root version=\"2.38.1\">", "</root>", false, tooNew.arg("2.38.1"), false},
-                      VersionCase{"v2_39", "<root version=\"2.39\">", "</root>", false, tooNew.arg("2.39.0"), false},
-                      VersionCase{"abc", "<root version=\"abc\">", "</root>", false,
-                                  "The version of the configuration file could not be decoded", true},
-                      VersionCase{"none", "<root>", "</root>", false, "The version of the configuration file is not set",
-                                  true},
-                      // No version to check: patched and imported as it is.
-                      VersionCase{"noRoot", "<project>", "</project>", true, "", true}),
+    ::testing::Values(
+        VersionCase{"v1_0_0", "<root version=\"1.0.0\">", "</root>", false, notSupported.arg("1.0.0"), true},
+        VersionCase{"v1_9_9", "<root version=\"1.9.9\">", "</root>", false, notSupported.arg("1.9.9"), true},
+        VersionCase{"v2_0_0", "<root version=\"2.0.0\">", "</root>", true, "", true},
+        VersionCase{"v2_12", "<root version=\"2.12\">", "</root>", true, "", true},
+        VersionCase{"v2_12_0", "<root version=\"2.12.0\">", "</root>", true, "", true},
+        VersionCase{"v2_12_1", "<root version=\"2.12.1\">", "</root>", true, "", false},
+        VersionCase{"v2_38", "<root version=\"2.38\">", "</root>", true, "", false},
+        VersionCase{"v2_38_1", "<root version=\"2.38.1\">", "</root>", false, tooNew.arg("2.38.1"), false},
+        VersionCase{"v2_39", "<root version=\"2.39\">", "</root>", false, tooNew.arg("2.39.0"), false},
+        VersionCase{"abc", "<root version=\"abc\">", "</root>", false,
+                    "The version of the configuration file could not be decoded", true},
+        VersionCase{"none", "<root>", "</root>", false, "The version of the configuration file is not set", true},
+        // No version to check: patched and imported as it is.
+        VersionCase{"noRoot", "<project>", "</project>", true, "", true}),
     [](const ::testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
 
 // --- Patches of old files -------------------------------------------------------
@@ -213,7 +220,8 @@ TEST_F(ProjectFile, OldInterfaceGetsItsPortAndProtocolsTheirEngines)
     EXPECT_FALSE(loadText(text));
     EXPECT_EQ(messages.texts(QtInfoMsg).filter("Interface configuration patched.").size(), 1);
     EXPECT_EQ(messages.texts(QtInfoMsg).filter("Protocol configuration patched.").size(), 2);
-    EXPECT_EQ(childTags(), QStringList({"signals", "layout", "interface", "protocolEngine", "protocolEngine", "config"}));
+    EXPECT_EQ(childTags(),
+              QStringList({"signals", "layout", "interface", "protocolEngine", "protocolEngine", "config"}));
     ASSERT_NE(root->comInterface, nullptr);
 
     ASSERT_TRUE(root->save());
@@ -222,9 +230,8 @@ TEST_F(ProjectFile, OldInterfaceGetsItsPortAndProtocolsTheirEngines)
         << saved.toStdString();
     EXPECT_TRUE(saved.contains("reply-id-offset=\"16\"")) << saved.toStdString();
     EXPECT_FALSE(saved.contains("reply-id-offset=\"32\"")) << saved.toStdString();
-    EXPECT_EQ(saved.count(QRegularExpression("<protocolEngine[^>]*>\\s*<protocol [^>]*plugin=\"PProtocol_Test::test\"")),
-              2)
-        << saved.toStdString();
+    const QRegularExpression wrapped("<protocolEngine[^>]*>\\s*<protocol [^>]*plugin=\"PProtocol_Test::test\"");
+    EXPECT_EQ(saved.count(wrapped), 2) << saved.toStdString();
 }
 
 // A section name below the top (here in an element no section reads) is not
@@ -431,6 +438,11 @@ struct BadFileCase
     QString messageHead; // the critical message starts with it (%1: the path)
 };
 
+void PrintTo(const BadFileCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class BadFile : public ProjectFile, public ::testing::WithParamInterface<BadFileCase>
 {
 };
@@ -472,8 +484,10 @@ const QString xmlError = "Error in the xml file '%1': ";
 INSTANTIATE_TEST_SUITE_P(
     Files, BadFile,
     ::testing::Values(
-        BadFileCase{"missing", "", false, true, cannotOpen}, BadFileCase{"folder", "", true, false, cannotOpen},
-        BadFileCase{"empty", "", false, false, xmlError}, BadFileCase{"notXml", "version=2.38\n", false, false, xmlError},
+        BadFileCase{"missing", "", false, true, cannotOpen},
+        BadFileCase{"folder", "", true, false, cannotOpen},
+        BadFileCase{"empty", "", false, false, xmlError},
+        BadFileCase{"notXml", "version=2.38\n", false, false, xmlError},
         BadFileCase{"truncated", "<root version=\"2.38\"><signals><var name=\"x\"", false, false, xmlError},
         BadFileCase{"binary", QByteArray("\x00\x01\xff\xfe<\x00\x9c", 7), false, false, xmlError},
         BadFileCase{"tooDeep", nested(3000), false, false,
