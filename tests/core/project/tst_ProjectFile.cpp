@@ -10,6 +10,7 @@
 #include "LogCapture.h"
 #include "MessageCapture.h"
 #include "PluginManager.h"
+#include "Plugin_Protocol_Core.h"
 #include "ProtocolEngine.h"
 
 #include <QApplication>
@@ -203,7 +204,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "The version of the configuration file could not be decoded", true},
         VersionCase{"none", "<root>", "</root>", false, "The version of the configuration file is not set", true},
         // No version to check: patched and imported as it is.
-        VersionCase{"noRoot", "<project>", "</project>", true, "", true}),
+        VersionCase{"noRoot", "<project>", "</project>", true, "", true},
+        // The first "root" below the document element, depth first, holds
+        // the version and the sections.
+        VersionCase{"nestedRoot", "<project><a><b/></a><c><root version=\"2.38\">", "</root></c></project>", true,
+                    "", false},
+        VersionCase{"nestedOldRoot", "<project><a/><root version=\"1.0.0\">", "</root><root/></project>", false,
+                    notSupported.arg("1.0.0"), true}),
     [](const ::testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
 
 // --- Patches of old files -------------------------------------------------------
@@ -255,7 +262,11 @@ TEST_F(ProjectFile, EverySectionSurvivesLoadSaveLoadSave)
     ASSERT_TRUE(loadText(fullProject, &after)) << messages.texts().join('\n').toStdString();
     EXPECT_EQ(childTags(), QStringList({"signals", "layout", "interface", "protocolEngine", "config"}));
     EXPECT_FALSE(root->loadHadErrors);
-    // The after-load script ran, from the project's folder.
+    // The after-load hooks ran once: the protocol's, and the script from
+    // the project's folder.
+    ASSERT_EQ(root->protocolEngines.size(), 1);
+    ASSERT_NE(root->protocolEngines.first()->getCore(), nullptr);
+    EXPECT_EQ(root->protocolEngines.first()->getCore()->property("afterLoadCalls").toInt(), 1);
     EXPECT_EQ(messages.texts(QtInfoMsg).filter("Executing after configuration load script").size(), 1)
         << messages.texts().join('\n').toStdString();
     ASSERT_TRUE(root->save());
