@@ -11,6 +11,7 @@
 #include "QvXmlStore.h"
 #include "QvXmlStore_Node.h"
 
+#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QLayout>

@@ -6,7 +6,6 @@
 #include "Version.h"
 #include "qvkavrio_export.h"
 
-#include <QDomDocument>
 #include <QDomNode>
 #include <QList>
 #include <QString>
@@ -19,6 +18,7 @@ class DataItemPool;
 class GuiItemPool;
 class Plugin_GuiItem_Widget;
 class ProtocolEngine;
+class QDomDocument;
 class QWidget;
 
 // The root of an open project: one object for the whole run of the program.
