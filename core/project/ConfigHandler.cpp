@@ -8,9 +8,17 @@
 #include "KavrioProperty.h"
 #include "PluginInterface_GuiItem.h"
 #include "ProtocolEngine.h"
+#include "QvXmlStore.h"
+#include "QvXmlStore_Node.h"
 
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
 #include <QLayout>
+#include <QMessageBox>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <QThread>
 #include <QWidget>
 #include <QtDebug>
 
@@ -21,6 +29,187 @@ const QString keyVersion = QStringLiteral("version");
 // Bits of a signal's access rights.
 constexpr int accessRead = 1;
 constexpr int accessWrite = 2;
+
+// The file format this program writes and the newest it reads; files whose
+// major number is not above the oldest one's are refused, and files up to the
+// last patched one get the changes of later formats while they are read.
+const Version currentFileVersion(2, 38, 0);
+const Version oldestRefusedFileVersion(1, 0, 0);
+const Version lastPatchedFileVersion(2, 12, 0);
+
+// How the XML store words its refusal of a document nested too deeply.
+const QString nestingRefusal = QStringLiteral(": elements nested deeper than ");
+
+// Stands in for the log sink while the XML store works: the store's lines go
+// on to the sink as they are, its errors too unless they are held back for
+// the caller to report in its own words. Without a sink, errors become
+// critical messages rather than vanishing.
+class StoreLog : public QvLog_Interface
+{
+public:
+    explicit StoreLog(bool holdErrors)
+        : previous(qvLog)
+        , holdErrors(holdErrors)
+    {
+        qvLog = this;
+    }
+    ~StoreLog() override { qvLog = previous; }
+    StoreLog(const StoreLog&) = delete;
+    StoreLog& operator=(const StoreLog&) = delete;
+
+    void log(QvLog_Interface::Type type, const QString& text) override
+    {
+        if (type == Type_error) {
+            lastError = text;
+            if (holdErrors)
+                return;
+            if (!previous) {
+                qCritical().noquote() << text;
+                return;
+            }
+        }
+        if (previous)
+            previous->log(type, text);
+    }
+
+    QString lastError;
+
+private:
+    QvLog_Interface* previous;
+    bool holdErrors;
+};
+
+// Counts the critical messages of the GUI thread while it lives, passing
+// every message on: the item tree reports each section or item it refuses
+// during an import with one.
+class CriticalCounter
+{
+public:
+    CriticalCounter()
+        : outer(current)
+    {
+        current = this;
+        previous = qInstallMessageHandler(&CriticalCounter::handler);
+    }
+    ~CriticalCounter()
+    {
+        qInstallMessageHandler(previous);
+        current = outer;
+    }
+    CriticalCounter(const CriticalCounter&) = delete;
+    CriticalCounter& operator=(const CriticalCounter&) = delete;
+
+    int count = 0;
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        CriticalCounter* counter = current;
+        if (!counter)
+            return;
+        if (type == QtCriticalMsg && QThread::currentThread() == counter->thread)
+            ++counter->count;
+        if (counter->previous)
+            counter->previous(type, context, text);
+    }
+    static CriticalCounter* current;
+    QtMessageHandler previous = nullptr;
+    CriticalCounter* outer;
+    QThread* const thread = QThread::currentThread();
+};
+
+CriticalCounter* CriticalCounter::current = nullptr;
+
+// The first element named "root", the document element itself or, depth
+// first in document order, one below it: the element that carries the file's
+// version and whose children are the project's sections. Null when there is
+// none.
+QDomElement findRootElement(const QDomDocument& document)
+{
+    const QString rootName = QStringLiteral("root");
+    QDomElement element = document.documentElement();
+    const QDomElement top = element;
+    while (!element.isNull()) {
+        if (element.tagName() == rootName)
+            return element;
+        QDomElement next = element.firstChildElement();
+        // Without children: the next sibling, or that of the nearest
+        // ancestor that has one, never leaving the document element.
+        for (QDomElement up = element; next.isNull() && up != top; up = up.parentNode().toElement())
+            next = up.nextSiblingElement();
+        element = next;
+    }
+    return QDomElement();
+}
+
+// The element whose children are the sections: the "root" element, else the
+// document element.
+QDomElement sectionsElement(const QDomDocument& document)
+{
+    const QDomElement root = findRootElement(document);
+    return root.isNull() ? document.documentElement() : root;
+}
+
+// Old files kept the port's settings on the "interface" element itself; they
+// move to a "port" element at its end. Only the first interface is patched.
+void patchInterface(QDomElement sections)
+{
+    for (QDomElement element = sections.firstChildElement(); !element.isNull();
+         element = element.nextSiblingElement()) {
+        if (element.tagName() != QLatin1String("interface"))
+            continue;
+        QDomElement port = sections.ownerDocument().createElement(QStringLiteral("port"));
+        const QDomNamedNodeMap attributes = element.attributes();
+        for (int i = 0; i < attributes.count(); ++i) {
+            const QDomAttr attribute = attributes.item(i).toAttr();
+            port.setAttribute(attribute.name(), attribute.value());
+        }
+        while (element.attributes().count() > 0)
+            element.removeAttributeNode(element.attributes().item(0).toAttr());
+        element.appendChild(port);
+        qInfo().noquote() << QStringLiteral("[1]Interface configuration patched.");
+        return;
+    }
+}
+
+// Old files held bare "protocol" elements; each one now lives alone in a
+// "protocolEngine" element at its old place.
+void patchProtocols(QDomElement sections)
+{
+    QDomElement element = sections.firstChildElement();
+    while (!element.isNull()) {
+        if (element.tagName() != QLatin1String("protocol")) {
+            element = element.nextSiblingElement();
+            continue;
+        }
+        QDomElement engine = sections.ownerDocument().createElement(QStringLiteral("protocolEngine"));
+        sections.insertAfter(engine, element);
+        engine.appendChild(element);
+        qInfo().noquote() << QStringLiteral("[1] Protocol configuration patched.");
+        element = engine.nextSiblingElement();
+    }
+}
+
+// The reason to refuse a file of that "root" element, or nothing. Sets the
+// file version from its attribute.
+QString versionRefusal(const QDomElement& root, Version& fileVersion)
+{
+    if (root.isNull())
+        return QString(); // no version to check
+    if (!root.hasAttribute(keyVersion))
+        return QStringLiteral("The version of the configuration file is not set");
+    fileVersion.setVersion(root.attribute(keyVersion));
+    if (fileVersion.isUndefined())
+        return QStringLiteral("The version of the configuration file could not be decoded");
+    if (fileVersion.getMajor() <= oldestRefusedFileVersion.getMajor())
+        return QStringLiteral("The version of the configuration file '%1' is not supported by this version of Kavrio")
+            .arg(fileVersion.toString());
+    if (fileVersion > currentFileVersion)
+        return QStringLiteral(
+                   "This newer version of the configuration file '%1' is not supported by this version of Kavrio")
+            .arg(fileVersion.toString());
+    return QString();
+}
 
 } // namespace
 
@@ -274,6 +463,205 @@ DataItem* ConfigHandler::getDataItem(QString path)
     return dynamic_cast<DataItem*>(dataItemPool->findTreeItemByShortId(std::move(path)));
 }
 
+bool ConfigHandler::newFile(QWidget*, QString path)
+{
+    qInfo().noquote() << QStringLiteral("New config file '%1'").arg(path);
+    close();
+    fileWithRefusals.clear();
+    filePath = path;
+    projectDir = QFileInfo(path).absolutePath();
+    version = currentFileVersion;
+    QDomDocument document;
+    QDomElement root = document.createElement(QStringLiteral("root"));
+    document.appendChild(root);
+    for (const char* name : {"signals", "layout", "config"})
+        root.appendChild(document.createElement(QString::fromLatin1(name)));
+    const bool imported = importSections(&document, version);
+    if (layout)
+        layout->refreshStyle();
+    return imported;
+}
+
+bool ConfigHandler::load(QWidget* parent, QString path)
+{
+    close();
+    loadHadErrors = false;
+    fileWithRefusals.clear();
+    qInfo().noquote() << QStringLiteral("Loading config file '%1'").arg(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCritical().noquote() << QStringLiteral("Can't open file '%1'").arg(path);
+        return false;
+    }
+
+    // The XML store reads the file first: it refuses a document nested so
+    // deeply that the DOM parser, or any walk over the tree, would overflow
+    // the stack. Its other errors are the parser's, reported below.
+    {
+        StoreLog storeLog(true);
+        QvXmlStore store{QString()};
+        if (!store.open(path, true, true, true) && storeLog.lastError.contains(nestingRefusal)) {
+            qCritical().noquote() << storeLog.lastError;
+            return false;
+        }
+    }
+    QDomDocument document;
+    {
+        QString message;
+        int line = 0;
+        int column = 0;
+        if (!document.setContent(&file, false, &message, &line, &column)) {
+            qCritical().noquote() << QStringLiteral("Error in the xml file '%1': %2. line %3, column %4")
+                                         .arg(path, message, QString::number(line), QString::number(column));
+            return false;
+        }
+    }
+    file.close();
+
+    // A refused file leaves the project closed and without a path, so that
+    // no save can overwrite it with an empty project.
+    const QDomElement sections = sectionsElement(document);
+    Version fileVersion(-1, 0, 0);
+    const QString refusal = versionRefusal(findRootElement(document), fileVersion);
+    if (!refusal.isEmpty()) {
+        QMessageBox::information(parent, QStringLiteral("Configuration file compatibility error"), refusal,
+                                 QMessageBox::Ok, QMessageBox::NoButton);
+        qCritical().noquote() << refusal;
+    }
+    if (fileVersion.isUndefined() || fileVersion <= lastPatchedFileVersion) {
+        qInfo().noquote() << QStringLiteral("Patching configuration file for backwards compatibility.");
+        patchInterface(sections);
+        patchProtocols(sections);
+    }
+    if (!refusal.isEmpty())
+        return false;
+
+    filePath = path;
+    projectDir = QFileInfo(path).absolutePath();
+    const bool imported = importSections(&document, fileVersion);
+    if (loadHadErrors)
+        fileWithRefusals = filePath;
+    if (comInterface)
+        comInterface->executeAfterConfigurationLoad();
+    for (ProtocolEngine* engine : QList<ProtocolEngine*>(protocolEngines))
+        engine->executeAfterConfigurationLoad();
+    if (layout)
+        layout->executeAfterConfigurationLoad();
+    if (configData)
+        configData->executeAfterLoadScript();
+    document.clear();
+    if (layout)
+        layout->refreshStyle();
+    return imported;
+}
+
+bool ConfigHandler::importSections(QDomDocument* document, Version fileVersion)
+{
+    if (!document)
+        return false;
+    // Only the sections at the top of the project: an element of the same
+    // name deeper down belongs to its section.
+    const QDomElement sections = sectionsElement(*document);
+    QDomDocument scratch;
+    QDomElement scratchRoot = scratch.createElement(QStringLiteral("root"));
+    scratch.appendChild(scratchRoot);
+    struct Section
+    {
+        const char* name;
+        bool mandatory;
+    };
+    static const Section order[] = {
+        {"signals", true}, {"layout", true}, {"interface", false}, {"protocolEngine", false}, {"config", true}};
+
+    CriticalCounter criticals;
+    int refused = 0;
+    for (const Section& section : order) {
+        const QString name = QString::fromLatin1(section.name);
+        QList<QDomElement> elements;
+        for (QDomElement element = sections.firstChildElement(name); !element.isNull();
+             element = element.nextSiblingElement(name))
+            elements.append(element);
+        if (elements.isEmpty() && section.mandatory)
+            elements.append(scratchRoot.appendChild(scratch.createElement(name)).toElement());
+        for (const QDomElement& element : qAsConst(elements)) {
+            if (!importChildFromXmlX(element, fileVersion, -1))
+                ++refused;
+        }
+    }
+    loadHadErrors = criticals.count > 0 || refused > 0;
+    if (refused > 0)
+        return false;
+    version = currentFileVersion;
+    return true;
+}
+
+bool ConfigHandler::save()
+{
+    if (filePath.isEmpty())
+        return false;
+    emit saveEvent();
+    QvXmlStore store{QString()};
+    QvXmlStore_Node* node = exportToXmlX(currentFileVersion);
+    if (!node) {
+        qCritical().noquote() << QStringLiteral("Nothing to write: '%1' is left as it was").arg(filePath);
+        return false;
+    }
+    store.root->addNode(node);
+    if (filePath == fileWithRefusals && !keepRefusedFile())
+        return false;
+    StoreLog storeLog(false);
+    if (!store.save(filePath, true, 4, false))
+        return false;
+    if (filePath == fileWithRefusals)
+        fileWithRefusals.clear();
+    return true;
+}
+
+bool ConfigHandler::keepRefusedFile()
+{
+    // What the load refused is not in the project and would be missing from
+    // the file from now on: the file as it was stays beside it.
+    QFile original(filePath);
+    if (!original.exists())
+        return true;
+    const QString backupPath = filePath + QStringLiteral(".bak");
+    QSaveFile backup(backupPath);
+    if (!original.open(QIODevice::ReadOnly) || !backup.open(QIODevice::WriteOnly)
+        || backup.write(original.readAll()) != original.size() || !backup.commit()) {
+        qCritical().noquote() << QStringLiteral("Can't keep '%1' as '%2'; it is left as it was")
+                                     .arg(filePath, backupPath);
+        return false;
+    }
+    qWarning().noquote() << QStringLiteral("Parts of '%1' could not be loaded; the file as it was is kept as '%2'")
+                                .arg(filePath, backupPath);
+    return true;
+}
+
+bool ConfigHandler::saveAs(QString path)
+{
+    if (!layout)
+        return false;
+    const QString oldFilePath = filePath;
+    QString oldProjectDir = projectDir;
+    filePath = path;
+    projectDir = QFileInfo(path).absolutePath();
+    QString newProjectDir = projectDir;
+    if (configData)
+        configData->setBasePath(projectDir, true);
+    layout->updateBasePathRecursive(newProjectDir, true);
+    if (save())
+        return true;
+    // The project stays where it was; files copied along stay at the new
+    // place, where nothing refers to them.
+    filePath = oldFilePath;
+    projectDir = oldProjectDir;
+    if (configData)
+        configData->setBasePath(projectDir, false);
+    if (layout)
+        layout->updateBasePathRecursive(oldProjectDir, false);
+    return false;
+}
+
 void ConfigHandler::close()
 {
     if (configData)
@@ -295,28 +683,6 @@ void ConfigHandler::close()
 }
 
 void ConfigHandler::executeScript(QString) {}
-
-// Project files come with their reader and writer; until then nothing is
-// created, read or written.
-bool ConfigHandler::newFile(QWidget*, QString)
-{
-    return false;
-}
-
-bool ConfigHandler::load(QWidget*, QString)
-{
-    return false;
-}
-
-bool ConfigHandler::save()
-{
-    return false;
-}
-
-bool ConfigHandler::saveAs(QString)
-{
-    return false;
-}
 
 void ConfigHandler::guiById(QString idPattern, QString property, QString value)
 {

@@ -18,6 +18,7 @@ class DataItemPool;
 class GuiItemPool;
 class Plugin_GuiItem_Widget;
 class ProtocolEngine;
+class QDomDocument;
 class QWidget;
 
 // The root of an open project: one object for the whole run of the program.
@@ -60,12 +61,24 @@ public:
     void createModel();
     // The signal with that path below the pool; null without a pool.
     DataItem* getDataItem(QString path);
-    // Project files: a new empty project at the path, a project read from
-    // a file, the project written to its file or to another one.
-    bool newFile(QWidget* mainWindow, QString path);
-    bool load(QWidget* mainWindow, QString path);
+    // A new, empty project that will be saved under the path; nothing is
+    // written yet. The parent is not used.
+    bool newFile(QWidget* parent, QString path);
+    // Replaces the open project by the one in the file. False when the file
+    // was refused (the project stays closed, without a path) or when a
+    // section could not be imported (the others are open). The parent holds
+    // the message boxes.
+    bool load(QWidget* parent, QString path);
+    // Writes the open project to its file; the old file stays as it was
+    // when anything fails.
     bool save();
+    // Moves the project, with the files it names by relative paths, to the
+    // path and writes it there; a failure leaves the project where it was.
     bool saveAs(QString path);
+    // Builds the sections from the children of the document's "root" element
+    // (of the document element when there is none); false when one of them
+    // was refused.
+    bool importSections(QDomDocument* document, Version version);
     // Runs the before-close hooks (configuration script, panel items deepest
     // first, protocol engines, interface) and empties the project.
     void close();
@@ -90,7 +103,8 @@ public:
     bool editModeEnabled = false;
     BrowserTreeModel* model = nullptr;
     Version version;
-    // Whether the last load refused a section or an item.
+    // Whether the last load (or new project) refused a section or an item:
+    // the tree reports each refusal with a critical message during import.
     bool loadHadErrors = false;
 
 signals:
@@ -121,6 +135,14 @@ protected:
     void removeOneTreeItemChild(AbstractTreeItem* child) override;
 
 private:
+    // Keeps the file as it is beside it as "<name>.bak" before the first save
+    // over a file whose load refused something; false when that failed.
+    bool keepRefusedFile();
+
+    // The file of the last load that refused something, until it is first
+    // saved over.
+    QString fileWithRefusals;
+
     // Hands the signal pool (or none) to every section that reads it.
     void shareDataItemPool();
 };
