@@ -138,15 +138,17 @@ bool DataMap::load(const QString& path)
     // A refused file leaves no project open, but the next file dialog still
     // starts where it was.
     followFolderOf(configHandler->filePath.isEmpty() ? path : configHandler->filePath);
-    if (loaded)
+    if (!configHandler->filePath.isEmpty())
         applyTimerPeriod();
     browserBox->resetView();
-    if (!loaded)
-        emit sigStateChanged(QStringLiteral("Configuration not loaded."));
-    else if (configHandler->loadHadErrors)
+    // A refused section fails the load but leaves the rest of the project
+    // open; a refused file leaves none.
+    if (loaded && !configHandler->loadHadErrors)
+        emit sigStateChanged(QStringLiteral("Configuration loaded."));
+    else if (!configHandler->filePath.isEmpty())
         emit sigStateChanged(QStringLiteral("Configuration loaded with errors."));
     else
-        emit sigStateChanged(QStringLiteral("Configuration loaded."));
+        emit sigStateChanged(QStringLiteral("Configuration not loaded."));
     return loaded;
 }
 

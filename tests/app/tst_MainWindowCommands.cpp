@@ -253,9 +253,7 @@ TEST_F(Commands, MenusAndActionsWithoutAProject)
     EXPECT_TRUE(window->boxes.isEmpty());
 }
 
-// PENDING: needs the project root's new, save and close; enabled when they
-// are merged.
-TEST_F(Commands, DISABLED_ActionsFollowNewEditModeAndClose)
+TEST_F(Commands, ActionsFollowNewEditModeAndClose)
 {
     TestWindow* window = makeWindow();
     const QString path = projects.filePath("new.Kavrio");
@@ -293,9 +291,7 @@ TEST_F(Commands, DISABLED_ActionsFollowNewEditModeAndClose)
 
 // --- Recent files ------------------------------------------------------------------------
 
-// PENDING: needs the project root's load and save; enabled when they are
-// merged.
-TEST_F(Commands, DISABLED_RecentFilesNewestFirstAtMostTen)
+TEST_F(Commands, RecentFilesNewestFirstAtMostTen)
 {
     TestWindow* window = makeWindow();
     QStringList files;
@@ -468,9 +464,7 @@ TEST_F(Commands, SecondCloseAndLateEventsAfterClose)
     EXPECT_EQ(QSettings().value("editMode").toBool(), true);
 }
 
-// PENDING: needs the project root's load and save; enabled when they are
-// merged.
-TEST_F(Commands, DISABLED_RelativeFileOnTheCommandLineIsMadeAbsolute)
+TEST_F(Commands, RelativeFileOnTheCommandLineIsMadeAbsolute)
 {
     const QString path = writeProject(QStringLiteral("cli.Kavrio"));
     const QString previous = QDir::currentPath();
