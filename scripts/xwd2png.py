@@ -6,6 +6,9 @@ h=struct.unpack('>25I',d[:100])
 hs,ver,fmt,depth,w,hgt,xo,bo,bu,bbo,bp,bpp,bpl=h[:13]
 ncolors=h[19]
 off=hs+ncolors*12
+# An optional third argument WxH keeps only the top left corner.
+if len(sys.argv) > 3:
+    w, hgt = (min(a, b) for a, b in zip(map(int, sys.argv[3].split('x')), (w, hgt)))
 px=d[off:]
 rows=[]
 for y in range(hgt):

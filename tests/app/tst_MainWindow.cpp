@@ -6,6 +6,7 @@
 #include "LogBox.h"
 #include "MainWindow.h"
 #include "QvLog_Interface.h"
+#include "MessageCapture.h"
 #include "SignalFixtures.h"
 
 #include <QApplication>
@@ -301,6 +302,41 @@ TEST_F(Window, GuiTimerUpdatesOwnersOnRequest)
     project->dataItemPool = nullptr;
 }
 
+// A loaded project sets the GUI timer's period when it is one the timer can
+// run with; others leave it as it is, with a warning.
+TEST_F(Window, ProjectSetsTheTimerPeriodWhenItCanRun)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    DataMap* dataMap = window->getDataMap();
+    auto load = [&](const QString& period) {
+        const QString path = folder.filePath(QStringLiteral("p%1.Kavrio").arg(qHash(period)));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("<root version=\"2.38\"><signals/><layout/><config update-timer-period=\"%1\"/>"
+                                  "</root>")
+                       .arg(period)
+                       .toUtf8());
+        file.close();
+        return dataMap->load(path);
+    };
+    MessageCapture messages;
+    ASSERT_TRUE(load(QStringLiteral("100")));
+    EXPECT_EQ(dataMap->getGuiTimer()->interval(), 100);
+    EXPECT_TRUE(dataMap->getGuiTimer()->isActive());
+    for (const char* period : {"0", "-5", "abc"}) {
+        SCOPED_TRACE(period);
+        messages.clear();
+        ASSERT_TRUE(load(QString::fromLatin1(period)));
+        EXPECT_EQ(dataMap->getGuiTimer()->interval(), 100);
+        EXPECT_TRUE(dataMap->getGuiTimer()->isActive());
+        EXPECT_FALSE(messages.texts(QtWarningMsg).filter("Update timer period").isEmpty());
+    }
+    // Closing keeps the period of the last project.
+    dataMap->close();
+    EXPECT_EQ(dataMap->getGuiTimer()->interval(), 100);
+}
+
 // The whole window can be built, closed and destroyed again in one process,
 // with its message routing and log sink taken down with it.
 TEST(WindowLife, BuiltAndClosedTwice)
@@ -312,7 +348,10 @@ TEST(WindowLife, BuiltAndClosedTwice)
         auto window = std::make_unique<MainWindow>(&parser);
         window->show();
         QCoreApplication::processEvents();
-        EXPECT_NE(window->getDataMap(), nullptr);
+        ASSERT_NE(window->getDataMap(), nullptr);
+        // Closed with the sample project open.
+        EXPECT_TRUE(window->getDataMap()->load(QStringLiteral(KAVRIO_SAMPLE_PROJECT)));
+        QCoreApplication::processEvents();
         window->close();
         EXPECT_EQ(window->getDataMap(), nullptr);
         window.reset();
