@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -281,6 +282,41 @@ TEST_F(ProjectFile, EverySectionSurvivesLoadSaveLoadSave)
     ASSERT_TRUE(root->save());
     EXPECT_EQ(readAll(path("project.Kavrio")), first);
     EXPECT_TRUE(messages.texts(QtCriticalMsg).isEmpty()) << messages.texts().join('\n').toStdString();
+}
+
+// The child of the next test: loads the project file named by
+// KAVRIO_PROJECT_FILE and saves it, in a process of its own.
+TEST_F(ProjectFile, DISABLED_ChildLoadsAndSaves)
+{
+    const QString file = qEnvironmentVariable("KAVRIO_PROJECT_FILE");
+    ASSERT_TRUE(root->load(nullptr, file)) << messages.texts().join('\n').toStdString();
+    ASSERT_TRUE(root->save());
+}
+
+// A file saved by one run of the workbench reads and writes back byte for
+// byte in the next: nothing of a run's own state leaks into the file.
+TEST_F(ProjectFile, SavedFileIsTheSameThroughTwoProcesses)
+{
+    ASSERT_TRUE(writeAll(path("after.script"), "x=1\n"));
+    ASSERT_TRUE(writeAll(path("project.Kavrio"), fullProject));
+    auto runChild = [&] {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KAVRIO_PROJECT_FILE"), path("project.Kavrio"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_also_run_disabled_tests"),
+                     QStringLiteral("--gtest_filter=ProjectFile.DISABLED_ChildLoadsAndSaves")});
+        EXPECT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+        return readAll(path("project.Kavrio"));
+    };
+    const QByteArray first = runChild();
+    EXPECT_TRUE(first.contains("plugin=\"PProtocol_Test::test\"")) << first.toStdString();
+    EXPECT_TRUE(first.contains("<![CDATA[typed]]>"));
+    const QByteArray second = runChild();
+    EXPECT_EQ(second, first);
 }
 
 TEST_F(ProjectFile, NewFileMakesTheThreeMandatorySectionsAndWritesNothing)
