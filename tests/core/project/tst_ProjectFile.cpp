@@ -303,6 +303,10 @@ TEST_F(ProjectFile, SavedFileIsTheSameThroughTwoProcesses)
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("KAVRIO_PROJECT_FILE"), path("project.Kavrio"));
+        // Run by hand, without the suppressions ctest gives: Qt's own
+        // offscreen leaks would fail the child.
+        if (!environment.contains(QStringLiteral("LSAN_OPTIONS")))
+            environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--gtest_also_run_disabled_tests"),
