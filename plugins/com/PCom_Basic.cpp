@@ -1,0 +1,25 @@
+#include "PCom_Basic.h"
+
+#include "PCom_Com_Device.h"
+
+Plugin_Com_Device* PCom_Basic::createDevice(ComInterface* comInterface, QString kind)
+{
+    if (kind.isEmpty() || kind == QLatin1String("com"))
+        return new PCom_Com_Device(this, comInterface);
+    return nullptr;
+}
+
+void PCom_Basic::deleteDevice(Plugin_Com_Device* device)
+{
+    delete device;
+}
+
+QString PCom_Basic::getPluginName()
+{
+    return QStringLiteral("PCom_Basic");
+}
+
+void PCom_Basic::createDevices(QList<Plugin_Com_Device*>& devices)
+{
+    devices.append(new PCom_Com_Device(this, nullptr));
+}

@@ -1,0 +1,269 @@
+#include "PCom_Com_Port.h"
+
+#include "KavrioProperty.h"
+#include "PCom_Com_Device.h"
+#include "PCom_Conventions.h"
+#include "PluginInterface_Com.h"
+
+#include <QMetaObject>
+#include <QSerialPortInfo>
+
+#include <algorithm>
+
+namespace {
+const QString kind = QStringLiteral("com");
+
+KavrioProperty* makeProperty(const QString& name, KavrioProperty::InputType inputType, const QString& defaultValue,
+                             const QString& doc)
+{
+    auto* property = new KavrioProperty(name, inputType, true, defaultValue, false, true);
+    property->setDoc(doc);
+    return property;
+}
+} // namespace
+
+PCom_Com_Port::PCom_Com_Port(Plugin_Com_Device* device)
+    : Plugin_Com_Port(device, kind)
+{
+    streamMode = true;
+
+    KavrioProperty* plugin = appendProperty(
+        makeProperty(QStringLiteral("plugin"), KavrioProperty::InputType_lineEdit, QString(), QStringLiteral("Plugin name")));
+    plugin->setSupportedVersion(Version(2, 12, 0), Version(-1, 0, 0));
+    plugin->setWritable(false);
+
+    KavrioProperty* interfaceRow =
+        appendProperty(makeProperty(QStringLiteral("interface"), KavrioProperty::InputType_lineEdit, QString(), QString()));
+    interfaceRow->setSupportedVersion(Version(-1, 0, 0), Version(2, 10, 0));
+    interfaceRow->setWritable(false);
+
+    KavrioProperty* deviceRow = appendProperty(makeProperty(QStringLiteral("device"), KavrioProperty::InputType_comboBox,
+                                                            QString(), QStringLiteral("COM port name (COM1, ...)")));
+    if (device)
+        deviceRow->setOptions(device->availablePorts());
+
+    KavrioProperty* baudRow = appendProperty(
+        makeProperty(QStringLiteral("baudrate"), KavrioProperty::InputType_comboBox, QString(), QStringLiteral("Baudrate in baud")));
+    QStringList rates;
+    for (qint32 rate : standardBaudRates())
+        rates.append(QString::number(rate));
+    baudRow->setOptions(rates);
+
+    appendProperty(makeProperty(QStringLiteral("connect"), KavrioProperty::InputType_checkBox, QStringLiteral("false"),
+                                QStringLiteral("Open / close the port")));
+
+    connect(&serialPort, &QSerialPort::readyRead, this, &PCom_Com_Port::readyRead);
+    connect(&serialPort, &QSerialPort::errorOccurred, this, &PCom_Com_Port::onSerialError);
+}
+
+PCom_Com_Port::~PCom_Com_Port()
+{
+    serialPort.disconnect(this);
+    closePrivate();
+}
+
+int PCom_Com_Port::writeRawData(const char*, int, unsigned int)
+{
+    return 0;
+}
+
+int PCom_Com_Port::writeByteStream(const char*, int, unsigned int)
+{
+    return 0;
+}
+
+int PCom_Com_Port::readRawData(char*, int, unsigned int*)
+{
+    return 0;
+}
+
+int PCom_Com_Port::readByteStream(char*, int, unsigned int*)
+{
+    return 0;
+}
+
+int PCom_Com_Port::writeRawData(const char* data, int length)
+{
+    return writeByteStream(data, length);
+}
+
+int PCom_Com_Port::writeByteStream(const char* data, int length)
+{
+    if (length <= 0)
+        return 0;
+    qint64 written = -1;
+    // A closed or read-only port is refused here rather than by QIODevice,
+    // which would only warn.
+    if (data && serialPort.isOpen() && serialPort.isWritable()) {
+        const qint64 room = std::max<qint64>(0, maxPendingBytes - serialPort.bytesToWrite());
+        const qint64 accepted = std::min<qint64>(length, room);
+        written = accepted > 0 ? serialPort.write(data, accepted) : 0;
+    }
+    if (written != length) {
+        const qint64 missing = written < 0 ? length : length - written;
+        Plugin_Com_Device::log(QvLog_Interface::Type_error,
+                               QStringLiteral("PCom_Com_Port: %1 byte could not be send").arg(missing));
+    }
+    return int(written);
+}
+
+int PCom_Com_Port::readRawData(char* data, int maxLength)
+{
+    return readByteStream(data, maxLength);
+}
+
+int PCom_Com_Port::readByteStream(char* data, int maxLength)
+{
+    if (!data || maxLength <= 0 || !serialPort.isOpen() || !serialPort.isReadable())
+        return -1;
+    const qint64 count = serialPort.read(data, maxLength);
+    return count == 0 ? -1 : int(count);
+}
+
+bool PCom_Com_Port::isIdBased()
+{
+    return false;
+}
+
+void PCom_Com_Port::close()
+{
+    closePrivate();
+    raiseDataChanged();
+}
+
+bool PCom_Com_Port::open(QFlags<Plugin_Com_Port::OpenModeFlag> mode)
+{
+    const bool result = openPrivate(mode);
+    raiseDataChanged();
+    return result;
+}
+
+bool PCom_Com_Port::opened() const
+{
+    return serialPort.isOpen();
+}
+
+bool PCom_Com_Port::isDataHandlerSupported(QString objectType)
+{
+    return objectType == QLatin1String("dataMessageHandler");
+}
+
+QList<qint32> PCom_Com_Port::standardBaudRates()
+{
+    return QSerialPortInfo::standardBaudRates();
+}
+
+QVariant PCom_Com_Port::setKavrioProperty(QString name, QVariant value)
+{
+    return PCom_Conventions::writeProperty(
+        *this, serialPort.portName(), name, value,
+        [this](const QString& rowName, const QVariant& rowValue) { applyProperty(rowName, rowValue); });
+}
+
+void PCom_Com_Port::applyProperty(const QString& name, const QVariant& value)
+{
+    if (name == QLatin1String("device")) {
+        deviceName = value.toString();
+        serialPort.setPortName(deviceName);
+    } else if (name == QLatin1String("baudrate")) {
+        // Text that is no positive number would only be refused at open, and
+        // silently; the rate stays as it is.
+        const QString text = value.toString().trimmed();
+        bool ok = false;
+        const qint32 rate = text.toInt(&ok);
+        if (ok && rate > 0)
+            serialPort.setBaudRate(rate);
+        else if (!text.isEmpty())
+            Plugin_Com_Device::log(QvLog_Interface::Type_error,
+                                   QStringLiteral("PCom_Com_Port: invalid baud rate \"%1\"").arg(text));
+    } else if (name == QLatin1String("connect")) {
+        if (value.toBool())
+            openPrivate(Plugin_Com_Port::OpenModeFlag_readWrite);
+        else
+            closePrivate();
+    }
+}
+
+QVariant PCom_Com_Port::getKavrioProperty(QString name) const
+{
+    if (name == QLatin1String("plugin"))
+        return PCom_Conventions::pluginValue(kind);
+    if (name == QLatin1String("interface"))
+        return QStringLiteral("COM");
+    if (name == QLatin1String("device"))
+        return deviceName;
+    if (name == QLatin1String("baudrate"))
+        return serialPort.baudRate();
+    if (name == QLatin1String("connect"))
+        return serialPort.isOpen();
+    return QVariant();
+}
+
+AbstractTreeItem* PCom_Com_Port::createInstance()
+{
+    Plugin_Com_Device* device = getDevice();
+    PluginInterface_Com* plugin = device ? device->getPlugin() : nullptr;
+    if (!plugin)
+        return nullptr;
+    Plugin_Com_Device* copyDevice = plugin->createDevice(device->getComInterface(), kind);
+    return copyDevice ? copyDevice->createPort() : nullptr;
+}
+
+bool PCom_Com_Port::openPrivate(QFlags<Plugin_Com_Port::OpenModeFlag> mode)
+{
+    QIODevice::OpenMode openMode = QIODevice::NotOpen;
+    switch (int(mode)) {
+    case Plugin_Com_Port::OpenModeFlag_read:
+        openMode = QIODevice::ReadOnly;
+        break;
+    case Plugin_Com_Port::OpenModeFlag_write:
+        openMode = QIODevice::WriteOnly;
+        break;
+    case Plugin_Com_Port::OpenModeFlag_readWrite:
+        openMode = QIODevice::ReadWrite;
+        break;
+    default:
+        break;
+    }
+    peerLost = false;
+    const bool result = serialPort.open(openMode);
+    updatePropertiesState();
+    return result;
+}
+
+void PCom_Com_Port::closePrivate()
+{
+    if (!serialPort.isOpen())
+        return;
+    serialPort.close();
+    updatePropertiesState();
+}
+
+void PCom_Com_Port::updatePropertiesState()
+{
+    PCom_Conventions::updatePropertiesState(
+        *this, serialPort.isOpen(),
+        {QStringLiteral("plugin"), QStringLiteral("interface"), QStringLiteral("connect")});
+}
+
+void PCom_Com_Port::onSerialError(QSerialPort::SerialPortError serialError)
+{
+    if (serialError != QSerialPort::ReadError && serialError != QSerialPort::ResourceError)
+        return;
+    if (peerLost || !serialPort.isOpen())
+        return;
+    // QSerialPort repeats the error on every pass while the port stays open;
+    // report it once and close, but not from inside its own notifier.
+    peerLost = true;
+    Plugin_Com_Device::log(QvLog_Interface::Type_error,
+                           QStringLiteral("PCom_Com_Port: %1").arg(serialPort.errorString()));
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!peerLost)
+                return;
+            closePrivate();
+            raiseDataChanged();
+        },
+        Qt::QueuedConnection);
+}
