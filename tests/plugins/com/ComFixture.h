@@ -1,0 +1,50 @@
+#ifndef COMFIXTURE_H
+#define COMFIXTURE_H
+
+#include "LogCapture.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+class PluginInterface_Com;
+class Plugin_Com_Device;
+class Plugin_Com_Port;
+
+// The real plug-in PCom_Basic, loaded from the build's plug-in folder, with
+// the communication log pointed at a capture as a living interface would.
+// Devices made through device() are handed back to the plug-in at the end.
+class ComFixture : public ::testing::Test
+{
+protected:
+    // Forgets the plug-in's loader after each suite, as the workbench does
+    // when it ends.
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    static PluginInterface_Com* plugin();
+    // A device of the kind, owned by the fixture.
+    Plugin_Com_Device* device(const QString& kind = QStringLiteral("com"));
+    // A serial port on a device of its own, owned by the fixture.
+    Plugin_Com_Port* serialPort();
+
+    // Error lines of the log that the port wrote.
+    QStringList portErrors() const;
+
+    // Lets the event loop run until the condition holds; false after the
+    // limit (a guard against a hang, not a speed check).
+    static bool waitFor(const std::function<bool()>& condition, int limitMs = 10000);
+
+    std::unique_ptr<LogCapture> log;
+
+private:
+    QList<Plugin_Com_Device*> devices;
+    QList<QPair<Plugin_Com_Device*, Plugin_Com_Port*>> ports;
+};
+
+#endif // COMFIXTURE_H

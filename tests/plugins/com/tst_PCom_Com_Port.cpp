@@ -1,0 +1,298 @@
+// The serial port on real pseudo-terminals: bytes both ways, a peer that goes
+// away, the property write and its log, and the refusals (closed, read-only,
+// too much pending, a baud rate that is no number).
+#include "ComFixture.h"
+#include "PtyPair.h"
+
+#include "KavrioProperty.h"
+#include "PluginInterface_Com.h"
+#include "Plugin_Com_Device.h"
+#include "Plugin_Com_Port.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTemporaryFile>
+
+namespace {
+
+const qint64 maxPendingBytes = 1024 * 1024;
+
+QByteArray randomBytes(int size, quint32 seed)
+{
+    QRandomGenerator generator(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& byte : bytes)
+        byte = char(generator.bounded(256));
+    return bytes;
+}
+
+// Reads all that waits, as the data-message handler does on readyRead.
+void drain(Plugin_Com_Port* port, QByteArray& received)
+{
+    char buffer[4096];
+    int count;
+    while ((count = port->readByteStream(buffer, int(sizeof buffer))) > 0)
+        received.append(buffer, count);
+}
+
+} // namespace
+
+class SerialPortTest : public ComFixture
+{
+protected:
+    void SetUp() override
+    {
+        ComFixture::SetUp();
+        ASSERT_TRUE(pty.start());
+        port = serialPort();
+        port->setKavrioProperty(QStringLiteral("device"), pty.portPath());
+    }
+
+    PtyPair pty;
+    Plugin_Com_Port* port = nullptr;
+};
+
+TEST_F(SerialPortTest, PeerBytesArriveByteExactInOrder)
+{
+    ASSERT_EQ(port->setKavrioProperty(QStringLiteral("connect"), true), QVariant(true));
+    QByteArray received;
+    QObject::connect(port, &Plugin_Com_Port::readyRead, [&] { drain(port, received); });
+
+    const QByteArray sent = randomBytes(2 * 1024 * 1024, 21);
+    QRandomGenerator chunks(7);
+    qint64 offset = 0;
+    QElapsedTimer guard;
+    guard.start();
+    while (received.size() < sent.size() && guard.elapsed() < 120000) {
+        if (offset < sent.size()) {
+            const qint64 chunk = std::min<qint64>(chunks.bounded(1, 4097), sent.size() - offset);
+            offset += pty.peerWrite(sent.constData() + offset, chunk);
+        }
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(received.size(), sent.size());
+    EXPECT_TRUE(received == sent);
+    EXPECT_TRUE(portErrors().isEmpty());
+}
+
+TEST_F(SerialPortTest, WrittenBytesReachThePeerByteExact)
+{
+    ASSERT_TRUE(port->open(Plugin_Com_Port::OpenModeFlag_readWrite));
+    const QByteArray sent = randomBytes(512 * 1024, 5);
+    QByteArray received;
+    QRandomGenerator chunks(3);
+    int offset = 0;
+    QElapsedTimer guard;
+    guard.start();
+    while (received.size() < sent.size() && guard.elapsed() < 120000) {
+        if (offset < sent.size()) {
+            const int chunk = std::min<int>(int(chunks.bounded(1, 4097)), sent.size() - offset);
+            ASSERT_EQ(port->writeByteStream(sent.constData() + offset, chunk), chunk);
+            offset += chunk;
+        }
+        QCoreApplication::processEvents();
+        received += pty.peerRead();
+    }
+    ASSERT_EQ(received.size(), sent.size());
+    EXPECT_TRUE(received == sent);
+    EXPECT_TRUE(portErrors().isEmpty());
+}
+
+TEST_F(SerialPortTest, NothingWaitingReadsMinusOne)
+{
+    char buffer[16];
+    EXPECT_EQ(port->readByteStream(buffer, int(sizeof buffer)), -1);
+    ASSERT_TRUE(port->open(Plugin_Com_Port::OpenModeFlag_readWrite));
+    EXPECT_EQ(port->readByteStream(buffer, int(sizeof buffer)), -1);
+    EXPECT_EQ(port->readRawData(buffer, int(sizeof buffer)), -1);
+    unsigned int id = 0;
+    EXPECT_EQ(port->readByteStream(buffer, int(sizeof buffer), &id), 0);
+    EXPECT_EQ(port->writeByteStream("ab", 2, 1u), 0);
+    EXPECT_FALSE(port->isIdBased());
+}
+
+// Killing socat closes the far end: the port closes itself with one error
+// line instead of repeating the read error, and opens again on a new pair.
+TEST_F(SerialPortTest, PeerGoneClosesThePortWithOneErrorLine)
+{
+    ASSERT_EQ(port->setKavrioProperty(QStringLiteral("connect"), true), QVariant(true));
+    QByteArray received;
+    QObject::connect(port, &Plugin_Com_Port::readyRead, [&] { drain(port, received); });
+    int errorSignals = 0;
+    QObject::connect(port, &Plugin_Com_Port::error, [&] { ++errorSignals; });
+    const QByteArray chunk = randomBytes(4096, 1);
+    for (int i = 0; i < 16; ++i) {
+        pty.peerWrite(chunk.constData(), chunk.size());
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(waitFor([&] { return !received.isEmpty(); }));
+    pty.kill();
+
+    ASSERT_TRUE(waitFor([&] { return !port->opened(); }));
+    EXPECT_EQ(port->getKavrioProperty(QStringLiteral("connect")), QVariant(false));
+    // Let a repeating error show, were the port still listening.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 200)
+        QCoreApplication::processEvents();
+    const QStringList errors = portErrors();
+    ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(errors.first().startsWith(QStringLiteral("PCom_Com_Port: ")));
+    EXPECT_GT(errors.first().size(), int(qstrlen("PCom_Com_Port: ")));
+    EXPECT_EQ(errorSignals, 0);
+    EXPECT_TRUE(port->kavrioProperty(QStringLiteral("device"))->isWritable());
+
+    PtyPair next;
+    ASSERT_TRUE(next.start());
+    port->setKavrioProperty(QStringLiteral("device"), next.portPath());
+    EXPECT_EQ(port->setKavrioProperty(QStringLiteral("connect"), true), QVariant(true));
+    ASSERT_EQ(port->writeByteStream("again", 5), 5);
+    QByteArray peer;
+    ASSERT_TRUE(waitFor([&] {
+        peer += next.peerRead();
+        return peer.size() >= 5;
+    }));
+    EXPECT_EQ(peer, QByteArray("again"));
+}
+
+// A peer that reads nothing: the port queues at most 1 MiB and refuses the
+// rest, each refusal logged with the count not taken.
+TEST_F(SerialPortTest, PendingWritesAreBounded)
+{
+    ASSERT_TRUE(port->open(Plugin_Com_Port::OpenModeFlag_readWrite));
+    const QByteArray chunk(64 * 1024, 'x');
+    qint64 accepted = 0;
+    for (int i = 0; i < 20; ++i)
+        accepted += port->writeByteStream(chunk.constData(), chunk.size());
+    EXPECT_EQ(accepted, maxPendingBytes);
+    const QStringList errors = portErrors();
+    ASSERT_EQ(errors.size(), 4);
+    for (const QString& line : errors)
+        EXPECT_EQ(line, QStringLiteral("PCom_Com_Port: 65536 byte could not be send"));
+}
+
+TEST_F(SerialPortTest, ReadOnlyOrClosedPortRefusesWrites)
+{
+    EXPECT_EQ(port->writeByteStream("abc", 3), -1);
+    ASSERT_TRUE(port->open(Plugin_Com_Port::OpenModeFlag_read));
+    EXPECT_EQ(port->writeByteStream("abc", 3), -1);
+    EXPECT_EQ(portErrors(), QStringList({QStringLiteral("PCom_Com_Port: 3 byte could not be send"),
+                                         QStringLiteral("PCom_Com_Port: 3 byte could not be send")}));
+}
+
+TEST_F(SerialPortTest, RowsAreReadOnlyWhileOpen)
+{
+    auto writable = [&] {
+        QStringList names;
+        for (KavrioProperty* property : port->getKavrioProperties())
+            if (property->isWritable())
+                names << property->getName();
+        return names;
+    };
+    QStringList order;
+    for (KavrioProperty* property : port->getKavrioProperties())
+        order << property->getName();
+    EXPECT_EQ(order, QStringList({"plugin", "interface", "device", "baudrate", "connect"}));
+    EXPECT_EQ(writable(), QStringList({"device", "baudrate", "connect"}));
+    ASSERT_EQ(port->setKavrioProperty(QStringLiteral("connect"), true), QVariant(true));
+    EXPECT_EQ(writable(), QStringList({"connect"}));
+    port->close();
+    EXPECT_EQ(writable(), QStringList({"device", "baudrate", "connect"}));
+}
+
+TEST_F(ComFixture, PropertyWriteLogsOnlyChanges)
+{
+    Plugin_Com_Port* port = serialPort();
+    EXPECT_EQ(port->getKavrioProperty(QStringLiteral("plugin")), QVariant(QStringLiteral("PCom_Basic::com")));
+    EXPECT_EQ(port->getKavrioProperty(QStringLiteral("interface")), QVariant(QStringLiteral("COM")));
+    EXPECT_EQ(port->getKavrioProperty(QStringLiteral("connect")), QVariant(false));
+    EXPECT_FALSE(port->getKavrioProperty(QStringLiteral("nonsense")).isValid());
+    EXPECT_TRUE(port->isDataHandlerSupported(QStringLiteral("dataMessageHandler")));
+    EXPECT_FALSE(port->isDataHandlerSupported(QStringLiteral("DataMessageHandler")));
+    EXPECT_TRUE(port->streamMode);
+    EXPECT_EQ(port->maxWriteSize, -1);
+
+    // Unchanged values: nothing logged, nothing opened.
+    port->setKavrioProperty(QStringLiteral("connect"), false);
+    port->setKavrioProperty(QStringLiteral("plugin"), QStringLiteral("PCom_Basic::com"));
+    EXPECT_TRUE(log->texts().isEmpty());
+
+    port->setKavrioProperty(QStringLiteral("device"), QStringLiteral("ttyKavrio0"));
+    EXPECT_EQ(log->texts(QvLog_Interface::Type_debug),
+              QStringList({QStringLiteral("Plugin_Com_Port()::setKavrioProperty(device, ttyKavrio0) ")}));
+    log->clear();
+    port->setKavrioProperty(QStringLiteral("baudrate"), QStringLiteral("19200"));
+    EXPECT_EQ(log->texts(QvLog_Interface::Type_debug),
+              QStringList({QStringLiteral("Plugin_Com_Port(ttyKavrio0)::setKavrioProperty(baudrate, 19200) ")}));
+    EXPECT_EQ(port->getKavrioProperty(QStringLiteral("baudrate")).toInt(), 19200);
+    EXPECT_EQ(port->getKavrioProperty(QStringLiteral("device")), QVariant(QStringLiteral("ttyKavrio0")));
+}
+
+// A device that is missing or no terminal: the open fails, reads back false,
+// and nothing is logged beside the write's debug line.
+TEST_F(ComFixture, FailedOpenReadsBackFalse)
+{
+    QTemporaryFile plainFile;
+    ASSERT_TRUE(plainFile.open());
+    for (const QString& path : {QStringLiteral("/nonexistent/ttyKavrio"), plainFile.fileName()}) {
+        Plugin_Com_Port* port = serialPort();
+        port->setKavrioProperty(QStringLiteral("device"), path);
+        EXPECT_EQ(port->setKavrioProperty(QStringLiteral("connect"), true), QVariant(false)) << path.toStdString();
+        EXPECT_FALSE(port->opened());
+        EXPECT_FALSE(port->open(Plugin_Com_Port::OpenModeFlag_readWrite));
+    }
+    EXPECT_TRUE(log->texts(QvLog_Interface::Type_error).isEmpty());
+}
+
+class BaudRateTexts : public ComFixture,
+                      public ::testing::WithParamInterface<std::tuple<const char*, int, bool>>
+{
+};
+
+// Text that is no positive number leaves the rate as it was: quietly when
+// empty, else with an error naming the text.
+TEST_P(BaudRateTexts, OnlyPositiveNumbersChangeTheRate)
+{
+    Plugin_Com_Port* port = serialPort();
+    port->setKavrioProperty(QStringLiteral("baudrate"), 57600);
+    log->clear();
+    const QString text = QString::fromLatin1(std::get<0>(GetParam()));
+    EXPECT_EQ(port->setKavrioProperty(QStringLiteral("baudrate"), text).toInt(), std::get<1>(GetParam()));
+    const QStringList errors = log->texts(QvLog_Interface::Type_error);
+    if (std::get<2>(GetParam())) {
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors.first().contains(text));
+    } else {
+        EXPECT_TRUE(errors.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, BaudRateTexts,
+                         ::testing::Values(std::make_tuple("", 57600, false), std::make_tuple("fast", 57600, true),
+                                           std::make_tuple("-5", 57600, true), std::make_tuple("0", 57600, true),
+                                           std::make_tuple("115200", 115200, false),
+                                           std::make_tuple("300", 300, false)));
+
+// The copy lives on a device of its own: removing it, as the interface does
+// (its device with it), leaves the original working.
+TEST_F(SerialPortTest, CopyRemovedOriginalKeepsWorking)
+{
+    auto* copy = dynamic_cast<Plugin_Com_Port*>(port->createInstance());
+    ASSERT_NE(copy, nullptr);
+    Plugin_Com_Device* copyDevice = copy->getDevice();
+    ASSERT_NE(copyDevice, nullptr);
+    EXPECT_NE(copyDevice, port->getDevice());
+    copyDevice->deletePort(copy);
+    copyDevice->getPlugin()->deleteDevice(copyDevice);
+
+    ASSERT_EQ(port->setKavrioProperty(QStringLiteral("connect"), true), QVariant(true));
+    EXPECT_EQ(port->getDevice()->getDisplayName(), QStringLiteral("COM port"));
+    ASSERT_EQ(port->writeByteStream("still", 5), 5);
+    QByteArray peer;
+    ASSERT_TRUE(waitFor([&] {
+        peer += pty.peerRead();
+        return peer.size() >= 5;
+    }));
+    EXPECT_EQ(peer, QByteArray("still"));
+}
