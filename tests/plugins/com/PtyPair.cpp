@@ -22,7 +22,11 @@ bool PtyPair::start()
     socat.setProgram(QStringLiteral("socat"));
     socat.setArguments({QStringLiteral("pty,raw,echo=0,link=%1").arg(portPath()),
                         QStringLiteral("pty,raw,echo=0,link=%1").arg(peerPath())});
-    socat.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // socat keeps none of the test's own output channels: a test program
+    // that dies without cleaning up then leaves no socat holding the pipe
+    // its runner waits on.
+    socat.setStandardOutputFile(QProcess::nullDevice());
+    socat.setStandardErrorFile(QProcess::nullDevice());
     socat.start();
     if (!socat.waitForStarted(10000))
         return false;
