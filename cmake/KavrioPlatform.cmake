@@ -15,3 +15,23 @@ function(kavrio_add_plugin name)
     LIBRARY_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIR})
   target_link_libraries(${name} PRIVATE qvKavrio ${ARG_LIBS})
 endfunction()
+
+# kavrio_plugin_kind_folders(<folders var> <sources var> <glob>)
+# A plug-in keeps every kind it offers in a folder of its own (class files
+# and resource file beside each other); the folders matching the glob below
+# the current source folder, and their sources, are picked up by themselves,
+# so adding a kind takes its folder and its line in the plug-in's factory.
+function(kavrio_plugin_kind_folders folders_var sources_var pattern)
+  file(GLOB folders LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
+  set(kept)
+  set(sources)
+  foreach(folder IN LISTS folders)
+    if(IS_DIRECTORY ${folder})
+      list(APPEND kept ${folder})
+      file(GLOB folder_sources CONFIGURE_DEPENDS ${folder}/*.h ${folder}/*.cpp ${folder}/*.qrc)
+      list(APPEND sources ${folder_sources})
+    endif()
+  endforeach()
+  set(${folders_var} ${kept} PARENT_SCOPE)
+  set(${sources_var} ${sources} PARENT_SCOPE)
+endfunction()
