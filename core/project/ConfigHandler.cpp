@@ -37,9 +37,6 @@ const Version currentFileVersion(2, 38, 0);
 const Version oldestRefusedFileVersion(1, 0, 0);
 const Version lastPatchedFileVersion(2, 12, 0);
 
-// How the XML store words its refusal of a document nested too deeply.
-const QString nestingRefusal = QStringLiteral(": elements nested deeper than ");
-
 // Stands in for the log sink while the XML store works: the store's lines go
 // on to the sink as they are, its errors too unless they are held back for
 // the caller to report in its own words. Without a sink, errors become
@@ -494,13 +491,11 @@ bool ConfigHandler::load(QWidget* parent, QString path)
         return false;
     }
 
-    // The XML store reads the file first: it refuses a document nested so
-    // deeply that the DOM parser, or any walk over the tree, would overflow
-    // the stack. Its other errors are the parser's, reported below.
+    // A document nested so deeply that the DOM parser, or any walk over the
+    // tree, would overflow the stack is refused with the XML store's words.
     {
         StoreLog storeLog(true);
-        QvXmlStore store{QString()};
-        if (!store.open(path, true, true, true) && storeLog.lastError.contains(nestingRefusal)) {
+        if (QvXmlStore::isNestedTooDeep(path)) {
             qCritical().noquote() << storeLog.lastError;
             return false;
         }

@@ -159,6 +159,42 @@ QTextCodec* documentCodec(const char* data, qint64 size)
     return codec;
 }
 
+// Whether the elements of the open file nest deeper than maximumDepth. A file
+// in another encoding than UTF-8 is decoded first; its text goes to
+// `decoded` when the caller keeps it.
+bool scanDepth(QFile& file, QString* decoded, bool* decodedByCodec)
+{
+    // Mapped rather than read, so that the check holds no copy of the file.
+    const qint64 size = file.size();
+    uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
+    const QByteArray bytes = mapped || size == 0 ? QByteArray() : file.readAll();
+    const char* data = mapped ? reinterpret_cast<const char*>(mapped) : bytes.constData();
+    const qint64 length = mapped ? size : bytes.size();
+    bool tooDeep = false;
+    // A file too big for one text is left to the byte count (and to the
+    // parser's refusal).
+    QTextCodec* codec = length < std::numeric_limits<int>::max() ? documentCodec(data, length) : nullptr;
+    if (codec) {
+        const QString text = codec->toUnicode(data, int(length));
+        tooDeep = nestsTooDeep(text.constData(), text.size());
+        if (decoded)
+            *decoded = text;
+    } else {
+        tooDeep = nestsTooDeep(data, length);
+    }
+    if (decodedByCodec)
+        *decodedByCodec = codec && decoded;
+    if (mapped)
+        file.unmap(mapped);
+    return tooDeep;
+}
+
+QString depthRefusal(const QString& path)
+{
+    return QStringLiteral("Error in the xml document %1: elements nested deeper than %2 levels")
+        .arg(path, QString::number(maximumDepth));
+}
+
 } // namespace
 
 QvXmlStore::QvXmlStore(const QString& rootName)
@@ -197,6 +233,15 @@ bool QvXmlStore::loadFromDom(QDomDocument& document, bool selfClosing)
     return true;
 }
 
+bool QvXmlStore::isNestedTooDeep(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !scanDepth(file, nullptr, nullptr))
+        return false;
+    qvLog->log(QvLog_Interface::Type_error, depthRefusal(path));
+    return true;
+}
+
 bool QvXmlStore::open(const QString& path, bool dom, bool dropWhitespace, bool selfClosing)
 {
     qvLog->log(QvLog_Interface::Type_info, QStringLiteral("Loading file: ") + path);
@@ -210,35 +255,10 @@ bool QvXmlStore::open(const QString& path, bool dom, bool dropWhitespace, bool s
     // order mark or declaration says; kept for raw reading.
     QString decoded;
     bool decodedByCodec = false;
-    {
-        // Mapped rather than read, so that the check holds no copy of the file.
-        const qint64 size = file.size();
-        uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
-        const QByteArray bytes = mapped || size == 0 ? QByteArray() : file.readAll();
-        const char* data = mapped ? reinterpret_cast<const char*>(mapped) : bytes.constData();
-        const qint64 length = mapped ? size : bytes.size();
-        bool tooDeep = false;
-        // A file too big for one text is left to the byte count (and to the
-        // parser's refusal).
-        QTextCodec* codec = length < std::numeric_limits<int>::max() ? documentCodec(data, length) : nullptr;
-        if (codec) {
-            decoded = codec->toUnicode(data, int(length));
-            decodedByCodec = true;
-            tooDeep = nestsTooDeep(decoded.constData(), decoded.size());
-            if (dom)
-                decoded.clear();
-        } else {
-            tooDeep = nestsTooDeep(data, length);
-        }
-        if (mapped)
-            file.unmap(mapped);
-        if (tooDeep || !file.seek(0)) {
-            qvLog->log(QvLog_Interface::Type_error,
-                       tooDeep ? QStringLiteral("Error in the xml document %1: elements nested deeper than %2 levels")
-                                     .arg(path, QString::number(maximumDepth))
-                               : QStringLiteral("Can't open file ") + path);
-            return false;
-        }
+    const bool tooDeep = scanDepth(file, dom ? nullptr : &decoded, &decodedByCodec);
+    if (tooDeep || !file.seek(0)) {
+        qvLog->log(QvLog_Interface::Type_error, tooDeep ? depthRefusal(path) : QStringLiteral("Can't open file ") + path);
+        return false;
     }
 
     // Raw reading only ever sees text that the DOM parser accepted. The DOM

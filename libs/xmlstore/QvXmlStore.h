@@ -24,6 +24,11 @@ public:
     void setRoot(QvXmlStore_Node* node);
     bool loadFromDom(QDomDocument& document, bool selfClosing);
     bool open(const QString& path, bool dom, bool dropWhitespace, bool selfClosing);
+    // Whether the file's elements nest deeper than the store reads (and the
+    // DOM parser or any walk over the tree could follow without overflowing
+    // the stack); reported like open's refusal. A file that cannot be read
+    // is not too deep.
+    static bool isNestedTooDeep(const QString& path);
     // True only when the whole text reached the file; on failure the file
     // keeps its old content.
     bool save(const QString& path, bool format, int indent, bool escape);
