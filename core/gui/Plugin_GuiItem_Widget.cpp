@@ -11,7 +11,6 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QContextMenuEvent>
-#include <QDir>
 #include <QGuiApplication>
 #include <QHash>
 #include <QIntValidator>
