@@ -1,0 +1,22 @@
+#include "PProtocol_Basic.h"
+
+#include "PProtocol_Generic_Core.h"
+
+Plugin_Protocol_Core* PProtocol_Basic::createCore(ProtocolEngine* engine, QString kind)
+{
+    if (kind.isEmpty() || kind == QLatin1String("generic"))
+        return new PProtocol_Generic_Core(this, engine);
+    // "kesto" and "bb" are not offered yet; like any unknown kind they give
+    // no core.
+    return nullptr;
+}
+
+void PProtocol_Basic::deleteCore(Plugin_Protocol_Core* core)
+{
+    delete core;
+}
+
+void PProtocol_Basic::createCores(QList<Plugin_Protocol_Core*>& cores)
+{
+    cores.append(new PProtocol_Generic_Core(this, nullptr));
+}

@@ -1,0 +1,734 @@
+#include "PProtocol_Generic_Core.h"
+
+#include "KavrioProperty.h"
+#include "KavrioProperty_RegexValidator.h"
+#include "PProtocol_Generic_Core_ExportFilter.h"
+#include "PProtocol_Generic_PortIn.h"
+#include "PProtocol_Generic_PortInBitfieldSendParentValue.h"
+#include "PProtocol_Generic_Target.h"
+#include "PProtocol_Generic_TargetData.h"
+#include "PProtocol_Generic_TargetGet.h"
+#include "PProtocol_Generic_TargetSet.h"
+#include "Signal_PortIn.h"
+#include "Signal_PortOut.h"
+
+#include <QDomElement>
+#include <QDoubleValidator>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QtDebug>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const char* const pluginName = "PProtocol_Basic";
+const char* const kindName = "generic";
+
+// Replacements one template expansion may make. A property value that holds
+// its own key ("{.title}" in "title") would otherwise expand for ever.
+constexpr int maxTemplateReplacements = 100;
+
+void critical(const QString& text)
+{
+    qCritical().noquote() << text;
+}
+
+void warning(const QString& text)
+{
+    qWarning().noquote() << text;
+}
+
+void information(const QString& text)
+{
+    qInfo().noquote() << text;
+}
+
+KavrioProperty* makeProperty(const char* name, KavrioProperty::InputType input, const QString& initial, bool required,
+                             const QString& doc)
+{
+    auto* property = new KavrioProperty(QString::fromLatin1(name), input, true, initial, required, true);
+    property->setDoc(doc);
+    return property;
+}
+
+// Seconds as given in a property, to whole milliseconds for a timer. Text
+// that is no number, NaN and negative values mean 0; values beyond what a
+// timer holds saturate.
+int secondsToMilliseconds(const QVariant& value, bool round)
+{
+    const double milliseconds = double(value.toFloat()) * 1000.0;
+    if (std::isnan(milliseconds) || milliseconds <= 0.0)
+        return 0;
+    if (milliseconds >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return round ? int(std::lround(milliseconds)) : int(milliseconds);
+}
+
+template <class T>
+bool isOneOf(AbstractTreeItem* item)
+{
+    return dynamic_cast<T*>(item) != nullptr;
+}
+
+} // namespace
+
+PProtocol_Generic_Core::PProtocol_Generic_Core(PluginInterface_Protocol* plugin, ProtocolEngine* engine)
+    : Plugin_Protocol_Core(plugin, engine, QString::fromLatin1(kindName))
+{
+    setUp();
+}
+
+PProtocol_Generic_Core::PProtocol_Generic_Core(PluginInterface_Protocol* plugin, ProtocolEngine* engine,
+                                               QString identifier)
+    : Plugin_Protocol_Core(plugin, engine, std::move(identifier))
+    , validateTargetData(false)
+{
+    setUp();
+}
+
+void PProtocol_Generic_Core::setUp()
+{
+    lines.setEol(QByteArray());
+    lines.setStartKey(QByteArray());
+    lines.clear();
+
+    getTimeout.setSingleShot(true);
+    getTimeout.setInterval(1000);
+    autoGetTimer = new QTimer(this);
+    autoGetTimer->setInterval(0);
+
+    auto* nameProperty = makeProperty("name", KavrioProperty::InputType_lineEdit, QString(), true,
+                                      QStringLiteral("Name used to identify the protocol within the configuration"));
+    nameProperty->setValidator(new KavrioProperty_RegexValidator(KavrioProperty_RegexValidator::Pattern_nameWithDash));
+    appendProperty(nameProperty);
+
+    auto* pluginProperty =
+        makeProperty("plugin", KavrioProperty::InputType_lineEdit, QString(), false,
+                     QStringLiteral("Name of the plugin that provide this protocol feature (%1::%2)")
+                         .arg(QString::fromLatin1(pluginName), QString::fromLatin1(kindName)));
+    pluginProperty->setWritable(false);
+    appendProperty(pluginProperty);
+
+    auto* interval =
+        makeProperty("auto-get-interval", KavrioProperty::InputType_lineEdit, QStringLiteral("0"), false,
+                     QStringLiteral("Interval in second to request signal data for the auto get feature. Use 0 to disable."));
+    auto* intervalValidator = new QDoubleValidator(0.0, 3600.0, 3);
+    interval->setValidator(intervalValidator);
+    appendProperty(interval);
+
+    appendProperty(makeProperty("get-timeout", KavrioProperty::InputType_lineEdit, QStringLiteral("1"), false, QString()));
+
+    auto* autoGet = makeProperty(
+        "auto-get-default", KavrioProperty::InputType_comboBox, QStringLiteral("enabled"), false,
+        QStringLiteral("Default value of the auto-get feature for the connected signals<ul><li>%1: signal auto-get is "
+                       "enabled per default</li><li>%2: signal auto-get is disabled per default</li></ul>")
+            .arg(QStringLiteral("enabled"), QStringLiteral("disabled")));
+    autoGet->setOptions(QStringList{QStringLiteral("enabled"), QStringLiteral("disabled")});
+    appendProperty(autoGet);
+
+    auto* eol = makeProperty("eol", KavrioProperty::InputType_lineEdit, QString(), false,
+                             QStringLiteral("String used to detect the end of a command send by the ECU. It must at least "
+                                            "be one character. Use '\\r' for carriage return."));
+    eol->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^.+$"))));
+    appendProperty(eol);
+
+    auto* startKey = makeProperty("start-key", KavrioProperty::InputType_lineEdit, QString(), false,
+                                  QStringLiteral("String used to detect the start of a command send by the ECU. It can be "
+                                                 "one or more characters."));
+    startKey->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^.*$"))));
+    appendProperty(startKey);
+
+    const struct
+    {
+        const char* name;
+        bool required;
+        const char* doc;
+    } signalRows[] = {
+        {"default-receive", false,
+         "Name of the signal to which the data stream is send when the commands can not be decoded by the protocol"},
+        {"data-in", true, "Name of the signal transporting the data stream comming from the ECU"},
+        {"data-out", true, "Name of the signal transporting the data stream going to the ECU"},
+    };
+    for (const auto& row : signalRows) {
+        auto* property = makeProperty(row.name, KavrioProperty::InputType_signalSelection, QString(), row.required,
+                                      QString::fromLatin1(row.doc));
+        property->setValidator(new KavrioProperty_RegexValidator(KavrioProperty_RegexValidator::Pattern_dottedPath));
+        appendProperty(property);
+    }
+
+    connect(&getTimeout, &QTimer::timeout, this, &PProtocol_Generic_Core::onTimeout);
+    connect(autoGetTimer, &QTimer::timeout, this, &PProtocol_Generic_Core::onTimer);
+
+    childTemplates.append(new PProtocol_Generic_Target());
+    registerChilds(childTemplates);
+}
+
+PProtocol_Generic_Core::~PProtocol_Generic_Core()
+{
+    autoGetTimer->stop();
+    getTimeout.stop();
+    deleteTreeItemChilds();
+    disconnectRecursive();
+    qDeleteAll(childTemplates);
+    childTemplates.clear();
+}
+
+// --- Protocol ------------------------------------------------------------------------------
+
+void PProtocol_Generic_Core::deleteProtocolPort(Plugin_Protocol_PortIn* port)
+{
+    delete port;
+}
+
+bool PProtocol_Generic_Core::connectEncoderInput(DataItem* signal)
+{
+    if (!signal)
+        return true;
+    bool matched = false;
+    bool failed = false;
+    const QString protocolName = getProtocolName();
+    for (PProtocol_Generic_Target* target : qAsConst(targets)) {
+        if (!isNameMatching(signal, target->getApplyTo()))
+            continue;
+        matched = true;
+        PProtocol_Generic_TargetSet* setChild = target->getSet();
+        PProtocol_Generic_TargetGet* getChild = target->getGet();
+        if (setChild)
+            information(QStringLiteral("[2]Load protocol properties for target apply-to='%1' / set: send='%2'")
+                            .arg(target->getApplyTo(), setChild->getSend()));
+        if (getChild)
+            information(QStringLiteral("[2]Load protocol properties for target apply-to='%1' / get: send='%2'")
+                            .arg(target->getApplyTo(), getChild->getSend()));
+
+        Signal_PortIn* port = addEncoderInputPort(signal);
+        if (!port) {
+            warning(QStringLiteral("PProtocol_Generic_Core::connectEncoderInput(%1): Port not created %2")
+                        .arg(protocolName, signal->name));
+            failed = true;
+            continue;
+        }
+        if (!port->getProtocolPort())
+            port->setProtocolPort(createPortIn(port, setChild && setChild->isSendParentValue()));
+        auto* handler = dynamic_cast<PProtocol_Generic_PortIn*>(port->getProtocolPort());
+        if (!target->getInputPorts().contains(port))
+            target->getInputPorts().append(port);
+        if (!handler)
+            continue;
+
+        if (setChild) {
+            if (handler->getSetTemplate().isEmpty()) {
+                QByteArray send = setChild->getSend().toUtf8();
+                replaceEndOfLineChar(send);
+                QString text = QString::fromUtf8(send);
+                handler->setSetTemplate(expandTemplate(signal, text));
+                information(QStringLiteral("[2]Encoder template: %1").arg(QString::fromUtf8(handler->getSetTemplate())));
+            } else {
+                warning(QStringLiteral("PProtocol_Generic_Core::connectEncoderInput(%1): signal already used %2 for 'set'")
+                            .arg(protocolName, signal->name));
+            }
+        }
+        if (getChild) {
+            if (handler->getGetTemplate().isEmpty() && !getInputPort(signal)) {
+                autoGetPorts.append(port);
+                QByteArray send = getChild->getSend().toUtf8();
+                replaceEndOfLineChar(send);
+                QString text = QString::fromUtf8(send);
+                QByteArray request = expandTemplate(signal, text);
+                request.replace("{:user-data}", signal->getKavrioProperty(QStringLiteral("user-data")).toByteArray());
+                handler->setGetTemplate(request);
+                information(QStringLiteral("[2]Encoder get template: %1").arg(QString::fromUtf8(request)));
+                port->autoGetEnabled = autoGetDefault;
+            } else {
+                warning(QStringLiteral("PProtocol_Generic_Core::connectEncoderInput(%1): signal already used %2 for ")
+                            .arg(protocolName, signal->name));
+            }
+        }
+    }
+    updateAutoGetTimer();
+    return matched && !failed;
+}
+
+bool PProtocol_Generic_Core::connectEncoderOutput(DataItem* signal)
+{
+    if (!signal || signal->getTreeItemScopePath() != dataOut)
+        return true;
+    if (signal->typeId == DataItem::TypeId_char)
+        return setEncoderOutputPort(signal);
+    critical(QStringLiteral("PProtocol_Generic_Core::connectEncoderOutput(%1): dataOut signal type not allowed").arg(name));
+    return false;
+}
+
+bool PProtocol_Generic_Core::connectDecoderInput(DataItem* signal)
+{
+    if (!signal || signal->getTreeItemScopePath() != dataIn)
+        return true;
+    if (signal->typeId == DataItem::TypeId_char)
+        return setDecoderInputPort(signal);
+    critical(QStringLiteral("PProtocol_Generic_Core::connectDecoderInput(%1): dataIn signal type not allowed").arg(name));
+    return false;
+}
+
+bool PProtocol_Generic_Core::connectDecoderOutput(DataItem* signal)
+{
+    if (!signal)
+        return true;
+    bool wired = false;
+    bool failed = false;
+    if (!defaultReceive.isEmpty() && signal->getTreeItemScopePath() == defaultReceive) {
+        wired = true;
+        if (signal->typeId == DataItem::TypeId_char) {
+            if (!setDecoderDefaultOutputPort(signal))
+                failed = true;
+        } else {
+            critical(QStringLiteral(
+                         "PProtocol_Generic_Core::connectDecoderOutout(%1): defaultOutput signal not found or type not allowed")
+                         .arg(name));
+            failed = true;
+        }
+    }
+    for (PProtocol_Generic_Target* target : qAsConst(targets)) {
+        if (target->getData().isEmpty() || !isNameMatching(signal, target->getApplyTo()))
+            continue;
+        if (getDecoderOutputPort(signal)) {
+            warning(QStringLiteral("PProtocol_Generic_Core::connectDecoderOutout(%1): signal already used %2")
+                        .arg(getProtocolName(), signal->name));
+            continue;
+        }
+        bool added = false;
+        for (PProtocol_Generic_TargetData* data : target->getData()) {
+            information(QStringLiteral("[2]Load protocol properties for target apply-to='%1' / data: receive='%2', "
+                                       "var='%3', signal='%4', set='%5'")
+                            .arg(target->getApplyTo(), data->getReceive(), data->getVar(), data->getSignal(),
+                                 data->getSet()));
+            if (data->getSet().isEmpty())
+                continue;
+            if (added) {
+                critical(QStringLiteral("Set already defined"));
+                continue;
+            }
+            added = true;
+            wired = true;
+            Signal_PortOut* port = addDecoderOutputPort(signal);
+            if (!port)
+                failed = true;
+            else if (!target->getOutputPorts().contains(port))
+                target->getOutputPorts().append(port);
+        }
+    }
+    return wired && !failed;
+}
+
+Signal_PortIn* PProtocol_Generic_Core::getInputPort(DataItem* signal)
+{
+    for (Signal_PortIn* port : qAsConst(autoGetPorts))
+        if (port->getSignal() == signal)
+            return port;
+    return nullptr;
+}
+
+void PProtocol_Generic_Core::removeEncoderInputPort(Signal_PortIn* port)
+{
+    for (PProtocol_Generic_Target* target : qAsConst(targets))
+        target->getInputPorts().removeAll(port);
+    autoGetPorts.removeAll(port);
+    updateAutoGetTimer();
+}
+
+void PProtocol_Generic_Core::removeDecoderOutputPort(Signal_PortOut* port)
+{
+    for (PProtocol_Generic_Target* target : qAsConst(targets))
+        target->getOutputPorts().removeAll(port);
+}
+
+void PProtocol_Generic_Core::decode(QByteArray& bytes)
+{
+    lines.feed(bytes.constData(), bytes.size(), *this);
+}
+
+QString PProtocol_Generic_Core::getProtocolName()
+{
+    return name;
+}
+
+// --- Hooks ------------------------------------------------------------------------------
+
+bool PProtocol_Generic_Core::isIdle()
+{
+    return true;
+}
+
+Plugin_Protocol_PortIn* PProtocol_Generic_Core::createPortIn(Signal_PortIn* port, bool sendParentValue)
+{
+    DataItem* signal = port ? port->getSignal() : nullptr;
+    if (sendParentValue && signal && signal->typeId == DataItem::TypeId_bitfield)
+        return new PProtocol_Generic_PortInBitfieldSendParentValue(this, port);
+    return new PProtocol_Generic_PortIn(this, port);
+}
+
+void PProtocol_Generic_Core::handleUndecodedData()
+{
+}
+
+bool PProtocol_Generic_Core::processMatch(QRegularExpressionMatch& match, PProtocol_Generic_TargetData* data)
+{
+    const QList<PProtocol_Generic_TargetData::Binding>& bindings = data->getBindings();
+    if (bindings.isEmpty())
+        return false;
+    DataItem* signal = nullptr;
+    for (int i = 0; i < bindings.size(); ++i) {
+        const PProtocol_Generic_TargetData::Binding& binding = bindings.at(i);
+        QString key = binding.group < 0 ? binding.value : match.captured(binding.group);
+        if (key.isEmpty())
+            return false;
+        QString property = binding.property;
+        signal = i == 0 ? findBySignature(binding.typeId, property, key)
+                        : signal->findBySignature(binding.typeId, property, key);
+        if (!signal)
+            return false;
+    }
+    QString value = match.captured(data->getValueGroup());
+    return writeDecodedValue(data, signal, value);
+}
+
+void PProtocol_Generic_Core::onTimeout()
+{
+}
+
+// --- Tree item -------------------------------------------------------------------------------
+
+QVariant PProtocol_Generic_Core::setKavrioProperty(QString propertyName, QVariant value)
+{
+    if (getKavrioProperty(propertyName) == value)
+        return value;
+    bool rewire = false;
+    if (propertyName == QLatin1String("name")) {
+        name = value.toString();
+    } else if (propertyName == QLatin1String("data-in")) {
+        dataIn = value.toString();
+        rewire = true;
+    } else if (propertyName == QLatin1String("data-out")) {
+        dataOut = value.toString();
+        rewire = true;
+    } else if (propertyName == QLatin1String("default-receive")) {
+        defaultReceive = value.toString();
+        rewire = true;
+    } else if (propertyName == QLatin1String("auto-get-interval")) {
+        const int interval = secondsToMilliseconds(value, true);
+        autoGetTimer->setInterval(interval);
+        if (interval == 0)
+            autoGetTimer->stop();
+    } else if (propertyName == QLatin1String("get-timeout")) {
+        getTimeout.setInterval(secondsToMilliseconds(value, false));
+    } else if (propertyName == QLatin1String("auto-get-default")) {
+        autoGetDefault = value.toString() == QLatin1String("enabled");
+        rewire = true;
+    } else if (propertyName == QLatin1String("eol")) {
+        QByteArray eol = value.toByteArray();
+        replaceEndOfLineChar(eol);
+        lines.setEol(eol);
+        for (PProtocol_Generic_Target* target : qAsConst(targets))
+            target->importDataProperties();
+    } else if (propertyName == QLatin1String("start-key")) {
+        lines.setStartKey(value.toByteArray());
+    }
+    if (rewire && !isImporting())
+        refreshConnections();
+    raiseDataChanged();
+    return getKavrioProperty(propertyName);
+}
+
+QVariant PProtocol_Generic_Core::getKavrioProperty(QString propertyName) const
+{
+    if (propertyName == QLatin1String("name"))
+        return name;
+    if (propertyName == QLatin1String("data-in"))
+        return dataIn;
+    if (propertyName == QLatin1String("data-out"))
+        return dataOut;
+    if (propertyName == QLatin1String("default-receive"))
+        return defaultReceive;
+    if (propertyName == QLatin1String("plugin"))
+        return QStringLiteral("%1::%2").arg(QString::fromLatin1(pluginName), QString::fromLatin1(kindName));
+    if (propertyName == QLatin1String("auto-get-interval"))
+        return autoGetTimer->interval() * 0.001;
+    if (propertyName == QLatin1String("get-timeout"))
+        return getTimeout.interval() * 0.001;
+    if (propertyName == QLatin1String("auto-get-default"))
+        return autoGetDefault ? QStringLiteral("enabled") : QStringLiteral("disabled");
+    if (propertyName == QLatin1String("eol")) {
+        QByteArray eol = lines.eol();
+        replaceRevertEndOfLineChar(eol);
+        return eol;
+    }
+    if (propertyName == QLatin1String("start-key"))
+        return lines.startKey();
+    return QVariant();
+}
+
+bool PProtocol_Generic_Core::hasTreeItemChilds() const
+{
+    return !targets.isEmpty();
+}
+
+int PProtocol_Generic_Core::getTreeItemChildCount() const
+{
+    return targets.size();
+}
+
+AbstractTreeItem* PProtocol_Generic_Core::getTreeItemChildAt(int index) const
+{
+    return index >= 0 && index < targets.size() ? targets.at(index) : nullptr;
+}
+
+int PProtocol_Generic_Core::indexOfTreeItemChild(AbstractTreeItem* child) const
+{
+    auto* target = dynamic_cast<PProtocol_Generic_Target*>(child);
+    return target ? targets.indexOf(target) : -1;
+}
+
+bool PProtocol_Generic_Core::containsTreeItemChild(AbstractTreeItem* child) const
+{
+    return indexOfTreeItemChild(child) >= 0;
+}
+
+void PProtocol_Generic_Core::deleteTreeItem(AbstractTreeItem* item) const
+{
+    delete dynamic_cast<PProtocol_Generic_Target*>(item);
+}
+
+AbstractTreeItem* PProtocol_Generic_Core::createTreeItem(QDomNode node)
+{
+    const QString tag = node.toElement().tagName();
+    if (tag == QLatin1String("target"))
+        return new PProtocol_Generic_Target();
+    if (tag == QLatin1String("data"))
+        return new PProtocol_Generic_TargetData();
+    if (tag == QLatin1String("get"))
+        return new PProtocol_Generic_TargetGet();
+    if (tag == QLatin1String("set"))
+        return new PProtocol_Generic_TargetSet();
+    critical(QStringLiteral("PProtocol_Generic_Target: '%1' unknown.").arg(tag));
+    return nullptr;
+}
+
+AbstractTreeItem* PProtocol_Generic_Core::createInstance()
+{
+    return new PProtocol_Generic_Core(getPlugin(), getEngine());
+}
+
+QString PProtocol_Generic_Core::getChildPropertyDoc(const Version& version)
+{
+    return childTemplates.first()->getPropertyDoc(version, QStringLiteral("Target object"));
+}
+
+QString PProtocol_Generic_Core::getDocPath() const
+{
+    return QStringLiteral(":/%1/%2").arg(QString::fromLatin1(pluginName), QString::fromLatin1(kindName));
+}
+
+void PProtocol_Generic_Core::configureTreeItem(AbstractTreeItem* item)
+{
+    auto* child = dynamic_cast<AbstractTreeItemQObject*>(item);
+    if (!child)
+        return;
+    if (auto* target = dynamic_cast<PProtocol_Generic_Target*>(item))
+        target->setCore(this);
+    else if (auto* data = dynamic_cast<PProtocol_Generic_TargetData*>(item))
+        data->setCore(this);
+    else if (auto* get = dynamic_cast<PProtocol_Generic_TargetGet*>(item))
+        get->setCore(this);
+    else if (auto* set = dynamic_cast<PProtocol_Generic_TargetSet*>(item))
+        set->setCore(this);
+    else
+        return;
+    connect(child, &AbstractTreeItemQObject::startEditProperty, this, &AbstractTreeItemQObject::startEditProperty,
+            Qt::UniqueConnection);
+    connect(child, &AbstractTreeItemQObject::stopEditProperty, this, &AbstractTreeItemQObject::stopEditProperty,
+            Qt::UniqueConnection);
+}
+
+void PProtocol_Generic_Core::unconfigureTreeItem(AbstractTreeItem*)
+{
+}
+
+AbstractTreeItemExportFilter* PProtocol_Generic_Core::createExportFilter()
+{
+    return new PProtocol_Generic_Core_ExportFilter(this);
+}
+
+void PProtocol_Generic_Core::connectToAll()
+{
+    connectAllPorts();
+}
+
+void PProtocol_Generic_Core::disconnectFromAll()
+{
+    emit stopEditProperty(this);
+    disconnectAllPorts();
+    QObject::disconnect(this, nullptr, nullptr, nullptr);
+}
+
+bool PProtocol_Generic_Core::insertTreeItemChild(int index, AbstractTreeItem* child)
+{
+    auto* target = dynamic_cast<PProtocol_Generic_Target*>(child);
+    if (!target) {
+        critical(QStringLiteral("Can't add '%1' to '%2'")
+                     .arg(child ? child->getTreeItemFullInfoPath() : QString(), getTreeItemFullInfoPath()));
+        return false;
+    }
+    targets.insert(qBound(0, index, targets.size()), target);
+    return true;
+}
+
+void PProtocol_Generic_Core::removeOneTreeItemChild(AbstractTreeItem* child)
+{
+    targets.removeOne(dynamic_cast<PProtocol_Generic_Target*>(child));
+}
+
+// --- What targets, data and ports use -----------------------------------------------------------
+
+bool PProtocol_Generic_Core::isNameMatching(DataItem* signal, const QString& applyTo)
+{
+    if (!signal)
+        return false;
+    static const QRegularExpression filterForm(QStringLiteral(R"(\{([a-zA-Z0-9]*)(?::(.+))?\})"));
+    const QStringList filters = applyTo.split(QLatin1Char('|'));
+    for (const QString& filter : filters) {
+        const QRegularExpressionMatch form = filterForm.match(filter);
+        if (!form.hasMatch())
+            continue;
+        const QString type = form.captured(1);
+        if (!isDataTypeAllowed(type)) {
+            critical(QStringLiteral("PProtocol_Generic_Core::isNameMatching(%1): unsuported type %2")
+                         .arg(getProtocolName(), filter));
+            continue;
+        }
+        if (signal->name.isEmpty())
+            continue;
+        if (!type.isEmpty() && signal->getKavrioProperty(QStringLiteral("type")).toString() != type)
+            continue;
+        const QString path = form.captured(2);
+        const QRegularExpression pathExpression(path.isEmpty() ? QStringLiteral(".+")
+                                                               : QStringLiteral("^") + path + QStringLiteral("$"));
+        // A path that is no valid expression was reported once when the
+        // target took it; here it selects nothing.
+        if (!pathExpression.isValid())
+            continue;
+        if (pathExpression.match(signal->getTreeItemScopePath()).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+QByteArray PProtocol_Generic_Core::expandTemplate(DataItem* signal, QString& text)
+{
+    if (!signal)
+        return text.toUtf8();
+    static const QRegularExpression keyForm(QStringLiteral(R"(\{([a-zA-Z0-9]*)\.([a-zA-Z]+)\})"));
+    const QString error = QStringLiteral("{<ERROR>}");
+    QString result = text;
+    int replacements = 0;
+    QRegularExpressionMatch key;
+    while ((key = keyForm.match(result)).hasMatch()) {
+        if (replacements == maxTemplateReplacements) {
+            critical(QStringLiteral("Protocol target template '%1' still holds keys after %2 replacements")
+                         .arg(text)
+                         .arg(maxTemplateReplacements));
+            result.replace(keyForm, error);
+            break;
+        }
+        ++replacements;
+        const QString type = key.captured(1);
+        const QString property = key.captured(2);
+        DataItem* selected = type.isEmpty() ? signal : signal->findParentSignalOfType(type);
+        QString replacement;
+        if (!selected) {
+            critical(QStringLiteral("Protocol target not found for '%1'").arg(type));
+            replacement = error;
+        } else if (!selected->hasKavrioProperty(property)) {
+            critical(QStringLiteral("Protocol target property not found '%1.%2'").arg(type, property));
+            replacement = error;
+        } else {
+            replacement = selected->getKavrioProperty(property).toString();
+        }
+        result.replace(key.capturedStart(0), key.capturedLength(0), replacement);
+    }
+    return result.toUtf8();
+}
+
+bool PProtocol_Generic_Core::matchLine(const char* line, int size)
+{
+    // Text up to a first zero byte, as the receive expressions see it.
+    const QString text = QString::fromUtf8(line, int(qstrnlen(line, uint(size))));
+    for (PProtocol_Generic_Target* target : qAsConst(targets)) {
+        for (PProtocol_Generic_TargetData* data : target->getData()) {
+            if (data->getReceive().isEmpty() || !data->isValid())
+                continue;
+            const QRegularExpression& expression = data->getReceiveExpression();
+            if (!expression.isValid())
+                continue;
+            QRegularExpressionMatch match = expression.match(text);
+            if (match.hasMatch() && processMatch(match, data))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool PProtocol_Generic_Core::writeDecodedValue(PProtocol_Generic_TargetData* data, DataItem* signal, QString& value)
+{
+    Signal_PortOut* port = getDecoderOutputPort(signal);
+    if (!port || value.isEmpty())
+        return false;
+    QString text = value;
+    if (!data->getSet().isEmpty()) {
+        QByteArray filled = data->getSet().toUtf8();
+        filled.replace("{:value}", value.toUtf8());
+        text = QString::fromUtf8(filled.constData(), int(qstrnlen(filled.constData(), uint(filled.size()))));
+    }
+    port->setValue(text);
+    return true;
+}
+
+void PProtocol_Generic_Core::updateAutoGetTimer()
+{
+    if (autoGetPorts.isEmpty())
+        autoGetTimer->stop();
+    else if (autoGetTimer->interval() > 0 && !autoGetTimer->isActive())
+        autoGetTimer->start();
+}
+
+void PProtocol_Generic_Core::onTimer()
+{
+    if (autoGetPorts.isEmpty() || !isIdle())
+        return;
+    const int count = autoGetPorts.size();
+    if (autoGetCursor >= count)
+        autoGetCursor = 0;
+    for (int step = 0; step < count; ++step) {
+        const int index = (autoGetCursor + step) % count;
+        Signal_PortIn* port = autoGetPorts.at(index);
+        if (!port->autoGetEnabled)
+            continue;
+        autoGetCursor = (index + 1) % count;
+        if (Plugin_Protocol_PortIn* handler = port->getProtocolPort())
+            handler->sendGetRequest();
+        return;
+    }
+}
+
+// --- Line assembler sink ------------------------------------------------------------------------
+
+bool PProtocol_Generic_Core::lineReceived(const char* line, int size)
+{
+    return matchLine(line, size);
+}
+
+void PProtocol_Generic_Core::undecoded(const char* bytes, int size, bool wholeLine)
+{
+    writeToDecoderDefaultOutput(QByteArray(bytes, size));
+    if (wholeLine)
+        handleUndecodedData();
+}
