@@ -415,10 +415,13 @@ QVariant PProtocol_Generic_Core::setKavrioProperty(QString propertyName, QVarian
         defaultReceive = value.toString();
         rewire = true;
     } else if (propertyName == QLatin1String("auto-get-interval")) {
-        const int interval = secondsToMilliseconds(value, true);
-        autoGetTimer->setInterval(interval);
-        if (interval == 0)
+        // A running timer goes on with the new interval, 0 stops it, and a
+        // first interval above 0 starts polling the ports there are.
+        autoGetTimer->setInterval(secondsToMilliseconds(value, true));
+        if (autoGetTimer->interval() == 0)
             autoGetTimer->stop();
+        else if (!autoGetTimer->isActive())
+            updateAutoGetTimer();
     } else if (propertyName == QLatin1String("get-timeout")) {
         getTimeout.setInterval(secondsToMilliseconds(value, false));
     } else if (propertyName == QLatin1String("auto-get-default")) {
@@ -660,7 +663,8 @@ QByteArray PProtocol_Generic_Core::expandTemplate(DataItem* signal, QString& tex
 
 bool PProtocol_Generic_Core::matchLine(const char* line, int size)
 {
-    // Text up to a first zero byte, as the receive expressions see it.
+    // Text up to a first zero byte, as the receive expressions see it: the
+    // one conversion per line; the expressions were prepared with the data.
     const QString text = QString::fromUtf8(line, int(qstrnlen(line, uint(size))));
     for (PProtocol_Generic_Target* target : qAsConst(targets)) {
         for (PProtocol_Generic_TargetData* data : target->getData()) {

@@ -335,6 +335,12 @@ TEST_F(CoreInProject, AutoGetTimerRunsWithPortsAndAnInterval)
     ASSERT_NE(timer, nullptr);
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), 50);
+    set(core(), "auto-get-interval", QStringLiteral("0"));
+    EXPECT_FALSE(timer->isActive());
+    // Turned on again in the property box, polling starts without a rewiring.
+    set(core(), "auto-get-interval", QStringLiteral("0.02"));
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 20);
 }
 
 // Without targets there is nothing to poll.
