@@ -114,8 +114,7 @@ void PProtocol_Generic_Core::setUp()
     auto* interval =
         makeProperty("auto-get-interval", KavrioProperty::InputType_lineEdit, QStringLiteral("0"), false,
                      QStringLiteral("Interval in second to request signal data for the auto get feature. Use 0 to disable."));
-    auto* intervalValidator = new QDoubleValidator(0.0, 3600.0, 3);
-    interval->setValidator(intervalValidator);
+    interval->setValidator(new QDoubleValidator(0.0, 3600.0, 3));
     appendProperty(interval);
 
     appendProperty(makeProperty("get-timeout", KavrioProperty::InputType_lineEdit, QStringLiteral("1"), false, QString()));
