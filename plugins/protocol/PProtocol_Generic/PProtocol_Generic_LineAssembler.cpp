@@ -84,14 +84,16 @@ void PProtocol_Generic_LineAssembler::feed(const char* chunk, int size, Sink& si
             QByteArray joined = pendingLine;
             joined.append(chunk, size);
             pendingLine.clear();
-            feedLines(joined.constData(), joined.size(), sink);
+            feedLines(joined.constData(), joined.size(), sink, true);
             return;
         }
     }
-    feedLines(chunk, size, sink);
+    feedLines(chunk, size, sink, false);
 }
 
-void PProtocol_Generic_LineAssembler::feedLines(const char* chunk, int size, Sink& sink)
+// startsKeyed: the bytes begin with a pending line read again, which keeps
+// the judgement it got when it started.
+void PProtocol_Generic_LineAssembler::feedLines(const char* chunk, int size, Sink& sink, bool startsKeyed)
 {
     int pos = 0;
     if (lineTooLong || !pendingLine.isEmpty())
@@ -103,7 +105,7 @@ void PProtocol_Generic_LineAssembler::feedLines(const char* chunk, int size, Sin
     while (pos < size) {
         const char* line = chunk + pos;
         const int rest = size - pos;
-        const bool keyed = startKeyBytes.isEmpty() || line[0] == startKeyBytes.at(0);
+        const bool keyed = (startsKeyed && pos == 0) || startKeyBytes.isEmpty() || line[0] == startKeyBytes.at(0);
         const int eolAt = findEol(line, rest);
         if (eolAt < 0) {
             if (keyed)

@@ -43,7 +43,7 @@ public:
 
     // Bytes, escapes already converted by the caller. A pending line is read
     // again under the new eol with the next chunk, as if it came in front of
-    // it.
+    // it; its first line keeps its judgement.
     void setEol(const QByteArray& eol);
     QByteArray eol() const;
     // Only its first byte counts. A pending line keeps the judgement it got.
@@ -55,7 +55,7 @@ public:
     void feed(const char* chunk, int size, Sink& sink);
 
 private:
-    void feedLines(const char* chunk, int size, Sink& sink);
+    void feedLines(const char* chunk, int size, Sink& sink, bool startsKeyed);
     int continueLine(const char* chunk, int size, Sink& sink);
     void extendLine(const char* chunk, int size, Sink& sink);
     int findEol(const char* bytes, int size) const;

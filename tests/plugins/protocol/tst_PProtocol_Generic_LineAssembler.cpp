@@ -150,19 +150,22 @@ INSTANTIATE_TEST_SUITE_P(
                   {line(run('a', maxPending + 10) + "\n")}, ""}),
     [](const ::testing::TestParamInfo<ChunkCase>& info) { return std::string(info.param.name); });
 
-// The eol changes while a line waits: the waiting bytes are read again
-// under the new eol, each line in them handed out once.
+// The eol and the key change while a line waits: the waiting bytes are read
+// again under the new eol, each line in them handed out once; the first
+// keeps the judgement it got, the others are judged by the new key.
 TEST(LineAssemblerSettings, EolChangeReadsPendingLineAgain)
 {
     Assembler assembler;
     assembler.setEol("\n");
+    assembler.setStartKey("#");
     RecordingSink sink;
-    assembler.feed("a;b;c", 5, sink);
+    assembler.feed("#a;#b;c", 7, sink);
     assembler.setEol(";");
-    EXPECT_EQ(assembler.pending(), QByteArray("a;b;c"));
-    assembler.feed("d;", 2, sink);
-    EXPECT_EQ(sink.events, (QVector<LineEvent>{line("a;"), line("b;"), line("cd;")}));
-    EXPECT_TRUE(assembler.pending().isEmpty());
+    assembler.setStartKey("$");
+    EXPECT_EQ(assembler.pending(), QByteArray("#a;#b;c"));
+    assembler.feed("d;$e", 4, sink);
+    EXPECT_EQ(sink.events, (QVector<LineEvent>{line("#a;"), whole("#b;"), whole("cd;")}));
+    EXPECT_EQ(assembler.pending(), QByteArray("$e"));
 }
 
 TEST(LineAssemblerSettings, EolEmptiedForwardsPendingFirst)
