@@ -315,6 +315,14 @@ void appendIndentation(Sink& out, bool format, int level)
         out.appendBlanks(level);
 }
 
+// Is the node the document's XML declaration? Text output has none.
+template <typename Output>
+bool isDeclaration(const Output& out, const QvXmlStore_Node& node)
+{
+    const void* declaration = out.declaration;
+    return declaration != nullptr && declaration == static_cast<const void*>(&node);
+}
+
 // The data of an XML declaration with the encoding it names replaced by
 // UTF-8, quotes and spacing kept; unchanged when it names UTF-8 or nothing.
 QString declarationNamingUtf8(const QString& data)
@@ -426,7 +434,7 @@ void writeNode(Sink& out, const QvXmlStore_Node& node, bool format, int level, i
             out.append(node.value);
         break;
     case Node::Type_processingInstruction: {
-        const QString data = &node == out.declaration ? declarationNamingUtf8(node.value) : node.value;
+        const QString data = isDeclaration(out, node) ? declarationNamingUtf8(node.value) : node.value;
         appendIndentation(out, format, level);
         appendAscii(out, "<?");
         out.append(node.name);

@@ -1,0 +1,232 @@
+// The serial port's receive path: bytes a peer writes into one end of a socat
+// pty pair, read by the real PCom_Basic "com" port (loaded from the plug-in
+// folder) of a project-shaped interface, through an rx stream message into
+// its char signal and on to an owner of that signal. The same run pumps the
+// same bytes through a second pty pair into a bare QSerialPort reader; the
+// rounds alternate, so both see the same machine. Both readers check every
+// byte against what was sent.
+#include "PtyPair.h"
+
+#include "DataItem.h"
+#include "PluginManager.h"
+#include "Plugin_Com_Port.h"
+#include "Signal_PortIn.h"
+#include "Signal_PortOwner.h"
+#include "TestProject.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSerialPort>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int warmUpBytes = 2 * 1024 * 1024;
+constexpr int bytesPerRound = warmUpBytes + 16 * 1024 * 1024;
+constexpr int rounds = 7;
+constexpr int peerChunk = 16384;
+
+// What both readers do with what they get: count it and compare it with
+// what the peer sent at that offset.
+struct Receipt
+{
+    explicit Receipt(const QByteArray& sent)
+        : sent(sent)
+    {
+    }
+    void take(const char* data, qint64 length)
+    {
+        if (received + length > sent.size() || std::memcmp(sent.constData() + received, data, size_t(length)) != 0)
+            exact = false;
+        received += length;
+    }
+    const QByteArray& sent;
+    qint64 received = 0;
+    bool exact = true;
+};
+
+// An owner of the char signal that hands every array it gets to a receipt,
+// the way a GUI item reads a byte stream.
+class StreamReader : public Signal_PortOwner
+{
+public:
+    explicit StreamReader(Receipt& receipt)
+        : Signal_PortOwner(UpdateRule_onNewData, false)
+        , receipt(receipt)
+    {
+    }
+    ~StreamReader() override
+    {
+        if (in)
+            in->setConnection(nullptr);
+    }
+    bool attach(DataItem* signal)
+    {
+        in.reset(signal->createInputPort(this));
+        return in && in->setConnection(signal);
+    }
+    bool connectInput(DataItem* signal) override { return in && in->setConnection(signal); }
+    bool connectOutput(DataItem*) override { return false; }
+    bool disconnectInput(DataItem*) override { return !in || in->setConnection(nullptr); }
+    bool disconnectOutput(DataItem*) override { return true; }
+    void reload() override {}
+    QString name() const override { return QStringLiteral("bench reader"); }
+    int inputPortBufferDepth() override { return 0; }
+    void receiveValue(Signal_PortIn*, QByteArray bytes) override { receipt.take(bytes.constData(), bytes.size()); }
+    Signal_PortIn* inPort() override { return in.get(); }
+
+private:
+    Receipt& receipt;
+    std::unique_ptr<Signal_PortIn> in;
+};
+
+QByteArray randomBytes(int size)
+{
+    QRandomGenerator generator(7);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& byte : bytes)
+        byte = char(generator.bounded(256));
+    return bytes;
+}
+
+// The peer writes the receipt's bytes as fast as the pty takes them while
+// the event loop runs. The first warmUpBytes only settle the pair: a pair
+// that sat idle while a project loaded starts slower for a while, whoever
+// reads it. The rate is measured over the rest.
+// Returns bytes per second, or a negative number when the reader did not get
+// everything within a minute.
+double pump(PtyPair& pty, Receipt& receipt)
+{
+    const QByteArray& sent = receipt.sent;
+    qint64 offset = 0;
+    qint64 markBytes = -1;
+    qint64 markNanoseconds = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (receipt.received < sent.size()) {
+        if (clock.elapsed() > 60000)
+            return -1.0;
+        if (offset < sent.size())
+            offset += pty.peerWrite(sent.constData() + offset, std::min<qint64>(peerChunk, sent.size() - offset));
+        QApplication::processEvents();
+        if (markBytes < 0 && receipt.received >= warmUpBytes) {
+            markBytes = receipt.received;
+            markNanoseconds = clock.nsecsElapsed();
+        }
+    }
+    if (markBytes < 0 || receipt.received == markBytes)
+        return -1.0;
+    return double(receipt.received - markBytes) * 1e9 / double(clock.nsecsElapsed() - markNanoseconds);
+}
+
+// One round through the port of a project-shaped interface; bytes per second.
+double roundThroughPort(Receipt& receipt)
+{
+    PtyPair pty;
+    if (!pty.start())
+        return -1.0;
+    TestProject project;
+    const bool loaded = project.load(QStringLiteral(R"(<root>
+  <signals><var name="rxText" type="char"/></signals>
+  <interface>
+    <port plugin="PCom_Basic::com" device="%1" baudrate="115200" connect="true"/>
+    <messages>
+      <message id="2" dir="rx" stream="true">
+        <field name="rxText"/>
+      </message>
+    </messages>
+  </interface></root>)")
+                                         .arg(pty.portPath()));
+    Plugin_Com_Port* port = project.port();
+    if (!loaded || !port || !port->opened() || !project.handler())
+        return -1.0;
+    StreamReader reader(receipt);
+    if (!reader.attach(project.signal(QStringLiteral("rxText"))))
+        return -1.0;
+    return pump(pty, receipt);
+}
+
+// The reference round: a bare QSerialPort that reads whatever is there on
+// every readyRead, into a buffer as large as the handler's.
+double roundThroughBareSerialPort(Receipt& receipt)
+{
+    PtyPair pty;
+    if (!pty.start())
+        return -1.0;
+    QSerialPort serial(pty.portPath());
+    serial.setBaudRate(115200);
+    if (!serial.open(QIODevice::ReadWrite))
+        return -1.0;
+    QByteArray buffer(16384, Qt::Uninitialized);
+    QObject::connect(&serial, &QSerialPort::readyRead, [&] {
+        for (;;) {
+            const qint64 count = serial.read(buffer.data(), buffer.size());
+            if (count <= 0)
+                break;
+            receipt.take(buffer.constData(), count);
+        }
+    });
+    return pump(pty, receipt);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Rounds alternate between the two readers, each on a fresh pty pair; the
+// medians of their rates are compared, which keeps a round that another
+// process on the machine slowed from deciding the figure.
+void BM_SerialPortRxIntoCharSignal(benchmark::State& state)
+{
+    const QByteArray sent = randomBytes(bytesPerRound);
+    std::vector<double> portRates;
+    std::vector<double> bareRates;
+    bool exact = true;
+    for (auto _ : state) {
+        for (int round = 0; round < rounds; ++round) {
+            Receipt bare(sent);
+            const double bareRate = roundThroughBareSerialPort(bare);
+            Receipt port(sent);
+            const double portRate = roundThroughPort(port);
+            if (bareRate < 0 || portRate < 0) {
+                state.SkipWithError("a round did not carry all bytes");
+                PluginManager::unloadAll();
+                return;
+            }
+            bareRates.push_back(bareRate);
+            portRates.push_back(portRate);
+            exact = exact && bare.exact && port.exact;
+        }
+    }
+    PluginManager::unloadAll();
+    const double portRate = median(portRates);
+    const double bareRate = median(bareRates);
+    state.counters["port_MB/s"] = portRate / 1e6;
+    state.counters["bare_MB/s"] = bareRate / 1e6;
+    state.counters["port/bare"] = portRate / bareRate;
+    state.counters["byte_exact"] = exact ? 1.0 : 0.0;
+}
+BENCHMARK(BM_SerialPortRxIntoCharSignal)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The plug-in's port makes its set-up widgets, which need a GUI
+    // application.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
