@@ -46,10 +46,12 @@ QByteArray lines()
     return bytes;
 }
 
-// One loaded project per number of data children, kept for the whole run.
+// One loaded project per number of data children, kept for the whole run and
+// closed before the plug-in goes.
+std::map<int, std::unique_ptr<TestProject>> projects;
+
 Plugin_Protocol_Core* core(int dataChildren)
 {
-    static std::map<int, std::unique_ptr<TestProject>> projects;
     auto& project = projects[dataChildren];
     if (!project) {
         project = std::make_unique<TestProject>();
@@ -100,8 +102,11 @@ BENCHMARK(BM_ReferenceSplit)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // The wiring's notices would drown the figures.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    projects.clear();
     PluginManager::unloadAll();
     return 0;
 }
