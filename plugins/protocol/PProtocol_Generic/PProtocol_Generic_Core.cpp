@@ -497,7 +497,17 @@ bool PProtocol_Generic_Core::containsTreeItemChild(AbstractTreeItem* child) cons
 
 void PProtocol_Generic_Core::deleteTreeItem(AbstractTreeItem* item) const
 {
-    delete dynamic_cast<PProtocol_Generic_Target*>(item);
+    deleteGenericItem(item);
+}
+
+void PProtocol_Generic_Core::deleteGenericItem(AbstractTreeItem* item)
+{
+    // Any item createTreeItem makes, also one that the tree refused to take
+    // in where the file put it (a target inside a target, a data below the
+    // core): the import hands it back here for deletion.
+    if (dynamic_cast<PProtocol_Generic_Target*>(item) || dynamic_cast<PProtocol_Generic_TargetData*>(item)
+        || dynamic_cast<PProtocol_Generic_TargetGet*>(item) || dynamic_cast<PProtocol_Generic_TargetSet*>(item))
+        delete item;
 }
 
 AbstractTreeItem* PProtocol_Generic_Core::createTreeItem(QDomNode node)

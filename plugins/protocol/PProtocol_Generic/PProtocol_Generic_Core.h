@@ -73,6 +73,8 @@ public:
     int indexOfTreeItemChild(AbstractTreeItem* child) const override;
     bool containsTreeItemChild(AbstractTreeItem* child) const override;
     void deleteTreeItem(AbstractTreeItem* item) const override;
+    // Deletes a target, data, get or set item; leaves anything else alone.
+    static void deleteGenericItem(AbstractTreeItem* item);
     // "target", "data", "get" and "set"; anything else is refused with a
     // critical message.
     AbstractTreeItem* createTreeItem(QDomNode node) override;

@@ -103,12 +103,7 @@ bool PProtocol_Generic_Target::containsTreeItemChild(AbstractTreeItem* child) co
 
 void PProtocol_Generic_Target::deleteTreeItem(AbstractTreeItem* item) const
 {
-    if (auto* data = dynamic_cast<PProtocol_Generic_TargetData*>(item))
-        delete data;
-    else if (auto* get = dynamic_cast<PProtocol_Generic_TargetGet*>(item))
-        delete get;
-    else if (auto* set = dynamic_cast<PProtocol_Generic_TargetSet*>(item))
-        delete set;
+    PProtocol_Generic_Core::deleteGenericItem(item);
 }
 
 AbstractTreeItem* PProtocol_Generic_Target::createTreeItem(QDomNode node)

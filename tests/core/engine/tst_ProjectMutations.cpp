@@ -116,6 +116,27 @@ const char* const protocolSection = R"(
     <protocol plugin="PProtocol_Test::test"/>
   </protocolEngine>)";
 
+// The real Generic protocol on the byte stream: lines with a start key, get
+// and set templates with every kind of key, data children that fill signals
+// by path, polled every millisecond.
+const char* const genericSection = R"xml(
+  <protocolEngine>
+    <protocol plugin="PProtocol_Basic::generic" name="gen" data-in="rxStream" data-out="txStream"
+              default-receive="rxOther" eol="\r\n" start-key="#" auto-get-interval="0.001" get-timeout="0.5"
+              auto-get-default="enabled">
+      <target apply-to="{:group\.dev\.ctrl.*}">
+        <get send="#GET {.name}\r\n"/>
+        <set send="#SET {device.name}.{.name}={:value} {:user-data}\r\n" send-parent-value="true"/>
+        <data receive="#SET ([a-z0-9]+)\.([a-z0-9]+)=([0-9]+) ?" var="{device.name},{.name},{:value}"
+              signal="{group.name:group}\{device.name}\{.name}" set="{:value}" info="echo"/>
+      </target>
+      <target apply-to="{uint16:x}|{float}|{sint64}">
+        <set send="#X {.name}={:value}\r\n"/>
+        <data receive="#X ([a-z0-9]+)=(-?[0-9.e+]+)" var="{.name},{:value}" signal="{.name}" set="{:value}"/>
+      </target>
+    </protocol>
+  </protocolEngine>)xml";
+
 // Identified frames: value messages both ways, answered by the loopback
 // under the identifier + 0x10, and a stream message feeding the protocol.
 const char* const idInterface = R"(
@@ -190,6 +211,7 @@ QStringList seedProjects()
 {
     return {projectText(richSignals, idInterface, protocolSection),
             projectText(richSignals, streamInterface, protocolSection),
+            projectText(richSignals, streamInterface, genericSection),
             // The interface before the signals it names.
             projectText(idInterface, richSignals, protocolSection)};
 }
@@ -204,7 +226,9 @@ const char* const hostileValues[] = {
     "Uint16", "UINT8", "Group", "unknownType", "PCom_Loopback::", "::", "PCom_Loopback::loopbackid",
     "PProtocol_Test::", "PProtocol_Test::TEST", "PNothing::test", "../plugins/PCom_Loopback::loopbackId",
     "/PProtocol_Test::test", "x", "txStream", "group", "group.dev",
-    "group.dev.ctrl.enable",
+    "group.dev.ctrl.enable", "PProtocol_Basic::generic", "PProtocol_Basic::", "PProtocol_Basic::Generic", "(",
+    "[", "\\r\\n", "\\r", "\\", "{.name}", "{:value}", "{.name}{.name}", "{uint8:(}", "{:}", "{group.name:}",
+    "{:user-data}", "{device.nothing}",
 };
 
 // Attributes whose size, position or time has to be checked; any of them may
@@ -227,7 +251,13 @@ const TagAttributes tagAttributes[] = {
     {"field", {"name", "bit-pos", "buffer", "buffer-as-pakcet"}},
     {"message", {"id", "dir", "interval", "length", "stream", "send-on-new-data", "type"}},
     {"port", {"plugin", "connect", "reply-id-offset", "interface"}},
-    {"protocol", {"plugin", "value-signal", "encoder-output", "decoder-input", "decoder-default-output"}},
+    {"protocol",
+     {"plugin", "value-signal", "encoder-output", "decoder-input", "decoder-default-output", "name", "data-in",
+      "data-out", "default-receive", "eol", "start-key", "auto-get-interval", "get-timeout", "auto-get-default"}},
+    {"target", {"apply-to"}},
+    {"get", {"send"}},
+    {"set", {"send", "send-parent-value"}},
+    {"data", {"receive", "var", "signal", "set", "info"}},
 };
 
 // Signal references, right and wrong: every kind of item, the pool, paths
@@ -250,7 +280,7 @@ const char* const typeNames[] = {"bit", "char", "float", "sint8", "sint16", "sin
 
 const char* const tagNames[] = {"var", "Var", "field", "message", "messages", "port", "protocol", "option",
                                 "item-configuration", "signals", "interface", "protocolEngine", "Message",
-                                "FIELD", "unknown"};
+                                "FIELD", "unknown", "target", "data", "get", "set"};
 
 class Mutator
 {
@@ -1168,7 +1198,14 @@ INSTANTIATE_TEST_SUITE_P(
         RegressionCase{"ProtocolPluginWithFolder",
                        R"(<project><protocolEngine><protocol plugin="../plugins/PProtocol_Test::test"/>)"
                        R"(</protocolEngine></project>)",
-                       "ProtocolEngine::createTreeItem: plugin not loaded ../plugins/PProtocol_Test"}),
+                       "ProtocolEngine::createTreeItem: plugin not loaded ../plugins/PProtocol_Test"},
+        // Generic items the tree refused where the file put them (a target in
+        // a target, a second get, a data below the core) were never deleted.
+        RegressionCase{"GenericItemsOutOfPlace",
+                       R"(<project><protocolEngine><protocol plugin="PProtocol_Basic::generic" name="g">)"
+                       R"(<target apply-to="{uint8}"><target apply-to="{uint8}"/><get send="a"/><get send="b"/>)"
+                       R"(</target><data receive="x"/></protocol></protocolEngine></project>)",
+                       "Child 'get(targetGet)' could not be added as child of 'target()'"}),
     [](const ::testing::TestParamInfo<RegressionCase>& info) { return std::string(info.param.label); });
 
 // Deleting the signals section left the interface's handler and the engine
