@@ -2,9 +2,13 @@
 // lines, matched against the data children in order and written into the
 // signals they name; lines nothing decodes reach default-receive unchanged.
 #include "GenericFixture.h"
+#include "LineSplitterReference.h"
 
 #include "PProtocol_Generic_Core.h"
 #include "PProtocol_Generic_TargetData.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
 
 namespace {
 
@@ -135,3 +139,82 @@ TEST_F(GenericFixture, DecodedValueIsNotEncodedAgain)
 }
 
 } // namespace
+
+// Seeded streams through the whole receive path (data-in signal, core,
+// matcher, signals, default-receive) against the independent line splitter
+// of the assembler's tests: random lines with zero bytes, bad UTF-8, lines
+// beyond the pending cap, random chunkings, eols (empty and two-byte
+// included) and start keys. Default-receive must hold exactly the bytes the
+// splitter forwards, and each signal the value of the last line it predicts
+// decoded, whatever the chunks.
+TEST_F(GenericFixture, SeededStreamsDecodeAsTheSplitterSays)
+{
+    const QList<QByteArray> eols = {"\n", "\r\n", "", "ab", ";"};
+    const QList<QByteArray> startKeys = {"", "t", "#"};
+    int inputs = 0;
+    qint64 bytes = 0;
+    for (quint32 seed = 1; seed <= 60; ++seed) {
+        QRandomGenerator random(seed);
+        const QByteArray eol = eols.at(random.bounded(eols.size()));
+        const QByteArray startKey = startKeys.at(random.bounded(startKeys.size()));
+        QByteArray escapedEol = eol;
+        escapedEol.replace("\r", "\\r").replace("\n", "\\n");
+        project = std::make_unique<TestProject>();
+        QString attributes = QStringLiteral(R"(name="gen" data-in="rx" data-out="tx" default-receive="other")");
+        if (!eol.isEmpty())
+            attributes += QStringLiteral(R"( eol="%1")").arg(QString::fromLatin1(escapedEol));
+        if (!startKey.isEmpty())
+            attributes += QStringLiteral(R"( start-key="%1")").arg(QString::fromLatin1(startKey));
+        ASSERT_TRUE(load(attributes, lineTarget())) << "seed " << seed;
+
+        // What decodes: the data child's expression on the line's text up to
+        // a zero byte, with a value and a signal that exists.
+        const QRegularExpression decodes(QStringLiteral("^(t[12])=([0-9]+)")
+                                         + QRegularExpression::escape(QString::fromLatin1(eol)));
+        quint64 expected[3] = {0, 0, 0};
+        LineSplitterReference reference(eol, startKey, 64 * 1024, [&](const QByteArray& line) {
+            const QRegularExpressionMatch match = decodes.match(QString::fromUtf8(line.constData(), int(qstrnlen(line.constData(), uint(line.size())))));
+            if (eol.isEmpty() || !match.hasMatch())
+                return false;
+            expected[match.captured(1).at(1).digitValue()] = match.captured(2).toULongLong();
+            return true;
+        });
+
+        QByteArray stream;
+        const int lines = random.bounded(20, 200);
+        for (int i = 0; i < lines; ++i) {
+            const int kind = random.bounded(10);
+            if (kind < 5) {
+                stream += "t" + QByteArray::number(random.bounded(1, 4)) + "=" + QByteArray::number(random.bounded(256));
+            } else if (kind < 9) {
+                const int length = random.bounded(0, 40);
+                for (int k = 0; k < length; ++k)
+                    stream += char(random.bounded(256));
+            } else {
+                stream += QByteArray(random.bounded(60000, 70000), 'y');
+            }
+            if (random.bounded(8) != 0)
+                stream += eol;
+        }
+        QByteArray forwarded;
+        for (int offset = 0; offset < stream.size();) {
+            const int limit = random.bounded(3) == 0 ? 2 : 4097;
+            const int size = std::min(random.bounded(1, limit), int(stream.size()) - offset);
+            const QByteArray chunk = stream.mid(offset, size);
+            offset += size;
+            reference.feed(chunk);
+            receive(chunk);
+        }
+        for (const LineEvent& event : reference.events()) {
+            if (event.kind != LineEvent::Line)
+                forwarded += event.bytes;
+        }
+        ASSERT_TRUE(undecoded() == forwarded) << "seed " << seed;
+        EXPECT_EQ(signal(QStringLiteral("d.t1"))->getValue().toULongLong(), expected[1]) << "seed " << seed;
+        EXPECT_EQ(signal(QStringLiteral("d.t2"))->getValue().toULongLong(), expected[2]) << "seed " << seed;
+        ++inputs;
+        bytes += stream.size();
+        TearDown();
+    }
+    std::printf("%d streams, %lld bytes decoded\n", inputs, static_cast<long long>(bytes));
+}
