@@ -218,3 +218,13 @@ TEST_F(GenericFixture, SeededStreamsDecodeAsTheSplitterSays)
     }
     std::printf("%d streams, %lld bytes decoded\n", inputs, static_cast<long long>(bytes));
 }
+
+// Default-receive naming the data-in signal itself: undecoded lines go back
+// into the decoder they came from.
+TEST_F(GenericFixture, DefaultReceiveOnDataInDoesNotLoop)
+{
+    ASSERT_TRUE(load(QStringLiteral(R"(name="gen" data-in="rx" data-out="tx" default-receive="rx" eol="\n")"),
+                     lineTarget()));
+    receive("zz\nt1=5\nqq");
+    EXPECT_EQ(signal(QStringLiteral("d.t1"))->getValue().toULongLong(), 5u);
+}
