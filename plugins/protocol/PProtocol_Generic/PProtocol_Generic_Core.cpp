@@ -66,12 +66,6 @@ int secondsToMilliseconds(const QVariant& value, bool round)
     return round ? int(std::lround(milliseconds)) : int(milliseconds);
 }
 
-template <class T>
-bool isOneOf(AbstractTreeItem* item)
-{
-    return dynamic_cast<T*>(item) != nullptr;
-}
-
 } // namespace
 
 PProtocol_Generic_Core::PProtocol_Generic_Core(PluginInterface_Protocol* plugin, ProtocolEngine* engine)
@@ -505,9 +499,7 @@ void PProtocol_Generic_Core::deleteGenericItem(AbstractTreeItem* item)
     // Any item createTreeItem makes, also one that the tree refused to take
     // in where the file put it (a target inside a target, a data below the
     // core): the import hands it back here for deletion.
-    if (dynamic_cast<PProtocol_Generic_Target*>(item) || dynamic_cast<PProtocol_Generic_TargetData*>(item)
-        || dynamic_cast<PProtocol_Generic_TargetGet*>(item) || dynamic_cast<PProtocol_Generic_TargetSet*>(item))
-        delete item;
+    delete dynamic_cast<PProtocol_Generic_Item*>(item);
 }
 
 AbstractTreeItem* PProtocol_Generic_Core::createTreeItem(QDomNode node)
@@ -542,19 +534,10 @@ QString PProtocol_Generic_Core::getDocPath() const
 
 void PProtocol_Generic_Core::configureTreeItem(AbstractTreeItem* item)
 {
-    auto* child = dynamic_cast<AbstractTreeItemQObject*>(item);
+    auto* child = dynamic_cast<PProtocol_Generic_Item*>(item);
     if (!child)
         return;
-    if (auto* target = dynamic_cast<PProtocol_Generic_Target*>(item))
-        target->setCore(this);
-    else if (auto* data = dynamic_cast<PProtocol_Generic_TargetData*>(item))
-        data->setCore(this);
-    else if (auto* get = dynamic_cast<PProtocol_Generic_TargetGet*>(item))
-        get->setCore(this);
-    else if (auto* set = dynamic_cast<PProtocol_Generic_TargetSet*>(item))
-        set->setCore(this);
-    else
-        return;
+    child->setCore(this);
     connect(child, &AbstractTreeItemQObject::startEditProperty, this, &AbstractTreeItemQObject::startEditProperty,
             Qt::UniqueConnection);
     connect(child, &AbstractTreeItemQObject::stopEditProperty, this, &AbstractTreeItemQObject::stopEditProperty,

@@ -32,7 +32,7 @@ void reportBadFilters(const QString& applyTo)
 } // namespace
 
 PProtocol_Generic_Target::PProtocol_Generic_Target()
-    : AbstractTreeItemQObject(QStringLiteral("target"), QStringLiteral("target"), true)
+    : PProtocol_Generic_Item(QStringLiteral("target"), true)
 {
     auto* applyToProperty =
         new KavrioProperty(QStringLiteral("apply-to"), KavrioProperty::InputType_lineEdit, true, QString(), true, true);
@@ -144,18 +144,6 @@ void PProtocol_Generic_Target::configureTreeItem(AbstractTreeItem* item)
 {
     if (core)
         core->configureTreeItem(item);
-}
-
-void PProtocol_Generic_Target::connectToAll()
-{
-}
-
-void PProtocol_Generic_Target::disconnectFromAll()
-{
-    emit stopEditProperty(this);
-    if (core)
-        core->disconnectAllPorts();
-    QObject::disconnect(this, nullptr, nullptr, nullptr);
 }
 
 void PProtocol_Generic_Target::importDataProperties()

@@ -1,12 +1,11 @@
 #ifndef PPROTOCOL_GENERIC_TARGET_H
 #define PPROTOCOL_GENERIC_TARGET_H
 
-#include "AbstractTreeItemQObject.h"
+#include "PProtocol_Generic_Item.h"
 
 #include <QList>
 #include <QString>
 
-class PProtocol_Generic_Core;
 class PProtocol_Generic_TargetData;
 class PProtocol_Generic_TargetGet;
 class PProtocol_Generic_TargetSet;
@@ -18,7 +17,7 @@ class Signal_PortOut;
 // to request and to write a signal, any number of data children recognise
 // received lines. It also keeps the encoder and decoder ports the core made
 // through it.
-class PProtocol_Generic_Target : public AbstractTreeItemQObject
+class PProtocol_Generic_Target : public PProtocol_Generic_Item
 {
     Q_OBJECT
 
@@ -42,12 +41,8 @@ public:
     QString getObjectGroup() override;
     QString getChildPropertyDoc(const Version& version) override;
     void configureTreeItem(AbstractTreeItem* item) override;
-    void connectToAll() override;
-    void disconnectFromAll() override;
 
     // --- What the core uses ----------------------------------------------------------
-    void setCore(PProtocol_Generic_Core* newCore) { core = newCore; }
-    PProtocol_Generic_Core* getCore() const { return core; }
     const QString& getApplyTo() const { return applyTo; }
     PProtocol_Generic_TargetGet* getGet() const { return getChild; }
     PProtocol_Generic_TargetSet* getSet() const { return setChild; }
@@ -63,7 +58,6 @@ protected:
     void removeOneTreeItemChild(AbstractTreeItem* child) override;
 
 private:
-    PProtocol_Generic_Core* core = nullptr;
     QString applyTo;
     QList<Signal_PortIn*> inputPorts;
     QList<Signal_PortOut*> outputPorts;

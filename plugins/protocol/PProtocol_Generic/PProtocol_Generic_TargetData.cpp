@@ -20,7 +20,7 @@ KavrioProperty* makeProperty(const char* name, bool required, const QString& doc
 } // namespace
 
 PProtocol_Generic_TargetData::PProtocol_Generic_TargetData()
-    : AbstractTreeItemQObject(QStringLiteral("data"), QStringLiteral("data"), false)
+    : PProtocol_Generic_Item(QStringLiteral("data"), false)
 {
     appendProperty(makeProperty(
         "receive", true,
@@ -110,18 +110,6 @@ QString PProtocol_Generic_TargetData::getObjectGroup()
 void PProtocol_Generic_TargetData::onImportPropertyDone()
 {
     importProperties();
-}
-
-void PProtocol_Generic_TargetData::connectToAll()
-{
-}
-
-void PProtocol_Generic_TargetData::disconnectFromAll()
-{
-    emit stopEditProperty(this);
-    if (core)
-        core->disconnectAllPorts();
-    QObject::disconnect(this, nullptr, nullptr, nullptr);
 }
 
 void PProtocol_Generic_TargetData::importProperties()

@@ -1,21 +1,19 @@
 #ifndef PPROTOCOL_GENERIC_TARGETDATA_H
 #define PPROTOCOL_GENERIC_TARGETDATA_H
 
-#include "AbstractTreeItemQObject.h"
+#include "PProtocol_Generic_Item.h"
 #include "DataItem.h"
 
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
 
-class PProtocol_Generic_Core;
-
 // The element "data" of a target: a received line that its "receive"
 // expression matches fills the signal its "signal" path names. The path is
 // a "\"-separated list of items "{type.property:value}"; an item takes its
 // value either fixed from the item or from the expression group that "var"
 // names for it, and "{:value}" in "var" names the group of the value.
-class PProtocol_Generic_TargetData : public AbstractTreeItemQObject
+class PProtocol_Generic_TargetData : public PProtocol_Generic_Item
 {
     Q_OBJECT
 
@@ -42,15 +40,11 @@ public:
     QString getCaptionText() const override;
     QString getObjectGroup() override;
     void onImportPropertyDone() override;
-    void connectToAll() override;
-    void disconnectFromAll() override;
 
     // Builds the receive expression (receive + the core's eol) and the
     // bindings from the properties; does nothing during a property import.
     void importProperties();
 
-    void setCore(PProtocol_Generic_Core* newCore) { core = newCore; }
-    PProtocol_Generic_Core* getCore() const { return core; }
     const QString& getReceive() const { return receive; }
     const QString& getVar() const { return var; }
     const QString& getSignal() const { return signal; }
@@ -62,7 +56,6 @@ public:
     bool isValid() const { return valid; }
 
 private:
-    PProtocol_Generic_Core* core = nullptr;
     QString receive;
     QString var;
     QString signal;

@@ -1,17 +1,10 @@
 #include "PProtocol_Generic_TargetSet.h"
 
 #include "KavrioProperty.h"
-#include "PProtocol_Generic_Core.h"
-#include "PProtocol_Generic_Doc.h"
 
 PProtocol_Generic_TargetSet::PProtocol_Generic_TargetSet()
-    : AbstractTreeItemQObject(QStringLiteral("set"), QStringLiteral("set"), false)
+    : PProtocol_Generic_TargetSend(QStringLiteral("set"))
 {
-    auto* sendProperty =
-        new KavrioProperty(QStringLiteral("send"), KavrioProperty::InputType_lineEdit, true, QString(), true, true);
-    sendProperty->setDoc(PProtocol_Generic_Doc::sendTemplate());
-    appendProperty(sendProperty);
-
     auto* parentValue = new KavrioProperty(QStringLiteral("send-parent-value"), KavrioProperty::InputType_checkBox, true,
                                            QStringLiteral("false"), false, false);
     parentValue->setDoc(QStringLiteral(
@@ -25,30 +18,22 @@ PProtocol_Generic_TargetSet::~PProtocol_Generic_TargetSet() = default;
 
 QVariant PProtocol_Generic_TargetSet::setKavrioProperty(QString name, QVariant value)
 {
+    if (name != QLatin1String("send-parent-value"))
+        return PProtocol_Generic_TargetSend::setKavrioProperty(name, value);
     if (getKavrioProperty(name) == value)
         return value;
-    bool rewire = false;
-    if (name == QLatin1String("send")) {
-        send = value.toString();
-        rewire = true;
-    } else if (name == QLatin1String("send-parent-value")) {
-        sendParentValue = value.toBool();
-        rewire = true;
-    }
-    // The templates and the port kinds are chosen when the signals are wired.
-    if (rewire && core && !isImporting())
-        core->refreshConnections();
+    // The port kind of a bitfield is chosen when the signals are wired.
+    sendParentValue = value.toBool();
+    rewire();
     raiseDataChanged();
     return getKavrioProperty(name);
 }
 
 QVariant PProtocol_Generic_TargetSet::getKavrioProperty(QString name) const
 {
-    if (name == QLatin1String("send"))
-        return send;
     if (name == QLatin1String("send-parent-value"))
         return sendParentValue;
-    return QVariant();
+    return PProtocol_Generic_TargetSend::getKavrioProperty(name);
 }
 
 AbstractTreeItem* PProtocol_Generic_TargetSet::createInstance()
@@ -61,24 +46,7 @@ QString PProtocol_Generic_TargetSet::getTreeItemUniqueId() const
     return QStringLiteral("targetSet");
 }
 
-QString PProtocol_Generic_TargetSet::getCaptionText() const
-{
-    return send;
-}
-
 QString PProtocol_Generic_TargetSet::getObjectGroup()
 {
     return QStringLiteral("Set");
-}
-
-void PProtocol_Generic_TargetSet::connectToAll()
-{
-}
-
-void PProtocol_Generic_TargetSet::disconnectFromAll()
-{
-    emit stopEditProperty(this);
-    if (core)
-        core->disconnectAllPorts();
-    QObject::disconnect(this, nullptr, nullptr, nullptr);
 }

@@ -1,15 +1,11 @@
 #ifndef PPROTOCOL_GENERIC_TARGETSET_H
 #define PPROTOCOL_GENERIC_TARGETSET_H
 
-#include "AbstractTreeItemQObject.h"
-
-#include <QString>
-
-class PProtocol_Generic_Core;
+#include "PProtocol_Generic_TargetSend.h"
 
 // The element "set" of a target: the template of the line that writes a
 // signal's value, and whether a bitfield sends its register's value instead.
-class PProtocol_Generic_TargetSet : public AbstractTreeItemQObject
+class PProtocol_Generic_TargetSet : public PProtocol_Generic_TargetSend
 {
     Q_OBJECT
 
@@ -21,19 +17,11 @@ public:
     QVariant getKavrioProperty(QString name) const override;
     AbstractTreeItem* createInstance() override;
     QString getTreeItemUniqueId() const override;
-    QString getCaptionText() const override;
     QString getObjectGroup() override;
-    void connectToAll() override;
-    void disconnectFromAll() override;
 
-    void setCore(PProtocol_Generic_Core* newCore) { core = newCore; }
-    PProtocol_Generic_Core* getCore() const { return core; }
-    const QString& getSend() const { return send; }
     bool isSendParentValue() const { return sendParentValue; }
 
 private:
-    PProtocol_Generic_Core* core = nullptr;
-    QString send;
     bool sendParentValue = false;
 };
 
