@@ -588,13 +588,12 @@ bool PProtocol_Generic_Core::isNameMatching(DataItem* signal, const QString& app
 {
     if (!signal)
         return false;
-    static const QRegularExpression filterForm(QStringLiteral(R"(\{([a-zA-Z0-9]*)(?::(.+))?\})"));
     const QStringList filters = applyTo.split(QLatin1Char('|'));
     for (const QString& filter : filters) {
-        const QRegularExpressionMatch form = filterForm.match(filter);
-        if (!form.hasMatch())
+        QString type;
+        QRegularExpression pathExpression;
+        if (!parseFilter(filter, type, pathExpression))
             continue;
-        const QString type = form.captured(1);
         if (!isDataTypeAllowed(type)) {
             critical(QStringLiteral("PProtocol_Generic_Core::isNameMatching(%1): unsuported type %2")
                          .arg(getProtocolName(), filter));
@@ -604,9 +603,6 @@ bool PProtocol_Generic_Core::isNameMatching(DataItem* signal, const QString& app
             continue;
         if (!type.isEmpty() && signal->getKavrioProperty(QStringLiteral("type")).toString() != type)
             continue;
-        const QString path = form.captured(2);
-        const QRegularExpression pathExpression(path.isEmpty() ? QStringLiteral(".+")
-                                                               : QStringLiteral("^") + path + QStringLiteral("$"));
         // A path that is no valid expression was reported once when the
         // target took it; here it selects nothing.
         if (!pathExpression.isValid())
@@ -615,6 +611,18 @@ bool PProtocol_Generic_Core::isNameMatching(DataItem* signal, const QString& app
             return true;
     }
     return false;
+}
+
+bool PProtocol_Generic_Core::parseFilter(const QString& filter, QString& type, QRegularExpression& path)
+{
+    static const QRegularExpression filterForm(QStringLiteral(R"(\{([a-zA-Z0-9]*)(?::(.+))?\})"));
+    const QRegularExpressionMatch form = filterForm.match(filter);
+    if (!form.hasMatch())
+        return false;
+    type = form.captured(1);
+    const QString pathText = form.captured(2);
+    path.setPattern(pathText.isEmpty() ? QStringLiteral(".+") : QStringLiteral("^") + pathText + QStringLiteral("$"));
+    return true;
 }
 
 QByteArray PProtocol_Generic_Core::expandTemplate(DataItem* signal, QString& text)
@@ -660,12 +668,10 @@ bool PProtocol_Generic_Core::matchLine(const char* line, int size)
     const QString text = QString::fromUtf8(line, int(qstrnlen(line, uint(size))));
     for (PProtocol_Generic_Target* target : qAsConst(targets)) {
         for (PProtocol_Generic_TargetData* data : target->getData()) {
+            // A receive text that is no valid expression made the data invalid.
             if (data->getReceive().isEmpty() || !data->isValid())
                 continue;
-            const QRegularExpression& expression = data->getReceiveExpression();
-            if (!expression.isValid())
-                continue;
-            QRegularExpressionMatch match = expression.match(text);
+            QRegularExpressionMatch match = data->getReceiveExpression().match(text);
             if (match.hasMatch() && processMatch(match, data))
                 return true;
         }

@@ -92,6 +92,10 @@ public:
     // Does one of the "|"-separated filters "{type:path}" of applyTo select
     // the signal?
     bool isNameMatching(DataItem* signal, const QString& applyTo);
+    // Splits one apply-to filter "{type:path}" or "{type}" into its type and
+    // the expression its path stands for ("^path$", ".+" without a path);
+    // false when the text has no filter form.
+    static bool parseFilter(const QString& filter, QString& type, QRegularExpression& path);
     // The template with every "{type.property}" key replaced by that
     // property of the signal (or of its first ancestor of the type), as
     // UTF-8. "{:value}" and "{:user-data}" are left for the send path.

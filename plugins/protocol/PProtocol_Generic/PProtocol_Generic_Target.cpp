@@ -16,13 +16,10 @@ namespace {
 // path is no valid expression; such a filter selects nothing.
 void reportBadFilters(const QString& applyTo)
 {
-    static const QRegularExpression filterForm(QStringLiteral(R"(\{([a-zA-Z0-9]*)(?::(.+))?\})"));
     for (const QString& filter : applyTo.split(QLatin1Char('|'))) {
-        const QRegularExpressionMatch form = filterForm.match(filter);
-        if (!form.hasMatch() || form.captured(2).isEmpty())
-            continue;
-        const QRegularExpression path(QStringLiteral("^") + form.captured(2) + QStringLiteral("$"));
-        if (!path.isValid())
+        QString type;
+        QRegularExpression path;
+        if (PProtocol_Generic_Core::parseFilter(filter, type, path) && !path.isValid())
             qWarning().noquote() << QStringLiteral("PProtocol_Generic_Target: apply-to filter '%1' is no valid "
                                                    "expression (%2), it selects no signal")
                                         .arg(filter, path.errorString());
