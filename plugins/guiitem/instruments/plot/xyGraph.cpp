@@ -1,0 +1,672 @@
+#include "xyGraph.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimerEvent>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+
+constexpr int legendLeft = 1;
+constexpr int legendTop = 2;
+constexpr int legendRight = 4;
+constexpr int legendBottom = 8;
+constexpr int tickMilliseconds = 100;
+
+bool isFinite(double value)
+{
+    return std::isfinite(value);
+}
+
+double boundedZoom(double zoom)
+{
+    return qBound(xyGraphView::minimumZoom, zoom, xyGraphView::maximumZoom);
+}
+
+} // namespace
+
+xyGraph::xyGraph(QWidget* parent)
+    : QWidget(parent), view(this)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    setMouseTracking(true);
+}
+
+void xyGraph::addChannel(xyGraphChannel* channel)
+{
+    if (!channel || channels.contains(channel))
+        return;
+    channel->graph = this;
+    channel->legendSpacingX = legendSpacingX;
+    channel->legendSpacingY = legendSpacingY;
+    channel->id = xyGraphChannel::ChannelId(channels.size());
+    channels.append(channel);
+    layoutChannels();
+    setRunning(running);
+}
+
+void xyGraph::removeChannel(xyGraphChannel* channel)
+{
+    if (!channel || !channels.contains(channel))
+        return;
+    channels.removeAll(channel);
+    channel->graph = nullptr;
+    if (selectedChannel == channel)
+        selectedChannel = nullptr;
+    for (int index = 0; index < channels.size(); ++index)
+        channels.at(index)->id = xyGraphChannel::ChannelId(index);
+    layoutChannels();
+    setRunning(running);
+    update();
+}
+
+void xyGraph::setRunning(bool on)
+{
+    running = on;
+    if (running && !channels.isEmpty()) {
+        if (!timer.isActive())
+            timer.start(tickMilliseconds, this);
+    } else {
+        timer.stop();
+    }
+}
+
+void xyGraph::setBufferDepth(int depth)
+{
+    bufferDepth = qBound(0, depth, maximumBufferDepth);
+}
+
+void xyGraph::setDivisions(int x, int y)
+{
+    view.divisionsX = x;
+    view.divisionsY = y;
+    view.updateChannelPan();
+    layoutChannels();
+    update();
+}
+
+void xyGraph::setScroll(QPointF scroll)
+{
+    view.scrollChX = scroll.x();
+    view.scrollChY = scroll.y();
+    view.scrollY = scroll.y();
+    // With autoscroll on, the tick owns the horizontal scroll.
+    if (!autoscroll)
+        view.scrollX = scroll.x();
+    layoutChannels();
+    update();
+}
+
+void xyGraph::setUnitsPerDivision(QPointF unitsPerDivision)
+{
+    view.divisionScale.scaleX = unitsPerDivision.x();
+    view.divisionScale.scaleY = unitsPerDivision.y();
+    view.updateChannelPan();
+    view.rebuildGrid();
+}
+
+void xyGraph::setSamplePeriodFactor(double factor)
+{
+    samplePeriodFactor = factor;
+    recomputeUnitsPerDivX();
+}
+
+void xyGraph::setSamplePeriod(float period)
+{
+    samplePeriod = period;
+    recomputeUnitsPerDivX();
+}
+
+void xyGraph::setTimePerDivision(float value)
+{
+    // -1 fits the whole buffer into the plot. Without divisions there is
+    // nothing to fit, and -1 is kept so that it derives again once there are.
+    if (value == -1.0f && view.divisionsX > 0)
+        value = float(double(bufferDepth) * samplePeriod * samplePeriodFactor / view.divisionsX);
+    timePerDivision = value;
+    recomputeUnitsPerDivX();
+    layoutChannels();
+    updateScaleLabel();
+}
+
+void xyGraph::setUnitX(QString unit)
+{
+    unitX = std::move(unit);
+    updateScaleLabel();
+}
+
+QString xyGraph::scaleText() const
+{
+    if (unitX.isEmpty())
+        return QString();
+    return QStringLiteral("X: ") + QString::number(view.unitsPerDivX() * samplePeriodFactor * samplePeriod, 'g', 6)
+           + QLatin1Char(' ') + unitX + QStringLiteral("/Div");
+}
+
+void xyGraph::setMultiChannel(bool on)
+{
+    if (on && (legendPosition & (legendTop | legendBottom)))
+        legendPosition = legendLeft;
+    multiChannel = on;
+    mousePos = QPoint(1, 0);
+    layoutChannels();
+    update();
+}
+
+void xyGraph::setLegendPosition(int position)
+{
+    // Strips stack downward: in multi-channel mode the legend stands beside
+    // them only.
+    if (!multiChannel || (position & (legendLeft | legendRight)))
+        legendPosition = position;
+    layoutChannels();
+    update();
+}
+
+void xyGraph::layoutChannels()
+{
+    const int widgetWidth = width();
+    const int widgetHeight = height();
+    int visibleCount = 0;
+    for (const xyGraphChannel* channel : qAsConst(channels))
+        visibleCount += channel->visible ? 1 : 0;
+    const int itemWidth = legendItemRect.width();
+    const int itemHeight = legendItemRect.height();
+    const int sx = legendSpacingX;
+    const int sy = legendSpacingY;
+    auto ceilDiv = [](int a, int b) { return (a + b - 1) / b; };
+
+    if (legendPosition == legendLeft || legendPosition == legendRight) {
+        const int rows = (widgetHeight - sy) / qMax(1, sy + itemHeight);
+        int legendWidth = rows <= 0 ? sx : ceilDiv(visibleCount, rows) * (sx + itemWidth) + 2 * sx;
+        if (multiChannel)
+            legendWidth = itemWidth + 2 * sx;
+        if (legendPosition == legendLeft)
+            plotRect = QRect(QPoint(legendWidth, 1), QPoint(widgetWidth - 2, widgetHeight - 2));
+        else
+            plotRect = QRect(QPoint(1, 1), QPoint(widgetWidth - legendWidth - 1, widgetHeight - 2));
+    } else if ((legendPosition == legendTop || legendPosition == legendBottom) && !multiChannel) {
+        const int columns = (widgetWidth - sx) / qMax(1, sx + itemWidth);
+        const int legendHeight = columns <= 0 ? sy : ceilDiv(visibleCount, columns) * (sy + itemHeight) + 2 * sy;
+        if (legendPosition == legendTop)
+            plotRect = QRect(QPoint(1, legendHeight), QPoint(widgetWidth - 2, widgetHeight - 2));
+        else
+            plotRect = QRect(QPoint(1, 1), QPoint(widgetWidth - 2, widgetHeight - legendHeight - 1));
+    } else {
+        plotRect = QRect(QPoint(0, 0), QPoint(widgetWidth - 1, widgetHeight - 1));
+    }
+
+    view.width = plotRect.width();
+    view.height = plotRect.height();
+    if (multiChannel) {
+        const int strips = qMax(visibleCount, 1);
+        stripHeight = qMax((plotRect.height() - (strips + 1) * sy) / strips, itemHeight);
+        view.height = stripHeight;
+    }
+    view.rebuildGrid();
+    for (xyGraphChannel* channel : qAsConst(channels))
+        channel->rebuild = true;
+}
+
+void xyGraph::resetView()
+{
+    view.zoomX = 1.0;
+    view.zoomY = 1.0;
+    view.panChX = 0.0;
+    view.panChY = 0.0;
+    view.panX = 0.0;
+    view.panY = 0.0;
+    layoutChannels();
+    update();
+}
+
+void xyGraph::setPan(QPointF pan, QPointF fraction)
+{
+    const double panX = pan.x() + fraction.x() * view.divisionsX / view.zoomX;
+    const double panY = pan.y() + fraction.y() * view.divisionsY / view.zoomY;
+    if (!isFinite(panX) || !isFinite(panY))
+        return;
+    view.panX = panX;
+    view.panY = panY;
+    view.updateChannelPan();
+    layoutChannels();
+    update();
+}
+
+xyGraphChannel* xyGraph::channelAt(QPoint point) const
+{
+    for (xyGraphChannel* channel : channels) {
+        if (channel->visible && channel->legendRect.contains(point))
+            return channel;
+    }
+    return nullptr;
+}
+
+// --- Pen slots -----------------------------------------------------------------
+
+void xyGraph::setSelectedChannel(int index)
+{
+    if (index < 0)
+        selectedChannel = nullptr;
+    else if (index < channels.size())
+        selectedChannel = channels.at(index);
+}
+
+void xyGraph::setPenWidth(int penWidth)
+{
+    if (!selectedChannel)
+        return;
+    selectedChannel->pen.setWidth(penWidth / 10);
+    selectedChannel->stroker.setWidth(selectedChannel->pen.width());
+    update();
+}
+
+void xyGraph::setColor(Qt::GlobalColor color)
+{
+    if (!selectedChannel)
+        return;
+    selectedChannel->pen.setColor(QColor(color));
+    update();
+}
+
+void xyGraph::setPenCap(Qt::PenCapStyle cap)
+{
+    if (!selectedChannel)
+        return;
+    selectedChannel->pen.setCapStyle(cap);
+    selectedChannel->stroker.setCapStyle(cap);
+    update();
+}
+
+void xyGraph::setPenJoin(Qt::PenJoinStyle join)
+{
+    if (!selectedChannel)
+        return;
+    selectedChannel->pen.setJoinStyle(join);
+    selectedChannel->stroker.setJoinStyle(join);
+    update();
+}
+
+void xyGraph::setPenStyle(Qt::PenStyle style)
+{
+    if (!selectedChannel)
+        return;
+    selectedChannel->pen.setStyle(style);
+    update();
+}
+
+void xyGraph::setFlatCap() { setPenCap(Qt::FlatCap); }
+void xyGraph::setSquareCap() { setPenCap(Qt::SquareCap); }
+void xyGraph::setRoundCap() { setPenCap(Qt::RoundCap); }
+void xyGraph::setBevelJoin() { setPenJoin(Qt::BevelJoin); }
+void xyGraph::setMiterJoin() { setPenJoin(Qt::MiterJoin); }
+void xyGraph::setRoundJoin() { setPenJoin(Qt::RoundJoin); }
+void xyGraph::setSolidLine() { setPenStyle(Qt::SolidLine); }
+void xyGraph::setDashLine() { setPenStyle(Qt::DashLine); }
+void xyGraph::setDotLine() { setPenStyle(Qt::DotLine); }
+void xyGraph::setDashDotLine() { setPenStyle(Qt::DashDotLine); }
+void xyGraph::setDashDotDotLine() { setPenStyle(Qt::DashDotDotLine); }
+void xyGraph::setCustomDashLine() { setPenStyle(Qt::NoPen); }
+
+void xyGraph::setAutoscroll(int value)
+{
+    autoscroll = value != 0;
+}
+
+int xyGraph::getAutoscroll()
+{
+    return autoscroll ? 1 : 0;
+}
+
+// --- Mouse and wheel ---------------------------------------------------------------
+
+QPoint xyGraph::eventPoint(const QPointF& position, bool* inPlot) const
+{
+    const QPoint point(xyGraphRound(position.x()), xyGraphRound(position.y()));
+    *inPlot = plotRect.contains(point);
+    return point;
+}
+
+void xyGraph::mousePressEvent(QMouseEvent* event)
+{
+    bool inPlot = false;
+    const QPoint point = eventPoint(event->localPos(), &inPlot);
+    if (xyGraphChannel* channel = channelAt(point)) {
+        emit channelSelected(channel->id);
+        event->accept();
+        return;
+    }
+    if (!inPlot) {
+        event->ignore();
+        return;
+    }
+    const QPoint plotPoint = point - plotRect.topLeft();
+    if (event->button() == Qt::LeftButton) {
+        pressPos = plotPoint;
+        dragMode = 1;
+        pressPan = QPointF(view.panX, view.panY);
+        event->accept();
+    } else if (event->button() == Qt::MiddleButton && !multiChannel) {
+        dragMode = 2;
+        zoomBox.setCoords(plotPoint.x(), plotPoint.y(), plotPoint.x(), plotPoint.y());
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void xyGraph::mouseMoveEvent(QMouseEvent* event)
+{
+    bool inPlot = false;
+    const QPoint point = eventPoint(event->localPos(), &inPlot);
+    if (!inPlot) {
+        event->ignore();
+        return;
+    }
+    mousePos = point - plotRect.topLeft();
+    if (dragMode == 1) {
+        const double w = view.width;
+        const double h = view.height;
+        const double panY = (((1.0 - mousePos.y() / h) - (1.0 - pressPos.y() / h)) * view.divisionsY) / view.zoomY
+                            + pressPan.y();
+        const double panX = ((mousePos.x() / w - pressPos.x() / w) * view.divisionsX) / view.zoomX + pressPan.x();
+        // An empty plot or no divisions move nothing.
+        if (isFinite(panX) && isFinite(panY)) {
+            view.panX = panX;
+            view.panY = panY;
+            view.updateChannelPan();
+            layoutChannels();
+        }
+        update();
+        event->accept();
+    } else if (dragMode == 2) {
+        zoomBox.setBottomRight(mousePos);
+        update();
+        event->accept();
+    } else {
+        // The cursor line and the value under it follow the mouse.
+        update();
+        event->ignore();
+    }
+}
+
+void xyGraph::mouseReleaseEvent(QMouseEvent* event)
+{
+    bool inPlot = false;
+    const QPoint point = eventPoint(event->localPos(), &inPlot);
+    // Released outside the plot, the gesture stays open and goes on when
+    // the mouse comes back.
+    if (!inPlot || dragMode == 0) {
+        event->ignore();
+        return;
+    }
+    if (dragMode == 1) {
+        dragMode = 0;
+        event->accept();
+        return;
+    }
+    dragMode = 0;
+    zoomBox.setBottomRight(point - plotRect.topLeft());
+    zoomBox = zoomBox.normalized();
+    const double w = view.width;
+    const double h = view.height;
+    const double bottom = 1.0 - zoomBox.bottom() / h;
+    const double top = 1.0 - zoomBox.top() / h;
+    const double left = zoomBox.left() / w;
+    const double right = zoomBox.right() / w;
+    const double dy = bottom - top;
+    const double dx = left - right;
+    // A box without width or height is no zoom.
+    if (dx != 0.0 && dy != 0.0 && isFinite(dx) && isFinite(dy)) {
+        const double panY = view.divisionsY * (-bottom) / view.zoomY + view.panY;
+        const double panX = view.divisionsX * (-left) / view.zoomX + view.panX;
+        if (isFinite(panX) && isFinite(panY)) {
+            view.panX = panX;
+            view.panY = panY;
+            view.updateChannelPan();
+            view.zoomX = boundedZoom(view.zoomX / std::fabs(dx));
+            view.zoomY = boundedZoom(view.zoomY / std::fabs(dy));
+            layoutChannels();
+        }
+    }
+    update();
+    event->accept();
+}
+
+void xyGraph::wheelEvent(QWheelEvent* event)
+{
+    bool inPlot = false;
+    eventPoint(event->position(), &inPlot);
+    const QPoint delta = event->angleDelta();
+    if (!inPlot || delta.isNull()) {
+        event->ignore();
+        return;
+    }
+    // One notch (120) is 15 degrees: the zoom changes by 1/24 of it. A
+    // factor of zero or below (a delta of 2880 and more) zooms nothing.
+    auto zoomed = [](double zoom, double factor) { return factor > 0.0 ? boundedZoom(zoom * factor) : zoom; };
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (modifiers == Qt::AltModifier) {
+        view.zoomX = zoomed(view.zoomX, 1.0 - delta.x() * 0.125 / 360.0);
+    } else {
+        const double factor = 1.0 - delta.y() * 0.125 / 360.0;
+        view.zoomY = zoomed(view.zoomY, factor);
+        if (modifiers != Qt::ControlModifier)
+            view.zoomX = zoomed(view.zoomX, factor);
+    }
+    layoutChannels();
+    update();
+    event->accept();
+}
+
+// --- Tick, paint, resize -------------------------------------------------------------
+
+void xyGraph::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != timer.timerId()) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    autoscrollTick();
+}
+
+void xyGraph::autoscrollTick()
+{
+    if (channels.isEmpty())
+        return;
+    const bool viewAtRest = qFuzzyCompare(view.zoomX, 1.0) && qFuzzyCompare(view.zoomY, 1.0)
+                            && std::fabs(view.panX) <= 1e-12 && std::fabs(view.panY) <= 1e-12;
+    // The user's zoom or move freezes the scrolling until the view is reset.
+    if (!autoscroll || !viewAtRest || !view.isUsable()) {
+        update();
+        return;
+    }
+
+    bool found = false;
+    QPoint newest;
+    for (const xyGraphChannel* channel : qAsConst(channels)) {
+        if (channel->points.empty())
+            continue;
+        const QPointF& point = channel->points.back();
+        if (!isFinite(point.x()) || !isFinite(point.y()))
+            continue;
+        const QPoint q = channel->scale(point);
+        if (!found || newest.x() == 0 || q.x() > newest.x()) {
+            newest = q;
+            found = true;
+        }
+    }
+    // The newest point goes onto the right edge when it lies beyond it, or
+    // left of the plot (after midnight the time of day starts again at 0).
+    if (found && (newest.x() > view.width || newest.x() < 0)) {
+        const double pixels = newest.x() - view.width;
+        const double divisions = pixels / view.width * view.divisionsX / view.zoomX;
+        const double scrollChX = view.scrollChX - divisions * view.unitsPerDivX();
+        const double scrollX = view.scrollX - divisions;
+        if (isFinite(scrollChX) && isFinite(scrollX)) {
+            view.scrollChX = scrollChX;
+            view.scrollX = scrollX;
+            view.rebuildGrid();
+        }
+    }
+    update();
+}
+
+void xyGraph::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutChannels();
+}
+
+void xyGraph::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const int widgetWidth = width();
+    const int widgetHeight = height();
+    const QPainterPath widgetBox = xyGraphChannel::roundedBox(QRect(0, 0, widgetWidth, widgetHeight), 16);
+    const QPainterPath plotBox = xyGraphChannel::roundedBox(plotRect, 16);
+
+    const QFont font = painter.font();
+    const QFontMetrics metrics(font);
+    const int lineSpacing = metrics.lineSpacing();
+    legendItemRect = QRect(0, 0, 20 * metrics.horizontalAdvance(QLatin1Char('m')), int(lineSpacing * 3.5 + 1.0));
+    if (legendItemRect != lastLegendItemRect) {
+        lastLegendItemRect = legendItemRect;
+        layoutChannels();
+    }
+    const bool usable = view.isUsable();
+    if (cursorLabel) {
+        const double position = (double(mousePos.x()) / view.width * view.divisionsX / view.zoomX - view.panX)
+                                * timePerDivision;
+        cursorLabel->setText(usable ? QStringLiteral("%1 %2").arg(QString::number(position, 'g', -1), unitX)
+                                    : QString());
+    }
+
+    const int itemWidth = legendItemRect.width();
+    const int itemHeight = legendItemRect.height();
+    const int sx = legendSpacingX;
+    const int sy = legendSpacingY;
+    auto drawTrace = [&](xyGraphChannel* channel) {
+        channel->markerX = mousePos.x();
+        const QPainterPath& trace = channel->getPath();
+        if (channel->pen.style() == Qt::NoPen)
+            painter.fillPath(trace, QBrush(channel->pen.color()));
+        else
+            painter.strokePath(trace, channel->pen);
+    };
+    auto drawGrid = [&]() {
+        painter.strokePath(view.gridPath, view.gridPen);
+        painter.strokePath(view.axisPath, view.axisPen);
+    };
+
+    if (!multiChannel) {
+        painter.save();
+        painter.setClipPath(plotBox);
+        painter.translate(plotRect.topLeft());
+        if (usable) {
+            drawGrid();
+            for (xyGraphChannel* channel : qAsConst(channels)) {
+                if (channel->visible)
+                    drawTrace(channel);
+            }
+        }
+        painter.restore();
+        painter.setClipPath(widgetBox);
+
+        QPoint position(0, 0);
+        QPoint step(0, 0);
+        switch (legendPosition) {
+        case legendLeft:
+            position = QPoint(sx, sy);
+            step = QPoint(0, itemHeight + sy);
+            break;
+        case legendTop:
+            position = QPoint(sx, sy);
+            step = QPoint(itemWidth + sx, 0);
+            break;
+        case legendRight:
+            position = QPoint(plotRect.width() + sx, sy);
+            step = QPoint(0, itemHeight + sy);
+            break;
+        case legendBottom:
+            position = QPoint(sx, plotRect.height() + sy);
+            step = QPoint(itemWidth + sx, 0);
+            break;
+        default:
+            break;
+        }
+        for (xyGraphChannel* channel : qAsConst(channels)) {
+            if (!channel->visible)
+                continue;
+            channel->paintLegend(&painter, position, legendItemRect, font);
+            position += step;
+            if (step.y() > 0 && widgetHeight < position.y() + step.y()) {
+                position.rx() += itemWidth + sx;
+                position.setY(sy);
+            } else if (step.x() > 0 && widgetWidth < position.x() + step.x()) {
+                position.setX(sx);
+                position.ry() += itemHeight + sy;
+            }
+        }
+    } else {
+        const int stripStep = qMax(itemHeight, stripHeight) + sy;
+        painter.save();
+        painter.setClipPath(plotBox);
+        painter.translate(plotRect.topLeft());
+        painter.translate(0, sy);
+        for (xyGraphChannel* channel : qAsConst(channels)) {
+            if (!channel->visible)
+                continue;
+            painter.setClipRect(QRect(0, -1, plotRect.width(), stripHeight + 2));
+            if (usable) {
+                drawGrid();
+                drawTrace(channel);
+            }
+            painter.translate(0, stripStep);
+        }
+        painter.restore();
+        painter.save();
+        painter.setClipPath(widgetBox);
+        QPoint position(sx + (legendPosition == legendRight ? view.width : 0), 2 * sy);
+        for (xyGraphChannel* channel : qAsConst(channels)) {
+            if (!channel->visible)
+                continue;
+            channel->paintLegend(&painter, position, legendItemRect, font);
+            position.ry() += stripStep;
+        }
+        painter.restore();
+    }
+
+    QPen frame = framePen;
+    frame.setWidth(2);
+    painter.setPen(frame);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(plotBox);
+    painter.drawPath(widgetBox);
+    frame.setWidth(1);
+    painter.setPen(frame);
+    painter.translate(plotRect.topLeft());
+    painter.drawLine(mousePos.x(), 1, mousePos.x(), plotRect.height());
+    if (dragMode == 2) {
+        const QRect box = zoomBox.normalized();
+        painter.drawRect(box.left(), box.top(), box.right() - box.left() + 1, box.bottom() - box.top() + 1);
+    }
+}
+
+void xyGraph::recomputeUnitsPerDivX()
+{
+    view.divisionScale.scaleX = double(timePerDivision) / samplePeriod / samplePeriodFactor;
+    view.updateChannelPan();
+    view.rebuildGrid();
+}
+
+void xyGraph::updateScaleLabel()
+{
+    if (scaleLabel)
+        scaleLabel->setText(scaleText());
+}

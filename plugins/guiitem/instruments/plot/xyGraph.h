@@ -1,0 +1,145 @@
+#ifndef XYGRAPH_H
+#define XYGRAPH_H
+
+#include "xyGraphChannel.h"
+#include "xyGraphView.h"
+
+#include <QBasicTimer>
+#include <QList>
+#include <QPen>
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+
+// The plotting canvas of the graph and oscilloscope items: a division grid
+// with red zero axes, the traces of its channels, a legend box per channel,
+// a cursor line and a zoom box. The user moves the view with a left drag,
+// zooms with the wheel (Ctrl: Y only, Alt: X only) and box-zooms with a
+// middle drag; a press on a legend box reports that channel. While its owner
+// runs, a 100 ms tick scrolls the newest point onto the right edge, unless
+// the user has zoomed or moved the view.
+//
+// The canvas never owns its channels; the owner removes a channel before
+// destroying it. The owner supplies the two labels for the scale and cursor
+// texts.
+class xyGraph : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit xyGraph(QWidget* parent);
+
+    // Appends the channel, numbers it and lays out; no repaint.
+    void addChannel(xyGraphChannel* channel);
+    // Removes it, renumbers the others 0, 1, 2, ..., lays out and repaints;
+    // a removed selected channel is no longer selected.
+    void removeChannel(xyGraphChannel* channel);
+    // The owner's acquisition state: the tick runs while it is set and the
+    // canvas has channels.
+    void setRunning(bool running);
+    // Points kept per channel, 0 to maximumBufferDepth (taken at the next
+    // add).
+    void setBufferDepth(int depth);
+    void setDivisions(int x, int y);
+    // The origin offset in divisions (the graph's "offset-y" is its y).
+    void setScroll(QPointF scroll);
+    void setUnitsPerDivision(QPointF unitsPerDivision);
+    void setSamplePeriodFactor(double factor);
+    void setSamplePeriod(float period);
+    // -1 derives the time per division from the buffer depth.
+    void setTimePerDivision(float timePerDivision);
+    void setUnitX(QString unit);
+    void setMultiChannel(bool on);
+    // 1 left, 2 top, 4 right, 8 bottom, anything else no legend.
+    void setLegendPosition(int position);
+    void layoutChannels();
+    // Zoom 1, no pan: the view as it was before the user zoomed or moved
+    // it, and the tick scrolls again.
+    void resetView();
+    void setPan(QPointF pan, QPointF fraction);
+    // The first visible channel whose legend box, as last painted, holds
+    // the point (canvas coordinates); null when none does.
+    xyGraphChannel* channelAt(QPoint point) const;
+    // "X: <units per division> <unit>/Div", empty without a unit.
+    QString scaleText() const;
+
+    static constexpr int maximumBufferDepth = 16777216;
+
+    // The view and the state the owners and the channels read.
+    QPen framePen;
+    QRect plotRect;
+    QRect legendItemRect;
+    QRect lastLegendItemRect;
+    int legendSpacingX = 5;
+    int legendSpacingY = 5;
+    bool running = false;
+    bool autoscroll = true;
+    QPoint pressPos;
+    QPointF pressPan;
+    QRect zoomBox;
+    QPoint mousePos;
+    int dragMode = 0;
+    int bufferDepth = 6000;
+    double samplePeriodFactor = 1.0;
+    float samplePeriod = 1.0f;
+    float timePerDivision = 1.0f;
+    QString unitX;
+    QList<xyGraphChannel*> channels;
+    xyGraphChannel* selectedChannel = nullptr;
+    bool multiChannel = false;
+    int stripHeight = 0;
+    int legendPosition = 2;
+    xyGraphView view;
+    QLabel* scaleLabel = nullptr;
+    QLabel* cursorLabel = nullptr;
+
+public slots:
+    void setSelectedChannel(int index);
+    void setPenWidth(int penWidth);
+    void setColor(Qt::GlobalColor color);
+    void setFlatCap();
+    void setSquareCap();
+    void setRoundCap();
+    void setBevelJoin();
+    void setMiterJoin();
+    void setRoundJoin();
+    void setSolidLine();
+    void setDashLine();
+    void setDotLine();
+    void setDashDotLine();
+    void setDashDotDotLine();
+    void setCustomDashLine();
+    void setAutoscroll(int value);
+    int getAutoscroll();
+
+signals:
+    void channelSelected(xyGraphChannel::ChannelId channelId);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void recomputeUnitsPerDivX();
+    void updateScaleLabel();
+    void autoscrollTick();
+    void setPenStyle(Qt::PenStyle style);
+    void setPenCap(Qt::PenCapStyle cap);
+    void setPenJoin(Qt::PenJoinStyle join);
+    // The event's position rounded to a pixel, and whether it lies in the
+    // plot area (edges included).
+    QPoint eventPoint(const QPointF& position, bool* inPlot) const;
+
+    QBasicTimer timer;
+};
+
+#endif // XYGRAPH_H
