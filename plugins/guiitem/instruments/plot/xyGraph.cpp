@@ -598,10 +598,11 @@ void xyGraph::paintEvent(QPaintEvent*)
             step = QPoint(itemWidth + sx, 0);
             break;
         default:
+            // Any other position has no legend.
             break;
         }
         for (xyGraphChannel* channel : qAsConst(channels)) {
-            if (!channel->visible)
+            if (!channel->visible || step.isNull())
                 continue;
             channel->paintLegend(&painter, position, legendItemRect, font);
             position += step;

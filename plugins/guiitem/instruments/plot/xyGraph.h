@@ -127,11 +127,12 @@ protected:
     void timerEvent(QTimerEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // One tick of the autoscroll timer.
+    void autoscrollTick();
 
 private:
     void recomputeUnitsPerDivX();
     void updateScaleLabel();
-    void autoscrollTick();
     void setPenStyle(Qt::PenStyle style);
     void setPenCap(Qt::PenCapStyle cap);
     void setPenJoin(Qt::PenJoinStyle join);
