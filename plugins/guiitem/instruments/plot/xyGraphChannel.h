@@ -1,6 +1,8 @@
 #ifndef XYGRAPHCHANNEL_H
 #define XYGRAPHCHANNEL_H
 
+#include "xyGraphPoints.h"
+
 #include <QChar>
 #include <QFont>
 #include <QPainterPath>
@@ -10,13 +12,26 @@
 #include <QPointF>
 #include <QRect>
 #include <QString>
-#include <QVector>
 #include <QtGlobal>
-
-#include <deque>
 
 class QPainter;
 class xyGraph;
+
+// Rounds a pixel coordinate half up, as qRound does, after clamping it to a
+// range that the painter and int both take (far outside any screen); NaN
+// becomes 0. Inline: it runs for every point of every trace.
+inline int xyGraphRound(double value)
+{
+    constexpr double pixelLimit = 1e7;
+    if (!(value == value))
+        return 0;
+    value = value < -pixelLimit ? -pixelLimit : (value > pixelLimit ? pixelLimit : value);
+    // floor(value + 0.5), which is what qRound gives for every value in
+    // range: truncation, one less where it went up.
+    const double shifted = value + 0.5;
+    const int truncated = int(shifted);
+    return truncated - (double(truncated) > shifted ? 1 : 0);
+}
 
 // One plotted trace of the canvas xyGraph: a bounded buffer of points (x in
 // seconds or samples, y the value), the pen it is drawn with, its own offset
@@ -92,9 +107,9 @@ public:
     // Set on every layout of the canvas and by add: the path must be
     // rebuilt before it is drawn next.
     bool rebuild = false;
-    // Oldest first; dropping from the front and appending at the back take
-    // constant time, and trimmed memory is reused.
-    std::deque<QPointF> points;
+    // Oldest first; dropping the oldest and appending take constant time
+    // without allocating once the buffer is full.
+    xyGraphPoints points;
     QString unitY;
     double offsetX = 0.0;
     double offsetY = 0.0;
@@ -118,6 +133,22 @@ public:
     QRect legendRect;
 
 private:
+    // The channel transform as px = x * kx + bx, py = y * ky + by, set up
+    // once per use so that placing a point takes two multiplications.
+    struct Transform
+    {
+        double kx = 0.0;
+        double bx = 0.0;
+        double ky = 0.0;
+        double by = 0.0;
+
+        QPoint map(const QPointF& point) const
+        {
+            return QPoint(xyGraphRound(point.x() * kx + bx), xyGraphRound(point.y() * ky + by));
+        }
+    };
+    Transform transform() const;
+
     // Whether the view and the channel's own scale can place points at all.
     bool canPlace() const;
     void rebuildPath();

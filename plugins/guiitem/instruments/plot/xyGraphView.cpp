@@ -6,27 +6,12 @@
 
 namespace {
 
-// Far outside any screen, and well inside what int and the painter's fixed
-// point coordinates take.
-constexpr double pixelLimit = 1e7;
-
 bool isFinite(double value)
 {
     return std::isfinite(value);
 }
 
 } // namespace
-
-int xyGraphRound(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    value = qBound(-pixelLimit, value, pixelLimit);
-    // Halves upward, as qRound does.
-    if (value >= 0.0)
-        return int(value + 0.5);
-    return int(value - 1) + int(value - int(value - 1) + 0.5);
-}
 
 xyGraphView::xyGraphView(xyGraph* owner)
     : axisPen(QBrush(Qt::red), 1, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin),

@@ -80,8 +80,4 @@ private:
     quint64 viewGeneration = 1;
 };
 
-// Rounds a pixel coordinate half up, as qRound does, after clamping it to a
-// range that the painter and int both take; NaN becomes 0.
-int xyGraphRound(double value);
-
 #endif // XYGRAPHVIEW_H
