@@ -117,16 +117,23 @@ BENCHMARK(BM_CanvasRepaintViewMoved)
     ->ArgNames({"width", "customDash"})
     ->Unit(benchmark::kMillisecond);
 
-// The share of the rebuild alone: every path built again, nothing painted.
+// The share of the rebuild alone: every path built again, nothing painted;
+// with the points still in the caches, and as after a paint, which has
+// pushed them out.
 void BM_PathRebuild(benchmark::State& state)
 {
     for (auto _ : state) {
+        if (state.range(0)) {
+            state.PauseTiming();
+            scene->repaint();
+            state.ResumeTiming();
+        }
         scene->canvas.view.rebuildGrid();
         for (xyGraphChannel& channel : scene->channels)
             benchmark::DoNotOptimize(channel.getPath().elementCount());
     }
 }
-BENCHMARK(BM_PathRebuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PathRebuild)->Arg(0)->Arg(1)->ArgName("afterPaint")->Unit(benchmark::kMillisecond);
 
 void BM_CanvasRepaintUnchanged(benchmark::State& state)
 {

@@ -419,34 +419,45 @@ TEST(xyGraph, DenseGridDrawsOnlyTheZeroLines)
 // trace in its colour at the pixels its points scale to.
 TEST(xyGraph, PaintsGridAxesAndTraces)
 {
-    PlotCanvas canvas(401, 201, 0);
+    PlotCanvas canvas(481, 281, 2);
     xyGraphChannel red;
     xyGraphChannel green;
     canvas.addChannel(&red);
     canvas.addChannel(&green);
+    red.name = QStringLiteral("sine");
+    red.setUnitY(QStringLiteral("V"));
     red.pen.setColor(Qt::darkMagenta);
+    green.name = QStringLiteral("ramp");
+    green.scaleY = 0.5;
+    green.setUnitY(QStringLiteral("A"));
     green.pen.setColor(Qt::darkGreen);
     for (int i = -50; i <= 50; ++i) {
         red.add(QPointF(i / 10.0, 2.5 * std::sin(i / 8.0)));
-        green.add(QPointF(i / 10.0, -3.0 + i / 50.0));
+        green.add(QPointF(i / 10.0, -1.5 + i / 100.0));
     }
+    canvas.mousePos = QPoint(300, 40);
+    canvas.grab();
     const QImage image = canvas.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QString folder = QString::fromLocal8Bit(qgetenv("KAVRIO_PLOT_PNG"));
-    if (!folder.isEmpty())
-        image.save(folder);
-    auto at = [&](QPoint p) { return QColor(image.pixel(p)); };
-    // Axes cross in the centre; grid lines every division (40 by 20).
+    const QString file = QString::fromLocal8Bit(qgetenv("KAVRIO_PLOT_PNG"));
+    if (!file.isEmpty())
+        image.save(file);
+    const QPoint origin = canvas.plotRect.topLeft();
+    auto at = [&](QPoint p) { return QColor(image.pixel(origin + p)); };
+    // Axes cross in the centre of the plot; grid lines every division.
     const xyGraphView& view = canvas.view;
-    EXPECT_EQ(view.gridToPixel(QPointF(0, 0)), QPoint(201, 101));
+    EXPECT_EQ(view.gridToPixel(QPointF(0, 0)), QPoint(qRound(view.width / 2.0), qRound(view.height / 2.0)));
     EXPECT_EQ(at(view.gridToPixel(QPointF(0, 3.5))), QColor(Qt::red));
     EXPECT_EQ(at(view.gridToPixel(QPointF(-4.5, 0))), QColor(Qt::red));
     EXPECT_EQ(at(view.gridToPixel(QPointF(2, 3.5))), QColor(Qt::lightGray));
     EXPECT_EQ(at(view.gridToPixel(QPointF(-4.5, -2))), QColor(Qt::lightGray));
-    EXPECT_EQ(at(view.gridToPixel(QPointF(-4.5, -2.5))), QColor(image.pixel(2, 2)));
+    EXPECT_EQ(at(view.gridToPixel(QPointF(-4.5, -2.5))), canvas.palette().color(QPalette::Window));
     for (int i = -40; i <= 40; i += 7) {
         EXPECT_EQ(at(red.scale(red.points[size_t(i + 50)])), QColor(Qt::darkMagenta)) << i;
         EXPECT_EQ(at(green.scale(green.points[size_t(i + 50)])), QColor(Qt::darkGreen)) << i;
     }
+    // The legend boxes stand above the plot, in the channels' colours.
+    EXPECT_LT(red.legendRect.bottom(), canvas.plotRect.top());
+    EXPECT_EQ(QColor(image.pixel(red.legendRect.left() + 1, red.legendRect.center().y())), QColor(Qt::darkMagenta));
     canvas.removeChannel(&red);
     canvas.removeChannel(&green);
 }
