@@ -10,6 +10,7 @@
 #include "ProtocolEngine.h"
 #include "QvXmlStore.h"
 #include "QvXmlStore_Node.h"
+#include "ScriptExecutor.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QThread>
 #include <QWidget>
 #include <QtDebug>
@@ -213,6 +215,7 @@ QString versionRefusal(const QDomElement& root, Version& fileVersion)
 ConfigHandler::ConfigHandler()
     : AbstractTreeItemQObject(QStringLiteral("root"), QStringLiteral("root"), true)
     , version(-1, 0, 0)
+    , scriptExecutor(std::make_unique<ScriptExecutor>(*this))
 {
     setTreeItemScopeRoot(true);
     auto* property = new KavrioProperty(keyVersion, KavrioProperty::InputType_lineEdit, true, QString(), false, true);
@@ -481,6 +484,19 @@ bool ConfigHandler::newFile(QWidget*, QString path)
 
 bool ConfigHandler::load(QWidget* parent, QString path)
 {
+    // A load its predecessor's scripts asked for goes on with their chain;
+    // any other starts a new one.
+    const QString chained = QFileInfo(path).absoluteFilePath();
+    if (chainedRequests.removeOne(chained))
+        loadChain.append(chained);
+    else
+        loadChain = QStringList{chained};
+    const bool outerLoad = !loading;
+    loading = true;
+    const auto endLoading = qScopeGuard([this, outerLoad]() {
+        if (outerLoad)
+            loading = false;
+    });
     close();
     loadHadErrors = false;
     fileWithRefusals.clear();
@@ -677,7 +693,15 @@ void ConfigHandler::close()
     emit enableEditProperty();
 }
 
-void ConfigHandler::executeScript(QString) {}
+void ConfigHandler::executeScript(QString script)
+{
+    scriptExecutor->run(script);
+}
+
+bool ConfigHandler::runScriptFile(const QString& path)
+{
+    return scriptExecutor->runFile(path);
+}
 
 void ConfigHandler::guiById(QString idPattern, QString property, QString value)
 {
@@ -686,13 +710,34 @@ void ConfigHandler::guiById(QString idPattern, QString property, QString value)
     const QRegularExpression pattern(idPattern);
     if (!pattern.isValid())
         return;
-    const QList<Plugin_GuiItem_Widget*> items = layout->findChildren<Plugin_GuiItem_Widget*>();
-    for (Plugin_GuiItem_Widget* item : items) {
-        if (!pattern.match(item->objectName()).hasMatch())
+    // Setting a property may delete other items (a swap, a script it runs):
+    // each is held guarded and skipped once gone.
+    QList<QPointer<Plugin_GuiItem_Widget>> items;
+    for (Plugin_GuiItem_Widget* item : layout->findChildren<Plugin_GuiItem_Widget*>()) {
+        if (pattern.match(item->objectName()).hasMatch())
+            items.append(item);
+    }
+    for (const QPointer<Plugin_GuiItem_Widget>& item : qAsConst(items)) {
+        if (!item)
             continue;
         qInfo().noquote() << QStringLiteral("[2]%1.%2=%3").arg(item->name(), property, value);
         item->setKavrioProperty(property, value);
     }
+}
+
+void ConfigHandler::requestProjectLoad(const QString& path)
+{
+    const QString file = QFileInfo(path).absoluteFilePath();
+    if (loading) {
+        if (loadChain.contains(file)) {
+            qCritical().noquote()
+                << QStringLiteral("Project '%1' was opened by the scripts of this load already, not again")
+                       .arg(path);
+            return;
+        }
+        chainedRequests.append(file);
+    }
+    emit loadProject(path);
 }
 
 // --- Requests of items and signals --------------------------------------------------
@@ -729,16 +774,19 @@ void ConfigHandler::onAutoConnect(Plugin_GuiItem_Widget* element, QString name)
 
 void ConfigHandler::onActionUpdated(Plugin_GuiItem_Widget* element)
 {
+    guiItemsWithActions.removeAll(nullptr);
     const bool listed = guiItemsWithActions.contains(element);
     const bool hasActions = !element->getClickEvents().isEmpty();
     if (!listed && hasActions)
         guiItemsWithActions.append(element);
     else if (listed && !hasActions)
         guiItemsWithActions.removeAll(element);
+    emit clickActionsChanged(element);
 }
 
 void ConfigHandler::onActionUpdated(DataItem* dataItem)
 {
+    signalsWithActions.removeAll(nullptr);
     const bool listed = signalsWithActions.contains(dataItem);
     const bool hasActions = !dataItem->matchEvents.isEmpty();
     if (listed && !hasActions) {
@@ -748,6 +796,7 @@ void ConfigHandler::onActionUpdated(DataItem* dataItem)
         qInfo().noquote() << QStringLiteral("[2] Action append for signal '%1'").arg(dataItem->getTreeItemScopePath());
         signalsWithActions.append(dataItem);
     }
+    emit matchActionsChanged(dataItem);
 }
 
 void ConfigHandler::onAddElement(Plugin_GuiItem_Widget* parent, QDomNode config, Version version, int index)

@@ -8,7 +8,11 @@
 
 #include <QDomNode>
 #include <QList>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
 
 class BrowserTreeModel;
 class ComInterface;
@@ -19,6 +23,7 @@ class GuiItemPool;
 class Plugin_GuiItem_Widget;
 class ProtocolEngine;
 class QDomDocument;
+class ScriptExecutor;
 class QWidget;
 
 // The root of an open project: one object for the whole run of the program.
@@ -84,8 +89,15 @@ public:
     void close();
     // Runs a text of the project's script language.
     void executeScript(QString script);
+    // Runs a script file (an absolute path) of the project's script language.
+    bool runScriptFile(const QString& path);
     // Sets a property on every panel item whose id matches the pattern.
     void guiById(QString idPattern, QString property, QString value);
+    // Asks for the project in the file to be opened once the running script
+    // has ended. Refused while a load runs its scripts, when that chain of
+    // loads has opened the file already: a project whose after-load script
+    // opens itself, or two that open each other, would never stop loading.
+    void requestProjectLoad(const QString& path);
 
     QList<AbstractTreeItem*> children;
     QList<ProtocolEngine*> protocolEngines;
@@ -96,8 +108,10 @@ public:
     QWidget* mainWindow = nullptr;
     QWidget* userWidget = nullptr;
     QList<AbstractTreeItem*> systemObjectTemplates;
-    QList<Plugin_GuiItem_Widget*> guiItemsWithActions;
-    QList<DataItem*> signalsWithActions;
+    // Items and signals with click or match actions; an entry becomes null
+    // when its item or signal is deleted.
+    QList<QPointer<Plugin_GuiItem_Widget>> guiItemsWithActions;
+    QList<QPointer<DataItem>> signalsWithActions;
     QString filePath;
     QString projectDir;
     bool editModeEnabled = false;
@@ -116,6 +130,10 @@ signals:
     void showCommUi();
     void loadProject(QString path);
     void loadStyleSheet(QString path);
+    // The click events of an item, or the match events of a signal, have
+    // changed.
+    void clickActionsChanged(Plugin_GuiItem_Widget* element);
+    void matchActionsChanged(DataItem* dataItem);
 
 public slots:
     void onMap(Plugin_GuiItem_Widget* element, bool input);
@@ -135,6 +153,14 @@ protected:
     void removeOneTreeItemChild(AbstractTreeItem* child) override;
 
 private:
+    std::unique_ptr<ScriptExecutor> scriptExecutor;
+    // While a load runs (its after-load scripts included): the files the
+    // chain of loads that began with a user's open has opened, and the
+    // loads its scripts asked for that are still to come.
+    bool loading = false;
+    QStringList loadChain;
+    QStringList chainedRequests;
+
     // Keeps the file as it is beside it as "<name>.bak" before the first save
     // over a file whose load refused something; false when that failed.
     bool keepRefusedFile();

@@ -263,7 +263,7 @@ TEST_F(ProjectTree, ActionListsFollowClicksAndMatchEvents)
     ASSERT_NE(x, nullptr);
     x->setMatchEvent(1, QStringLiteral("{resetGui}"));
     x->setMatchEvent(2, QStringLiteral("{resetGui}"));
-    EXPECT_EQ(root->signalsWithActions, QList<DataItem*>({x}));
+    EXPECT_EQ(root->signalsWithActions, QList<QPointer<DataItem>>({x}));
     x->unsetMatchEvents();
     EXPECT_TRUE(root->signalsWithActions.isEmpty());
     EXPECT_EQ(messages.texts(QtInfoMsg).filter("[2] Action append for signal 'x'").size(), 1);
@@ -272,7 +272,7 @@ TEST_F(ProjectTree, ActionListsFollowClicksAndMatchEvents)
     Plugin_GuiItem_Widget* label = item("btn");
     label->setKavrioPropertyEnable(QStringLiteral("on-click"), true);
     label->setKavrioProperty("on-click", "{panel.start}");
-    EXPECT_EQ(root->guiItemsWithActions, QList<Plugin_GuiItem_Widget*>({label}));
+    EXPECT_EQ(root->guiItemsWithActions, QList<QPointer<Plugin_GuiItem_Widget>>({label}));
     label->setKavrioProperty("on-click", "");
     EXPECT_TRUE(root->guiItemsWithActions.isEmpty());
 

@@ -258,7 +258,7 @@ TEST_F(ProjectFile, OnlyTopLevelSectionsAreImported)
 
 TEST_F(ProjectFile, EverySectionSurvivesLoadSaveLoadSave)
 {
-    ASSERT_TRUE(writeAll(path("after.script"), "x=1\n"));
+    ASSERT_TRUE(writeAll(path("after.script"), "# after load\n"));
     QByteArray after;
     ASSERT_TRUE(loadText(fullProject, &after)) << messages.texts().join('\n').toStdString();
     EXPECT_EQ(childTags(), QStringList({"signals", "layout", "interface", "protocolEngine", "config"}));
@@ -297,7 +297,7 @@ TEST_F(ProjectFile, DISABLED_ChildLoadsAndSaves)
 // byte in the next: nothing of a run's own state leaks into the file.
 TEST_F(ProjectFile, SavedFileIsTheSameThroughTwoProcesses)
 {
-    ASSERT_TRUE(writeAll(path("after.script"), "x=1\n"));
+    ASSERT_TRUE(writeAll(path("after.script"), "# after load\n"));
     ASSERT_TRUE(writeAll(path("project.Kavrio"), fullProject));
     auto runChild = [&] {
         QProcess child;
