@@ -16,6 +16,7 @@
 #include <QtDebug>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -121,19 +122,18 @@ PGuiItem_Graph_Widget::PGuiItem_Graph_Widget(PluginInterface_GuiItem* plugin)
     unitProperty->setValidator(new KavrioProperty_RegexValidator(KavrioProperty_RegexValidator::Pattern_unit));
     canvas->setUnitX(unitProperty->getDefaultValue().toString());
 
+    // The style-sheet help lists the graph's element and the Qt properties
+    // through which a style sheet colours it.
     if (KavrioProperty* styleSheet = kavrioProperty(QStringLiteral("style-sheet"))) {
+        auto row = [this](QStringList cells) { return appendDocTableRow(std::move(cells), QStringLiteral("td")); };
         QString text = QStringLiteral("Widget class: PGuiItem_Graph_Widget<br/>Elements:<table>  ");
         text += appendDocTableHeader({QStringLiteral("Element"), QStringLiteral("Class"), QStringLiteral("ID")});
-        text += appendDocTableRow({QStringLiteral("Title label"), QStringLiteral("QLabel"), QStringLiteral("__title")},
-                                  QStringLiteral("td"));
+        text += row({QStringLiteral("Title label"), QStringLiteral("QLabel"), QStringLiteral("__title")});
         text += QStringLiteral("</table> css properties:<table>  ");
         text += appendDocTableHeader({QStringLiteral("Property name"), QStringLiteral("Assigned to")});
-        text += appendDocTableRow({QStringLiteral("qproperty-legend_color"), QStringLiteral("Color of the legend text")},
-                                  QStringLiteral("td"));
-        text += appendDocTableRow({QStringLiteral("qproperty-grid_color"), QStringLiteral("Color of the grid")},
-                                  QStringLiteral("td"));
-        text += appendDocTableRow({QStringLiteral("qproperty-axis_color"), QStringLiteral("Color of the axis")},
-                                  QStringLiteral("td"));
+        text += row({QStringLiteral("qproperty-legend_color"), QStringLiteral("Color of the legend text")});
+        text += row({QStringLiteral("qproperty-grid_color"), QStringLiteral("Color of the grid")});
+        text += row({QStringLiteral("qproperty-axis_color"), QStringLiteral("Color of the axis")});
         text += QStringLiteral("</table> See the <a href=':/help/stylesheet.html'>style sheet</a> page for more "
                                "information on style sheet.");
         styleSheet->setDoc(text);

@@ -269,7 +269,8 @@ TEST_F(GraphItem, ChildrenAreChannelsOnly)
     Plugin_GuiItem_Widget* label = create("label");
     messages.clear();
     EXPECT_FALSE(label->setTreeItemParent(graph, -1));
-    EXPECT_TRUE(messages.contains(QtCriticalMsg, "Can't add 'label' to 'graph'")) << messages.texts().join('\n').toStdString();
+    EXPECT_TRUE(messages.contains(QtCriticalMsg, "Can't add 'label' to 'graph'"))
+        << messages.texts().join('\n').toStdString();
     EXPECT_EQ(graph->getTreeItemChildCount(), 0);
     EXPECT_TRUE(graph->getCanvas()->channels.isEmpty());
     EXPECT_EQ(label->getTreeItemParent(), nullptr);
