@@ -67,6 +67,9 @@ struct KindCase
     QByteArray brief;
     QByteArray page;
     QString styleSheet;
+    // Where the tool icon lies below the kind's folder.
+    const char* iconPath = "images/toolIcon.png";
+    bool holdsChildren = false;
 };
 
 // In the order the plug-in hands them out.
@@ -80,6 +83,17 @@ const QList<KindCase> kinds{
     {"lineEdit", "Line Edit", "Display and modify data using a single line of plain text.\r\n",
      standardPage + "\r\n",
      styleSheetDoc("PGuiItem_LineEdit_Widget", {{"Line edit", "QLineEdit", "__lineEdit"}, titleRow, unitRow})},
+    {"channel", "Graph Channel", "Display data in a graph using one or more graph channels\r\n", standardPage,
+     QString(), "channelImages/toolIcon.png"},
+    {"graph", "Graph", "Display data in a graph using one or more graph channels\r\n", standardPage,
+     styleSheetDoc("PGuiItem_Graph_Widget", {titleRow}).replace(
+         "</table> See",
+         "</table> css properties:<table>  <tr style='background-color:#B7DEE8'><th>Property name</th><th>Assigned "
+         "to</th></tr><tr style='background-color:#DAEEF3'><td>qproperty-legend_color</td><td>Color of the legend "
+         "text</td></tr><tr style='background-color:#B7DEE8'><td>qproperty-grid_color</td><td>Color of the "
+         "grid</td></tr><tr style='background-color:#DAEEF3'><td>qproperty-axis_color</td><td>Color of the "
+         "axis</td></tr></table> See"),
+     "graphImages/toolIcon.png", true},
 };
 
 class PluginBasic : public ControlsFixture
@@ -110,7 +124,7 @@ TEST_F(PluginBasic, CollectorLoadsTheBuiltPluginWithItsKindsInOrder)
         EXPECT_EQ(item->getObjectType(), kinds[i].kind);
         EXPECT_EQ(item->getDisplayName(), kinds[i].displayName);
         EXPECT_EQ(item->getPlugin(), plugin);
-        EXPECT_FALSE(item->acceptsTreeItemChilds());
+        EXPECT_EQ(item->acceptsTreeItemChilds(), kinds[i].holdsChildren);
         loadedLines << QStringLiteral("[1]Gui item '%1' loaded").arg(kinds[i].kind);
         plugin->deleteWidget(item);
     }
@@ -176,7 +190,7 @@ TEST_F(PluginBasic, ResourcesAndHelpOfEveryKind)
         EXPECT_EQ(prototype->getDocPath(), folder);
         EXPECT_EQ(prototype->getDocBriefPath(), folder + "/help/brief.html");
         EXPECT_EQ(prototype->getDocMainPath(), folder + "/help/main.html");
-        EXPECT_EQ(prototype->getIconPath(), folder + "/images/toolIcon.png");
+        EXPECT_EQ(prototype->getIconPath(), folder + "/" + c.iconPath);
         EXPECT_EQ(readResource(prototype->getDocBriefPath()), c.brief);
         EXPECT_EQ(readResource(prototype->getDocMainPath()), c.page);
 
