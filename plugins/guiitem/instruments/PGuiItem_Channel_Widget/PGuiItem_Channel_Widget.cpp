@@ -4,6 +4,7 @@
 #include "KavrioProperty.h"
 #include "Plugin_GuiItem_Colors.h"
 #include "Signal_PortIn.h"
+#include "xyGraph.h"
 
 #include <QDoubleValidator>
 #include <QIntValidator>
@@ -133,6 +134,9 @@ QVariant PGuiItem_Channel_Widget::setKavrioProperty(QString name, QVariant value
                            || first == QLatin1Char('G');
         graphChannel.setFormatFormat(known ? first.toLatin1() : 'g');
     }
+    // The graph repaints on its tick only what has changed there.
+    if (graphChannel.graph)
+        graphChannel.graph->update();
     raiseDataChanged();
     return getKavrioProperty(name);
 }

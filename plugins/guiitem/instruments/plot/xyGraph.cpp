@@ -479,11 +479,17 @@ void xyGraph::autoscrollTick()
 {
     if (channels.isEmpty())
         return;
+    // A tick repaints only a picture that has changed since the last paint:
+    // an idle graph costs nothing.
+    const auto repaintIfChanged = [this]() {
+        if (pictureSignature() != paintedSignature)
+            update();
+    };
     const bool viewAtRest = qFuzzyCompare(view.zoomX, 1.0) && qFuzzyCompare(view.zoomY, 1.0)
                             && std::fabs(view.panX) <= 1e-12 && std::fabs(view.panY) <= 1e-12;
     // The user's zoom or move freezes the scrolling until the view is reset.
     if (!autoscroll || !viewAtRest || !view.isUsable()) {
-        update();
+        repaintIfChanged();
         return;
     }
 
@@ -514,8 +520,23 @@ void xyGraph::autoscrollTick()
             view.rebuildGrid();
         }
     }
-    update();
+    repaintIfChanged();
 }
+
+quint64 xyGraph::pictureSignature() const
+{
+    quint64 signature = view.generation();
+    auto mix = [&signature](quint64 value) { signature = (signature ^ value) * 0x100000001b3ull; };
+    mix(quint64(quint32(mousePos.x())) << 32 | quint32(mousePos.y()));
+    mix(quint64(dragMode));
+    mix(quint64(quint32(zoomBox.right())) << 32 | quint32(zoomBox.bottom()));
+    for (const xyGraphChannel* channel : channels) {
+        mix(channel->getRevision());
+        mix(quintptr(channel));
+    }
+    return signature;
+}
+
 
 void xyGraph::resizeEvent(QResizeEvent* event)
 {
@@ -657,6 +678,7 @@ void xyGraph::paintEvent(QPaintEvent*)
         const QRect box = zoomBox.normalized();
         painter.drawRect(box.left(), box.top(), box.right() - box.left() + 1, box.bottom() - box.top() + 1);
     }
+    paintedSignature = pictureSignature();
 }
 
 void xyGraph::recomputeUnitsPerDivX()

@@ -136,11 +136,15 @@ private:
     void setPenStyle(Qt::PenStyle style);
     void setPenCap(Qt::PenCapStyle cap);
     void setPenJoin(Qt::PenJoinStyle join);
+    // What the picture shows, as far as the tick can change it: the view,
+    // the cursor, the gestures and every channel's points.
+    quint64 pictureSignature() const;
     // The event's position rounded to a pixel, and whether it lies in the
     // plot area (edges included).
     QPoint eventPoint(const QPointF& position, bool* inPlot) const;
 
     QBasicTimer timer;
+    quint64 paintedSignature = 0;
 };
 
 #endif // XYGRAPH_H

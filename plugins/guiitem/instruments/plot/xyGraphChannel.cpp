@@ -216,7 +216,13 @@ QString xyGraphChannel::getFormatedValue(float value)
     // QString::arg complain on every paint.
     if (!formatString.contains(QLatin1Char('%')))
         return formatString;
-    return formatString.arg(double(value), formatFieldWidth, formatFormat, formatPrecision, formatFillChar);
+    // No fill character pads with blanks, not with zero characters; field
+    // width and precision from a file are bounded, as every value display's
+    // are, so that a paint never builds a text of gigabytes.
+    const int fieldWidth = qBound(-1024, formatFieldWidth, 1024);
+    const int precision = qMin(formatPrecision, 99);
+    const QChar fill = formatFillChar.isNull() ? QLatin1Char(' ') : formatFillChar;
+    return formatString.arg(double(value), fieldWidth, formatFormat, precision, fill);
 }
 
 void xyGraphChannel::paintLegend(QPainter* painter, QPoint pos, QRect itemRect, QFont font)
@@ -251,6 +257,7 @@ void xyGraphChannel::clear()
     path.clear();
     valueAtMarker = QPointF();
     rebuild = true;
+    ++revision;
 }
 
 double xyGraphChannel::last()
@@ -269,6 +276,7 @@ void xyGraphChannel::add(QPointF point)
     if (depth > 0)
         points.push_back(point);
     rebuild = true;
+    ++revision;
 }
 
 QPainterPath& xyGraphChannel::getPath()

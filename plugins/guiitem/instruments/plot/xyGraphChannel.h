@@ -91,6 +91,9 @@ public:
     double last();
     // Appends a point and drops the oldest beyond the canvas's buffer depth.
     void add(QPointF point);
+    // Counts the changes of the points (add, clear): the canvas repaints on
+    // its tick only when something it shows has changed.
+    quint64 getRevision() const { return revision; }
     // The trace in plot pixels, rebuilt when the points, the view, the pen
     // or the channel's scale changed since the last call; valueAtMarker
     // follows the cursor.
@@ -178,6 +181,7 @@ private:
     };
     PathKey builtKey;
     double builtMarkerX = 0.0;
+    quint64 revision = 0;
 };
 
 #endif // XYGRAPHCHANNEL_H

@@ -1,5 +1,6 @@
 #include "PlotCanvas.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QRandomGenerator>
@@ -316,6 +317,39 @@ TEST(xyGraph, TickRunsWhileRunningWithChannels)
     ASSERT_TRUE(QTest::qWaitFor([&]() { return canvas.view.scrollChX != before; }, 2000));
     canvas.removeChannel(&channel);
     EXPECT_EQ(channel.graph, nullptr);
+}
+
+// The tick repaints a picture that has changed, and leaves an idle one.
+TEST(xyGraph, TickRepaintsOnlyWhatChanged)
+{
+    class PaintCounter : public QObject
+    {
+    public:
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+        int paints = 0;
+    } counter;
+    PlotCanvas canvas;
+    xyGraphChannel channel;
+    canvas.addChannel(&channel);
+    channel.add(QPointF(0, 0));
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    QApplication::processEvents();
+    canvas.installEventFilter(&counter);
+    for (int i = 0; i < 3; ++i)
+        canvas.tick();
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0);
+    channel.add(QPointF(1, 1));
+    canvas.tick();
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 1);
+    canvas.removeEventFilter(&counter);
+    canvas.removeChannel(&channel);
 }
 
 // A press on a legend box reports that channel and starts no gesture; the

@@ -170,6 +170,13 @@ TEST(xyGraphChannel, FormatsTheLegendValue)
     channel.setFormatFieldWidth(7);
     channel.setFormatFillChar(QLatin1Char('_'));
     EXPECT_EQ(channel.getFormatedValue(2.5f), QStringLiteral("___2.50 V"));
+    // Without a fill character the field is padded with blanks; a field
+    // width or precision from a file does not make a text of gigabytes.
+    channel.setFormatFillChar(QChar());
+    EXPECT_EQ(channel.getFormatedValue(2.5f), QStringLiteral("   2.50 V"));
+    channel.setFormatFieldWidth(2000000000);
+    channel.setFormatPrecision(2000000000);
+    EXPECT_LE(channel.getFormatedValue(2.5f).size(), 1100);
     // A format without a place marker shows as it is.
     channel.setFormatString(QStringLiteral("n/a"));
     EXPECT_EQ(channel.getFormatedValue(2.5f), QStringLiteral("n/a"));
