@@ -549,9 +549,9 @@ void xyGraph::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const int widgetWidth = width();
     const int widgetHeight = height();
-    const QPainterPath widgetBox = xyGraphChannel::roundedBox(QRect(0, 0, widgetWidth, widgetHeight), 16);
-    const QPainterPath plotBox = xyGraphChannel::roundedBox(plotRect, 16);
 
+    // The legend boxes measure the font; a new size lays the plot out again
+    // before anything is drawn around it.
     const QFont font = painter.font();
     const QFontMetrics metrics(font);
     const int lineSpacing = metrics.lineSpacing();
@@ -560,6 +560,8 @@ void xyGraph::paintEvent(QPaintEvent*)
         lastLegendItemRect = legendItemRect;
         layoutChannels();
     }
+    const QPainterPath widgetBox = xyGraphChannel::roundedBox(QRect(0, 0, widgetWidth, widgetHeight), 16);
+    const QPainterPath plotBox = xyGraphChannel::roundedBox(plotRect, 16);
     const bool usable = view.isUsable();
     if (cursorLabel) {
         const double position = (double(mousePos.x()) / view.width * view.divisionsX / view.zoomX - view.panX)

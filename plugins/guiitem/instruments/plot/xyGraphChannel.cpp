@@ -244,10 +244,13 @@ void xyGraphChannel::paintLegend(QPainter* painter, QPoint pos, QRect itemRect, 
         painter->drawText(textRect, Qt::AlignLeft, text);
         textRect.translate(0, lineSpacing);
     };
+    // A unit that brings its own leading blank (as a graph channel's does)
+    // gets no second one.
+    const QString unit = unitY.startsWith(QLatin1Char(' ')) ? unitY : QLatin1Char(' ') + unitY;
     line(QStringLiteral("%1: %2").arg(QString::number(id), name));
-    line(QStringLiteral("Y: ") + QString::number(scaleY, 'g', 6) + QLatin1Char(' ') + unitY + QStringLiteral("/Div"));
+    line(QStringLiteral("Y: ") + QString::number(scaleY, 'g', 6) + unit + QStringLiteral("/Div"));
     if (!points.empty())
-        line(QStringLiteral("Value: ") + getFormatedValue(float(valueAtMarker.y())) + QLatin1Char(' ') + unitY);
+        line(QStringLiteral("Value: ") + getFormatedValue(float(valueAtMarker.y())) + unit);
     painter->restore();
 }
 

@@ -470,8 +470,9 @@ TEST(xyGraph, PaintsGridAxesAndTraces)
         green.add(QPointF(i / 10.0, -1.5 + i / 100.0));
     }
     canvas.mousePos = QPoint(300, 40);
-    canvas.grab();
+    // The first paint already frames the plot where the legend leaves it.
     const QImage image = canvas.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(QColor(image.pixel(canvas.plotRect.center().x(), canvas.plotRect.top() + 1)), QColor(Qt::black));
     const QString file = QString::fromLocal8Bit(qgetenv("KAVRIO_PLOT_PNG"));
     if (!file.isEmpty())
         image.save(file);

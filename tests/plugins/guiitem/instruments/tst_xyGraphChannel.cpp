@@ -214,6 +214,9 @@ TEST(xyGraphChannel, LegendLines)
     channel.markerX = 300;
     EXPECT_EQ(legend().value(2), QStringLiteral("Value: 0 V"));
     EXPECT_EQ(channel.valueAtMarker, QPointF(0, 0));
+    // A unit with its own leading blank gets no second one.
+    channel.setUnitY(QStringLiteral(" V"));
+    EXPECT_EQ(legend().mid(1), QStringList({QStringLiteral("Y: 0.5 V/Div"), QStringLiteral("Value: 0 V")}));
 }
 
 // Points that are not numbers or infinite break the line and are not drawn;
