@@ -62,6 +62,15 @@ quint64 MatchEventTable::stampOf(quint64 value) const
     return it == actions.end() ? 0 : it->second.stamp;
 }
 
+void MatchEventTable::forEachAction(
+    const std::function<void(quint64 value, const MatchEventAction& action)>& visit) const
+{
+    for (const auto& entry : actions) {
+        for (const std::unique_ptr<MatchEventAction>& action : entry.second.list)
+            visit(entry.first, *action);
+    }
+}
+
 QString MatchEventTable::toString() const
 {
     QStringList lines;

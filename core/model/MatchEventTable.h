@@ -7,6 +7,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -44,6 +45,9 @@ public:
     // receiver to learn whether that value's actions changed under it.
     quint64 stampOf(quint64 value) const;
 
+    // Calls `visit` with every action, values ascending, each value's
+    // actions in their order.
+    void forEachAction(const std::function<void(quint64 value, const MatchEventAction& action)>& visit) const;
     // "value => expression" lines joined by "<br/>".
     QString toString() const;
 

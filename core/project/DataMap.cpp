@@ -4,10 +4,12 @@
 #include "ComInterface.h"
 #include "ConfigData.h"
 #include "ConfigHandler.h"
+#include "DataItem.h"
 #include "DataItemPool.h"
 #include "GuiItemPool.h"
 #include "GuiItemTemplates.h"
 #include "HelpBox.h"
+#include "MatchEventAction.h"
 #include "PluginManager.h"
 #include "PluginTemplates.h"
 #include "Plugin_GuiItem_Widget.h"
@@ -20,6 +22,7 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QtDebug>
 
@@ -65,6 +68,15 @@ DataMap::DataMap(QMainWindow* mainWindow, QWidget* userWidget, QCommandLineParse
     connect(propertyBox, &PropertyBox::sigSelectSignal, browserBox, &BrowserBox::onSelectSignal,
             Qt::UniqueConnection);
     connect(helpBox, &HelpBox::executeScript, configHandler, &ConfigHandler::onExecuteScript, Qt::DirectConnection);
+    // Once wired, an item or signal whose events change is wired again.
+    connect(configHandler, &ConfigHandler::clickActionsChanged, this, [this](Plugin_GuiItem_Widget* item) {
+        if (actionsWired)
+            wireClickEvents(item);
+    });
+    connect(configHandler, &ConfigHandler::matchActionsChanged, this, [this](DataItem* signal) {
+        if (actionsWired)
+            wireMatchEvents(signal);
+    });
 
     configHandler->createModel();
     browserBox->setModel(configHandler->model);
@@ -121,6 +133,7 @@ bool DataMap::saveAs(QString path)
 
 bool DataMap::newFile(const QString& path)
 {
+    actionsWired = false;
     // Both always run: a new project that cannot be written is still there.
     const bool created = configHandler->newFile(mainWindow, path);
     const bool saved = configHandler->save();
@@ -134,6 +147,7 @@ bool DataMap::newFile(const QString& path)
 
 bool DataMap::load(const QString& path)
 {
+    actionsWired = false;
     const bool loaded = configHandler->load(mainWindow, path);
     // A refused file leaves no project open, but the next file dialog still
     // starts where it was.
@@ -154,11 +168,108 @@ bool DataMap::load(const QString& path)
 
 void DataMap::close()
 {
+    actionsWired = false;
     configHandler->close();
     emit sigStateChanged(QStringLiteral("Configuration closed."));
 }
 
-void DataMap::setupAction() {}
+void DataMap::setupAction()
+{
+    actionsWired = true;
+    for (const QPointer<Plugin_GuiItem_Widget>& item : QList<QPointer<Plugin_GuiItem_Widget>>(
+             configHandler->guiItemsWithActions)) {
+        if (item)
+            wireClickEvents(item);
+    }
+    for (const QPointer<DataItem>& signal : QList<QPointer<DataItem>>(configHandler->signalsWithActions)) {
+        if (signal)
+            wireMatchEvents(signal);
+    }
+}
+
+void DataMap::wireClickEvents(Plugin_GuiItem_Widget* item)
+{
+    // Wired afresh each time: an action taken out of the on-click text stops.
+    disconnect(item, &Plugin_GuiItem_Widget::clicked, this, nullptr);
+    const QString paths = item->getNameIn() + QLatin1Char(',') + item->getNameOut();
+    for (const QString& text : item->getClickEvents()) {
+        const QStringList parts = text.split(QLatin1Char(':'));
+        if (parts.size() != 2) {
+            qCritical().noquote() << QStringLiteral("Can't connect gui element event: ") + paths + QLatin1Char(':')
+                                         + item->title() + QStringLiteral("-> ") + parts.first()
+                                         + QStringLiteral(". Invalid syntax");
+            continue;
+        }
+        if (parts.at(0) != QLatin1String("clickEvent")) {
+            qCritical().noquote() << QStringLiteral("Can't connect gui element event: ") + paths + QLatin1Char(':')
+                                         + item->title() + QStringLiteral("-> ") + parts.at(0)
+                                         + QStringLiteral(". Unknown event");
+            continue;
+        }
+        const QString& action = parts.at(1);
+        if (action == QLatin1String("show.connection.ui")) {
+            connect(item, &Plugin_GuiItem_Widget::clicked, this, &DataMap::onShowCommUi, Qt::UniqueConnection);
+        } else if (action == QLatin1String("reset.gui")) {
+            connect(item, &Plugin_GuiItem_Widget::clicked, this, &DataMap::reset, Qt::UniqueConnection);
+        } else {
+            qCritical().noquote() << QStringLiteral("Can't connect gui element click event: ") + paths
+                                         + QLatin1Char(':') + item->title() + QStringLiteral("-> ") + action
+                                         + QStringLiteral(". Unknown action");
+            continue;
+        }
+        qInfo().noquote() << QStringLiteral("[1]Connecting gui element click event: ") + paths
+                                 + QStringLiteral("-> ") + action;
+    }
+}
+
+void DataMap::wireMatchEvents(DataItem* signal)
+{
+    // One connection per signal and action code, however many values or
+    // wirings ask for it: a matched value runs its script once.
+    const QString scope = signal->getTreeItemScopePath();
+    signal->matchEvents.forEachAction([&](quint64, const MatchEventAction& action) {
+        switch (action.kind) {
+        case MatchEventAction::Kind_showConnectionUi:
+            connect(signal, &DataItem::matchEventShowConnectionUi, this, &DataMap::onShowCommUi,
+                    Qt::UniqueConnection);
+            break;
+        case MatchEventAction::Kind_resetGui:
+            connect(signal, &DataItem::matchEventResetGui, this, &DataMap::reset, Qt::UniqueConnection);
+            break;
+        case MatchEventAction::Kind_script:
+            connect(signal, &DataItem::matchEventScript, this, &DataMap::onRunScript, Qt::UniqueConnection);
+            break;
+        case MatchEventAction::Kind_guiById:
+            connect(signal, &DataItem::matchEventGuiById, this, &DataMap::onGuiById, Qt::UniqueConnection);
+            break;
+        default:
+            qCritical().noquote() << QStringLiteral("Can't connect data item match event: ") + scope
+                                         + QStringLiteral("-> ") + action.text + QStringLiteral(". Unknown action");
+            return;
+        }
+        qInfo().noquote() << QStringLiteral("[1]Connecting data item match event: ") + scope + QStringLiteral("-> ")
+                                 + action.text;
+    });
+}
+
+void DataMap::onRunScript(QString path)
+{
+    if (QDir::isRelativePath(path)) {
+        // Without a project folder a relative name has nowhere to be found;
+        // the root of the file system is not that place.
+        if (configHandler->projectDir.isEmpty()) {
+            qCritical().noquote() << QStringLiteral("Can't opent file for read: '%1'").arg(path);
+            return;
+        }
+        path = configHandler->projectDir + QLatin1Char('/') + path;
+    }
+    configHandler->runScriptFile(path);
+}
+
+void DataMap::onGuiById(QString idPattern, QString property, QString value)
+{
+    configHandler->guiById(idPattern, property, value);
+}
 
 void DataMap::onLoadProject(QString path)
 {

@@ -9,6 +9,8 @@
 
 class AbstractTreeItem;
 class BrowserBox;
+class DataItem;
+class Plugin_GuiItem_Widget;
 class ConfigHandler;
 class QDockWidget;
 class HelpBox;
@@ -43,7 +45,8 @@ public:
     bool load(const QString& path);
     void close();
     // Wires the click events of GUI items and the match events of signals to
-    // their actions.
+    // their actions. From then on, until another project is opened, an item
+    // or signal whose events change is wired again.
     void setupAction();
 
     bool isEditMode();
@@ -81,6 +84,10 @@ public slots:
     void onLoadProject(QString path);
     void onShowCommUi();
     void reset();
+    // Runs a script file; relative paths lie in the project folder.
+    void onRunScript(QString path);
+    // Sets a property on every panel item whose id matches the pattern.
+    void onGuiById(QString idPattern, QString property, QString value);
 
 private:
     void createToolBox();
@@ -94,6 +101,11 @@ private:
     // The loaded project's GUI timer period, when it is one the timer can
     // run with.
     void applyTimerPeriod();
+    // Connects an item's clicked() to the actions of its click events, and
+    // nothing else of it to this object's slots.
+    void wireClickEvents(Plugin_GuiItem_Widget* item);
+    // Connects a signal's match events, once per action code.
+    void wireMatchEvents(DataItem* signal);
 
     QTimer* guiTimer = nullptr;
     QMainWindow* mainWindow = nullptr;
@@ -109,6 +121,8 @@ private:
     bool propertyBoxVisible = false;
     bool browserBoxVisible = false;
     ConfigHandler* configHandler = nullptr;
+    // setupAction has run for the open project.
+    bool actionsWired = false;
 };
 
 #endif // DATAMAP_H
