@@ -1,9 +1,10 @@
 // The plot canvas repainting 8 channels of 60,000 points each (a sine over
 // a third of the height with +-2 px of noise, pen width 1) into a 1920x1080
-// image after the view moved, as on every autoscroll tick: the reference is
-// a bare QPainter::drawPolyline of the same pixel points in the same run.
-// Also reported: the same repaint with pen width 2 and with a custom dash
-// line, with an unchanged view, and the path rebuild alone; how many pixels the canvas's trace differs
+// image: while it runs (each tick brings new points and scrolls), and after
+// the view changed (every path built again); the reference is a bare
+// QPainter::drawPolyline of the same pixel points in the same run.
+// Also reported: the changed view with pen width 2 and with a custom dash
+// line, an unchanged view, and the path rebuild alone; how many pixels the canvas's trace differs
 // from the line through every point; appends per second into a full buffer,
 // and the heap held after depth and after 10 x depth appends.
 #include "xyGraph.h"
@@ -100,35 +101,95 @@ void BM_PolylineReference(benchmark::State& state)
 }
 BENCHMARK(BM_PolylineReference)->Unit(benchmark::kMillisecond);
 
-// After the view moved every path is built again from all points.
-void BM_CanvasRepaintViewMoved(benchmark::State& state)
+// A view that changed (here a zoom of 1 + 1e-9 and back) builds every path
+// again from all points, which the paint before has pushed out of the
+// caches.
+void BM_CanvasRepaintViewChanged(benchmark::State& state)
 {
     scene->setPen(int(state.range(0)), state.range(1) ? Qt::NoPen : Qt::SolidLine);
+    bool flip = false;
     for (auto _ : state) {
-        scene->canvas.view.rebuildGrid();
+        flip = !flip;
+        scene->canvas.view.zoomY = flip ? 1.0 + 1e-9 : 1.0;
+        scene->canvas.layoutChannels();
         scene->repaint();
     }
+    scene->canvas.view.zoomY = 1.0;
+    scene->canvas.layoutChannels();
     scene->setPen(1, Qt::SolidLine);
 }
-BENCHMARK(BM_CanvasRepaintViewMoved)
+BENCHMARK(BM_CanvasRepaintViewChanged)
     ->Args({1, 0})
     ->Args({2, 0})
     ->Args({1, 1})
     ->ArgNames({"width", "customDash"})
     ->Unit(benchmark::kMillisecond);
 
-// The share of the rebuild alone: every path built again, nothing painted;
-// with the points still in the caches, and as after a paint, which has
-// pushed them out.
+// A running graph: every 100 ms tick brings 600 new points per channel
+// (6 kHz), drops as many old ones, scrolls the newest onto the right edge
+// and repaints.
+void BM_CanvasRepaintRunning(benchmark::State& state)
+{
+    class TickingCanvas : public xyGraph
+    {
+    public:
+        TickingCanvas()
+            : xyGraph(nullptr)
+        {
+        }
+        void tick() { autoscrollTick(); }
+    } canvas;
+    canvas.setLegendPosition(0);
+    canvas.resize(imageSize);
+    canvas.setBufferDepth(depth);
+    canvas.setScroll(QPointF(0.0, 5.0));
+    canvas.layoutChannels();
+    std::array<xyGraphChannel, channelCount> channels;
+    QRandomGenerator random(2);
+    const double divisionsPerPixel = 10.0 / imageSize.height();
+    double x = 0.0;
+    auto feed = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            x += 10.0 / depth;
+            for (size_t c = 0; c < channelCount; ++c) {
+                const double noise = (random.bounded(4.0) - 2.0) * divisionsPerPixel;
+                channels[c].add(QPointF(x, 10.0 / 6.0 * std::sin(x * 2.0 + double(c)) + noise));
+            }
+        }
+    };
+    for (xyGraphChannel& channel : channels)
+        canvas.addChannel(&channel);
+    feed(depth);
+    canvas.tick();
+    QImage image(imageSize, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        state.PauseTiming();
+        feed(600);
+        state.ResumeTiming();
+        canvas.tick();
+        image.fill(Qt::white);
+        canvas.render(&image);
+    }
+    for (xyGraphChannel& channel : channels)
+        canvas.removeChannel(&channel);
+}
+BENCHMARK(BM_CanvasRepaintRunning)->Unit(benchmark::kMillisecond);
+
+// The share of the rebuild alone: every path built again from all points,
+// nothing painted; with the points still in the caches, and as after a
+// paint, which has pushed them out.
 void BM_PathRebuild(benchmark::State& state)
 {
+    bool flip = false;
     for (auto _ : state) {
         if (state.range(0)) {
             state.PauseTiming();
             scene->repaint();
             state.ResumeTiming();
         }
-        scene->canvas.view.rebuildGrid();
+        flip = !flip;
+        scene->canvas.view.zoomY = flip ? 1.0 + 1e-9 : 1.0;
+        scene->canvas.layoutChannels();
         for (xyGraphChannel& channel : scene->channels)
             benchmark::DoNotOptimize(channel.getPath().elementCount());
     }

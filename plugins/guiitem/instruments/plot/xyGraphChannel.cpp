@@ -8,11 +8,6 @@
 #include <QRectF>
 
 #include <cmath>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#include <limits>
-#include <utility>
 
 namespace {
 
@@ -20,58 +15,6 @@ bool isFinite(double value)
 {
     return std::isfinite(value);
 }
-
-// Places points on pixels as xyGraphRound rounds them. This runs for every
-// buffered point of every channel whenever the view moves: on x86-64 both
-// coordinates of a point go through one SSE2 register without a branch;
-// elsewhere the same steps run one by one.
-class PixelPlacer
-{
-public:
-    PixelPlacer(double kx, double bx, double ky, double by)
-#if defined(__SSE2__)
-        : k(_mm_set_pd(ky, kx)), b(_mm_set_pd(by, bx))
-#else
-        : kx(kx), bx(bx), ky(ky), by(by)
-#endif
-    {
-    }
-
-    // False, leaving the pixel as it was, for a point that is not finite.
-    bool place(const QPointF& point, int& x, int& y) const
-    {
-#if defined(__SSE2__)
-        static_assert(sizeof(QPointF) == 2 * sizeof(double), "a point is two coordinates");
-        const __m128d in = _mm_loadu_pd(reinterpret_cast<const double*>(&point));
-        if (_mm_movemask_pd(_mm_cmpeq_pd(_mm_sub_pd(in, in), _mm_setzero_pd())) != 3)
-            return false;
-        __m128d v = _mm_add_pd(_mm_mul_pd(in, k), b);
-        v = _mm_min_pd(_mm_max_pd(v, _mm_set1_pd(-limit)), _mm_set1_pd(limit));
-        const __m128d shifted = _mm_add_pd(v, _mm_set1_pd(0.5));
-        __m128i rounded = _mm_cvttpd_epi32(shifted);
-        const __m128d wentUp = _mm_cmpgt_pd(_mm_cvtepi32_pd(rounded), shifted);
-        rounded = _mm_add_epi32(rounded, _mm_shuffle_epi32(_mm_castpd_si128(wentUp), _MM_SHUFFLE(3, 1, 2, 0)));
-        x = _mm_cvtsi128_si32(rounded);
-        y = _mm_cvtsi128_si32(_mm_shuffle_epi32(rounded, _MM_SHUFFLE(1, 1, 1, 1)));
-        return true;
-#else
-        if (!isFinite(point.x()) || !isFinite(point.y()))
-            return false;
-        x = xyGraphRound(point.x() * kx + bx);
-        y = xyGraphRound(point.y() * ky + by);
-        return true;
-#endif
-    }
-
-private:
-    static constexpr double limit = 1e7;
-#if defined(__SSE2__)
-    __m128d k;
-    __m128d b;
-#else
-    double kx, bx, ky, by;
-#endif
-};
 
 // The dash pattern of a custom dash line (pen style Qt::NoPen), drawn as the
 // filled outline of the stroked trace.
@@ -99,14 +42,14 @@ bool xyGraphChannel::canPlace() const
            && isFinite(scaleY) && scaleX != 0.0 && scaleY != 0.0;
 }
 
-xyGraphChannel::Transform xyGraphChannel::transform() const
+xyGraphTransform xyGraphChannel::transform() const
 {
     // px = ((x + offsetX) / scaleX + scrollChX + panChX) / divisionsX / unitsPerDivX * zoomX * width
     // py = (1 - ((y + offsetY) / scaleY + scrollChY + panChY) / divisionsY / unitsPerDivY * zoomY) * height
     const xyGraphView& view = graph->view;
     const double pixelsPerUnitX = view.zoomX * view.width / (view.divisionsX * view.unitsPerDivX());
     const double pixelsPerUnitY = view.zoomY * view.height / (view.divisionsY * view.unitsPerDivY());
-    Transform t;
+    xyGraphTransform t;
     t.kx = pixelsPerUnitX / scaleX;
     t.bx = offsetX * t.kx + (view.scrollChX + view.panChX) * pixelsPerUnitX;
     t.ky = -pixelsPerUnitY / scaleY;
@@ -257,6 +200,8 @@ void xyGraphChannel::paintLegend(QPainter* painter, QPoint pos, QRect itemRect, 
 void xyGraphChannel::clear()
 {
     points.clear();
+    trace.clear();
+    droppedPoints = 0;
     path.clear();
     valueAtMarker = QPointF();
     rebuild = true;
@@ -274,8 +219,10 @@ void xyGraphChannel::add(QPointF point)
     // path is rebuilt at the next paint from whatever the buffer then holds.
     // The oldest points go first, so a full buffer never grows.
     const std::size_t depth = std::size_t(qMax(graph ? graph->bufferDepth : 6000, 0));
-    while (!points.empty() && points.size() >= depth)
+    while (!points.empty() && points.size() >= depth) {
         points.pop_front();
+        ++droppedPoints;
+    }
     if (depth > 0)
         points.push_back(point);
     rebuild = true;
@@ -302,114 +249,66 @@ void xyGraphChannel::rebuildPath()
     // Emptied in place: the path keeps its memory from one rebuild to the
     // next instead of asking the system for fresh pages each time.
     path.clear();
-    valueAtMarker = QPointF();
-    builtMarkerX = markerX;
-    if (points.empty() || !canPlace())
+    if (points.empty() || !canPlace()) {
+        trace.clear();
+        valueAtMarker = QPointF();
+        builtMarkerX = markerX;
         return;
-
-    // The pixel points, a run of non-finite values breaking the line.
-    // Consecutive points in one pixel column draw one vertical stroke from
-    // their lowest to their highest pixel, so a solid line keeps of every
-    // such run only its first, lowest, highest and last point: the same
-    // pixels from at most four points per column, whatever the depth.
-    const Transform t = transform();
-    const bool thinOut = pen.style() == Qt::SolidLine;
-    bool lineOpen = false;
-    bool columnOpen = false;
-    // The open column: its x, and the y of its first, lowest, highest and
-    // last point (pixel y grows downward: the lowest value has the largest
-    // y). The updates are written without branches, as noisy data would
-    // mispredict most of them.
-    int columnX = 0;
-    int firstY = 0;
-    int lowY = 0;
-    int highY = 0;
-    int lastY = 0;
-    bool lowBeforeHigh = true;
-    // The value under the cursor: the last point, in buffer order, left of
-    // it; none when the cursor lies right of the newest point.
-    int lastX = 0;
-    std::size_t markerIndex = std::numeric_limits<std::size_t>::max();
-
-    auto emitPoint = [&](int x, int y) {
-        if (!lineOpen) {
-            path.moveTo(x, y);
-            lineOpen = true;
-        } else {
-            path.lineTo(x, y);
-        }
-    };
-    auto flushColumn = [&]() {
-        if (!columnOpen)
-            return;
-        const int a = lowBeforeHigh ? lowY : highY;
-        const int b = lowBeforeHigh ? highY : lowY;
-        emitPoint(columnX, firstY);
-        if (a != firstY)
-            emitPoint(columnX, a);
-        if (b != a)
-            emitPoint(columnX, b);
-        if (lastY != b)
-            emitPoint(columnX, lastY);
-        columnOpen = false;
-    };
-
-    const PixelPlacer placer(t.kx, t.bx, t.ky, t.by);
-    const xyGraphPoints::Runs runs = points.runs();
-    std::size_t index = 0;
-    for (const auto& run : {std::make_pair(runs.first, runs.firstCount),
-                            std::make_pair(runs.second, runs.secondCount)}) {
-        for (const QPointF* point = run.first; point != run.first + run.second; ++point, ++index) {
-            int x = 0;
-            int y = 0;
-            if (!placer.place(*point, x, y)) {
-                flushColumn();
-                lineOpen = false;
-                continue;
-            }
-            markerIndex = markerX > x ? index : markerIndex;
-            lastX = x;
-            if (!thinOut) {
-                emitPoint(x, y);
-                continue;
-            }
-            if (columnOpen && x == columnX) {
-                const bool newLow = y > lowY;
-                const bool newHigh = y < highY;
-                lowY = newLow ? y : lowY;
-                highY = newHigh ? y : highY;
-                lowBeforeHigh = newHigh | (lowBeforeHigh & !newLow);
-                lastY = y;
-                continue;
-            }
-            flushColumn();
-            columnX = x;
-            firstY = lowY = highY = lastY = y;
-            lowBeforeHigh = true;
-            columnOpen = true;
-        }
     }
-    flushColumn();
-    if (markerIndex < points.size() && !(markerX > lastX))
-        valueAtMarker = points[markerIndex];
+    const xyGraphTransform t = transform();
+    if (pen.style() == Qt::SolidLine) {
+        // Only the points that came since the last paint are read when the
+        // view has only scrolled.
+        trace.update(points, droppedPoints, t);
+        trace.addTo(path);
+        findValueAtMarker();
+        return;
+    }
 
+    // Dashed lines keep every point: their pattern runs along the length of
+    // the line. A point that is not finite breaks it.
+    trace.clear();
+    bool lineOpen = false;
+    for (const QPointF& point : points) {
+        int x = 0;
+        int y = 0;
+        if (!t.place(point, x, y)) {
+            lineOpen = false;
+            continue;
+        }
+        if (lineOpen)
+            path.lineTo(x, y);
+        else
+            path.moveTo(x, y);
+        lineOpen = true;
+    }
+    findValueAtMarker();
     if (pen.style() == Qt::NoPen)
         path = stroker.createStroke(path);
 }
 
 void xyGraphChannel::findValueAtMarker()
 {
-    // As in rebuildPath, for a cursor that moved over an unchanged path.
+    // The last point, in buffer order, left of the cursor; none when the
+    // cursor lies right of the newest point.
     valueAtMarker = QPointF();
     builtMarkerX = markerX;
     if (points.empty() || !canPlace())
         return;
-    const Transform t = transform();
+    if (pen.style() == Qt::SolidLine) {
+        quint64 index = 0;
+        if (trace.lastPointLeftOf(markerX, index) && index >= droppedPoints
+            && index - droppedPoints < points.size())
+            valueAtMarker = points[std::size_t(index - droppedPoints)];
+        return;
+    }
+    const xyGraphTransform t = transform();
     int lastX = 0;
     for (const QPointF& point : points) {
-        if (!isFinite(point.x()) || !isFinite(point.y()))
+        int x = 0;
+        int y = 0;
+        if (!t.place(point, x, y))
             continue;
-        const int x = xyGraphRound(point.x() * t.kx + t.bx);
         if (markerX > x)
             valueAtMarker = point;
         lastX = x;

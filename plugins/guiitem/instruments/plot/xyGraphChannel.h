@@ -2,6 +2,7 @@
 #define XYGRAPHCHANNEL_H
 
 #include "xyGraphPoints.h"
+#include "xyGraphTrace.h"
 
 #include <QChar>
 #include <QFont>
@@ -136,21 +137,8 @@ public:
     QRect legendRect;
 
 private:
-    // The channel transform as px = x * kx + bx, py = y * ky + by, set up
-    // once per use so that placing a point takes two multiplications.
-    struct Transform
-    {
-        double kx = 0.0;
-        double bx = 0.0;
-        double ky = 0.0;
-        double by = 0.0;
-
-        QPoint map(const QPointF& point) const
-        {
-            return QPoint(xyGraphRound(point.x() * kx + bx), xyGraphRound(point.y() * ky + by));
-        }
-    };
-    Transform transform() const;
+    // The channel transform of the canvas's current view.
+    xyGraphTransform transform() const;
 
     // Whether the view and the channel's own scale can place points at all.
     bool canPlace() const;
@@ -182,6 +170,10 @@ private:
     PathKey builtKey;
     double builtMarkerX = 0.0;
     quint64 revision = 0;
+    // The thinned solid trace, kept up to date between paints, and the
+    // running number of the oldest point in the buffer.
+    xyGraphTrace trace;
+    quint64 droppedPoints = 0;
 };
 
 #endif // XYGRAPHCHANNEL_H

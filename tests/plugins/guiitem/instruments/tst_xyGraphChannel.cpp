@@ -287,6 +287,49 @@ TEST(xyGraphChannel, ThinnedTraceDrawsEveryPixel)
     }
 }
 
+// While the view scrolls by whole pixels and points come and go, the trace
+// is carried forward instead of rebuilt: it draws what a trace built afresh
+// from the same points draws (a point exactly on a half pixel may land one
+// pixel off, which random steps do not meet).
+TEST(xyGraphChannel, CarriedTraceMatchesAFreshOne)
+{
+    const QSize size(300, 150);
+    PlotCanvas canvas(size.width(), size.height());
+    xyGraphChannel carried;
+    xyGraphChannel fresh;
+    canvas.addChannel(&carried);
+    canvas.addChannel(&fresh);
+    canvas.setBufferDepth(3000);
+    QRandomGenerator random(7);
+    double x = 0.0;
+    for (int tick = 0; tick < 60; ++tick) {
+        const int count = random.bounded(0, 400);
+        for (int i = 0; i < count; ++i) {
+            // Irregular steps: points that fall exactly on a half pixel
+            // may round either way after a scroll of whole pixels.
+            x += 0.001 + random.bounded(0.004);
+            const double y = random.bounded(40) == 0 ? notANumber : 3.0 * std::sin(x) + random.bounded(0.5);
+            carried.add(QPointF(x, y));
+        }
+        canvas.tick();
+        if (tick == 30)
+            canvas.setScroll(QPointF(canvas.view.scrollChX, 4.0));
+        fresh.clear();
+        for (const QPointF& point : carried.points)
+            fresh.add(point);
+        const PixelDifference difference = comparePictures(paintTrace(carried.getPath(), carried.pen, size),
+                                                           paintTrace(fresh.getPath(), fresh.pen, size));
+        ASSERT_EQ(difference.differing, 0) << tick;
+        carried.markerX = random.bounded(size.width());
+        fresh.markerX = carried.markerX;
+        carried.getPath();
+        fresh.getPath();
+        ASSERT_EQ(carried.valueAtMarker, fresh.valueAtMarker) << tick;
+    }
+    canvas.removeChannel(&carried);
+    canvas.removeChannel(&fresh);
+}
+
 // A custom dash line (no pen) is the filled outline of its dash pattern:
 // dashes and gaps along the trace.
 TEST(xyGraphChannel, CustomDashIsAFilledOutline)
