@@ -26,36 +26,6 @@ namespace {
 class GraphChannel : public InstrumentsFixture
 {
 protected:
-    PGuiItem_Graph_Widget* newGraph() { return dynamic_cast<PGuiItem_Graph_Widget*>(create("graph")); }
-
-    // A channel placed under the graph (none: left alone); the graph then
-    // owns it.
-    PGuiItem_Channel_Widget* newChannel(PGuiItem_Graph_Widget* graph, const QString& input = QString())
-    {
-        auto* channel = dynamic_cast<PGuiItem_Channel_Widget*>(create("channel"));
-        if (!channel)
-            return nullptr;
-        bind(channel, input, QString());
-        if (graph) {
-            EXPECT_TRUE(channel->setTreeItemParent(graph, -1));
-            items.removeOne(channel);
-        }
-        return channel;
-    }
-
-    // Writes a value stamped `milliseconds` after midnight, as a protocol
-    // does with the time a frame came in.
-    template <class Value>
-    void writeStamped(const QString& path, Value value, qint32 milliseconds)
-    {
-        Signal_PortOwnerDummy writer(QStringLiteral("writer"));
-        ASSERT_TRUE(writer.connectOutput(signal(path))) << path.toStdString();
-        Signal_Data data(milliseconds);
-        writer.outPort()->toSignalData(value, data);
-        writer.outPort()->setValue(data);
-        writer.disconnectOutput(nullptr);
-    }
-
     static QPointF newest(const PGuiItem_Channel_Widget* channel) { return channel->graphChannel.points.back(); }
 
     LogCapture log;

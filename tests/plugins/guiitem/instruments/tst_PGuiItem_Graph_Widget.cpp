@@ -34,34 +34,6 @@ const double notANumber = std::numeric_limits<double>::quiet_NaN();
 class GraphItem : public InstrumentsFixture
 {
 protected:
-    PGuiItem_Graph_Widget* newGraph() { return dynamic_cast<PGuiItem_Graph_Widget*>(create("graph")); }
-
-    // A channel placed under the graph, which then owns it.
-    PGuiItem_Channel_Widget* newChannel(PGuiItem_Graph_Widget* graph, const QString& input = QString(),
-                                        const QString& title = QString())
-    {
-        auto* channel = dynamic_cast<PGuiItem_Channel_Widget*>(create("channel"));
-        if (!channel)
-            return nullptr;
-        bind(channel, input, QString());
-        if (!title.isEmpty())
-            channel->setKavrioProperty("title", title);
-        EXPECT_TRUE(channel->setTreeItemParent(graph, -1));
-        items.removeOne(channel);
-        return channel;
-    }
-
-    template <class Value>
-    void writeStamped(const QString& path, Value value, qint32 milliseconds)
-    {
-        Signal_PortOwnerDummy writer(QStringLiteral("writer"));
-        ASSERT_TRUE(writer.connectOutput(signal(path))) << path.toStdString();
-        Signal_Data data(milliseconds);
-        writer.outPort()->toSignalData(value, data);
-        writer.outPort()->setValue(data);
-        writer.disconnectOutput(nullptr);
-    }
-
     static QGroupBox* boxTitled(QWidget* graph, const QString& title)
     {
         for (QGroupBox* box : graph->findChildren<QGroupBox*>()) {
