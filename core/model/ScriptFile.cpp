@@ -13,9 +13,9 @@ bool ScriptFile::read(const QString& path, QString& text)
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maximumSize)
         return false;
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = file.read(maximumSize);
     // A read that breaks off is no script either, not half of one.
     if (file.error() != QFileDevice::NoError)
         return false;

@@ -11,8 +11,11 @@
 class QVKAVRIO_EXPORT ScriptFile
 {
 public:
-    // False when the path names no regular file or it cannot be opened;
-    // text is left as it was then.
+    // No script is this long; a file that is must not fill the memory.
+    static constexpr qint64 maximumSize = 16 * 1024 * 1024;
+
+    // False when the path names no regular file, one larger than
+    // maximumSize, or one that cannot be read; text is left as it was then.
     static bool read(const QString& path, QString& text);
     // A project's script file by its name, relative names below the project
     // folder: announces the file with `announcement` (info, its '%1' the

@@ -54,8 +54,17 @@ TEST(ScriptFile, RefusesWhatIsNoReadableRegularFile)
     ASSERT_TRUE(QFile::setPermissions(unreadable, QFileDevice::WriteOwner));
     const bool runsAsRoot = QFile(unreadable).open(QIODevice::ReadOnly);
 
+    // One byte over the largest script, as a sparse file.
+    const QString huge = writeFile(folder, "huge.script", "u8=1\n");
+    ASSERT_TRUE(QFile::resize(huge, ScriptFile::maximumSize + 1));
+    const QString largest = writeFile(folder, "largest.script", "u8=1\n");
+    ASSERT_TRUE(QFile::resize(largest, ScriptFile::maximumSize));
+    QString text;
+    EXPECT_TRUE(ScriptFile::read(largest, text));
+    EXPECT_EQ(text, "u8=1\n");
+
     QStringList paths{QString(), folder.filePath("missing.script"), folder.path(), fifo,
-                      QStringLiteral("/dev/null")};
+                      QStringLiteral("/dev/null"), huge};
     if (!runsAsRoot)
         paths << unreadable;
     for (const QString& path : paths) {
