@@ -11,6 +11,7 @@
 #include "QvXmlStore.h"
 #include "QvXmlStore_Node.h"
 #include "ScriptExecutor.h"
+#include "ScriptFile.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -486,7 +487,7 @@ bool ConfigHandler::load(QWidget* parent, QString path)
 {
     // A load its predecessor's scripts asked for goes on with their chain;
     // any other starts a new one.
-    const QString chained = QFileInfo(path).absoluteFilePath();
+    const QString chained = ScriptFile::identity(path);
     if (chainedRequests.removeOne(chained))
         loadChain.append(chained);
     else
@@ -727,7 +728,7 @@ void ConfigHandler::guiById(QString idPattern, QString property, QString value)
 
 void ConfigHandler::requestProjectLoad(const QString& path)
 {
-    const QString file = QFileInfo(path).absoluteFilePath();
+    const QString file = ScriptFile::identity(path);
     if (loading) {
         if (loadChain.contains(file)) {
             qCritical().noquote()

@@ -67,7 +67,7 @@ void ScriptExecutor::run(const QString& script)
 
 bool ScriptExecutor::runFile(const QString& path)
 {
-    const QString file = QFileInfo(path).absoluteFilePath();
+    const QString file = ScriptFile::identity(path);
     if (runningFiles.contains(file)) {
         critical(QStringLiteral("SCRIPT: '%1' is running already and is not run again").arg(path));
         return false;
