@@ -6,6 +6,14 @@
 #include <QFileInfo>
 #include <QtDebug>
 
+namespace {
+
+// A script is a few lines; a file larger than this is no script, and
+// reading it whole would only cost memory.
+constexpr qint64 maximumSize = qint64(16) << 20;
+
+} // namespace
+
 bool ScriptFile::read(const QString& path, QString& text)
 {
     // Opening a FIFO would block until a writer comes, and a folder or a
@@ -15,7 +23,12 @@ bool ScriptFile::read(const QString& path, QString& text)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
+    if (file.size() > maximumSize)
+        return false;
     const QByteArray bytes = file.readAll();
+    // It may have grown since.
+    if (bytes.size() > maximumSize)
+        return false;
     // A read that breaks off is no script either, not half of one.
     if (file.error() != QFileDevice::NoError)
         return false;

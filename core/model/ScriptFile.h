@@ -6,13 +6,13 @@
 #include <QString>
 
 // Reads a script file of the project's script language the one way every
-// caller does: regular files only, the bytes up to the first zero byte,
-// decoded as UTF-8.
+// caller does: regular files of at most 16 MiB only, the bytes up to the
+// first zero byte, decoded as UTF-8.
 class QVKAVRIO_EXPORT ScriptFile
 {
 public:
-    // False when the path names no regular file or it cannot be opened;
-    // text is left as it was then.
+    // False when the path names no regular file, one larger than 16 MiB, or
+    // one that cannot be opened; text is left as it was then.
     static bool read(const QString& path, QString& text);
     // A project's script file by its name, relative names below the project
     // folder: announces the file with `announcement` (info, its '%1' the
