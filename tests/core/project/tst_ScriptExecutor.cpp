@@ -38,6 +38,7 @@ const QByteArray typedProject = R"(
   </layout>
   <interface><port plugin="PCom_Loopback::loopbackId" connect="true" reply-id-offset="16"/></interface>
   <protocolEngine><protocol plugin="PProtocol_Test::test"/></protocolEngine>
+  <protocolEngine><protocol plugin="PProtocol_Test::test"/></protocolEngine>
   <config/>)";
 
 struct EdgeCase
@@ -157,12 +158,15 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_NE(t.item("labF")->title(), "a\nb");
                      EXPECT_EQ(t.detailLines().size(), 2);
                  }},
+        // Every engine whose core has the name is served.
         EdgeCase{"protocolByName", "{getProtByName:Test:value-signal=\"u\"}\n{getProtByName:test:value-signal=f}", {},
-                 {"[2]Test.value-signal=u"},
+                 {"[2]Test.value-signal=u", "[2]Test.value-signal=u"},
                  [](ScriptProject& t) {
-                     Plugin_Protocol_Core* core = t.root()->protocolEngines.value(0)->getCore();
-                     ASSERT_NE(core, nullptr);
-                     EXPECT_EQ(core->getKavrioProperty("value-signal").toString(), "u");
+                     ASSERT_EQ(t.root()->protocolEngines.size(), 2);
+                     for (ProtocolEngine* engine : t.root()->protocolEngines) {
+                         ASSERT_NE(engine->getCore(), nullptr);
+                         EXPECT_EQ(engine->getCore()->getKavrioProperty("value-signal").toString(), "u");
+                     }
                  }},
         EdgeCase{"resetAndComment", "u = 9\n# note = 1\n{run:reset.gui} # all", {},
                  {"[2]SCRIPT execute: 'u = 9'", "[2]SCRIPT comment: '# note = 1'",
@@ -173,6 +177,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
 
 using ScriptRun = ScriptProject;
+
+TEST_F(ScriptRun, ShowingTheSetUpWithoutInterfaceStillLogs)
+{
+    ASSERT_TRUE(open(R"(<signals/><layout/><config/>)"));
+    root()->executeScript("{run:show.connection.ui}");
+    EXPECT_EQ(messages.texts(), QStringList({"[2]SCRIPT execute: '{run:show.connection.ui}'"}));
+}
 
 TEST_F(ScriptRun, StyleSheetsRelativeToTheProjectOrAsWritten)
 {
