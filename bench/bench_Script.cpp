@@ -22,22 +22,35 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 #include <vector>
 
 namespace {
 
-// The program's handler shows nothing of "[2]" info lines at its default
-// level; whatever else arrives is not expected here and is told.
+// Messages the program's handler would show: loading a project has some,
+// a measured loop should have none.
+int shownMessages = 0;
+
+// The program's handler shows nothing of "[2]" info lines (nor debug lines)
+// at its default level; the others are counted.
 void benchHandler(QtMsgType type, const QMessageLogContext&, const QString& text)
 {
-    if (type == QtInfoMsg && text.startsWith(QLatin1String("[2]")))
+    if (type == QtDebugMsg || (type == QtInfoMsg && text.startsWith(QLatin1String("[2]"))))
         return;
-    if (type == QtDebugMsg)
-        return;
-    std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    ++shownMessages;
 }
+
+// Reports the messages a measured loop made the program show.
+struct ShownMessages
+{
+    explicit ShownMessages(benchmark::State& state)
+        : state(state)
+    {
+        shownMessages = 0;
+    }
+    ~ShownMessages() { state.counters["shown messages"] = shownMessages; }
+    benchmark::State& state;
+};
 
 // A project with typed signals, a label bound to each, 50 labels g0..g49
 // and a sender label, opened from a temporary folder.
@@ -118,6 +131,7 @@ void BM_ScriptAssignmentLines(benchmark::State& state)
     QString script;
     for (const Write& write : thousandWrites())
         script += QString::fromLatin1(write.path) + QStringLiteral(" = ") + write.value + QLatin1Char('\n');
+    ShownMessages shown(state);
     for (auto _ : state)
         project.root.executeScript(script);
     state.SetItemsProcessed(state.iterations() * 1000);
@@ -135,6 +149,7 @@ void BM_ReferenceOwnerWrites(benchmark::State& state)
     for (const Write& write : thousandWrites())
         writes.emplace_back(project.root.getDataItem(QString::fromLatin1(write.path)), write.value);
     Signal_PortOwnerDummy owner(QStringLiteral("reference"));
+    ShownMessages shown(state);
     for (auto _ : state) {
         for (const auto& write : writes) {
             owner.connectOutput(write.first);
@@ -152,6 +167,7 @@ void BM_ScriptCommentLines(benchmark::State& state)
     QString script;
     for (int i = 0; i < 1000; ++i)
         script += QStringLiteral("# step %1 of the bench\n").arg(i);
+    ShownMessages shown(state);
     for (auto _ : state)
         project.root.executeScript(script);
     state.SetItemsProcessed(state.iterations() * 1000);
@@ -163,6 +179,7 @@ void BM_ReferenceDetailLines(benchmark::State& state)
     std::vector<QString> lines;
     for (int i = 0; i < 1000; ++i)
         lines.push_back(QStringLiteral("# step %1 of the bench").arg(i));
+    ShownMessages shown(state);
     for (auto _ : state) {
         for (const QString& line : lines)
             qInfo().noquote() << QStringLiteral("[2]SCRIPT comment: '%1'").arg(line);
@@ -184,9 +201,14 @@ void BM_ItemFiveLineScript(benchmark::State& state)
         state.SkipWithError("the project did not load");
         return;
     }
+    // The panel relays the scripts of the item kinds that run them (none of
+    // the real plug-in's kinds so far) to the project root this way.
     Plugin_GuiItem_Widget* sender = project.item("sender");
+    QObject::connect(sender, &Plugin_GuiItem_Widget::executeScript, &project.root, &ConfigHandler::onExecuteScript,
+                     Qt::DirectConnection);
     const QString scripts[2] = {itemScript(0), itemScript(1)};
     int turn = 0;
+    ShownMessages shown(state);
     for (auto _ : state) {
         emit sender->executeScript(scripts[turn]);
         turn ^= 1;
@@ -209,6 +231,7 @@ void BM_ReferenceFiveLineEffects(benchmark::State& state)
     const QString values[2][3] = {{"0", "0.25", "AT0\r"}, {"1", "1.25", "AT1\r"}};
     const QString titles[2] = {QStringLiteral("Gauge 0"), QStringLiteral("Gauge 1")};
     int turn = 0;
+    ShownMessages shown(state);
     for (auto _ : state) {
         for (int i = 0; i < 3; ++i) {
             owner.connectOutput(targets[i]);
