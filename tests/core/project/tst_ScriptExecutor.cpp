@@ -7,6 +7,7 @@
 #include "ProtocolEngine.h"
 #include "Plugin_Protocol_Core.h"
 
+#include <QDir>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -334,18 +335,25 @@ TEST_F(ScriptRun, FanOutStopsAtTheLineBudget)
 
 TEST_F(ScriptRun, ProjectOpeningItselfLoadsOnce)
 {
-    ASSERT_TRUE(writeFile(path("open.script"), "{openProject:a.Kavrio}\n"));
+    ASSERT_TRUE(QDir(folder.path()).mkdir("sub"));
     ASSERT_TRUE(writeFile(path("a.Kavrio"),
                           projectText(R"(<signals/><layout/><config after-configuration-load="open.script"/>)")));
-    Watchdog watchdog("self-opening project");
-    map->load(path("a.Kavrio"));
-    map->setupAction();
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents();
-    EXPECT_EQ(messages.texts(QtCriticalMsg),
-              QStringList({"Project '" + path("a.Kavrio") + "' was opened by the scripts of this load already, not again"}));
-    EXPECT_EQ(messages.texts(QtInfoMsg).filter("Loading config file").size(), 1);
-    EXPECT_EQ(map->path(), path("a.Kavrio"));
+    // However the script spells the project's own path.
+    for (const QString& spelling : {QString("a.Kavrio"), QString("./a.Kavrio"), QString("sub/../a.Kavrio"),
+                                    path("a.Kavrio"), folder.path() + "//a.Kavrio"}) {
+        SCOPED_TRACE(spelling.toStdString());
+        ASSERT_TRUE(writeFile(path("open.script"), "{openProject:" + spelling.toUtf8() + "}\n"));
+        messages.clear();
+        Watchdog watchdog("self-opening project");
+        map->load(path("a.Kavrio"));
+        map->setupAction();
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(messages.texts(QtCriticalMsg).size(), 1) << messages.texts().join('\n').toStdString();
+        EXPECT_TRUE(messages.texts(QtCriticalMsg).value(0).endsWith(
+            "' was opened by the scripts of this load already, not again"));
+        EXPECT_EQ(messages.texts(QtInfoMsg).filter("Loading config file").size(), 1);
+    }
 }
 
 TEST_F(ScriptRun, ProjectsOpeningEachOtherStop)
