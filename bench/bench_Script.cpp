@@ -225,7 +225,8 @@ void BM_ReferenceFiveLineEffects(benchmark::State& state)
         state.SkipWithError("the project did not load");
         return;
     }
-    DataItem* targets[3] = {project.root.getDataItem(QStringLiteral("u")), project.root.getDataItem(QStringLiteral("f")),
+    DataItem* targets[3] = {project.root.getDataItem(QStringLiteral("u")),
+                            project.root.getDataItem(QStringLiteral("f")),
                             project.root.getDataItem(QStringLiteral("c"))};
     Signal_PortOwnerDummy owner(QStringLiteral("reference"));
     const QString values[2][3] = {{"0", "0.25", "AT0\r"}, {"1", "1.25", "AT1\r"}};

@@ -151,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [](ScriptProject& t) {
                      EXPECT_EQ(t.signal("u")->getKavrioProperty("title").toString(), "A\nB\\nC");
                  }},
-        EdgeCase{"guiItemsByPattern", "{guiById:lab[UC]:title=a\\r\\nb}\n{guiById:[:title=x}\n{guiById:nomatch:title=x}",
+        EdgeCase{"guiItemsByPattern",
+                 "{guiById:lab[UC]:title=a\\r\\nb}\n{guiById:[:title=x}\n{guiById:nomatch:title=x}",
                  {}, {},
                  [](ScriptProject& t) {
                      EXPECT_EQ(t.item("labU")->title(), "a\nb");
@@ -230,13 +231,13 @@ TEST_F(ScriptRun, WorkedExample)
                               "{guiById:speed.*:title=Speed\\r\\nin rpm}\n"
                               "{script:gauges.script}\n");
     }
+    // A bound label shows its signal's title.
+    const QString gauge = "[2]label(title=Motor speed, data-in=motor.speed, data-out=).title=Speed\nin rpm";
     EXPECT_EQ(detailLines(), QStringList({"[2]SCRIPT comment: '# prepare the bench'",
                                           "[2]SCRIPT execute: '{run:reset.gui}'",
                                           "[2]SCRIPT execute: 'motor.speed = 1500'", "[2]speed.title=Motor speed",
-                                          // A bound label shows its signal's title.
-                                          "[2]label(title=Motor speed, data-in=motor.speed, data-out=).title=Speed\nin rpm",
-                                          "[2]label(title=Motor speed, data-in=motor.speed, data-out=).title=Speed\nin rpm", "[2]SCRIPT comment: '# gauges'",
-                                          "[2]SCRIPT execute: 'x = 2'", "[2]SCRIPT execute: '{script:gauges.script}'"}))
+                                          gauge, gauge, "[2]SCRIPT comment: '# gauges'", "[2]SCRIPT execute: 'x = 2'",
+                                          "[2]SCRIPT execute: '{script:gauges.script}'"}))
         << detailLines().join('\n').toStdString();
     EXPECT_TRUE(messages.texts(QtCriticalMsg).isEmpty()) << messages.texts().join('\n').toStdString();
     EXPECT_EQ(signal("motor.speed")->getValue().toUInt(), 1500u);
@@ -436,7 +437,9 @@ TEST_F(ScriptRun, DataRoadMatchEventRebindingItsSignals)
       <interface>
         <port plugin="PCom_Loopback::loopbackId" connect="true" reply-id-offset="16"/>
         <messages>
-          <message id="0x100" dir="tx" interval="0.005" length="2" send-on-new-data="true"><field name="speed" bit-pos="0"/></message>
+          <message id="0x100" dir="tx" interval="0.005" length="2" send-on-new-data="true">
+            <field name="speed" bit-pos="0"/>
+          </message>
           <message id="0x110" dir="rx"><field name="back" bit-pos="0"/></message>
         </messages>
       </interface>
