@@ -15,7 +15,11 @@ bool ScriptFile::read(const QString& path, QString& text)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > maximumSize)
         return false;
-    const QByteArray bytes = file.read(maximumSize);
+    // readAll, not read(maximumSize): that would reserve the whole maximum
+    // for every script. The file may have grown since its size was read.
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() > maximumSize)
+        return false;
     // A read that breaks off is no script either, not half of one.
     if (file.error() != QFileDevice::NoError)
         return false;

@@ -6,8 +6,8 @@
 #include <QString>
 
 // Reads a script file of the project's script language the one way every
-// caller does: regular files only, the bytes up to the first zero byte,
-// decoded as UTF-8.
+// caller does: regular files of at most 16 MiB only, the bytes up to the
+// first zero byte, decoded as UTF-8.
 class QVKAVRIO_EXPORT ScriptFile
 {
 public:

@@ -67,7 +67,10 @@ void ScriptExecutor::run(const QString& script)
 
 bool ScriptExecutor::runFile(const QString& path)
 {
-    const QString file = ScriptFile::identity(path);
+    // Spelled the same way every time (absolute, without "." and ".."),
+    // without asking the file system: a link to a running file still ends
+    // at the depth bound.
+    const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     if (runningFiles.contains(file)) {
         critical(QStringLiteral("SCRIPT: '%1' is running already and is not run again").arg(path));
         return false;

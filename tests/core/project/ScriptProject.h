@@ -1,0 +1,136 @@
+#ifndef SCRIPTPROJECT_H
+#define SCRIPTPROJECT_H
+
+// A workbench (main window, central object) opening real project files from
+// a temporary folder, for the script and action tests, and a watchdog that
+// ends a test program stuck in a script that never stops.
+#include "ConfigHandler.h"
+#include "DataItemPool.h"
+#include "DataMap.h"
+#include "GuiItemPool.h"
+#include "LogCapture.h"
+#include "MessageCapture.h"
+#include "PluginManager.h"
+#include "../model/QtPrinters.h"
+#include "Plugin_GuiItem_Widget.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QMainWindow>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+// Aborts the program with a message when it lives longer than its limit:
+// runs are synchronous on the GUI thread, so only another thread can tell
+// that one never ends.
+class Watchdog
+{
+public:
+    explicit Watchdog(const char* what, std::chrono::seconds limit = std::chrono::seconds(60))
+        : thread([this, what, limit] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!condition.wait_for(lock, limit, [this] { return done; })) {
+                std::fprintf(stderr, "Watchdog: '%s' did not end within its limit\n", what);
+                std::abort();
+            }
+        })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        condition.notify_one();
+        thread.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool done = false;
+    std::thread thread;
+};
+
+inline bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// "<root version="2.38">" around the sections given.
+inline QByteArray projectText(const QByteArray& sections)
+{
+    return "<root version=\"2.38\">" + sections + "</root>";
+}
+
+// Public: the rows of data-driven tests check through it.
+class ScriptProject : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        userWidget = new QWidget();
+        userWidget->setLayout(new QVBoxLayout());
+        window.setCentralWidget(userWidget);
+        window.resize(800, 600);
+        map = std::make_unique<DataMap>(&window, userWidget, &parser);
+    }
+
+    void TearDown() override
+    {
+        map.reset();
+        PluginManager::unloadAll();
+    }
+
+    QString path(const QString& name) const { return folder.filePath(name); }
+
+    // Writes the project file and opens it as the main window does.
+    bool open(const QByteArray& sections, const QString& name = QStringLiteral("project.Kavrio"))
+    {
+        if (!writeFile(path(name), projectText(sections)))
+            return false;
+        const bool loaded = map->load(path(name));
+        map->setupAction();
+        QCoreApplication::processEvents();
+        messages.clear();
+        log.clear();
+        return loaded;
+    }
+
+    ConfigHandler* root() const { return map->getConfigHandler(); }
+
+    DataItem* signal(const char* path) const { return root()->getDataItem(QString::fromLatin1(path)); }
+
+    Plugin_GuiItem_Widget* item(const char* id) const
+    {
+        return root()->layout ? root()->layout->findChild<Plugin_GuiItem_Widget*>(QString::fromLatin1(id)) : nullptr;
+    }
+
+    // The info lines of the executor's detail level, in order.
+    QStringList detailLines() const { return messages.texts(QtInfoMsg).filter(QRegularExpression("^\\[2\\]")); }
+
+    QTemporaryDir folder;
+    QMainWindow window;
+    QWidget* userWidget = nullptr;
+    QCommandLineParser parser;
+    LogCapture log;
+    MessageCapture messages;
+    std::unique_ptr<DataMap> map;
+};
+
+#endif // SCRIPTPROJECT_H
