@@ -18,22 +18,6 @@
 class QPainter;
 class xyGraph;
 
-// Rounds a pixel coordinate half up, as qRound does, after clamping it to a
-// range that the painter and int both take (far outside any screen); NaN
-// becomes 0. Inline: it runs for every point of every trace.
-inline int xyGraphRound(double value)
-{
-    constexpr double pixelLimit = 1e7;
-    if (!(value == value))
-        return 0;
-    value = value < -pixelLimit ? -pixelLimit : (value > pixelLimit ? pixelLimit : value);
-    // floor(value + 0.5), which is what qRound gives for every value in
-    // range: truncation, one less where it went up.
-    const double shifted = value + 0.5;
-    const int truncated = int(shifted);
-    return truncated - (double(truncated) > shifted ? 1 : 0);
-}
-
 // One plotted trace of the canvas xyGraph: a bounded buffer of points (x in
 // seconds or samples, y the value), the pen it is drawn with, its own offset
 // and scale, the number format of its legend value and the painter path

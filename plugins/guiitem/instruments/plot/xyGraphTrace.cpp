@@ -1,11 +1,5 @@
 #include "xyGraphTrace.h"
 
-namespace {
-
-// As far as a pixel goes when placed (xyGraphTransform::place clamps).
-constexpr int pixelLimit = 10000000;
-
-} // namespace
 
 void xyGraphTrace::clear()
 {
@@ -37,7 +31,7 @@ void xyGraphTrace::update(const xyGraphPoints& points, quint64 firstIndex, const
         bool inRange = true;
         for (Column& column : columns) {
             column.x += step;
-            inRange = inRange && std::abs(column.x) <= pixelLimit;
+            inRange = inRange && std::abs(column.x) <= int(xyGraphPixelLimit);
         }
         built.bx += wholePixels;
         if (!inRange) {

@@ -15,6 +15,25 @@
 #include <emmintrin.h>
 #endif
 
+// How far from the plot a pixel coordinate may lie: far outside any screen,
+// well inside what int and the painter's fixed-point coordinates take.
+constexpr double xyGraphPixelLimit = 1e7;
+
+// Rounds a pixel coordinate half up, as qRound does, after clamping it to
+// xyGraphPixelLimit; NaN becomes 0. Inline: it runs for every grid line and
+// every point of a trace.
+inline int xyGraphRound(double value)
+{
+    if (!(value == value))
+        return 0;
+    value = value < -xyGraphPixelLimit ? -xyGraphPixelLimit : (value > xyGraphPixelLimit ? xyGraphPixelLimit : value);
+    // floor(value + 0.5), which is what qRound gives for every value in
+    // range: truncation, one less where it went up.
+    const double shifted = value + 0.5;
+    const int truncated = int(shifted);
+    return truncated - (double(truncated) > shifted ? 1 : 0);
+}
+
 // A channel's transform from values to plot pixels: px = x * kx + bx,
 // py = y * ky + by, rounded half up (qRound) after clamping to a range that
 // int and the painter take.
@@ -30,8 +49,8 @@ struct xyGraphTransform
     // through one SSE2 register without a branch.
     bool place(const QPointF& point, int& x, int& y) const
     {
-        constexpr double limit = 1e7;
 #if defined(__SSE2__)
+        constexpr double limit = xyGraphPixelLimit;
         static_assert(sizeof(QPointF) == 2 * sizeof(double), "a point is two coordinates");
         const __m128d in = _mm_loadu_pd(reinterpret_cast<const double*>(&point));
         if (_mm_movemask_pd(_mm_cmpeq_pd(_mm_sub_pd(in, in), _mm_setzero_pd())) != 3)
@@ -48,8 +67,8 @@ struct xyGraphTransform
 #else
         if (!std::isfinite(point.x()) || !std::isfinite(point.y()))
             return false;
-        x = round(point.x() * kx + bx, limit);
-        y = round(point.y() * ky + by, limit);
+        x = xyGraphRound(point.x() * kx + bx);
+        y = xyGraphRound(point.y() * ky + by);
         return true;
 #endif
     }
@@ -62,16 +81,6 @@ struct xyGraphTransform
         return QPoint(x, y);
     }
 
-private:
-    static int round(double value, double limit)
-    {
-        if (std::isnan(value))
-            return 0;
-        value = value < -limit ? -limit : (value > limit ? limit : value);
-        const double shifted = value + 0.5;
-        const int truncated = int(shifted);
-        return truncated - (double(truncated) > shifted ? 1 : 0);
-    }
 };
 
 // The thinned form of a solid trace: consecutive points in one pixel column
