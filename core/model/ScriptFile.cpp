@@ -48,10 +48,3 @@ bool ScriptFile::load(const QString& name, const QString& folder, const QString&
     }
     return true;
 }
-
-QString ScriptFile::identity(const QString& path)
-{
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
-}

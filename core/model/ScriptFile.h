@@ -24,9 +24,6 @@ public:
     // folder to be found in (it would be looked up from the root of the file
     // system). An empty name reads nothing, quietly.
     static bool load(const QString& name, const QString& folder, const QString& announcement, QString& text);
-    // One name for one file however a path spells it (links, "..", "."):
-    // its canonical path, or its absolute path while it does not exist.
-    static QString identity(const QString& path);
 };
 
 #endif // SCRIPTFILE_H

@@ -11,7 +11,6 @@
 #include "QvXmlStore.h"
 #include "QvXmlStore_Node.h"
 #include "ScriptExecutor.h"
-#include "ScriptFile.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -26,6 +25,15 @@
 #include <QtDebug>
 
 namespace {
+
+// One name for one project file however a path spells it (links, "..",
+// "."): its canonical path, or its absolute path while it does not exist.
+QString projectFileIdentity(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
 
 const QString keyVersion = QStringLiteral("version");
 
@@ -487,7 +495,7 @@ bool ConfigHandler::load(QWidget* parent, QString path)
 {
     // A load its predecessor's scripts asked for goes on with their chain;
     // any other starts a new one.
-    const QString chained = ScriptFile::identity(path);
+    const QString chained = projectFileIdentity(path);
     if (chainedRequests.removeOne(chained))
         loadChain.append(chained);
     else
@@ -728,7 +736,7 @@ void ConfigHandler::guiById(QString idPattern, QString property, QString value)
 
 void ConfigHandler::requestProjectLoad(const QString& path)
 {
-    const QString file = ScriptFile::identity(path);
+    const QString file = projectFileIdentity(path);
     if (loading) {
         if (loadChain.contains(file)) {
             qCritical().noquote()

@@ -201,14 +201,14 @@ void xyGraph::layoutChannels()
         plotRect = QRect(QPoint(0, 0), QPoint(widgetWidth - 1, widgetHeight - 1));
     }
 
-    view.width = plotRect.width();
-    view.height = plotRect.height();
+    // In multi-channel mode every strip is a view of its own height.
+    QRect viewRect(0, 0, plotRect.width(), plotRect.height());
     if (multiChannel) {
         const int strips = qMax(visibleCount, 1);
         stripHeight = qMax((plotRect.height() - (strips + 1) * sy) / strips, itemHeight);
-        view.height = stripHeight;
+        viewRect.setHeight(stripHeight);
     }
-    view.rebuildGrid();
+    view.setSize(viewRect);
     for (xyGraphChannel* channel : qAsConst(channels))
         channel->rebuild = true;
 }

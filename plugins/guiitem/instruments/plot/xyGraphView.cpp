@@ -1,7 +1,5 @@
 #include "xyGraphView.h"
 
-#include "xyGraph.h"
-
 #include <cmath>
 
 namespace {
@@ -25,16 +23,6 @@ void xyGraphView::setSize(const QRect& rect)
     width = rect.width();
     height = rect.height();
     rebuildGrid();
-}
-
-void xyGraphView::setDivisions(int x, int y)
-{
-    divisionsX = x;
-    divisionsY = y;
-    if (owner) {
-        owner->layoutChannels();
-        owner->update();
-    }
 }
 
 QPoint xyGraphView::gridToPixel(QPointF grid) const

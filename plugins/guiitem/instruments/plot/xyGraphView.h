@@ -26,8 +26,6 @@ public:
 
     // width = x2 - x1 + 1, height = y2 - y1 + 1; rebuilds the grid.
     void setSize(const QRect& rect);
-    // Stores the divisions and lets the canvas lay out and repaint.
-    void setDivisions(int x, int y);
 
     // Division units to plot pixels, and back without rounding.
     QPoint gridToPixel(QPointF grid) const;
