@@ -1,9 +1,12 @@
 #include "MainWindow.h"
 
+#include "AboutDialog.h"
 #include "DataMap.h"
 #include "LogBox.h"
 #include "MessageHandler.h"
+#include "Platform.h"
 #include "QvLog.h"
+#include "TestInterface.h"
 #include "Version.h"
 
 #include <QAction>
@@ -12,6 +15,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenuBar>
@@ -28,6 +32,34 @@
 namespace {
 // The recent-files list never holds more entries than this after an update.
 constexpr int maxRecentFiles = 10;
+
+// The built-in styles, in the order of their actions.
+const QStringList builtInStyles = {QStringLiteral("default"), QStringLiteral("blue"), QStringLiteral("lumeno")};
+
+QString builtInStyleFile(const QString& name)
+{
+    return QStringLiteral(":/stylesheet-%1.qss").arg(name);
+}
+
+// Only a resource or a regular file counts as a style sheet that opens: a
+// device, a FIFO or a socket could block the read or never end it.
+bool openStyleFile(QFile& file)
+{
+    if (!file.fileName().startsWith(QLatin1String(":/")) && !QFileInfo(file.fileName()).isFile())
+        return false;
+    return file.open(QIODevice::ReadOnly);
+}
+
+// A style sheet's text: the UTF-8 bytes up to the first NUL byte.
+QString readStyleText(QFile& file)
+{
+    QByteArray bytes = file.readAll();
+    file.close();
+    const int end = bytes.indexOf('\0');
+    if (end >= 0)
+        bytes.truncate(end);
+    return QString::fromUtf8(bytes);
+}
 } // namespace
 
 // The widgets of the window's form, by the object names style sheets and
@@ -87,12 +119,11 @@ MainWindow::MainWindow(QCommandLineParser* parser, QWidget* parent)
     createActions();
     createMenus();
     updateActions();
-    loadStyleFromCommandLine(parser);
-    applyStyleSheet();
+    applyStyleSheet(loadStyleFromCommandLine(parser));
     loadFileFromCommandLine(parser);
     readSettings();
     dataMap->captureState();
-    createAboutDialog();
+    aboutDialog = new AboutDialog(this);
 }
 
 MainWindow::~MainWindow()
@@ -110,8 +141,11 @@ MainWindow::~MainWindow()
     delete logSink;
     logSink = nullptr;
     if (testPluginLoader) {
+        // Deleted at once: the window usually goes after the event loop has
+        // ended, when a deferred delete would never run.
         testPluginLoader->unload();
         delete testPluginLoader;
+        testPluginLoader = nullptr;
     }
     delete ui;
 }
@@ -160,8 +194,6 @@ void MainWindow::buildForm()
     QMetaObject::connectSlotsByName(this);
 }
 
-// Style and About actions, and the test plug-in's "Run test", come with the
-// style sheets and the About dialog; until then the window offers none.
 void MainWindow::createActions()
 {
     newAction = new QAction(QIcon(QStringLiteral(":/images/open-in-new.png")), tr("&New Configuration..."), this);
@@ -197,10 +229,16 @@ void MainWindow::createActions()
     exitAction->setStatusTip(tr("Exit the application"));
     connect(exitAction, &QAction::triggered, this, &MainWindow::close);
 
+    aboutAction = new QAction(tr("&About"), this);
+    aboutAction->setStatusTip(tr("Show the application's About box"));
+    connect(aboutAction, &QAction::triggered, this, &MainWindow::about);
+
     editModeAction = new QAction(tr("Edit Mode"), this);
     editModeAction->setCheckable(true);
     editModeAction->setStatusTip(tr("Toggle edit mode"));
     connect(editModeAction, &QAction::triggered, this, &MainWindow::toggleEditMode);
+
+    loadTestPlugin();
 
     resetWindowsAction = new QAction(tr("Reset Windows"), this);
     resetWindowsAction->setStatusTip(tr("Reset windows"));
@@ -209,6 +247,49 @@ void MainWindow::createActions()
     deleteHistoryAction = new QAction(tr("Delete History"), this);
     deleteHistoryAction->setStatusTip(tr("Delete History"));
     connect(deleteHistoryAction, &QAction::triggered, this, &MainWindow::deleteHistory);
+
+    defaultStyleAction = new QAction(tr("Default"), this);
+    defaultStyleAction->setCheckable(true);
+    blueStyleAction = new QAction(tr("Blue"), this);
+    blueStyleAction->setCheckable(true);
+    lumenoStyleAction = new QAction(tr("Lumeno"), this);
+    lumenoStyleAction->setCheckable(true);
+    styleGroup = new QActionGroup(this);
+    styleGroup->setExclusive(true);
+    styleGroup->addAction(defaultStyleAction);
+    styleGroup->addAction(blueStyleAction);
+    styleGroup->addAction(lumenoStyleAction);
+    connect(styleGroup, &QActionGroup::triggered, this, &MainWindow::onChangeStyle);
+}
+
+void MainWindow::loadTestPlugin()
+{
+    const QString path =
+        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(Platform::pluginFileName(QStringLiteral("kavrioTest.dll")));
+    testPluginLoader = new QPluginLoader();
+    testPluginLoader->setFileName(path);
+    if (testPluginLoader->load()) {
+        qInfo().noquote() << QStringLiteral("Plugin loaded: %1").arg(path);
+        runTestAction = new QAction(tr("Run test"), this);
+        connect(runTestAction, &QAction::triggered, this, &MainWindow::runTest);
+    } else {
+        qDebug().noquote() << QStringLiteral("Plugin could not be loaded: %1").arg(path);
+    }
+}
+
+void MainWindow::runTest()
+{
+    QObject* instance = testPluginLoader ? testPluginLoader->instance() : nullptr;
+    if (!instance)
+        return;
+    if (auto* test = qobject_cast<TestInterface*>(instance))
+        test->runTest();
+}
+
+void MainWindow::about()
+{
+    aboutDialog->setVersionText(Version(2, 38, 0).toString());
+    aboutDialog->show();
 }
 
 void MainWindow::createMenus()
@@ -235,10 +316,13 @@ void MainWindow::createMenus()
     viewMenu = menuBar()->addMenu(tr("View"));
     viewMenu->addAction(logDock->toggleViewAction());
     viewMenu->addAction(resetWindowsAction);
+    stylesMenu = viewMenu->addMenu(tr("Styles"));
+    stylesMenu->addAction(defaultStyleAction);
+    stylesMenu->addAction(blueStyleAction);
+    stylesMenu->addAction(lumenoStyleAction);
 
     helpMenu = menuBar()->addMenu(tr("&Help"));
-    if (aboutAction)
-        helpMenu->addAction(aboutAction);
+    helpMenu->addAction(aboutAction);
 
     dataMap->setMenu(optionsMenu, helpMenu, viewMenu);
 }
@@ -400,9 +484,59 @@ void MainWindow::deleteHistory()
     rebuildRecentFilesMenu();
 }
 
-void MainWindow::loadStyleFromCommandLine(QCommandLineParser*) {}
+QString MainWindow::loadStyle(const QString& option)
+{
+    ui->logo->hide();
+    QFile file;
+    bool opened = false;
+    if (!option.isEmpty()) {
+        const int builtIn = builtInStyles.indexOf(option);
+        if (builtIn >= 0) {
+            file.setFileName(builtInStyleFile(option));
+            styleGroup->actions().at(builtIn)->setChecked(true);
+            if (option == QLatin1String("lumeno"))
+                ui->logo->show();
+        } else if (!option.startsWith(QLatin1String(":/")) && QFile::exists(option)) {
+            file.setFileName(option);
+        } else {
+            qWarning("Invalid style option");
+        }
+        if (!file.fileName().isEmpty())
+            opened = openStyleFile(file);
+    }
+    if (!opened) {
+        file.setFileName(builtInStyleFile(builtInStyles.constFirst()));
+        defaultStyleAction->setChecked(true);
+        opened = file.open(QIODevice::ReadOnly);
+    }
+    return opened ? readStyleText(file) : QString();
+}
 
-void MainWindow::applyStyleSheet() {}
+QString MainWindow::loadStyleFromCommandLine(QCommandLineParser* parser)
+{
+    const QString option = QStringLiteral("kavrio-stylesheet");
+    return loadStyle(parser->isSet(option) ? parser->value(option) : QString());
+}
+
+void MainWindow::applyStyleSheet(const QString& text)
+{
+    setStyleSheet(text);
+    if (dataMap)
+        dataMap->refreshStyle();
+}
+
+void MainWindow::onChangeStyle(QAction* action)
+{
+    ui->logo->hide();
+    const int index = styleGroup->actions().indexOf(action);
+    if (index < 0)
+        return;
+    action->setChecked(true);
+    if (action == lumenoStyleAction)
+        ui->logo->show();
+    QFile file(builtInStyleFile(builtInStyles.at(index)));
+    applyStyleSheet(file.open(QIODevice::ReadOnly) ? readStyleText(file) : QString());
+}
 
 void MainWindow::loadFileFromCommandLine(QCommandLineParser* parser)
 {
@@ -455,14 +589,15 @@ void MainWindow::writeSettings()
     settings.remove(QStringLiteral("size"));
 }
 
-void MainWindow::createAboutDialog() {}
-
 void MainWindow::onMessage(QString text, bool criticalDialog)
 {
     showMessage(text, criticalDialog);
 }
 
-void MainWindow::onLoadStyleSheet(QString) {}
+void MainWindow::onLoadStyleSheet(QString path)
+{
+    applyStyleSheet(loadStyle(path));
+}
 
 void MainWindow::onStateChanged(QString text)
 {
@@ -478,6 +613,25 @@ void MainWindow::resizeEvent(QResizeEvent* event)
         sizeLabel.setText(QStringLiteral("%1, %2").arg(event->size().width()).arg(event->size().height()));
     else
         sizeLabel.clear();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // A message shown while the window was hidden (the project of the
+    // command line) leaves the status labels visible, and it is drawn over
+    // them. Shown again once the window is up, it hides them for its time.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const QString message = statusBar()->currentMessage();
+            if (message.isEmpty())
+                return;
+            // The status bar ignores the same message shown twice.
+            statusBar()->clearMessage();
+            statusBar()->showMessage(message, 2000);
+        },
+        Qt::QueuedConnection);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

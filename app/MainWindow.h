@@ -41,7 +41,10 @@ public slots:
     void saveAsConfiguration();
     void closeConfiguration();
     void openLastConfiguration(QAction* action);
+    void onChangeStyle(QAction* action);
+    void about();
     void toggleEditMode();
+    void runTest();
     void resetWindows();
     void deleteHistory();
     void onLoadStyleSheet(QString path);
@@ -52,6 +55,7 @@ public slots:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
     // The modal questions of the commands. Tests answer them by overriding
     // these; the window itself asks the user with Qt's standard dialogs.
@@ -68,12 +72,18 @@ private:
     void rebuildRecentFilesMenu();
     void updateRecentFiles(const QString& path);
     void loadFile(const QString& path);
-    void loadStyleFromCommandLine(QCommandLineParser* parser);
-    void applyStyleSheet();
+    // Resolves a style option (a built-in name, a file path, or empty) to
+    // its style sheet text, checking its action and showing the logo as
+    // the style asks.
+    QString loadStyle(const QString& option);
+    QString loadStyleFromCommandLine(QCommandLineParser* parser);
+    // Sets the text on the window and has every panel item re-apply its own
+    // sheet; an empty text removes the style.
+    void applyStyleSheet(const QString& text);
+    void loadTestPlugin();
     void loadFileFromCommandLine(QCommandLineParser* parser);
     void readSettings();
     void writeSettings();
-    void createAboutDialog();
 
     MainWindowForm* ui = nullptr;
     DataMap* dataMap = nullptr;
