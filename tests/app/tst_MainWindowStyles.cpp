@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -260,6 +261,8 @@ TEST_F(Styles, SampleProjectShowsEachStylesColours)
     QCoreApplication::processEvents();
     auto* panel = window->findChild<GuiItemPool*>();
     ASSERT_NE(panel, nullptr);
+    // The pictures show the panel, not the passing "Configuration loaded.".
+    window->statusBar()->clearMessage();
 
     const struct
     {
