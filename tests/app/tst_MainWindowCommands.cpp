@@ -3,6 +3,8 @@
 #include "CommandLine.h"
 #include "DataMap.h"
 #include "MainWindow.h"
+#include "QtPrinters.h"
+#include "SettingsHome.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,25 +26,10 @@
 #include <memory>
 #include <ostream>
 
-// Readable failures: paths are printed as text.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
-// Every settings store of this program lives in a folder of its own. Qt fixes
-// the folder when settings are first used, so it is chosen before main().
-QTemporaryDir& configHome()
-{
-    static QTemporaryDir folder;
-    return folder;
-}
-const bool configHomeChosen = [] {
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome().path()));
-    return true;
-}();
+const QString configHome = settingsHome();
 
 // The window with its modal questions answered by the test: file dialogs
 // take the next prepared answer, message boxes are recorded and answered.
@@ -94,7 +81,7 @@ class Commands : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(configHomeChosen && configHome().isValid());
+        ASSERT_FALSE(configHome.isEmpty());
         ASSERT_TRUE(projects.isValid());
         // The names the window keys its settings by; each test starts empty.
         QCoreApplication::setOrganizationName(QStringLiteral("Brevanta"));
@@ -379,7 +366,7 @@ TEST_F(Commands, MissingFileAsksWhetherToForgetIt)
 TEST_F(Commands, SettingsAreWrittenOnCloseAndRestoredOnRestart)
 {
     // The store is the test's own folder, never the user's.
-    EXPECT_TRUE(QSettings().fileName().startsWith(configHome().path() + "/")) << QSettings().fileName().toStdString();
+    EXPECT_TRUE(QSettings().fileName().startsWith(configHome + "/")) << QSettings().fileName().toStdString();
 
     // Without settings: no edit mode, no history, the home folder.
     TestWindow* first = makeWindow();

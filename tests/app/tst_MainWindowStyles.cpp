@@ -8,6 +8,8 @@
 #include "GuiItemPool.h"
 #include "LogBox.h"
 #include "MainWindow.h"
+#include "QtPrinters.h"
+#include "SettingsHome.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -32,16 +34,7 @@
 
 namespace {
 
-QTemporaryDir& configHome()
-{
-    static QTemporaryDir folder;
-    return folder;
-}
-
-const bool configHomeChosen = [] {
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome().path()));
-    return true;
-}();
+const QString configHome = settingsHome();
 
 QString resourceText(const QString& name)
 {
@@ -55,7 +48,7 @@ class Styles : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(configHomeChosen && configHome().isValid() && files.isValid());
+        ASSERT_TRUE(!configHome.isEmpty() && files.isValid());
         QSettings().clear();
     }
 

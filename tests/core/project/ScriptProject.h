@@ -11,7 +11,7 @@
 #include "LogCapture.h"
 #include "MessageCapture.h"
 #include "PluginManager.h"
-#include "../model/QtPrinters.h"
+#include "QtPrinters.h"
 #include "Plugin_GuiItem_Widget.h"
 
 #include <QCommandLineParser>

@@ -1,5 +1,6 @@
 #include "ConfigData.h"
 #include "MessageCapture.h"
+#include "QtPrinters.h"
 #include "Version.h"
 
 #include <QDir>
@@ -14,16 +15,6 @@
 #include <ostream>
 
 #include <sys/stat.h>
-
-// Lets GoogleTest print Qt texts in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toUtf8().constData() << '"';
-}
-inline void PrintTo(const QStringList& list, std::ostream* os)
-{
-    *os << "{\"" << list.join(QStringLiteral("\", \"")).toUtf8().constData() << "\"}";
-}
 
 namespace {
 

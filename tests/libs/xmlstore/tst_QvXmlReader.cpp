@@ -1,4 +1,4 @@
-#include "QStringPrinter.h"
+#include "QtPrinters.h"
 #include "QvXmlReader.h"
 #include "QvXmlStore_Node.h"
 

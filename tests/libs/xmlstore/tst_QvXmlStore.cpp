@@ -1,5 +1,5 @@
 #include "LogCapture.h"
-#include "QStringPrinter.h"
+#include "QtPrinters.h"
 #include "QvXmlReader.h"
 #include "QvXmlStore.h"
 #include "QvXmlStore_Node.h"
