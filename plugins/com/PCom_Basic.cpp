@@ -1,11 +1,14 @@
 #include "PCom_Basic.h"
 
+#include "PCom_CanBus_Device.h"
 #include "PCom_Com_Device.h"
 
 Plugin_Com_Device* PCom_Basic::createDevice(ComInterface* comInterface, QString kind)
 {
     if (kind.isEmpty() || kind == QLatin1String("com"))
         return new PCom_Com_Device(this, comInterface);
+    if (kind == QLatin1String("canBus"))
+        return new PCom_CanBus_Device(this, comInterface);
     return nullptr;
 }
 
@@ -22,4 +25,5 @@ QString PCom_Basic::getPluginName()
 void PCom_Basic::createDevices(QList<Plugin_Com_Device*>& devices)
 {
     devices.append(new PCom_Com_Device(this, nullptr));
+    devices.append(new PCom_CanBus_Device(this, nullptr));
 }

@@ -47,10 +47,17 @@ Plugin_Com_Device* ComFixture::device(const QString& kind)
 
 Plugin_Com_Port* ComFixture::serialPort()
 {
-    Plugin_Com_Device* owner = device();
-    Plugin_Com_Port* port = owner->createPort();
-    ports.append(qMakePair(owner, port));
-    return port;
+    return makePort(QStringLiteral("com"));
+}
+
+Plugin_Com_Port* ComFixture::makePort(const QString& kind)
+{
+    Plugin_Com_Device* owner = device(kind);
+    if (!owner)
+        return nullptr;
+    Plugin_Com_Port* made = owner->createPort();
+    ports.append(qMakePair(owner, made));
+    return made;
 }
 
 QStringList ComFixture::portErrors() const

@@ -20,6 +20,11 @@ class Plugin_Com_Port;
 // Devices made through device() are handed back to the plug-in at the end.
 class ComFixture : public ::testing::Test
 {
+public:
+    // Lets the event loop run until the condition holds; false after the
+    // limit (a guard against a hang, not a speed check).
+    static bool waitFor(const std::function<bool()>& condition, int limitMs = 10000);
+
 protected:
     // Forgets the plug-in's loader after each suite, as the workbench does
     // when it ends.
@@ -33,12 +38,11 @@ protected:
     // A serial port on a device of its own, owned by the fixture.
     Plugin_Com_Port* serialPort();
 
-    // Error lines of the log that the port wrote.
-    QStringList portErrors() const;
+    // A port of the kind on a device of its own, owned by the fixture.
+    Plugin_Com_Port* makePort(const QString& kind);
 
-    // Lets the event loop run until the condition holds; false after the
-    // limit (a guard against a hang, not a speed check).
-    static bool waitFor(const std::function<bool()>& condition, int limitMs = 10000);
+    // Error lines of the log that the serial port wrote.
+    QStringList portErrors() const;
 
     std::unique_ptr<LogCapture> log;
 

@@ -1,5 +1,5 @@
 // The plug-in as the workbench meets it: the file in the build's plug-in
-// folder, its metadata, the root object's casts and factory, and the serial
+// folder, its metadata, the root object's casts and factory, and each
 // kind's resources and help.
 #include "ComFixture.h"
 
@@ -46,67 +46,82 @@ TEST_F(ComFixture, RootObjectAnswersItsCasts)
     EXPECT_EQ(root->qt_metacast("PGuiItem_Basic"), nullptr);
 }
 
-class CreateDeviceKinds : public ComFixture, public ::testing::WithParamInterface<std::pair<const char*, bool>>
+class CreateDeviceKinds : public ComFixture, public ::testing::WithParamInterface<std::pair<const char*, const char*>>
 {
 };
 
+// The second entry is the display name of the device made, null when the
+// kind gives none.
 TEST_P(CreateDeviceKinds, MakesOnlyTheKindsBuiltSoFar)
 {
     const QString kind = QString::fromLatin1(GetParam().first);
     Plugin_Com_Device* made = device(kind);
-    EXPECT_EQ(made != nullptr, GetParam().second) << kind.toStdString();
+    ASSERT_EQ(made != nullptr, GetParam().second != nullptr) << kind.toStdString();
     if (made) {
-        EXPECT_EQ(made->getDisplayName(), QStringLiteral("COM port"));
+        EXPECT_EQ(made->getDisplayName(), QString::fromLatin1(GetParam().second));
         EXPECT_EQ(made->getPlugin(), plugin());
     }
 }
 
-// The other kinds of the plug-in are not built yet and give null, like any
-// unknown kind; the comparison is case-sensitive.
+// The kinds not built yet give null, like any unknown kind; the comparison
+// is case-sensitive.
 INSTANTIATE_TEST_SUITE_P(Kinds, CreateDeviceKinds,
-                         ::testing::Values(std::make_pair("com", true), std::make_pair("", true),
-                                           std::make_pair("Com", false), std::make_pair("canBus", false),
-                                           std::make_pair("tcpServer", false), std::make_pair("tcpClient", false),
-                                           std::make_pair("udpClient", false), std::make_pair("peakCan", false),
-                                           std::make_pair("com ", false)));
+                         ::testing::Values(std::make_pair("com", "COM port"), std::make_pair("", "COM port"),
+                                           std::make_pair("canBus", "CAN bus"), std::make_pair("Com", nullptr),
+                                           std::make_pair("canbus", nullptr), std::make_pair("tcpServer", nullptr),
+                                           std::make_pair("tcpClient", nullptr), std::make_pair("udpClient", nullptr),
+                                           std::make_pair("peakCan", nullptr), std::make_pair("com ", nullptr)));
 
 TEST_F(ComFixture, CreateDevicesAppendsTemplatesAfterExistingEntries)
 {
     Plugin_Com_Device* existing = device();
     QList<Plugin_Com_Device*> list{existing};
     plugin()->createDevices(list);
-    ASSERT_EQ(list.size(), 2);
+    ASSERT_EQ(list.size(), 3);
     EXPECT_EQ(list.first(), existing);
     EXPECT_EQ(list.at(1)->getDisplayName(), QStringLiteral("COM port"));
-    EXPECT_EQ(list.at(1)->getComInterface(), nullptr);
-    plugin()->deleteDevice(list.at(1));
+    EXPECT_EQ(list.at(2)->getDisplayName(), QStringLiteral("CAN bus"));
+    for (int i = 1; i < list.size(); ++i) {
+        EXPECT_EQ(list.at(i)->getComInterface(), nullptr);
+        plugin()->deleteDevice(list.at(i));
+    }
     plugin()->deleteDevice(nullptr);
 }
 
-TEST_F(ComFixture, SerialKindHasHelpAndIcon)
+class KindResources : public ComFixture, public ::testing::WithParamInterface<std::pair<const char*, const char*>>
 {
-    Plugin_Com_Device* com = device();
-    EXPECT_EQ(com->getDocPath(), QStringLiteral(":/PCom_Basic/com"));
-    QFile brief(com->getDocBriefPath());
+};
+
+TEST_P(KindResources, HelpAndIconInTheKindsFolder)
+{
+    Plugin_Com_Device* made = device(QString::fromLatin1(GetParam().first));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->getDocPath(), QStringLiteral(":/PCom_Basic/") + QString::fromLatin1(GetParam().first));
+    QFile brief(made->getDocBriefPath());
     ASSERT_TRUE(brief.open(QIODevice::ReadOnly));
-    EXPECT_EQ(brief.readAll(), QByteArray("COM port"));
-    QFile main(com->getDocMainPath());
+    EXPECT_EQ(brief.readAll(), QByteArray(GetParam().second));
+    QFile main(made->getDocMainPath());
     ASSERT_TRUE(main.open(QIODevice::ReadOnly));
     const QByteArray page = main.readAll();
     for (const char* placeholder : {"${name}", "${icon}", "${brief}", "${properties}"})
         EXPECT_TRUE(page.contains(placeholder)) << placeholder;
-    EXPECT_FALSE(QPixmap(com->getIconPath()).isNull());
+    EXPECT_FALSE(QPixmap(made->getIconPath()).isNull());
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, KindResources,
+                         ::testing::Values(std::make_pair("com", "COM port"), std::make_pair("canBus", "CAN bus")));
 
 TEST_F(ComFixture, PropertyDocOfTemplateOpensNothing)
 {
     QList<Plugin_Com_Device*> list;
     plugin()->createDevices(list);
-    ASSERT_EQ(list.size(), 1);
-    const QString doc = list.first()->getChildPropertyDoc(Version(2, 12, 0));
-    EXPECT_TRUE(doc.contains(QStringLiteral("Port object")));
-    EXPECT_TRUE(doc.contains(QStringLiteral("baudrate")));
-    EXPECT_TRUE(doc.contains(QStringLiteral("Open / close the port")));
-    EXPECT_TRUE(portErrors().isEmpty());
-    plugin()->deleteDevice(list.first());
+    ASSERT_EQ(list.size(), 2);
+    for (Plugin_Com_Device* templateDevice : qAsConst(list)) {
+        const QString doc = templateDevice->getChildPropertyDoc(Version(2, 12, 0));
+        EXPECT_TRUE(doc.contains(QStringLiteral("Port object")));
+        EXPECT_TRUE(doc.contains(QStringLiteral("baudrate")));
+        EXPECT_TRUE(doc.contains(QStringLiteral("Open / close the port")));
+        plugin()->deleteDevice(templateDevice);
+    }
+    EXPECT_TRUE(log->texts(QvLog_Interface::Type_error).isEmpty());
 }

@@ -1,0 +1,254 @@
+// The CAN bus port's receive path: frames a peer writes on Qt's virtual CAN
+// bus, read by the real PCom_Basic "canBus" port (loaded from the plug-in
+// folder) of a project-shaped interface, through an rx message of eight
+// one-byte fields into their signals and on to an owner of the first one.
+// The same run sends the same frames to a bare QCanBusDevice reader on the
+// same bus; the rounds alternate, so both see the same machine. Both readers
+// check that every frame arrives once and in order.
+//
+// The virtual bus's server runs in this process, as in the workbench when it
+// opens the first device; no other process may use the bus meanwhile.
+#include "DataItem.h"
+#include "PluginManager.h"
+#include "Plugin_Com_Port.h"
+#include "Signal_PortIn.h"
+#include "Signal_PortOwner.h"
+#include "TestProject.h"
+
+#include <QApplication>
+#include <QCanBus>
+#include <QCanBusDevice>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QtEndian>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString plugin = QStringLiteral("virtualcan");
+const QString interfaceName = QStringLiteral("can0");
+constexpr quint32 frameId = 0x100;
+constexpr qint64 warmUpFrames = 20000;
+constexpr qint64 framesPerRound = warmUpFrames + 200000;
+// Frames written but not yet received: enough to keep the bus busy, few
+// enough that the sockets between the ends do not pile up megabytes.
+constexpr qint64 inFlight = 4000;
+constexpr int rounds = 7;
+
+// What both readers do with a frame's first byte: count it and check it
+// against the low byte of the counter the peer put in that frame.
+struct Receipt
+{
+    void take(quint8 firstByte)
+    {
+        if (firstByte != quint8(received))
+            inOrder = false;
+        ++received;
+    }
+    qint64 received = 0;
+    bool inOrder = true;
+};
+
+// The owner of the first field's signal, the way a GUI item shows a value.
+class FieldReader : public Signal_PortOwner
+{
+public:
+    explicit FieldReader(Receipt& receipt)
+        : Signal_PortOwner(UpdateRule_onNewData, false)
+        , receipt(receipt)
+    {
+    }
+    ~FieldReader() override
+    {
+        if (in)
+            in->setConnection(nullptr);
+    }
+    bool attach(DataItem* signal)
+    {
+        in.reset(signal->createInputPort(this));
+        return in && in->setConnection(signal);
+    }
+    bool connectInput(DataItem* signal) override { return in && in->setConnection(signal); }
+    bool connectOutput(DataItem*) override { return false; }
+    bool disconnectInput(DataItem*) override { return !in || in->setConnection(nullptr); }
+    bool disconnectOutput(DataItem*) override { return true; }
+    void reload() override {}
+    QString name() const override { return QStringLiteral("bench reader"); }
+    int inputPortBufferDepth() override { return 0; }
+    void receiveValue(Signal_PortIn*, quint64 value, bool) override { receipt.take(quint8(value)); }
+    Signal_PortIn* inPort() override { return in.get(); }
+
+private:
+    Receipt& receipt;
+    std::unique_ptr<Signal_PortIn> in;
+};
+
+std::unique_ptr<QCanBusDevice> connectedDevice()
+{
+    std::unique_ptr<QCanBusDevice> device(QCanBus::instance()->createDevice(plugin, interfaceName));
+    if (!device || !device->connectDevice())
+        return nullptr;
+    QElapsedTimer clock;
+    clock.start();
+    while (device->state() != QCanBusDevice::ConnectedState) {
+        if (clock.elapsed() > 10000)
+            return nullptr;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return device;
+}
+
+bool waitUntil(const std::function<bool()>& condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > 10000)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// The peer writes framesPerRound frames, each with its counter in the
+// payload, as fast as the bus takes them while the event loop runs. The rate
+// is measured after the first warmUpFrames. Frames per second, or a negative
+// number when the reader did not get them all within a minute.
+double pump(QCanBusDevice& peer, Receipt& receipt)
+{
+    QByteArray payload(8, Qt::Uninitialized);
+    qint64 sent = 0;
+    qint64 markFrames = -1;
+    qint64 markNanoseconds = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (receipt.received < framesPerRound) {
+        if (clock.elapsed() > 60000)
+            return -1.0;
+        while (sent < framesPerRound && sent - receipt.received < inFlight) {
+            qToLittleEndian(quint64(sent), payload.data());
+            if (!peer.writeFrame(QCanBusFrame(frameId, payload)))
+                return -1.0;
+            ++sent;
+        }
+        QApplication::processEvents();
+        if (markFrames < 0 && receipt.received >= warmUpFrames) {
+            markFrames = receipt.received;
+            markNanoseconds = clock.nsecsElapsed();
+        }
+    }
+    if (markFrames < 0 || receipt.received == markFrames)
+        return -1.0;
+    return double(receipt.received - markFrames) * 1e9 / double(clock.nsecsElapsed() - markNanoseconds);
+}
+
+// One round through the port of a project-shaped interface.
+double roundThroughPort(Receipt& receipt)
+{
+    TestProject project;
+    QString signalsXml;
+    QString fields;
+    for (int byte = 0; byte < 8; ++byte) {
+        signalsXml += QStringLiteral(R"(<var name="byte%1" type="uint8"/>)").arg(byte);
+        fields += QStringLiteral(R"(<field name="byte%1" bit-pos="%2"/>)").arg(byte).arg(byte * 8);
+    }
+    const bool loaded = project.load(QStringLiteral(R"(<root>
+  <signals>%1</signals>
+  <interface>
+    <port plugin="PCom_Basic::canBus" interface="%3" device="%4" baudrate="500000" connect="true"/>
+    <messages><message id="0x%5" dir="rx">%2</message></messages>
+  </interface></root>)")
+                                         .arg(signalsXml, fields, plugin, interfaceName)
+                                         .arg(frameId, 0, 16));
+    Plugin_Com_Port* port = project.port();
+    if (!loaded || !port || !port->opened() || !project.handler())
+        return -1.0;
+    if (!waitUntil([port] {
+            const auto* device = port->findChild<QCanBusDevice*>();
+            return device && device->state() == QCanBusDevice::ConnectedState;
+        }))
+        return -1.0;
+    FieldReader reader(receipt);
+    if (!reader.attach(project.signal(QStringLiteral("byte0"))))
+        return -1.0;
+    std::unique_ptr<QCanBusDevice> peer = connectedDevice();
+    return peer ? pump(*peer, receipt) : -1.0;
+}
+
+// The reference round: a bare QCanBusDevice that takes all waiting frames on
+// every framesReceived.
+double roundThroughBareDevice(Receipt& receipt)
+{
+    std::unique_ptr<QCanBusDevice> reader = connectedDevice();
+    if (!reader)
+        return -1.0;
+    QObject::connect(reader.get(), &QCanBusDevice::framesReceived, [&] {
+        const QVector<QCanBusFrame> frames = reader->readAllFrames();
+        for (const QCanBusFrame& frame : frames)
+            receipt.take(quint8(frame.payload().at(0)));
+    });
+    std::unique_ptr<QCanBusDevice> peer = connectedDevice();
+    return peer ? pump(*peer, receipt) : -1.0;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Rounds alternate between the two readers, each with fresh devices; the
+// medians of their rates are compared, which keeps a round that another
+// process on the machine slowed from deciding the figure.
+void BM_CanBusRxIntoEightFieldMessage(benchmark::State& state)
+{
+    std::vector<double> portRates;
+    std::vector<double> bareRates;
+    bool inOrder = true;
+    for (auto _ : state) {
+        for (int round = 0; round < rounds; ++round) {
+            Receipt bare;
+            const double bareRate = roundThroughBareDevice(bare);
+            Receipt port;
+            const double portRate = roundThroughPort(port);
+            if (bareRate < 0 || portRate < 0) {
+                state.SkipWithError("a round did not carry all frames");
+                PluginManager::unloadAll();
+                return;
+            }
+            bareRates.push_back(bareRate);
+            portRates.push_back(portRate);
+            inOrder = inOrder && bare.inOrder && port.inOrder;
+        }
+    }
+    PluginManager::unloadAll();
+    const double portRate = median(portRates);
+    const double bareRate = median(bareRates);
+    state.counters["port_frames/s"] = portRate;
+    state.counters["bare_frames/s"] = bareRate;
+    state.counters["port/bare"] = portRate / bareRate;
+    state.counters["in_order"] = inOrder ? 1.0 : 0.0;
+}
+BENCHMARK(BM_CanBusRxIntoEightFieldMessage)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The interface makes the port's set-up widgets, which need a GUI
+    // application; Qt's virtual CAN bus logs every client that comes and goes.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.canbus.plugins.virtualcan.debug=false\n"
+                                                    "qt.canbus.plugins.virtualcan.info=false"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

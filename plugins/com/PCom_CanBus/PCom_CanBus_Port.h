@@ -1,0 +1,93 @@
+#ifndef PCOM_CANBUS_PORT_H
+#define PCOM_CANBUS_PORT_H
+
+#include "Plugin_Com_Port.h"
+
+#include <QCanBusDevice>
+#include <QString>
+#include <QStringList>
+
+class PCom_CanBus_Device;
+
+// A CAN interface as a project's "port" item: opens the "device" (the
+// interface name) through the device's Qt CAN plug-in at the "baudrate" and
+// moves frames with their identifiers. The port holds a QCanBusDevice only
+// while it is open; every open makes a fresh one.
+//
+// Sending needs a connected bus: a write while the back-end still connects,
+// after it lost its connection, or one the back-end refuses (a payload over
+// 8 bytes) gives -1, and a refused frame is never counted as sent. Qt keeps
+// the last error of a device for ever, so an error once reported does not
+// block the frames after it.
+//
+// Reading gives one frame per call. An error frame is logged and read as -1,
+// which ends the reader's loop; when frames wait behind it the port
+// announces them again, so none is left until the bus brings more.
+class PCom_CanBus_Port : public Plugin_Com_Port
+{
+    Q_OBJECT
+
+public:
+    // The identifier an error frame reads as.
+    static constexpr unsigned int errorFrameId = 0xFFFFFFFFu;
+
+    explicit PCom_CanBus_Port(PCom_CanBus_Device* device);
+    ~PCom_CanBus_Port() override;
+
+    // One data frame of `length` bytes under `id`: `length`, or -1 when the
+    // port is not connected, the length is negative or the back-end refuses
+    // the frame. The stream write logs what it could not send.
+    int writeRawData(const char* data, int length, unsigned int id) override;
+    int writeByteStream(const char* data, int length, unsigned int id) override;
+    // One frame: the payload bytes copied (at most maxLength, the rest of
+    // that frame is dropped) and its identifier; 0 for a frame without
+    // payload; -1 when no frame waits or for an error frame (identifier
+    // errorFrameId).
+    int readRawData(char* data, int maxLength, unsigned int* id) override;
+    int readByteStream(char* data, int maxLength, unsigned int* id) override;
+    // Frames have identifiers: the byte operations do nothing and return 0.
+    int writeRawData(const char* data, int length) override;
+    int writeByteStream(const char* data, int length) override;
+    int readRawData(char* data, int maxLength) override;
+    int readByteStream(char* data, int maxLength) override;
+    bool isIdBased() override;
+    void close() override;
+    bool open(QFlags<Plugin_Com_Port::OpenModeFlag> mode) override;
+    bool opened() const override;
+    bool isDataHandlerSupported(QString objectType) override;
+
+    // The bit rates offered, in bits per second, as decimal texts.
+    static QStringList standardBaudRates();
+
+    QVariant setKavrioProperty(QString name, QVariant value) override;
+    QVariant getKavrioProperty(QString name) const override;
+    // A port of the same kind on a fresh device of its own: the interface
+    // deletes a port's device with the port, so a shared device would go
+    // with the copy. The copy's Qt plug-in arrives with its "interface" row.
+    AbstractTreeItem* createInstance() override;
+
+public slots:
+    void onError(QCanBusDevice::CanBusError error);
+    void onFrameWritten(qint64 framesCount);
+
+private:
+    bool openPrivate(QFlags<Plugin_Com_Port::OpenModeFlag> mode);
+    void closePrivate();
+    void updatePropertiesState();
+    void applyProperty(const QString& name, const QVariant& value);
+    void onFramesReceived();
+    bool connected() const;
+    void announceWaitingFrames();
+
+    PCom_CanBus_Device* canDevice;
+    // The open connection, a child of the port; null while closed.
+    QCanBusDevice* canBusDevice = nullptr;
+    QString interfaceName;
+    QString bitRate;
+    // Depth of the device's own signals on the stack: a port closed from
+    // inside one of them lets the device finish its call before it goes.
+    int insideDeviceSignal = 0;
+    bool announceQueued = false;
+};
+
+#endif // PCOM_CANBUS_PORT_H
