@@ -351,10 +351,10 @@ void DataMessageHandler::unpackMessage(const char* data, int length, DataMessage
         return;
     }
 
-    // One record stamped now; each field's record is a detached copy of it,
-    // which saves reading the clock per field.
-    Signal_Data stamped;
-    stamped.setKind(Signal_Data::Kind_scalar);
+    // One time stamp for all fields, which saves reading the clock per
+    // field; each field gets a record of its own, made fresh rather than
+    // copied and detached.
+    const qint32 stamp = Signal_Data::currentTime();
     bool first = true;
     for (DataMessage_Field* field : fields) {
         if (!first && (!guard || !isStillListed(message->fieldList(), fields, field)))
@@ -374,7 +374,8 @@ void DataMessageHandler::unpackMessage(const char* data, int length, DataMessage
         quint64 value = 0;
         if (!DataMessage::unpackBits(data, length, field->getBitPos(), width, &value))
             continue;
-        Signal_Data record(stamped);
+        Signal_Data record(stamp);
+        record.setKind(Signal_Data::Kind_scalar);
         record.setValue(value);
         out->setValue(record);
     }

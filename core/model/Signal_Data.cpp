@@ -23,50 +23,6 @@ Signal_Data::Signal_Data(qint32 time)
     d->time = time;
 }
 
-Signal_Data::Signal_Data(const Signal_Data& other) = default;
-Signal_Data& Signal_Data::operator=(const Signal_Data& other) = default;
-Signal_Data::~Signal_Data() = default;
-
-const QByteArray& Signal_Data::bytes() const
-{
-    return d->bytes;
-}
-
-qint32 Signal_Data::time() const
-{
-    return d->time;
-}
-
-quint64 Signal_Data::value() const
-{
-    return d->value;
-}
-
-qint32 Signal_Data::kind() const
-{
-    return d->kind;
-}
-
-void Signal_Data::setBytes(const QByteArray& bytes)
-{
-    d->bytes = bytes;
-}
-
-void Signal_Data::setTime(qint32 time)
-{
-    d->time = time;
-}
-
-void Signal_Data::setValue(quint64 value)
-{
-    d->value = value;
-}
-
-void Signal_Data::setKind(qint32 kind)
-{
-    d->kind = kind;
-}
-
 qint32 Signal_Data::currentTime()
 {
     constexpr qint64 msPerDay = 24 * 60 * 60 * 1000;

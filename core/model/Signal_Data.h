@@ -27,9 +27,9 @@ public:
     Signal_Data();
     // The same with a given time stamp, for records derived from another.
     explicit Signal_Data(qint32 time);
-    Signal_Data(const Signal_Data& other);
-    Signal_Data& operator=(const Signal_Data& other);
-    ~Signal_Data();
+    Signal_Data(const Signal_Data& other) = default;
+    Signal_Data& operator=(const Signal_Data& other) = default;
+    ~Signal_Data() = default;
 
     const QByteArray& bytes() const;
     qint32 time() const;
@@ -65,6 +65,47 @@ public:
     quint64 value = 0;
     qint32 kind = Signal_Data::Kind_byteArray;
 };
+
+// Every value on the data road passes these; inline, they cost no call.
+inline const QByteArray& Signal_Data::bytes() const
+{
+    return d->bytes;
+}
+
+inline qint32 Signal_Data::time() const
+{
+    return d->time;
+}
+
+inline quint64 Signal_Data::value() const
+{
+    return d->value;
+}
+
+inline qint32 Signal_Data::kind() const
+{
+    return d->kind;
+}
+
+inline void Signal_Data::setBytes(const QByteArray& bytes)
+{
+    d->bytes = bytes;
+}
+
+inline void Signal_Data::setTime(qint32 time)
+{
+    d->time = time;
+}
+
+inline void Signal_Data::setValue(quint64 value)
+{
+    d->value = value;
+}
+
+inline void Signal_Data::setKind(qint32 kind)
+{
+    d->kind = kind;
+}
 
 Q_DECLARE_METATYPE(Signal_Data)
 
