@@ -8,11 +8,10 @@
 //
 // The virtual bus's server runs in this process, as in the workbench when it
 // opens the first device; no other process may use the bus meanwhile.
+#include "BenchSignalReader.h"
 #include "DataItem.h"
 #include "PluginManager.h"
 #include "Plugin_Com_Port.h"
-#include "Signal_PortIn.h"
-#include "Signal_PortOwner.h"
 #include "TestProject.h"
 
 #include <QApplication>
@@ -53,40 +52,6 @@ struct Receipt
     }
     qint64 received = 0;
     bool inOrder = true;
-};
-
-// The owner of the first field's signal, the way a GUI item shows a value.
-class FieldReader : public Signal_PortOwner
-{
-public:
-    explicit FieldReader(Receipt& receipt)
-        : Signal_PortOwner(UpdateRule_onNewData, false)
-        , receipt(receipt)
-    {
-    }
-    ~FieldReader() override
-    {
-        if (in)
-            in->setConnection(nullptr);
-    }
-    bool attach(DataItem* signal)
-    {
-        in.reset(signal->createInputPort(this));
-        return in && in->setConnection(signal);
-    }
-    bool connectInput(DataItem* signal) override { return in && in->setConnection(signal); }
-    bool connectOutput(DataItem*) override { return false; }
-    bool disconnectInput(DataItem*) override { return !in || in->setConnection(nullptr); }
-    bool disconnectOutput(DataItem*) override { return true; }
-    void reload() override {}
-    QString name() const override { return QStringLiteral("bench reader"); }
-    int inputPortBufferDepth() override { return 0; }
-    void receiveValue(Signal_PortIn*, quint64 value, bool) override { receipt.take(quint8(value)); }
-    Signal_PortIn* inPort() override { return in.get(); }
-
-private:
-    Receipt& receipt;
-    std::unique_ptr<Signal_PortIn> in;
 };
 
 std::unique_ptr<QCanBusDevice> connectedDevice()
@@ -174,7 +139,8 @@ double roundThroughPort(Receipt& receipt)
             return device && device->state() == QCanBusDevice::ConnectedState;
         }))
         return -1.0;
-    FieldReader reader(receipt);
+    BenchSignalReader reader;
+    reader.onScalar = [&receipt](quint64 value) { receipt.take(quint8(value)); };
     if (!reader.attach(project.signal(QStringLiteral("byte0"))))
         return -1.0;
     std::unique_ptr<QCanBusDevice> peer = connectedDevice();

@@ -7,11 +7,10 @@
 // byte against what was sent.
 #include "PtyPair.h"
 
+#include "BenchSignalReader.h"
 #include "DataItem.h"
 #include "PluginManager.h"
 #include "Plugin_Com_Port.h"
-#include "Signal_PortIn.h"
-#include "Signal_PortOwner.h"
 #include "TestProject.h"
 
 #include <QApplication>
@@ -50,41 +49,6 @@ struct Receipt
     const QByteArray& sent;
     qint64 received = 0;
     bool exact = true;
-};
-
-// An owner of the char signal that hands every array it gets to a receipt,
-// the way a GUI item reads a byte stream.
-class StreamReader : public Signal_PortOwner
-{
-public:
-    explicit StreamReader(Receipt& receipt)
-        : Signal_PortOwner(UpdateRule_onNewData, false)
-        , receipt(receipt)
-    {
-    }
-    ~StreamReader() override
-    {
-        if (in)
-            in->setConnection(nullptr);
-    }
-    bool attach(DataItem* signal)
-    {
-        in.reset(signal->createInputPort(this));
-        return in && in->setConnection(signal);
-    }
-    bool connectInput(DataItem* signal) override { return in && in->setConnection(signal); }
-    bool connectOutput(DataItem*) override { return false; }
-    bool disconnectInput(DataItem*) override { return !in || in->setConnection(nullptr); }
-    bool disconnectOutput(DataItem*) override { return true; }
-    void reload() override {}
-    QString name() const override { return QStringLiteral("bench reader"); }
-    int inputPortBufferDepth() override { return 0; }
-    void receiveValue(Signal_PortIn*, QByteArray bytes) override { receipt.take(bytes.constData(), bytes.size()); }
-    Signal_PortIn* inPort() override { return in.get(); }
-
-private:
-    Receipt& receipt;
-    std::unique_ptr<Signal_PortIn> in;
 };
 
 QByteArray randomBytes(int size)
@@ -147,7 +111,8 @@ double roundThroughPort(Receipt& receipt)
     Plugin_Com_Port* port = project.port();
     if (!loaded || !port || !port->opened() || !project.handler())
         return -1.0;
-    StreamReader reader(receipt);
+    BenchSignalReader reader;
+    reader.onBytes = [&receipt](const QByteArray& bytes) { receipt.take(bytes.constData(), bytes.size()); };
     if (!reader.attach(project.signal(QStringLiteral("rxText"))))
         return -1.0;
     return pump(pty, receipt);

@@ -15,47 +15,39 @@
 
 namespace {
 const QString kind = QStringLiteral("canBus");
-
-KavrioProperty* makeProperty(const QString& name, KavrioProperty::InputType inputType, const QString& defaultValue,
-                             const QString& doc)
-{
-    auto* property = new KavrioProperty(name, inputType, true, defaultValue, false, true);
-    property->setDoc(doc);
-    return property;
-}
 } // namespace
 
 PCom_CanBus_Port::PCom_CanBus_Port(PCom_CanBus_Device* device)
-    : Plugin_Com_Port(device, kind)
+    : PCom_Port(device, kind)
     , canDevice(device)
 {
     streamMode = true;
     // One classic CAN frame.
     maxWriteSize = 8;
 
-    KavrioProperty* plugin = appendProperty(
-        makeProperty(QStringLiteral("plugin"), KavrioProperty::InputType_lineEdit, QString(), QStringLiteral("Plugin name")));
+    KavrioProperty* plugin =
+        appendRow(QStringLiteral("plugin"), KavrioProperty::InputType_lineEdit, QString(), QStringLiteral("Plugin name"));
     plugin->setSupportedVersion(Version(2, 12, 0), Version(-1, 0, 0));
     plugin->setWritable(false);
 
     // Before "device": a project sets the Qt plug-in first, and with it the
     // interface names offered.
     KavrioProperty* interfaceRow =
-        appendProperty(makeProperty(QStringLiteral("interface"), KavrioProperty::InputType_comboBox, QString(), QString()));
+        appendRow(QStringLiteral("interface"), KavrioProperty::InputType_comboBox, QString(), QString());
     interfaceRow->setSupportedVersion(Version(2, 20, 0), Version(-1, 0, 0));
     interfaceRow->setOptions(QCanBus::instance()->plugins());
 
-    KavrioProperty* deviceRow = appendProperty(
-        makeProperty(QStringLiteral("device"), KavrioProperty::InputType_comboBox, QString(), QStringLiteral("Device name")));
+    KavrioProperty* deviceRow = appendRow(QStringLiteral("device"), KavrioProperty::InputType_comboBox, QString(),
+                                          QStringLiteral("Device name"));
     if (device)
         deviceRow->setOptions(device->availablePorts());
 
-    KavrioProperty* baudRow = appendProperty(
-        makeProperty(QStringLiteral("baudrate"), KavrioProperty::InputType_comboBox, QString(), QStringLiteral("Baudrate in baud")));
+    KavrioProperty* baudRow = appendRow(QStringLiteral("baudrate"), KavrioProperty::InputType_comboBox, QString(),
+                                        QStringLiteral("Baudrate in baud"));
     baudRow->setOptions(standardBaudRates());
 
-    appendProperty(makeProperty(QStringLiteral("connect"), KavrioProperty::InputType_checkBox, QStringLiteral("false"),
-                                QStringLiteral("Open / close the port")));
+    appendRow(QStringLiteral("connect"), KavrioProperty::InputType_checkBox, QStringLiteral("false"),
+              QStringLiteral("Open / close the port"));
 }
 
 PCom_CanBus_Port::~PCom_CanBus_Port()
@@ -142,27 +134,9 @@ bool PCom_CanBus_Port::isIdBased()
     return true;
 }
 
-void PCom_CanBus_Port::close()
-{
-    closePrivate();
-    raiseDataChanged();
-}
-
-bool PCom_CanBus_Port::open(QFlags<Plugin_Com_Port::OpenModeFlag> mode)
-{
-    const bool result = openPrivate(mode);
-    raiseDataChanged();
-    return result;
-}
-
 bool PCom_CanBus_Port::opened() const
 {
     return canBusDevice != nullptr;
-}
-
-bool PCom_CanBus_Port::isDataHandlerSupported(QString objectType)
-{
-    return objectType == QLatin1String("dataMessageHandler");
 }
 
 QStringList PCom_CanBus_Port::standardBaudRates()
@@ -216,15 +190,6 @@ QVariant PCom_CanBus_Port::getKavrioProperty(QString name) const
     if (name == QLatin1String("connect"))
         return opened();
     return QVariant();
-}
-
-AbstractTreeItem* PCom_CanBus_Port::createInstance()
-{
-    PluginInterface_Com* plugin = canDevice ? canDevice->getPlugin() : nullptr;
-    if (!plugin)
-        return nullptr;
-    Plugin_Com_Device* copyDevice = plugin->createDevice(canDevice->getComInterface(), kind);
-    return copyDevice ? copyDevice->createPort() : nullptr;
 }
 
 bool PCom_CanBus_Port::openPrivate(QFlags<Plugin_Com_Port::OpenModeFlag>)

@@ -1,7 +1,7 @@
 #ifndef PCOM_CANBUS_PORT_H
 #define PCOM_CANBUS_PORT_H
 
-#include "Plugin_Com_Port.h"
+#include "PCom_Port.h"
 
 #include <QCanBusDevice>
 #include <QString>
@@ -23,7 +23,7 @@ class PCom_CanBus_Device;
 // Reading gives one frame per call. An error frame is logged and read as -1,
 // which ends the reader's loop; when frames wait behind it the port
 // announces them again, so none is left until the bus brings more.
-class PCom_CanBus_Port : public Plugin_Com_Port
+class PCom_CanBus_Port : public PCom_Port
 {
     Q_OBJECT
 
@@ -51,28 +51,25 @@ public:
     int readRawData(char* data, int maxLength) override;
     int readByteStream(char* data, int maxLength) override;
     bool isIdBased() override;
-    void close() override;
-    bool open(QFlags<Plugin_Com_Port::OpenModeFlag> mode) override;
     bool opened() const override;
-    bool isDataHandlerSupported(QString objectType) override;
 
     // The bit rates offered, in bits per second, as decimal texts.
     static QStringList standardBaudRates();
 
     QVariant setKavrioProperty(QString name, QVariant value) override;
+    // A copy (createInstance) gets its Qt plug-in through its "interface"
+    // row, as a project sets it.
     QVariant getKavrioProperty(QString name) const override;
-    // A port of the same kind on a fresh device of its own: the interface
-    // deletes a port's device with the port, so a shared device would go
-    // with the copy. The copy's Qt plug-in arrives with its "interface" row.
-    AbstractTreeItem* createInstance() override;
 
 public slots:
     void onError(QCanBusDevice::CanBusError error);
     void onFrameWritten(qint64 framesCount);
 
+protected:
+    bool openPrivate(QFlags<Plugin_Com_Port::OpenModeFlag> mode) override;
+    void closePrivate() override;
+
 private:
-    bool openPrivate(QFlags<Plugin_Com_Port::OpenModeFlag> mode);
-    void closePrivate();
     void updatePropertiesState();
     void applyProperty(const QString& name, const QVariant& value);
     void onFramesReceived();

@@ -12,45 +12,37 @@
 
 namespace {
 const QString kind = QStringLiteral("com");
-
-KavrioProperty* makeProperty(const QString& name, KavrioProperty::InputType inputType, const QString& defaultValue,
-                             const QString& doc)
-{
-    auto* property = new KavrioProperty(name, inputType, true, defaultValue, false, true);
-    property->setDoc(doc);
-    return property;
-}
 } // namespace
 
 PCom_Com_Port::PCom_Com_Port(Plugin_Com_Device* device)
-    : Plugin_Com_Port(device, kind)
+    : PCom_Port(device, kind)
 {
     streamMode = true;
 
-    KavrioProperty* plugin = appendProperty(
-        makeProperty(QStringLiteral("plugin"), KavrioProperty::InputType_lineEdit, QString(), QStringLiteral("Plugin name")));
+    KavrioProperty* plugin =
+        appendRow(QStringLiteral("plugin"), KavrioProperty::InputType_lineEdit, QString(), QStringLiteral("Plugin name"));
     plugin->setSupportedVersion(Version(2, 12, 0), Version(-1, 0, 0));
     plugin->setWritable(false);
 
     KavrioProperty* interfaceRow =
-        appendProperty(makeProperty(QStringLiteral("interface"), KavrioProperty::InputType_lineEdit, QString(), QString()));
+        appendRow(QStringLiteral("interface"), KavrioProperty::InputType_lineEdit, QString(), QString());
     interfaceRow->setSupportedVersion(Version(-1, 0, 0), Version(2, 10, 0));
     interfaceRow->setWritable(false);
 
-    KavrioProperty* deviceRow = appendProperty(makeProperty(QStringLiteral("device"), KavrioProperty::InputType_comboBox,
-                                                            QString(), QStringLiteral("COM port name (COM1, ...)")));
+    KavrioProperty* deviceRow = appendRow(QStringLiteral("device"), KavrioProperty::InputType_comboBox, QString(),
+                                          QStringLiteral("COM port name (COM1, ...)"));
     if (device)
         deviceRow->setOptions(device->availablePorts());
 
-    KavrioProperty* baudRow = appendProperty(
-        makeProperty(QStringLiteral("baudrate"), KavrioProperty::InputType_comboBox, QString(), QStringLiteral("Baudrate in baud")));
+    KavrioProperty* baudRow = appendRow(QStringLiteral("baudrate"), KavrioProperty::InputType_comboBox, QString(),
+                                        QStringLiteral("Baudrate in baud"));
     QStringList rates;
     for (qint32 rate : standardBaudRates())
         rates.append(QString::number(rate));
     baudRow->setOptions(rates);
 
-    appendProperty(makeProperty(QStringLiteral("connect"), KavrioProperty::InputType_checkBox, QStringLiteral("false"),
-                                QStringLiteral("Open / close the port")));
+    appendRow(QStringLiteral("connect"), KavrioProperty::InputType_checkBox, QStringLiteral("false"),
+              QStringLiteral("Open / close the port"));
 
     connect(&serialPort, &QSerialPort::readyRead, this, &PCom_Com_Port::readyRead);
     connect(&serialPort, &QSerialPort::errorOccurred, this, &PCom_Com_Port::onSerialError);
@@ -125,27 +117,9 @@ bool PCom_Com_Port::isIdBased()
     return false;
 }
 
-void PCom_Com_Port::close()
-{
-    closePrivate();
-    raiseDataChanged();
-}
-
-bool PCom_Com_Port::open(QFlags<Plugin_Com_Port::OpenModeFlag> mode)
-{
-    const bool result = openPrivate(mode);
-    raiseDataChanged();
-    return result;
-}
-
 bool PCom_Com_Port::opened() const
 {
     return serialPort.isOpen();
-}
-
-bool PCom_Com_Port::isDataHandlerSupported(QString objectType)
-{
-    return objectType == QLatin1String("dataMessageHandler");
 }
 
 QList<qint32> PCom_Com_Port::standardBaudRates()
@@ -197,16 +171,6 @@ QVariant PCom_Com_Port::getKavrioProperty(QString name) const
     if (name == QLatin1String("connect"))
         return serialPort.isOpen();
     return QVariant();
-}
-
-AbstractTreeItem* PCom_Com_Port::createInstance()
-{
-    Plugin_Com_Device* device = getDevice();
-    PluginInterface_Com* plugin = device ? device->getPlugin() : nullptr;
-    if (!plugin)
-        return nullptr;
-    Plugin_Com_Device* copyDevice = plugin->createDevice(device->getComInterface(), kind);
-    return copyDevice ? copyDevice->createPort() : nullptr;
 }
 
 bool PCom_Com_Port::openPrivate(QFlags<Plugin_Com_Port::OpenModeFlag> mode)

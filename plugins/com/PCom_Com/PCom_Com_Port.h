@@ -1,7 +1,7 @@
 #ifndef PCOM_COM_PORT_H
 #define PCOM_COM_PORT_H
 
-#include "Plugin_Com_Port.h"
+#include "PCom_Port.h"
 
 #include <QList>
 #include <QSerialPort>
@@ -16,7 +16,7 @@
 // repeating the read error on every pass of the event loop. Writes queue at
 // most maxPendingBytes; the excess is refused and logged, so a stalled
 // target does not make memory grow.
-class PCom_Com_Port : public Plugin_Com_Port
+class PCom_Com_Port : public PCom_Port
 {
     Q_OBJECT
 
@@ -37,23 +37,18 @@ public:
     int readRawData(char* data, int maxLength) override;
     int readByteStream(char* data, int maxLength) override;
     bool isIdBased() override;
-    void close() override;
-    bool open(QFlags<Plugin_Com_Port::OpenModeFlag> mode) override;
     bool opened() const override;
-    bool isDataHandlerSupported(QString objectType) override;
 
     static QList<qint32> standardBaudRates();
 
     QVariant setKavrioProperty(QString name, QVariant value) override;
     QVariant getKavrioProperty(QString name) const override;
-    // A port of the same kind on a fresh device of its own: the interface
-    // deletes a port's device with the port, so a shared device would go
-    // with the copy.
-    AbstractTreeItem* createInstance() override;
+
+protected:
+    bool openPrivate(QFlags<Plugin_Com_Port::OpenModeFlag> mode) override;
+    void closePrivate() override;
 
 private:
-    bool openPrivate(QFlags<Plugin_Com_Port::OpenModeFlag> mode);
-    void closePrivate();
     void updatePropertiesState();
     void applyProperty(const QString& name, const QVariant& value);
     void onSerialError(QSerialPort::SerialPortError serialError);
