@@ -216,6 +216,14 @@ TEST_F(Commands, MenusAndActionsWithoutAProject)
     EXPECT_EQ(entries, QStringList({"&New Configuration...", "&Load Configuration...", "&Save Configuration...",
                                     "&Save Configuration As...", "&Close Configuration", "|", "Recent Files", "|",
                                     "&Exit"}));
+    // The log dock's entry first, the styles after the window's own entries;
+    // About heads Help.
+    QStringList view;
+    for (QAction* entry : window->menuBar()->actions()[3]->menu()->actions())
+        view << entry->text();
+    EXPECT_EQ(view.mid(1, 2), QStringList({"Reset Windows", "Styles"}));
+    EXPECT_EQ(window->menuBar()->actions()[4]->menu()->actions().value(0)->text(), "&About");
+    EXPECT_EQ(action(window, "&About")->statusTip(), "Show the application's About box");
     EXPECT_EQ(action(window, "&New Configuration...")->shortcut(), QKeySequence(QKeySequence::New));
     EXPECT_EQ(action(window, "&Close Configuration")->statusTip(), "Close current configuration");
     EXPECT_TRUE(action(window, "Edit Mode")->isCheckable());
@@ -461,6 +469,19 @@ TEST_F(Commands, RelativeFileOnTheCommandLineIsMadeAbsolute)
     EXPECT_EQ(window->getDataMap()->path(), path);
     // The settings, read after this load, bring the stored history.
     EXPECT_TRUE(history(window).isEmpty());
+}
+
+// The project of the command line loads before the window shows; its
+// status message then hides the status labels for its time rather than
+// being drawn over them.
+TEST_F(Commands, StatusMessageOfTheStartHidesTheStatusLabels)
+{
+    TestWindow* window = makeWindow({QStringLiteral("-f"), writeProject(QStringLiteral("start.Kavrio"))});
+    window->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->statusBar()->currentMessage(), "Configuration loaded.");
+    for (QLabel* label : window->statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        EXPECT_TRUE(label->isHidden()) << label->text().toStdString();
 }
 
 } // namespace
