@@ -99,7 +99,7 @@ MainWindow::MainWindow(QCommandLineParser* parser, QWidget* parent)
     qInstallMessageHandler(messageHandler);
 
     statusBar()->addWidget(&versionLabel, 0);
-    versionLabel.setText(QStringLiteral("Kavrio Version %1").arg(Version(2, 38, 0).toString()));
+    versionLabel.setText(QStringLiteral("Kavrio Version %1").arg(Version::program().toString()));
     statusBar()->addWidget(&sizeLabel, 0);
 
     logSink = new QvLog(logDock->textEdit);
@@ -288,7 +288,7 @@ void MainWindow::runTest()
 
 void MainWindow::about()
 {
-    aboutDialog->setVersionText(Version(2, 38, 0).toString());
+    aboutDialog->setVersionText(Version::program().toString());
     aboutDialog->show();
 }
 
@@ -527,15 +527,9 @@ void MainWindow::applyStyleSheet(const QString& text)
 
 void MainWindow::onChangeStyle(QAction* action)
 {
-    ui->logo->hide();
     const int index = styleGroup->actions().indexOf(action);
-    if (index < 0)
-        return;
-    action->setChecked(true);
-    if (action == lumenoStyleAction)
-        ui->logo->show();
-    QFile file(builtInStyleFile(builtInStyles.at(index)));
-    applyStyleSheet(file.open(QIODevice::ReadOnly) ? readStyleText(file) : QString());
+    if (index >= 0)
+        applyStyleSheet(loadStyle(builtInStyles.at(index)));
 }
 
 void MainWindow::loadFileFromCommandLine(QCommandLineParser* parser)

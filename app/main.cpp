@@ -11,7 +11,7 @@
 int main(int argc, char** argv)
 {
     qunsetenv("QT_DEVICE_PIXEL_RATIO");
-    QCoreApplication::setApplicationVersion(Version(2, 38, 0).toString());
+    QCoreApplication::setApplicationVersion(Version::program().toString());
 
     // Help, version and command-line errors are answered without a window,
     // so they work without a display: a plain application object answers

@@ -11,7 +11,7 @@
 
 namespace {
 // Rows are built for the properties the program itself writes.
-const Version programVersion(2, 38, 0);
+const Version programVersion = Version::program();
 } // namespace
 
 AbstractTreeItem_PropertyEditor::AbstractTreeItem_PropertyEditor(AbstractTreeItem* owner)

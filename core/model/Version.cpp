@@ -56,3 +56,8 @@ bool Version::operator<(const Version& other) const
 {
     return std::tie(major, minor, patch) < std::tie(other.major, other.minor, other.patch);
 }
+
+Version Version::program()
+{
+    return Version(2, 38, 0);
+}

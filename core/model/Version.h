@@ -13,6 +13,10 @@ public:
     Version(long long major, long long minor, long long patch);
     explicit Version(QString text);
 
+    // The program's own version, 2.38.0: the window and the About dialog name
+    // it, projects are written in it and properties are shown for it.
+    static Version program();
+
     void setVersion(long long major, long long minor, long long patch);
     void setVersion(QString text);
 

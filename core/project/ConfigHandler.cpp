@@ -44,7 +44,7 @@ constexpr int accessWrite = 2;
 // The file format this program writes and the newest it reads; files whose
 // major number is not above the oldest one's are refused, and files up to the
 // last patched one get the changes of later formats while they are read.
-const Version currentFileVersion(2, 38, 0);
+const Version currentFileVersion = Version::program();
 const Version oldestRefusedFileVersion(1, 0, 0);
 const Version lastPatchedFileVersion(2, 12, 0);
 
