@@ -73,11 +73,15 @@ int PCom_UdpClient_Port::writeByteStream(const char* data, int length)
 
 int PCom_UdpClient_Port::readByteStream(char* data, int maxLength)
 {
-    if (!socket || !data || maxLength < 0 || !socket->hasPendingDatagrams())
+    if (!socket || !data || maxLength < 0)
         return -1;
+    // Hot path: the size is -1 when no datagram waits, so it also answers
+    // whether one does, and each datagram costs one look less.
     const qint64 size = socket->pendingDatagramSize();
+    if (size < 0)
+        return -1;
     const qint64 count = socket->readDatagram(data, maxLength);
-    if (size >= 0 && count >= 0 && count < size)
+    if (count >= 0 && count < size)
         report(QtWarningMsg, QStringLiteral("UDP client: packet dropped in received datagram: %1 ").arg(size - count));
     return count <= 0 ? -1 : int(count);
 }
