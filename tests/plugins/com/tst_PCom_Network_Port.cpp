@@ -350,8 +350,11 @@ TEST_F(NetworkPorts, ServerClosesUnderPendingBytesAndListensAgain)
     EXPECT_FALSE(port->opened());
     stalled->abort();
     stalled.reset();
-    // The server side notices the vanished client now.
-    waitFor([] { return false; }, 300);
+    // The server side notices the vanished client after the server closed.
+    EXPECT_TRUE(waitFor([this] {
+        const QStringList lines = log->texts(QvLog_Interface::Type_error);
+        return lines.size() > lines.filter(QStringLiteral("byte could not be send")).size();
+    }));
 
     log->clear();
     ASSERT_TRUE(port->setKavrioProperty(QStringLiteral("connect"), true).toBool());
