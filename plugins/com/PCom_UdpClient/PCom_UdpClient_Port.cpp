@@ -165,8 +165,11 @@ void PCom_UdpClient_Port::onSessionOpened()
     if (!socket)
         return;
     report(QtInfoMsg, QStringLiteral("%1: Connecting to host...").arg(kind));
-    // The null address would bind on every interface, and send nowhere.
-    const QHostAddress bindTo = takeAddress(QStringLiteral("bind-address"), bindAddress);
+    // An empty bind address binds on every interface, as "0" does; other
+    // text must name an address: the null address would bind on every
+    // interface unasked, and send nowhere.
+    const QHostAddress bindTo = bindAddress.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4)
+                                                      : takeAddress(QStringLiteral("bind-address"), bindAddress);
     peerAddress = takeAddress(QStringLiteral("address"), hostAddress);
     if (bindTo.isNull() || peerAddress.isNull()) {
         onSocketDisconnected();

@@ -535,13 +535,15 @@ struct UdpAddressCase
     const char* row;
     const char* value;
     bool opens;
+    const char* boundTo;
 };
 
 class UdpAddresses : public UdpPort, public ::testing::WithParamInterface<UdpAddressCase>
 {
 };
 
-// "localhost" binds and sends on the loopback address; text that is no
+// "localhost" binds and sends on the loopback address; an empty bind
+// address binds on every interface, as "0" does; other text that is no
 // address ("any" included) fails the open with a critical line naming it.
 TEST_P(UdpAddresses, AddressesMustParse)
 {
@@ -560,17 +562,19 @@ TEST_P(UdpAddresses, AddressesMustParse)
         return;
     }
     EXPECT_TRUE(messages.texts(QtCriticalMsg).isEmpty()) << messages.texts(QtCriticalMsg).join('\n').toStdString();
-    EXPECT_TRUE(messages.contains(QStringLiteral("udpClient: Bind to IP 127.0.0.1 port 0")));
+    EXPECT_TRUE(messages.contains(QStringLiteral("udpClient: Bind to IP %1 port 0").arg(QLatin1String(row.boundTo))));
     EXPECT_EQ(port->writeRawData("hi", 2), 2);
     ASSERT_TRUE(waitFor([&] { return peer.hasPendingDatagrams(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, UdpAddresses,
-                         ::testing::Values(UdpAddressCase{"bind-address", "localhost", true},
-                                           UdpAddressCase{"address", "localhost", true},
-                                           UdpAddressCase{"bind-address", "any", false},
-                                           UdpAddressCase{"bind-address", "", false},
-                                           UdpAddressCase{"address", "target.local", false}));
+                         ::testing::Values(UdpAddressCase{"bind-address", "localhost", true, "127.0.0.1"},
+                                           UdpAddressCase{"address", "localhost", true, "127.0.0.1"},
+                                           UdpAddressCase{"bind-address", "", true, "0.0.0.0"},
+                                           UdpAddressCase{"bind-address", "0", true, "0.0.0.0"},
+                                           UdpAddressCase{"bind-address", "any", false, ""},
+                                           UdpAddressCase{"address", "", false, ""},
+                                           UdpAddressCase{"address", "target.local", false, ""}));
 
 // ---- Error texts ---------------------------------------------------------------
 
