@@ -7,8 +7,9 @@
 
 // Root object of the communication plug-in: makes the devices of its kinds
 // and takes them back. It holds no state; the device and port classes do the
-// work. Kinds: "com" (serial port) and "canBus" (CAN bus through Qt's CAN
-// plug-ins); an empty kind also gives a serial device.
+// work. Kinds: "com" (serial port), "canBus" (CAN bus through Qt's CAN
+// plug-ins), "tcpServer", "tcpClient" and "udpClient"; an empty kind also
+// gives a serial device.
 class PCom_Basic : public QObject, public virtual PluginInterface_Com
 {
     Q_OBJECT

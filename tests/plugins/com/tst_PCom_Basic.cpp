@@ -52,7 +52,7 @@ class CreateDeviceKinds : public ComFixture, public ::testing::WithParamInterfac
 
 // The second entry is the display name of the device made, null when the
 // kind gives none.
-TEST_P(CreateDeviceKinds, MakesOnlyTheKindsBuiltSoFar)
+TEST_P(CreateDeviceKinds, MakesTheKindsOfTheTable)
 {
     const QString kind = QString::fromLatin1(GetParam().first);
     Plugin_Com_Device* made = device(kind);
@@ -63,13 +63,15 @@ TEST_P(CreateDeviceKinds, MakesOnlyTheKindsBuiltSoFar)
     }
 }
 
-// The kinds not built yet give null, like any unknown kind; the comparison
-// is case-sensitive.
+// Any other kind gives null; the comparison is case-sensitive.
 INSTANTIATE_TEST_SUITE_P(Kinds, CreateDeviceKinds,
                          ::testing::Values(std::make_pair("com", "COM port"), std::make_pair("", "COM port"),
-                                           std::make_pair("canBus", "CAN bus"), std::make_pair("Com", nullptr),
-                                           std::make_pair("canbus", nullptr), std::make_pair("tcpServer", nullptr),
-                                           std::make_pair("tcpClient", nullptr), std::make_pair("udpClient", nullptr),
+                                           std::make_pair("canBus", "CAN bus"),
+                                           std::make_pair("tcpServer", "Ethernet TCP server"),
+                                           std::make_pair("tcpClient", "Ethernet TCP client"),
+                                           std::make_pair("udpClient", "Ethernet UDP client"),
+                                           std::make_pair("Com", nullptr), std::make_pair("canbus", nullptr),
+                                           std::make_pair("tcpserver", nullptr), std::make_pair("udp", nullptr),
                                            std::make_pair("peakCan", nullptr), std::make_pair("com ", nullptr)));
 
 TEST_F(ComFixture, CreateDevicesAppendsTemplatesAfterExistingEntries)
@@ -77,10 +79,12 @@ TEST_F(ComFixture, CreateDevicesAppendsTemplatesAfterExistingEntries)
     Plugin_Com_Device* existing = device();
     QList<Plugin_Com_Device*> list{existing};
     plugin()->createDevices(list);
-    ASSERT_EQ(list.size(), 3);
+    const QStringList names{QStringLiteral("COM port"), QStringLiteral("CAN bus"), QStringLiteral("Ethernet TCP server"),
+                            QStringLiteral("Ethernet TCP client"), QStringLiteral("Ethernet UDP client")};
+    ASSERT_EQ(list.size(), 1 + names.size());
     EXPECT_EQ(list.first(), existing);
-    EXPECT_EQ(list.at(1)->getDisplayName(), QStringLiteral("COM port"));
-    EXPECT_EQ(list.at(2)->getDisplayName(), QStringLiteral("CAN bus"));
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ(list.at(1 + i)->getDisplayName(), names.at(i));
     for (int i = 1; i < list.size(); ++i) {
         EXPECT_EQ(list.at(i)->getComInterface(), nullptr);
         plugin()->deleteDevice(list.at(i));
@@ -109,18 +113,26 @@ TEST_P(KindResources, HelpAndIconInTheKindsFolder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, KindResources,
-                         ::testing::Values(std::make_pair("com", "COM port"), std::make_pair("canBus", "CAN bus")));
+                         ::testing::Values(std::make_pair("com", "COM port"), std::make_pair("canBus", "CAN bus"),
+                                           std::make_pair("tcpServer", "Ethernet TCP server"),
+                                           std::make_pair("tcpClient", "Ethernet TCP client"),
+                                           std::make_pair("udpClient", "Ethernet UDP client")));
 
 TEST_F(ComFixture, PropertyDocOfTemplateOpensNothing)
 {
     QList<Plugin_Com_Device*> list;
     plugin()->createDevices(list);
-    ASSERT_EQ(list.size(), 2);
-    for (Plugin_Com_Device* templateDevice : qAsConst(list)) {
+    ASSERT_EQ(list.size(), 5);
+    // A row each kind has of its own.
+    const QStringList rows{QStringLiteral("baudrate"), QStringLiteral("baudrate"),
+                           QStringLiteral("Port where the server listen on"),
+                           QStringLiteral("Server port to connect to"), QStringLiteral("UDP bind IP port")};
+    for (int i = 0; i < list.size(); ++i) {
+        Plugin_Com_Device* templateDevice = list.at(i);
         const QString doc = templateDevice->getChildPropertyDoc(Version(2, 12, 0));
         EXPECT_TRUE(doc.contains(QStringLiteral("Port object")));
-        EXPECT_TRUE(doc.contains(QStringLiteral("baudrate")));
-        EXPECT_TRUE(doc.contains(QStringLiteral("Open / close the port")));
+        EXPECT_TRUE(doc.contains(rows.at(i))) << rows.at(i).toStdString();
+        EXPECT_TRUE(doc.contains(QStringLiteral("connect")));
         plugin()->deleteDevice(templateDevice);
     }
     EXPECT_TRUE(log->texts(QvLog_Interface::Type_error).isEmpty());

@@ -1,0 +1,20 @@
+#ifndef PCOM_TCPCLIENT_DEVICE_H
+#define PCOM_TCPCLIENT_DEVICE_H
+
+#include "PCom_NetworkDevice.h"
+
+// The TCP client kind "tcpClient": makes TCP client ports.
+class PCom_TcpClient_Device : public PCom_NetworkDevice
+{
+    Q_OBJECT
+
+public:
+    // comInterface is null for a template.
+    PCom_TcpClient_Device(PluginInterface_Com* plugin, ComInterface* comInterface);
+
+    Plugin_Com_Port* createPort() override;
+    // The property help of a port, from a temporary port that opens nothing.
+    QString getChildPropertyDoc(const Version& version) override;
+};
+
+#endif // PCOM_TCPCLIENT_DEVICE_H

@@ -1,0 +1,83 @@
+#ifndef PCOM_NETWORKPORT_H
+#define PCOM_NETWORKPORT_H
+
+#include "PCom_NetworkSession.h"
+#include "PCom_Port.h"
+
+#include <QHostAddress>
+#include <QVariant>
+
+#include <functional>
+
+class QAbstractSocket;
+
+// What the TCP server, TCP client and UDP client ports share: they move
+// bytes without identifiers; their rows are writable only while closed; a
+// property write returns at once when the value is unchanged; port numbers
+// and addresses are checked before use; a network session is started where
+// the platform needs one; and a TCP socket's write queue is bounded.
+//
+// Where a kind reports is its own choice (report): the server writes to the
+// device log, the clients to Qt's message log.
+class PCom_NetworkPort : public PCom_Port
+{
+    Q_OBJECT
+
+public:
+    // Bytes a TCP socket may hold unsent; a write beyond them is cut short
+    // and the rest refused, so a peer that stops reading does not make the
+    // workbench's memory grow.
+    static constexpr qint64 maxPendingBytes = 1024 * 1024;
+
+    PCom_NetworkPort(Plugin_Com_Device* device, const QString& kind);
+
+    // Bytes carry no identifier: the identifier family does nothing.
+    int writeRawData(const char* data, int length, unsigned int id) override;
+    int writeByteStream(const char* data, int length, unsigned int id) override;
+    int readRawData(char* data, int maxLength, unsigned int* id) override;
+    int readByteStream(char* data, int maxLength, unsigned int* id) override;
+    int writeRawData(const char* data, int length) override;
+    int readRawData(char* data, int maxLength) override;
+    using Plugin_Com_Port::readByteStream;
+    using Plugin_Com_Port::writeByteStream;
+    bool isIdBased() override;
+
+    // The address a text names: "localhost" is the IPv4 loopback, anything
+    // else must be an address literal. Null for text that is none (an empty
+    // text included).
+    static QHostAddress parseAddress(const QString& text);
+    // The port number a value names: a decimal number from 0 to 65535.
+    static bool parsePortNumber(const QVariant& value, quint16& port);
+
+protected:
+    // One line at the kind's place: info, warning, critical or debug.
+    virtual void report(QtMsgType type, const QString& text) const = 0;
+
+    // Appends a row valid from 2.12 on with the given file flags, and takes
+    // the validator (null for none).
+    KavrioProperty* appendNetworkRow(const QString& name, KavrioProperty::InputType inputType,
+                                     const QString& defaultValue, bool mandatory, bool omitIfDefault,
+                                     const QString& doc, QValidator* validator = nullptr);
+    // The property write: an unchanged value is returned at once; otherwise
+    // the debug line "<class>(<debugName>)::setKavrioProperty(...) " when a
+    // debugName is given, then apply, then raiseDataChanged; returns the
+    // value as it now reads.
+    QVariant writeProperty(const QString& name, const QVariant& value, const QString& debugName,
+                           const std::function<void()>& apply);
+    // Sets port from a row's value; a value that is no port number is
+    // refused with an error naming it, and port keeps its value.
+    bool takePortNumber(const QString& name, const QVariant& value, quint16& port);
+    // Rows other than "plugin" and "connect" are writable while closed.
+    void updatePropertiesState();
+    // Queues at most what the socket's bound leaves room for: the count
+    // queued (0 when the queue is full), or -1 when the socket fails.
+    static qint64 writeBounded(QAbstractSocket& socket, const char* data, int length);
+    // The line for a write that fell short: the bytes not sent (all of them
+    // after a failure, -1).
+    void reportShortWrite(int length, qint64 written) const;
+
+    const QString kindName;
+    PCom_NetworkSession session;
+};
+
+#endif // PCOM_NETWORKPORT_H

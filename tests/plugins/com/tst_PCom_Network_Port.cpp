@@ -1,0 +1,617 @@
+// The TCP server, TCP client and UDP client ports of the real plug-in on
+// loopback sockets: their rows, addresses and port numbers, one client at a
+// time, closing under load, bounded write queues, datagrams, and their texts.
+#include "ComFixture.h"
+#include "NetworkPeer.h"
+
+#include "KavrioProperty.h"
+#include "MessageCapture.h"
+#include "Plugin_Com_Device.h"
+#include "Plugin_Com_Port.h"
+#include "QtPrinters.h"
+
+#include <QAbstractSocket>
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+#include <memory>
+
+using NetworkPeer::connects;
+using NetworkPeer::freedTcpPort;
+using NetworkPeer::freedUdpPort;
+using NetworkPeer::listeningPort;
+
+namespace {
+
+const QHostAddress loopback(QHostAddress::LocalHost);
+// Another address of the loopback network: a port listening on 127.0.0.1
+// only is not reached through it, one listening everywhere is.
+const QHostAddress otherLoopback(QStringLiteral("127.0.0.2"));
+
+// The sum of the counts in "<class>: <n> byte could not be send" lines.
+qint64 refusedBytes(const QStringList& lines)
+{
+    static const QRegularExpression pattern(QStringLiteral("^PCom_\\w+_Port: (\\d+) byte could not be send$"));
+    qint64 total = 0;
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch match = pattern.match(line);
+        if (match.hasMatch())
+            total += match.captured(1).toLongLong();
+    }
+    return total;
+}
+
+} // namespace
+
+class NetworkPorts : public ComFixture
+{
+protected:
+    // Error lines, wherever the kind reports them.
+    QStringList errors() const
+    {
+        return log->texts(QvLog_Interface::Type_error) + messages.texts(QtCriticalMsg);
+    }
+    // The port of the server's last success line; 0 when there is none.
+    quint16 serverPort() const
+    {
+        const QStringList lines = log->texts(QvLog_Interface::Type_info);
+        for (int i = lines.size() - 1; i >= 0; --i)
+            if (quint16 port = listeningPort(lines.at(i)))
+                return port;
+        return 0;
+    }
+    Plugin_Com_Port* openServer(const QString& address = QStringLiteral("127.0.0.1"))
+    {
+        Plugin_Com_Port* port = makePort(QStringLiteral("tcpServer"));
+        port->setKavrioProperty(QStringLiteral("address"), address);
+        port->setKavrioProperty(QStringLiteral("port"), 0);
+        port->setKavrioProperty(QStringLiteral("connect"), true);
+        return port;
+    }
+
+    MessageCapture messages;
+};
+
+// ---- Rows -----------------------------------------------------------------
+
+struct RowsCase
+{
+    const char* kind;
+    QStringList names;
+    QStringList defaults;
+};
+
+class NetworkRows : public NetworkPorts, public ::testing::WithParamInterface<RowsCase>
+{
+};
+
+// Rows in their order with their defaults; "plugin" names the kind; every
+// row but "plugin" and "connect" turns read-only while the port is open and
+// writable again when it closes.
+TEST_P(NetworkRows, RowsAndWritability)
+{
+    const RowsCase& row = GetParam();
+    Plugin_Com_Port* port = makePort(QString::fromLatin1(row.kind));
+    ASSERT_NE(port, nullptr);
+    QStringList names;
+    QStringList defaults;
+    for (const KavrioProperty* property : port->getKavrioProperties()) {
+        names << property->getName();
+        defaults << property->getDefaultValue().toString();
+        EXPECT_EQ(property->isWritable(), property->getName() != QLatin1String("plugin"));
+    }
+    EXPECT_EQ(names, row.names);
+    EXPECT_EQ(defaults, row.defaults);
+    EXPECT_EQ(port->getKavrioProperty(QStringLiteral("plugin")).toString(),
+              QStringLiteral("PCom_Basic::") + QString::fromLatin1(row.kind));
+    EXPECT_EQ(port->getTreeItemUniqueId(), QStringLiteral("port"));
+    EXPECT_EQ(port->getCaptionText(), QStringLiteral("."));
+    EXPECT_FALSE(port->isIdBased());
+    EXPECT_TRUE(port->streamMode);
+    EXPECT_EQ(port->maxWriteSize, -1);
+
+    // Every kind opens on loopback with a port chosen by the system (the
+    // clients' peers are made here).
+    QTcpServer peer;
+    ASSERT_TRUE(peer.listen(loopback, 0));
+    const bool server = QLatin1String(row.kind) == QLatin1String("tcpServer");
+    for (const char* address : {"address", "bind-address"})
+        port->setKavrioProperty(QString::fromLatin1(address), QStringLiteral("127.0.0.1"));
+    port->setKavrioProperty(QStringLiteral("port"), server ? 0 : peer.serverPort());
+    ASSERT_TRUE(port->open(Plugin_Com_Port::OpenModeFlag_readWrite));
+    for (const KavrioProperty* property : port->getKavrioProperties())
+        EXPECT_EQ(property->isWritable(), property->getName() == QLatin1String("connect"))
+            << property->getName().toStdString();
+    port->close();
+    ASSERT_TRUE(waitFor([port] { return !port->opened(); }));
+    for (const KavrioProperty* property : port->getKavrioProperties())
+        EXPECT_EQ(property->isWritable(), property->getName() != QLatin1String("plugin"));
+    EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NetworkRows,
+    ::testing::Values(RowsCase{"tcpServer",
+                               {"plugin", "port", "address", "connect"},
+                               {"", "0", "127.0.0.1", "false"}},
+                      RowsCase{"tcpClient",
+                               {"plugin", "address", "port", "connect"},
+                               {"", "127.0.0.1", "0", "false"}},
+                      RowsCase{"udpClient",
+                               {"plugin", "bind-address", "bind-port", "address", "port", "connect"},
+                               {"", "0", "0", "127.0.0.1", "0", "false"}}),
+    [](const ::testing::TestParamInfo<RowsCase>& info) { return std::string(info.param.kind); });
+
+// ---- Port numbers ------------------------------------------------------------
+
+struct PortNumberCase
+{
+    const char* kind;
+    const char* row;
+    const char* value;
+    // The value the row reads afterwards; -1: refused, the previous 1234 stays.
+    int expected;
+};
+
+class NetworkPortNumbers : public NetworkPorts, public ::testing::WithParamInterface<PortNumberCase>
+{
+};
+
+// A number from 0 to 65535 is taken; anything else is refused with an error
+// naming it, and the row keeps its value (70000 does not wrap to 4464).
+TEST_P(NetworkPortNumbers, OnlySixteenBitNumbersAreTaken)
+{
+    const PortNumberCase& row = GetParam();
+    Plugin_Com_Port* port = makePort(QString::fromLatin1(row.kind));
+    const QString name = QString::fromLatin1(row.row);
+    port->setKavrioProperty(name, QStringLiteral("1234"));
+    ASSERT_EQ(port->getKavrioProperty(name).toInt(), 1234);
+    const QString value = QString::fromLatin1(row.value);
+    const QVariant result = port->setKavrioProperty(name, value);
+    if (row.expected >= 0) {
+        EXPECT_EQ(result.toInt(), row.expected);
+        EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+    } else {
+        EXPECT_EQ(result.toInt(), 1234);
+        ASSERT_EQ(errors().size(), 1);
+        EXPECT_TRUE(errors().first().contains(QStringLiteral("\"%1\"").arg(value))) << errors().first().toStdString();
+        EXPECT_TRUE(errors().first().contains(name)) << errors().first().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, NetworkPortNumbers,
+    ::testing::Values(PortNumberCase{"tcpServer", "port", "65535", 65535}, PortNumberCase{"tcpServer", "port", "0", 0},
+                      PortNumberCase{"tcpServer", "port", "70000", -1}, PortNumberCase{"tcpServer", "port", "-1", -1},
+                      PortNumberCase{"tcpServer", "port", "80x", -1}, PortNumberCase{"tcpServer", "port", "", -1},
+                      PortNumberCase{"tcpClient", "port", "70000", -1}, PortNumberCase{"tcpClient", "port", "8080", 8080},
+                      PortNumberCase{"udpClient", "port", "65536", -1},
+                      PortNumberCase{"udpClient", "bind-port", "70000", -1},
+                      PortNumberCase{"udpClient", "bind-port", " 40000 ", 40000}));
+
+// ---- TCP server --------------------------------------------------------------
+
+struct ServerAddressCase
+{
+    const char* address;
+    bool listens;
+    bool everywhere;
+    // The error line of a refused open.
+    const char* error;
+};
+
+class ServerAddresses : public NetworkPorts, public ::testing::WithParamInterface<ServerAddressCase>
+{
+};
+
+// "localhost" is the loopback address, not every interface; "any" and "0"
+// are every interface; an empty address and text that is no address fail
+// the open with their lines. Port 0 lets the system choose; the success line
+// shows the chosen port.
+TEST_P(ServerAddresses, ListensWhereTheAddressSays)
+{
+    const ServerAddressCase& row = GetParam();
+    const QString address = QString::fromLatin1(row.address);
+    Plugin_Com_Port* port = openServer(address);
+    EXPECT_EQ(port->getKavrioProperty(QStringLiteral("connect")).toBool(), row.listens);
+    if (!row.listens) {
+        EXPECT_EQ(errors(), QStringList{QString::fromLatin1(row.error)});
+        return;
+    }
+    const quint16 chosen = serverPort();
+    ASSERT_NE(chosen, 0);
+    EXPECT_TRUE(log->contains(QStringLiteral("tcpServer: Server running on IP %1, port %2").arg(address).arg(chosen)));
+    EXPECT_TRUE(connects(loopback, chosen));
+    EXPECT_EQ(connects(otherLoopback, chosen), row.everywhere);
+    EXPECT_TRUE(errors().filter(QStringLiteral("Unable")).isEmpty()) << errors().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, ServerAddresses,
+    ::testing::Values(ServerAddressCase{"localhost", true, false, nullptr},
+                      ServerAddressCase{"127.0.0.1", true, false, nullptr}, ServerAddressCase{"any", true, true, nullptr},
+                      ServerAddressCase{"0", true, true, nullptr},
+                      ServerAddressCase{"", false, false, "IP address not set"},
+                      ServerAddressCase{"target.local", false, false,
+                                        "Unable to start the server: \"target.local\" is not an IP address"},
+                      ServerAddressCase{"ANY", false, false,
+                                        "Unable to start the server: \"ANY\" is not an IP address"}));
+
+// The session, the address list and the debug line of a property write, as
+// the device log shows them.
+TEST_F(NetworkPorts, ServerLogsItsStartAndPropertyWrites)
+{
+    Plugin_Com_Port* port = openServer();
+    ASSERT_TRUE(port->opened());
+    const QStringList info = log->texts(QvLog_Interface::Type_info);
+    const int listHead = info.indexOf(QStringLiteral("tcpServer: The following server addresses are available:"));
+    ASSERT_GE(listHead, 0);
+    EXPECT_EQ(info.indexOf(QStringLiteral("tcpServer: Session opened")), listHead - 1);
+    EXPECT_EQ(info.value(listHead + 1), QStringLiteral("tcpServer: - any"));
+    EXPECT_TRUE(info.contains(QStringLiteral("tcpServer: - IPv4: 127.0.0.1")));
+    const QStringList debug = log->texts(QvLog_Interface::Type_debug);
+    EXPECT_TRUE(debug.contains(QStringLiteral("PCom_TcpServer_Port(Server)::setKavrioProperty(address, 127.0.0.1) ")));
+    EXPECT_TRUE(debug.contains(QStringLiteral("PCom_TcpServer_Port(Server)::setKavrioProperty(connect, true) ")));
+
+    // An unchanged value: no debug line, no second listen.
+    log->clear();
+    EXPECT_TRUE(port->setKavrioProperty(QStringLiteral("connect"), true).toBool());
+    EXPECT_TRUE(log->texts().isEmpty()) << log->texts().join('\n').toStdString();
+}
+
+// A port in use: Qt's text, and the server stays closed.
+TEST_F(NetworkPorts, ServerOnAPortInUseStaysClosed)
+{
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(loopback, 0));
+    QTcpServer second;
+    ASSERT_FALSE(second.listen(loopback, holder.serverPort()));
+    Plugin_Com_Port* port = makePort(QStringLiteral("tcpServer"));
+    port->setKavrioProperty(QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    port->setKavrioProperty(QStringLiteral("port"), holder.serverPort());
+    EXPECT_FALSE(port->setKavrioProperty(QStringLiteral("connect"), true).toBool());
+    EXPECT_EQ(errors(), QStringList{QStringLiteral("Unable to start the server: %1").arg(second.errorString())});
+    EXPECT_TRUE(port->getKavrioProperties().at(1)->isWritable());
+}
+
+// One client at a time: a second client waits unserved while the first is
+// there; what it sent meanwhile is read after the first left, behind all of
+// the first client's bytes. Written bytes reach only the client served.
+TEST_F(NetworkPorts, ServerServesOneClientAtATime)
+{
+    Plugin_Com_Port* port = openServer();
+    const quint16 listening = serverPort();
+    ASSERT_NE(listening, 0);
+    PortReader reader(port);
+
+    QTcpSocket first;
+    first.connectToHost(loopback, listening);
+    ASSERT_TRUE(first.waitForConnected(5000));
+    first.write("first-1;");
+    ASSERT_TRUE(waitFor([&] { return reader.all() == "first-1;"; }));
+
+    QTcpSocket second;
+    second.connectToHost(loopback, listening);
+    ASSERT_TRUE(waitFor([&] { return second.state() == QAbstractSocket::ConnectedState; }));
+    second.write("second;");
+    ASSERT_TRUE(waitFor([&] { return second.bytesToWrite() == 0; }));
+
+    // Both peers' bytes have been on their way; only the first's arrive.
+    first.write("first-2;");
+    ASSERT_TRUE(waitFor([&] { return reader.all().endsWith("first-2;"); }));
+    EXPECT_EQ(reader.all(), QByteArray("first-1;first-2;"));
+    EXPECT_EQ(port->writeByteStream("hello", 5), 5);
+    ASSERT_TRUE(waitFor([&] { return first.bytesAvailable() == 5; }));
+    EXPECT_EQ(first.readAll(), QByteArray("hello"));
+
+    // The first leaves right after its last bytes.
+    first.write("first-3;");
+    first.disconnectFromHost();
+    ASSERT_TRUE(waitFor([&] { return reader.all().endsWith("second;"); }));
+    EXPECT_EQ(reader.all(), QByteArray("first-1;first-2;first-3;second;"));
+    EXPECT_TRUE(log->contains(QStringLiteral("The client closed the connection.")) ||
+                log->contains(QStringLiteral("tcpServer: Disconnected")));
+
+    EXPECT_EQ(port->writeByteStream("next", 4), 4);
+    ASSERT_TRUE(waitFor([&] { return second.bytesAvailable() == 4; }));
+    EXPECT_EQ(second.readAll(), QByteArray("next"));
+    EXPECT_EQ(second.bytesAvailable(), 0);
+}
+
+// Closing while the client has megabytes unsent: the client's disconnection
+// arrives after the server closed and must not resume a closed server. The
+// port listens again on reopen and serves a new client.
+TEST_F(NetworkPorts, ServerClosesUnderPendingBytesAndListensAgain)
+{
+    Plugin_Com_Port* port = openServer();
+    const quint16 listening = serverPort();
+    auto stalled = std::make_unique<QTcpSocket>();
+    stalled->setReadBufferSize(4096);
+    stalled->connectToHost(loopback, listening);
+    ASSERT_TRUE(stalled->waitForConnected(5000));
+    ASSERT_TRUE(waitFor([&] { return log->contains(QStringLiteral("tcpServer: New connection")); }));
+
+    const QByteArray block(64 * 1024, 'x');
+    qint64 accepted = 0;
+    for (int i = 0; i < 128; ++i) {
+        const int written = port->writeByteStream(block.constData(), block.size());
+        accepted += std::max(written, 0);
+        QCoreApplication::processEvents();
+    }
+    // The queue is bounded: most of the 8 MiB was refused, and every byte
+    // is either queued or counted in a line.
+    EXPECT_LT(accepted, 4 * 1024 * 1024);
+    EXPECT_EQ(accepted + refusedBytes(log->texts(QvLog_Interface::Type_error)), 128 * block.size());
+
+    port->setKavrioProperty(QStringLiteral("connect"), false);
+    EXPECT_FALSE(port->opened());
+    stalled->abort();
+    stalled.reset();
+    // The server side notices the vanished client after the server closed.
+    EXPECT_TRUE(waitFor([this] {
+        const QStringList lines = log->texts(QvLog_Interface::Type_error);
+        return lines.size() > lines.filter(QStringLiteral("byte could not be send")).size();
+    }));
+
+    log->clear();
+    ASSERT_TRUE(port->setKavrioProperty(QStringLiteral("connect"), true).toBool());
+    const quint16 again = serverPort();
+    ASSERT_NE(again, 0);
+    PortReader reader(port);
+    QTcpSocket next;
+    next.connectToHost(loopback, again);
+    ASSERT_TRUE(next.waitForConnected(5000));
+    next.write("after reopen");
+    ASSERT_TRUE(waitFor([&] { return reader.all() == "after reopen"; }));
+}
+
+// ---- TCP client --------------------------------------------------------------
+
+// "connect" reads true at once while the connection is being made, and false
+// after the refusal's line; the rows are writable again.
+TEST_F(NetworkPorts, ClientRefusedReturnsToClosed)
+{
+    const quint16 freed = freedTcpPort();
+    ASSERT_NE(freed, 0);
+    Plugin_Com_Port* port = makePort(QStringLiteral("tcpClient"));
+    port->setKavrioProperty(QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    port->setKavrioProperty(QStringLiteral("port"), freed);
+    EXPECT_TRUE(port->setKavrioProperty(QStringLiteral("connect"), true).toBool());
+    EXPECT_FALSE(port->getKavrioProperties().at(1)->isWritable());
+    EXPECT_EQ(port->readRawData(nullptr, 0), -1);
+    ASSERT_TRUE(waitFor([port] { return !port->getKavrioProperty(QStringLiteral("connect")).toBool(); }));
+    EXPECT_EQ(messages.texts(QtCriticalMsg),
+              QStringList{QStringLiteral("The connection was refused by the peer. Make sure the server is running, "
+                                         "and that the host name and port settings are correct.")});
+    EXPECT_TRUE(port->getKavrioProperties().at(1)->isWritable());
+    EXPECT_TRUE(port->getKavrioProperties().at(2)->isWritable());
+    EXPECT_EQ(port->writeRawData("x", 1), 0);
+    const QStringList info = messages.texts(QtInfoMsg);
+    EXPECT_EQ(info.mid(0, 2),
+              (QStringList{QStringLiteral("tcpClient: Session opened"), QStringLiteral("tcpClient: Connecting to host...")}));
+    EXPECT_TRUE(info.contains(QStringLiteral("tcpClient: Disconnected")));
+}
+
+// A server that stops reading: the client's queue stays bounded, and each
+// refused count is logged, so every byte offered is queued or counted.
+TEST_F(NetworkPorts, ClientWriteQueueIsBounded)
+{
+    QTcpServer peer;
+    ASSERT_TRUE(peer.listen(loopback, 0));
+    Plugin_Com_Port* port = makePort(QStringLiteral("tcpClient"));
+    port->setKavrioProperty(QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    port->setKavrioProperty(QStringLiteral("port"), peer.serverPort());
+    port->setKavrioProperty(QStringLiteral("connect"), true);
+    ASSERT_TRUE(peer.waitForNewConnection(5000));
+    QTcpSocket* stalled = peer.nextPendingConnection();
+    stalled->setReadBufferSize(4096);
+    ASSERT_TRUE(waitFor([&] { return messages.contains(QStringLiteral("tcpClient: Connected")); }));
+
+    const QByteArray block(64 * 1024, 'y');
+    qint64 accepted = 0;
+    for (int i = 0; i < 128; ++i) {
+        accepted += std::max(port->writeRawData(block.constData(), block.size()), 0);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_LT(accepted, 4 * 1024 * 1024);
+    EXPECT_EQ(accepted + refusedBytes(messages.texts(QtCriticalMsg)), 128 * block.size());
+    EXPECT_TRUE(messages.texts(QtCriticalMsg).first().startsWith(QStringLiteral("PCom_TcpClient_Port: ")));
+
+    // The server goes: the port returns to closed with its line.
+    stalled->abort();
+    ASSERT_TRUE(waitFor([port] { return !port->opened(); }));
+    EXPECT_EQ(port->writeRawData("x", 1), 0);
+}
+
+// ---- UDP client --------------------------------------------------------------
+
+class UdpPort : public NetworkPorts
+{
+protected:
+    // A UDP port bound to 127.0.0.1 on a port that was free, sending to the
+    // peer socket made here.
+    Plugin_Com_Port* openUdp(const QString& bindAddress = QStringLiteral("127.0.0.1"))
+    {
+        if (!peer.bind(loopback, 0))
+            return nullptr;
+        bindPort = freedUdpPort();
+        Plugin_Com_Port* port = makePort(QStringLiteral("udpClient"));
+        port->setKavrioProperty(QStringLiteral("bind-address"), bindAddress);
+        port->setKavrioProperty(QStringLiteral("bind-port"), bindPort);
+        port->setKavrioProperty(QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+        port->setKavrioProperty(QStringLiteral("port"), peer.localPort());
+        port->setKavrioProperty(QStringLiteral("connect"), true);
+        return port;
+    }
+    void send(const QByteArray& datagram) { peer.writeDatagram(datagram, loopback, bindPort); }
+
+    QUdpSocket peer;
+    quint16 bindPort = 0;
+};
+
+// Each read gives one datagram, never two merged; an empty datagram ends a
+// reader's loop, and the next one is announced again.
+TEST_F(UdpPort, OneDatagramPerRead)
+{
+    Plugin_Com_Port* port = openUdp();
+    ASSERT_TRUE(port && port->opened());
+    EXPECT_TRUE(messages.contains(QStringLiteral("udpClient: Bind to IP 127.0.0.1 port %1").arg(bindPort)));
+    PortReader reader(port);
+    send("one");
+    send("three");
+    ASSERT_TRUE(waitFor([&] { return reader.reads.size() == 2; }));
+    EXPECT_EQ(reader.reads, (QList<QByteArray>{"one", "three"}));
+
+    send(QByteArray());
+    send("abc");
+    ASSERT_TRUE(waitFor([&] { return reader.reads.size() == 3; }));
+    EXPECT_EQ(reader.reads.last(), QByteArray("abc"));
+    EXPECT_EQ(port->readRawData(nullptr, 16), -1);
+
+    // Written blocks go to the peer as datagrams.
+    EXPECT_EQ(port->writeRawData("pong", 4), 4);
+    ASSERT_TRUE(waitFor([&] { return peer.hasPendingDatagrams(); }));
+    QByteArray datagram(16, '\0');
+    datagram.resize(int(peer.readDatagram(datagram.data(), datagram.size())));
+    EXPECT_EQ(datagram, QByteArray("pong"));
+}
+
+// A datagram longer than the reader's buffer: its head is delivered, the
+// loss counted in a warning.
+TEST_F(UdpPort, LongDatagramLosesItsTailWithAWarning)
+{
+    Plugin_Com_Port* port = openUdp();
+    ASSERT_TRUE(port && port->opened());
+    PortReader reader(port);
+    QByteArray datagram(16385, Qt::Uninitialized);
+    for (int i = 0; i < datagram.size(); ++i)
+        datagram[i] = char(i * 7);
+    send(datagram);
+    ASSERT_TRUE(waitFor([&] { return !reader.reads.isEmpty(); }));
+    EXPECT_EQ(reader.reads, QList<QByteArray>{datagram.left(16384)});
+    EXPECT_EQ(messages.texts(QtWarningMsg),
+              QStringList{QStringLiteral("UDP client: packet dropped in received datagram: 1 ")});
+}
+
+// A datagram that cannot go (larger than UDP carries) counts all its bytes.
+TEST_F(UdpPort, FailedSendCountsTheBlock)
+{
+    Plugin_Com_Port* port = openUdp();
+    ASSERT_TRUE(port && port->opened());
+    const QByteArray block(70000, 'z');
+    EXPECT_EQ(port->writeRawData(block.constData(), block.size()), -1);
+    // The socket reports the error itself, which ends the connection, as
+    // any socket error does.
+    const QStringList critical = messages.texts(QtCriticalMsg);
+    ASSERT_EQ(critical.size(), 2);
+    EXPECT_TRUE(critical.first().startsWith(QStringLiteral("The following error occurred: "))) << critical.first().toStdString();
+    EXPECT_EQ(critical.last(), QStringLiteral("PCom_UdpClient_Port: 70000 byte could not be send"));
+    EXPECT_FALSE(port->opened());
+}
+
+// A bind that fails drops the socket inside bind; the open reports failure.
+TEST_F(UdpPort, BindPortInUseFailsTheOpen)
+{
+    QUdpSocket holder;
+    ASSERT_TRUE(holder.bind(loopback, 0, QAbstractSocket::DontShareAddress));
+    Plugin_Com_Port* port = makePort(QStringLiteral("udpClient"));
+    port->setKavrioProperty(QStringLiteral("bind-address"), QStringLiteral("127.0.0.1"));
+    port->setKavrioProperty(QStringLiteral("bind-port"), holder.localPort());
+    port->setKavrioProperty(QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    EXPECT_FALSE(port->open(Plugin_Com_Port::OpenModeFlag_readWrite));
+    EXPECT_FALSE(port->getKavrioProperty(QStringLiteral("connect")).toBool());
+    ASSERT_EQ(messages.texts(QtCriticalMsg).size(), 1) << messages.texts(QtCriticalMsg).join('\n').toStdString();
+    EXPECT_TRUE(messages.texts(QtCriticalMsg).first().startsWith(QStringLiteral("The following error occurred: ")))
+        << messages.texts(QtCriticalMsg).join('\n').toStdString();
+    EXPECT_TRUE(port->getKavrioProperties().at(1)->isWritable());
+    EXPECT_EQ(port->writeRawData("x", 1), 0);
+}
+
+struct UdpAddressCase
+{
+    const char* row;
+    const char* value;
+    bool opens;
+    const char* boundTo;
+};
+
+class UdpAddresses : public UdpPort, public ::testing::WithParamInterface<UdpAddressCase>
+{
+};
+
+// "localhost" binds and sends on the loopback address; an empty bind
+// address binds on every interface, as "0" does; other text that is no
+// address ("any" included) fails the open with a critical line naming it.
+TEST_P(UdpAddresses, AddressesMustParse)
+{
+    const UdpAddressCase& row = GetParam();
+    Plugin_Com_Port* port = makePort(QStringLiteral("udpClient"));
+    ASSERT_TRUE(peer.bind(loopback, 0));
+    port->setKavrioProperty(QStringLiteral("bind-address"), QStringLiteral("127.0.0.1"));
+    port->setKavrioProperty(QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    port->setKavrioProperty(QStringLiteral("port"), peer.localPort());
+    port->setKavrioProperty(QString::fromLatin1(row.row), QString::fromLatin1(row.value));
+    EXPECT_EQ(port->setKavrioProperty(QStringLiteral("connect"), true).toBool(), row.opens);
+    if (!row.opens) {
+        EXPECT_EQ(messages.texts(QtCriticalMsg),
+                  QStringList{QStringLiteral("udpClient: %1 \"%2\" is not an IP address")
+                                  .arg(QString::fromLatin1(row.row), QString::fromLatin1(row.value))});
+        return;
+    }
+    EXPECT_TRUE(messages.texts(QtCriticalMsg).isEmpty()) << messages.texts(QtCriticalMsg).join('\n').toStdString();
+    EXPECT_TRUE(messages.contains(QStringLiteral("udpClient: Bind to IP %1 port 0").arg(QLatin1String(row.boundTo))));
+    EXPECT_EQ(port->writeRawData("hi", 2), 2);
+    ASSERT_TRUE(waitFor([&] { return peer.hasPendingDatagrams(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, UdpAddresses,
+                         ::testing::Values(UdpAddressCase{"bind-address", "localhost", true, "127.0.0.1"},
+                                           UdpAddressCase{"address", "localhost", true, "127.0.0.1"},
+                                           UdpAddressCase{"bind-address", "", true, "0.0.0.0"},
+                                           UdpAddressCase{"bind-address", "0", true, "0.0.0.0"},
+                                           UdpAddressCase{"bind-address", "any", false, ""},
+                                           UdpAddressCase{"address", "", false, ""},
+                                           UdpAddressCase{"address", "target.local", false, ""}));
+
+// ---- Error texts ---------------------------------------------------------------
+
+struct ErrorTextCase
+{
+    const char* kind;
+    QAbstractSocket::SocketError error;
+    const char* text;
+};
+
+class ClientErrorTexts : public NetworkPorts, public ::testing::WithParamInterface<ErrorTextCase>
+{
+};
+
+// The clients' error table; without a socket the general text has no
+// error string. Each error returns the port to closed.
+TEST_P(ClientErrorTexts, OneCriticalLinePerError)
+{
+    const ErrorTextCase& row = GetParam();
+    Plugin_Com_Port* port = makePort(QString::fromLatin1(row.kind));
+    ASSERT_TRUE(QMetaObject::invokeMethod(port, "onDisplayError", Qt::DirectConnection,
+                                          Q_ARG(QAbstractSocket::SocketError, row.error)));
+    EXPECT_EQ(messages.texts(QtCriticalMsg), QStringList{QString::fromLatin1(row.text)});
+    EXPECT_FALSE(port->opened());
+}
+
+const char* const refused = "The connection was refused by the peer. Make sure the server is running, and that the "
+                            "host name and port settings are correct.";
+const char* const notFound = "The host was not found. Please check the host name and port settings.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ClientErrorTexts,
+    ::testing::Values(ErrorTextCase{"tcpClient", QAbstractSocket::RemoteHostClosedError, "The server closed the connection."},
+                      ErrorTextCase{"tcpClient", QAbstractSocket::HostNotFoundError, notFound},
+                      ErrorTextCase{"tcpClient", QAbstractSocket::ConnectionRefusedError, refused},
+                      ErrorTextCase{"tcpClient", QAbstractSocket::NetworkError, "The following error occurred: ."},
+                      ErrorTextCase{"udpClient", QAbstractSocket::RemoteHostClosedError, "RemoteHostClosedError."},
+                      ErrorTextCase{"udpClient", QAbstractSocket::HostNotFoundError, notFound},
+                      ErrorTextCase{"udpClient", QAbstractSocket::ConnectionRefusedError, refused},
+                      ErrorTextCase{"udpClient", QAbstractSocket::AddressInUseError, "The following error occurred: ."}));
