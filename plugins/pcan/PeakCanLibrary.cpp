@@ -4,7 +4,6 @@
 #include "Plugin_Com_Device.h"
 
 #include <QLibrary>
-#include <QMutexLocker>
 
 #include <memory>
 
@@ -59,15 +58,15 @@ constexpr int errorTextSize = 256;
 
 } // namespace
 
-QMutex& PeakCanLibrary::lock()
+std::mutex& PeakCanLibrary::lock()
 {
-    static QMutex mutex;
+    static std::mutex mutex;
     return mutex;
 }
 
 void PeakCanLibrary::load()
 {
-    QMutexLocker locker(&lock());
+    std::lock_guard<std::mutex> locker(lock());
     Binding& state = binding();
     if (state.library)
         return;
@@ -94,14 +93,14 @@ void PeakCanLibrary::load()
 
 bool PeakCanLibrary::isMissing()
 {
-    QMutexLocker locker(&lock());
+    std::lock_guard<std::mutex> locker(lock());
     return binding().missing;
 }
 
 std::uint32_t PeakCanLibrary::initialize(int channel, int bitRateCode, int hardwareType, std::uint32_t ioPort,
                                          int interrupt)
 {
-    QMutexLocker locker(&lock());
+    std::lock_guard<std::mutex> locker(lock());
     const Binding& state = binding();
     if (state.missing)
         return Status_unavailable;
@@ -111,42 +110,42 @@ std::uint32_t PeakCanLibrary::initialize(int channel, int bitRateCode, int hardw
 
 std::uint32_t PeakCanLibrary::uninitialize(int channel)
 {
-    QMutexLocker locker(&lock());
+    std::lock_guard<std::mutex> locker(lock());
     const Binding& state = binding();
     return state.missing ? Status_unavailable : state.uninitialize(channelByte(channel));
 }
 
 std::uint32_t PeakCanLibrary::reset(int channel)
 {
-    QMutexLocker locker(&lock());
+    std::lock_guard<std::mutex> locker(lock());
     const Binding& state = binding();
     return state.missing ? Status_unavailable : state.reset(channelByte(channel));
 }
 
 std::uint32_t PeakCanLibrary::getStatus(int channel)
 {
-    QMutexLocker locker(&lock());
+    std::lock_guard<std::mutex> locker(lock());
     const Binding& state = binding();
     return state.missing ? Status_unavailable : state.getStatus(channelByte(channel));
 }
 
 std::uint32_t PeakCanLibrary::read(int channel, PeakCanMessage* message, PeakCanTimestamp* timestamp)
 {
-    QMutexLocker locker(&lock());
+    std::lock_guard<std::mutex> locker(lock());
     const Binding& state = binding();
     return state.missing ? Status_unavailable : state.read(channelByte(channel), message, timestamp);
 }
 
 std::uint32_t PeakCanLibrary::write(int channel, PeakCanMessage* message)
 {
-    QMutexLocker locker(&lock());
+    std::lock_guard<std::mutex> locker(lock());
     const Binding& state = binding();
     return state.missing ? Status_unavailable : state.write(channelByte(channel), message);
 }
 
 std::uint32_t PeakCanLibrary::filterMessages(int channel, std::uint32_t fromId, std::uint32_t toId, int mode)
 {
-    QMutexLocker locker(&lock());
+    std::lock_guard<std::mutex> locker(lock());
     const Binding& state = binding();
     return state.missing ? Status_unavailable
                          : state.filterMessages(channelByte(channel), fromId, toId, std::uint8_t(mode));
@@ -154,14 +153,14 @@ std::uint32_t PeakCanLibrary::filterMessages(int channel, std::uint32_t fromId, 
 
 std::uint32_t PeakCanLibrary::getValue(int channel, Parameter parameter, std::uint32_t* value)
 {
-    QMutexLocker locker(&lock());
+    std::lock_guard<std::mutex> locker(lock());
     const Binding& state = binding();
     return state.missing ? Status_unavailable : state.getValue(channelByte(channel), parameter, value, 4);
 }
 
 std::uint32_t PeakCanLibrary::setValue(int channel, Parameter parameter, std::uint32_t value)
 {
-    QMutexLocker locker(&lock());
+    std::lock_guard<std::mutex> locker(lock());
     const Binding& state = binding();
     return state.missing ? Status_unavailable : state.setValue(channelByte(channel), parameter, &value, 4);
 }
@@ -171,7 +170,7 @@ std::uint32_t PeakCanLibrary::errorText(std::uint32_t status, QString* text)
     char buffer[errorTextSize] = {};
     std::uint32_t result = Status_unavailable;
     {
-        QMutexLocker locker(&lock());
+        std::lock_guard<std::mutex> locker(lock());
         const Binding& state = binding();
         if (!state.missing)
             result = state.getErrorText(status, 0, buffer);

@@ -1,10 +1,10 @@
 #ifndef PEAKCANLIBRARY_H
 #define PEAKCANLIBRARY_H
 
-#include <QMutex>
 #include <QString>
 
 #include <cstdint>
+#include <mutex>
 
 // One CAN frame as the adapter library passes it (its TPCANMsg): identifier,
 // message type, data length and 8 data bytes, then 2 bytes of padding.
@@ -104,7 +104,7 @@ public:
     static std::uint32_t errorText(std::uint32_t status, QString* text);
 
 private:
-    static QMutex& lock();
+    static std::mutex& lock();
 };
 
 #endif // PEAKCANLIBRARY_H

@@ -3,8 +3,6 @@
 #include "PeakCanChannel.h"
 #include "Plugin_Com_Device.h"
 
-#include <QMutexLocker>
-
 #include <algorithm>
 #include <cstring>
 
@@ -185,7 +183,7 @@ int PeakCanPortDevice::write(const char* data, int length, unsigned int id, bool
 
 int PeakCanPortDevice::read(char* data, int maxLength, unsigned int* id)
 {
-    QMutexLocker locker(&poolLock);
+    std::lock_guard<std::mutex> locker(poolLock);
     if (count == 0)
         return -1;
     const PeakCanFrame& frame = pool[head];
@@ -278,18 +276,39 @@ void PeakCanPortDevice::receiveBurst()
     bool overflow = false;
     std::uint32_t status = PeakCanLibrary::Status_ok;
     const int handle = channel.load();
-    // Hot path: frames go straight into the pool; nothing is allocated.
-    PeakCanFrame frame;
+    PeakCanFrame dropped;
     while (!stopRequested.load()) {
-        status = PeakCanLibrary::read(handle, &frame.message, &frame.timestamp);
+        // The free records after the received ones belong to this thread
+        // until they are published: the library fills them in place and one
+        // lock publishes them together. Hot path: nothing is allocated.
+        int tail;
+        int room;
+        {
+            std::lock_guard<std::mutex> locker(poolLock);
+            tail = (head + count) % poolSize;
+            room = poolSize - count;
+        }
+        int filled = 0;
+        while (filled < room) {
+            PeakCanFrame& record = pool[(tail + filled) % poolSize];
+            status = PeakCanLibrary::read(handle, &record.message, &record.timestamp);
+            if (status != PeakCanLibrary::Status_ok)
+                break;
+            ++filled;
+        }
+        if (filled > 0) {
+            std::lock_guard<std::mutex> locker(poolLock);
+            count += filled;
+            stored = true;
+        }
         if (status != PeakCanLibrary::Status_ok)
             break;
-        QMutexLocker locker(&poolLock);
-        if (count < poolSize) {
-            pool[(head + count) % poolSize] = frame;
-            ++count;
-            stored = true;
-        } else {
+        if (room == 0) {
+            // The pool is full: the frame is read and dropped, and reading
+            // goes on until the library's queue is empty.
+            status = PeakCanLibrary::read(handle, &dropped.message, &dropped.timestamp);
+            if (status != PeakCanLibrary::Status_ok)
+                break;
             overflow = true;
         }
     }

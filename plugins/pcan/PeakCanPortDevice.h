@@ -6,13 +6,13 @@
 #include "Plugin_Com_Port.h"
 
 #include <QList>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QThread>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 // One PCAN channel of a port, with the thread that receives from it. The
 // thread waits on the channel's receive event, drains the library's queue
@@ -104,9 +104,10 @@ private:
     std::atomic<bool> stopRequested{false};
     // Written on the GUI thread while closed, read by the receive thread.
     std::atomic<int> channel{0};
-    // Guards the pool's ring: records [head, head + count) are received and
-    // unread, the others free. The records move, never the memory.
-    mutable QMutex poolLock;
+    // Guards head and count of the pool's ring: records [head, head + count)
+    // are received and unread (the GUI thread's to take), the others free
+    // (the receive thread's to fill). The records move, never the memory.
+    std::mutex poolLock;
     std::unique_ptr<PeakCanFrame[]> pool;
     int head = 0;
     int count = 0;

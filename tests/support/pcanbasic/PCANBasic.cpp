@@ -5,6 +5,7 @@
 #include "PcanStandIn.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -41,7 +42,8 @@ struct Channel
 struct Adapter
 {
     std::mutex lock;
-    std::map<std::uint16_t, Channel> channels;
+    // Indexed by a handle's low byte, the only part the library looks at.
+    std::array<Channel, 256> channels;
     std::map<std::pair<std::string, int>, std::uint32_t> forced;
     std::string calls;
     std::uint32_t clockMicros = 0;
@@ -62,6 +64,8 @@ void record(Adapter& state, const char* text)
 // The forced result of a call, if a test set one.
 bool forcedResult(Adapter& state, const char* function, int parameter, std::uint32_t* status)
 {
+    if (state.forced.empty())
+        return false;
     auto found = state.forced.find({function, parameter});
     if (found == state.forced.end())
         found = state.forced.find({function, -1});
@@ -193,7 +197,8 @@ PCAN_ENTRY std::uint32_t CAN_Write(std::uint16_t channel, PcanStandInMessage* me
         return PcanStandIn_illegalParameterValue;
     entry.written.push_back(*message);
     // On the bus: every other initialised channel receives it.
-    for (auto& [handle, other] : state.channels) {
+    for (size_t handle = 0; handle < state.channels.size(); ++handle) {
+        Channel& other = state.channels[handle];
         if (handle == key(channel) || !other.initialised)
             continue;
         Frame frame{*message, {state.clockMicros / 1000, 0, std::uint16_t(state.clockMicros % 1000)}};
@@ -234,8 +239,7 @@ PCAN_ENTRY std::uint32_t CAN_GetValue(std::uint16_t channel, std::uint8_t parame
         return PcanStandIn_illegalParameterValue;
     if (parameter != PcanStandIn_channelCondition)
         return PcanStandIn_illegalParameterType;
-    const auto found = state.channels.find(key(channel));
-    const std::uint32_t condition = found == state.channels.end() ? 0 : found->second.condition;
+    const std::uint32_t condition = state.channels[key(channel)].condition;
     std::memcpy(buffer, &condition, 4);
     return PcanStandIn_ok;
 }
@@ -288,7 +292,7 @@ void PcanStandIn_Reset()
 {
     Adapter& state = adapter();
     std::lock_guard<std::mutex> guard(state.lock);
-    state.channels.clear();
+    state.channels.fill(Channel());
     state.forced.clear();
     state.calls.clear();
 }
