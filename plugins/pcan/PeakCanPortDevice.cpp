@@ -116,6 +116,11 @@ void PeakCanPortDevice::close()
         return;
     PeakCanLibrary::uninitialize(channel.load());
     opened = false;
+    // Frames not yet read go with the connection, so that a closed port has
+    // nothing to read and a reopened one starts afresh.
+    std::lock_guard<std::mutex> locker(poolLock);
+    head = 0;
+    count = 0;
 }
 
 bool PeakCanPortDevice::isChannelAvailable()

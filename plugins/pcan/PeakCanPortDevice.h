@@ -52,6 +52,7 @@ public:
     // mode is 0, the library is missing, the channel is "NONEBUS" or not
     // available, or the library refuses it.
     bool open(int mode);
+    // Frames received and not yet read are dropped.
     void close();
     bool isOpen() const { return opened.load(); }
     // True when the library reports the channel available (not occupied).

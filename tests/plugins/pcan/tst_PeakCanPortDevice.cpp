@@ -298,6 +298,14 @@ TEST_F(PeakCanPortDeviceTest, ReadCopiesAtMostEightBytesAndAtMostMaxLength)
     EXPECT_EQ(id, 0x1FFFFFFFu);
     EXPECT_EQ(device->read(nullptr, 8, nullptr), 0);
     EXPECT_EQ(device->read(data, 8, &id), -1);
+
+    // A closed channel has nothing to read, and a reopened one starts afresh.
+    ASSERT_TRUE(PcanStandIn_Inject(usbBus1, frames.data(), 2));
+    ASSERT_TRUE(waitFor([&] { return seen.readyReads == 2; }));
+    device->close();
+    EXPECT_EQ(device->read(data, 8, &id), -1);
+    ASSERT_TRUE(device->open(3));
+    EXPECT_EQ(device->read(data, 8, &id), -1);
 }
 
 // Seeded random frames (identifiers, length bytes up to 255, statuses that
