@@ -169,7 +169,8 @@ int PeakCanPortDevice::write(const char* data, int length, unsigned int id, bool
     if (!isOpen() || length < 0 || (!data && length > 0))
         return 0;
     const int handle = channel.load();
-    if (PeakCanLibrary::getStatus(handle) & PeakCanLibrary::Status_busOff & 0xFF)
+    // Bus off is a bit of the status's low byte.
+    if ((PeakCanLibrary::getStatus(handle) & 0xFF) & PeakCanLibrary::Status_busOff)
         return 0;
     PeakCanMessage message{};
     message.id = id;
