@@ -121,6 +121,7 @@ void PeakCanPortDevice::close()
     std::lock_guard<std::mutex> locker(poolLock);
     head = 0;
     count = 0;
+    ++poolGeneration;
 }
 
 bool PeakCanPortDevice::isChannelAvailable()
@@ -289,10 +290,12 @@ void PeakCanPortDevice::receiveBurst()
         // lock publishes them together. Hot path: nothing is allocated.
         int tail;
         int room;
+        unsigned generation;
         {
             std::lock_guard<std::mutex> locker(poolLock);
             tail = (head + count) % poolSize;
             room = poolSize - count;
+            generation = poolGeneration;
         }
         int filled = 0;
         while (filled < room) {
@@ -304,6 +307,11 @@ void PeakCanPortDevice::receiveBurst()
         }
         if (filled > 0) {
             std::lock_guard<std::mutex> locker(poolLock);
+            // A close meanwhile emptied the pool: these frames came with the
+            // old connection and are not published at records now counted
+            // from the start.
+            if (generation != poolGeneration)
+                return;
             count += filled;
             stored = true;
         }

@@ -112,6 +112,9 @@ private:
     std::unique_ptr<PeakCanFrame[]> pool;
     int head = 0;
     int count = 0;
+    // Counts the closes that emptied the pool, so that a burst filling
+    // records meanwhile does not publish them.
+    unsigned poolGeneration = 0;
     int bitRateCode = 0x0014;
     std::atomic<bool> opened{false};
     bool threadStarted = false;
