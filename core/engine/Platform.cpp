@@ -57,3 +57,8 @@ QString Platform::pluginFolder(const QString& programFolder)
     folder.cd(QStringLiteral("plugins"));
     return folder.absolutePath();
 }
+
+QString Platform::pcanLibraryName()
+{
+    return QStringLiteral("PCANBasic");
+}

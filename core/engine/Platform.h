@@ -10,6 +10,8 @@
 // pattern or the plug-in folder goes through here, so nothing else in the
 // workbench needs to know which operating system it runs on. The build half
 // (module libraries without the "lib" prefix) is cmake/KavrioPlatform.cmake.
+// The PCAN adapter library is named here too, and the receive event its
+// channels signal is PlatformEvent.
 class QVKAVRIO_EXPORT Platform
 {
 public:
@@ -41,6 +43,14 @@ public:
     static QString pluginFolder();
     // The same, starting from the given program folder.
     static QString pluginFolder(const QString& programFolder);
+
+    // Name under which the PCAN adapter library is loaded at run time
+    // ("PCANBasic"). It is handed to QLibrary as a bare name, so the
+    // system's loader searches for it: on Linux the file libPCANBasic.so on
+    // LD_LIBRARY_PATH, then the loader's cache and the system folders. The
+    // workbench ships no such library; where none is found the PCAN
+    // channels are simply absent.
+    static QString pcanLibraryName();
 };
 
 #endif // PLATFORM_H

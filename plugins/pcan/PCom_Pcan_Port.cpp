@@ -1,0 +1,190 @@
+#include "PCom_Pcan_Port.h"
+
+#include "KavrioProperty.h"
+#include "PCom_Conventions.h"
+#include "PCom_Pcan_Device.h"
+#include "PeakCanPortDevice.h"
+
+namespace {
+const QString kind = QStringLiteral("peakCan");
+} // namespace
+
+PCom_Pcan_Port::PCom_Pcan_Port(PCom_Pcan_Device* device)
+    : PCom_Port(device, kind)
+    , receiveDevice(std::make_unique<PeakCanPortDevice>())
+{
+    // The receive object emits from its own thread.
+    connect(receiveDevice.get(), &PeakCanPortDevice::readyRead, this, &Plugin_Com_Port::readyRead,
+            Qt::QueuedConnection);
+    connect(receiveDevice.get(), &PeakCanPortDevice::error, this, &Plugin_Com_Port::error, Qt::QueuedConnection);
+    streamMode = true;
+    // One classic CAN frame.
+    maxWriteSize = 8;
+
+    KavrioProperty* plugin =
+        appendRow(QStringLiteral("plugin"), KavrioProperty::InputType_lineEdit, QString(), QStringLiteral("Plugin name"));
+    plugin->setSupportedVersion(Version(2, 12, 0), Version(-1, 0, 0));
+    plugin->setWritable(false);
+
+    // Project files up to 2.10 name the adapter here; the value is read and
+    // ignored.
+    KavrioProperty* interfaceRow =
+        appendRow(QStringLiteral("interface"), KavrioProperty::InputType_lineEdit, QString(), QString());
+    interfaceRow->setSupportedVersion(Version(-1, 0, 0), Version(2, 10, 0));
+    interfaceRow->setWritable(false);
+
+    KavrioProperty* deviceRow = appendRow(QStringLiteral("device"), KavrioProperty::InputType_comboBox, QString(),
+                                          QStringLiteral("Device name"));
+    if (device)
+        deviceRow->setOptions(device->availablePorts());
+
+    KavrioProperty* baudRow = appendRow(QStringLiteral("baudrate"), KavrioProperty::InputType_comboBox, QString(),
+                                        QStringLiteral("Baudrate in baud"));
+    QStringList rates;
+    for (int rate : standardBaudRates())
+        rates.append(QString::number(rate));
+    baudRow->setOptions(rates);
+
+    appendRow(QStringLiteral("connect"), KavrioProperty::InputType_checkBox, QStringLiteral("false"),
+              QStringLiteral("Open / close the port"));
+}
+
+PCom_Pcan_Port::~PCom_Pcan_Port()
+{
+    closePrivate();
+}
+
+int PCom_Pcan_Port::writeRawData(const char* data, int length, unsigned int id)
+{
+    bool refused = true;
+    const int sent = receiveDevice->write(data, length, id, &refused);
+    return refused ? -1 : sent;
+}
+
+int PCom_Pcan_Port::writeByteStream(const char* data, int length, unsigned int id)
+{
+    bool refused = true;
+    const int sent = receiveDevice->write(data, length, id, &refused);
+    if (sent != length || refused)
+        Plugin_Com_Device::log(QvLog_Interface::Type_error,
+                               QStringLiteral("PCom_Pcan_Port: %1 byte could not be send").arg(qMax(length, 0) - sent));
+    return sent;
+}
+
+int PCom_Pcan_Port::readRawData(char* data, int maxLength, unsigned int* id)
+{
+    return receiveDevice->read(data, maxLength, id);
+}
+
+int PCom_Pcan_Port::readByteStream(char* data, int maxLength, unsigned int* id)
+{
+    return receiveDevice->read(data, maxLength, id);
+}
+
+int PCom_Pcan_Port::writeRawData(const char*, int)
+{
+    return 0;
+}
+
+int PCom_Pcan_Port::writeByteStream(const char*, int)
+{
+    return 0;
+}
+
+int PCom_Pcan_Port::readRawData(char*, int)
+{
+    return 0;
+}
+
+int PCom_Pcan_Port::readByteStream(char*, int)
+{
+    return 0;
+}
+
+bool PCom_Pcan_Port::isIdBased()
+{
+    return true;
+}
+
+bool PCom_Pcan_Port::opened() const
+{
+    return receiveDevice->isOpen();
+}
+
+QList<int> PCom_Pcan_Port::standardBaudRates()
+{
+    return PeakCanPortDevice::standardBaudRates();
+}
+
+QVariant PCom_Pcan_Port::setKavrioProperty(QString name, QVariant value)
+{
+    return PCom_Conventions::writeProperty(
+        *this, receiveDevice->channelName(), name, value,
+        [this](const QString& rowName, const QVariant& rowValue) { applyProperty(rowName, rowValue); });
+}
+
+void PCom_Pcan_Port::applyProperty(const QString& name, const QVariant& value)
+{
+    if (name == QLatin1String("device")) {
+        receiveDevice->setChannel(value.toString());
+    } else if (name == QLatin1String("baudrate")) {
+        applyBaudrate(value);
+    } else if (name == QLatin1String("connect")) {
+        if (value.toBool())
+            openPrivate(Plugin_Com_Port::OpenModeFlag_readWrite);
+        else
+            closePrivate();
+    }
+}
+
+void PCom_Pcan_Port::applyBaudrate(const QVariant& value)
+{
+    const QString text = value.toString().trimmed();
+    // A file without the row hands over the empty default: the rate stays.
+    if (text.isEmpty())
+        return;
+    bool isNumber = false;
+    const int rate = text.toInt(&isNumber);
+    if (!isNumber || rate <= 0) {
+        Plugin_Com_Device::log(QvLog_Interface::Type_error,
+                               QStringLiteral("PCom_Pcan_Port: baudrate '%1' is not a positive number, %2 kept")
+                                   .arg(value.toString())
+                                   .arg(receiveDevice->baudrate()));
+        return;
+    }
+    receiveDevice->setBaudrate(rate);
+}
+
+QVariant PCom_Pcan_Port::getKavrioProperty(QString name) const
+{
+    if (name == QLatin1String("plugin"))
+        return QStringLiteral("PCom_Pcan::%1").arg(kind);
+    if (name == QLatin1String("interface"))
+        return QStringLiteral("PEAKCAN");
+    if (name == QLatin1String("device"))
+        return receiveDevice->channelName();
+    if (name == QLatin1String("baudrate"))
+        return receiveDevice->baudrate();
+    if (name == QLatin1String("connect"))
+        return opened();
+    return QVariant();
+}
+
+bool PCom_Pcan_Port::openPrivate(QFlags<Plugin_Com_Port::OpenModeFlag> mode)
+{
+    const bool result = receiveDevice->open(int(mode));
+    updatePropertiesState();
+    return result;
+}
+
+void PCom_Pcan_Port::closePrivate()
+{
+    receiveDevice->close();
+    updatePropertiesState();
+}
+
+void PCom_Pcan_Port::updatePropertiesState()
+{
+    PCom_Conventions::updatePropertiesState(
+        *this, opened(), {QStringLiteral("plugin"), QStringLiteral("interface"), QStringLiteral("connect")});
+}
