@@ -2,9 +2,7 @@
 
 #include "KavrioProperty.h"
 #include "KavrioProperty_RegexValidator.h"
-#include "PCom_Conventions.h"
 
-#include <QDebug>
 #include <QIntValidator>
 #include <QUdpSocket>
 
@@ -13,7 +11,7 @@ const QString kind = QStringLiteral("udpClient");
 } // namespace
 
 PCom_UdpClient_Port::PCom_UdpClient_Port(Plugin_Com_Device* device)
-    : PCom_NetworkPort(device, kind)
+    : PCom_NetworkClientPort(device, kind)
 {
     KavrioProperty* plugin = appendNetworkRow(QStringLiteral("plugin"), KavrioProperty::InputType_lineEdit, QString(),
                                               false, true, QStringLiteral("Plugin name"));
@@ -32,39 +30,11 @@ PCom_UdpClient_Port::PCom_UdpClient_Port(Plugin_Com_Device* device)
                      true, QStringLiteral("Enable / disable the connection to the host"));
 }
 
-PCom_UdpClient_Port::~PCom_UdpClient_Port()
-{
-    if (socket) {
-        socket->disconnect();
-        socket->deleteLater();
-        socket = nullptr;
-    }
-}
-
-void PCom_UdpClient_Port::report(QtMsgType type, const QString& text) const
-{
-    switch (type) {
-    case QtDebugMsg:
-        qDebug().noquote() << text;
-        break;
-    case QtWarningMsg:
-        qWarning().noquote() << text;
-        break;
-    case QtCriticalMsg:
-    case QtFatalMsg:
-        qCritical().noquote() << text;
-        break;
-    case QtInfoMsg:
-        qInfo().noquote() << text;
-        break;
-    }
-}
-
 int PCom_UdpClient_Port::writeByteStream(const char* data, int length)
 {
     if (!socket || length < 0 || (!data && length > 0))
         return 0;
-    const qint64 sent = socket->writeDatagram(data, length, peerAddress, hostPort);
+    const qint64 sent = udpSocket()->writeDatagram(data, length, peerAddress, hostPort);
     if (sent == length)
         return length;
     reportShortWrite(length, sent);
@@ -77,78 +47,51 @@ int PCom_UdpClient_Port::readByteStream(char* data, int maxLength)
         return -1;
     // Hot path: the size is -1 when no datagram waits, so it also answers
     // whether one does, and each datagram costs one look less.
-    const qint64 size = socket->pendingDatagramSize();
+    QUdpSocket* datagrams = udpSocket();
+    const qint64 size = datagrams->pendingDatagramSize();
     if (size < 0)
         return -1;
-    const qint64 count = socket->readDatagram(data, maxLength);
+    const qint64 count = datagrams->readDatagram(data, maxLength);
     if (count >= 0 && count < size)
         report(QtWarningMsg, QStringLiteral("UDP client: packet dropped in received datagram: %1 ").arg(size - count));
     return count <= 0 ? -1 : int(count);
 }
 
-bool PCom_UdpClient_Port::opened() const
-{
-    return socket != nullptr;
-}
-
-QVariant PCom_UdpClient_Port::setKavrioProperty(QString name, QVariant value)
-{
-    return writeProperty(name, value, QString(), [&] { applyProperty(name, value); });
-}
-
 void PCom_UdpClient_Port::applyProperty(const QString& name, const QVariant& value)
 {
-    if (name == QLatin1String("port")) {
-        takePortNumber(name, value, hostPort);
-    } else if (name == QLatin1String("bind-port")) {
+    if (name == QLatin1String("bind-port")) {
         takePortNumber(name, value, bindPort);
     } else if (name == QLatin1String("bind-address")) {
         bindAddress = value.toString();
-    } else if (name == QLatin1String("address")) {
-        hostAddress = value.toString();
-        peerAddress = parseAddress(hostAddress);
-    } else if (name == QLatin1String("connect")) {
-        if (value.toBool())
-            openPrivate(Plugin_Com_Port::OpenModeFlag_readWrite);
-        else
-            closePrivate();
+    } else {
+        PCom_NetworkClientPort::applyProperty(name, value);
+        if (name == QLatin1String("address"))
+            peerAddress = parseAddress(hostAddress);
     }
 }
 
 QVariant PCom_UdpClient_Port::getKavrioProperty(QString name) const
 {
-    if (name == QLatin1String("plugin"))
-        return PCom_Conventions::pluginValue(kind);
     if (name == QLatin1String("bind-address"))
         return bindAddress;
     if (name == QLatin1String("bind-port"))
         return int(bindPort);
-    if (name == QLatin1String("address"))
-        return hostAddress;
-    if (name == QLatin1String("port"))
-        return int(hostPort);
-    if (name == QLatin1String("connect"))
-        return opened();
-    return QVariant();
+    return PCom_NetworkClientPort::getKavrioProperty(name);
 }
 
-bool PCom_UdpClient_Port::openPrivate(QFlags<Plugin_Com_Port::OpenModeFlag>)
+QAbstractSocket* PCom_UdpClient_Port::createSocket()
 {
-    if (socket) {
-        updatePropertiesState();
-        return false;
-    }
-    socket = new QUdpSocket();
-    connect(socket, &QUdpSocket::hostFound, this, &PCom_UdpClient_Port::onHostFound);
-    connect(socket, &QUdpSocket::connected, this, &PCom_UdpClient_Port::onSocketConnected);
-    connect(socket, &QUdpSocket::disconnected, this, &PCom_UdpClient_Port::onSocketDisconnected);
-    connect(socket, &QUdpSocket::readyRead, this, &PCom_UdpClient_Port::readyRead);
-    connect(socket, &QUdpSocket::errorOccurred, this, &PCom_UdpClient_Port::onDisplayError);
-    session.start(
-        this, kind, [this](const QString& text) { report(QtInfoMsg, text); }, [this] { onSessionOpened(); });
-    updatePropertiesState();
-    // A bind that failed has dropped the socket.
-    return socket != nullptr;
+    return new QUdpSocket();
+}
+
+QUdpSocket* PCom_UdpClient_Port::udpSocket() const
+{
+    return static_cast<QUdpSocket*>(socket);
+}
+
+QString PCom_UdpClient_Port::remoteHostClosedText() const
+{
+    return tr("RemoteHostClosedError.");
 }
 
 QHostAddress PCom_UdpClient_Port::takeAddress(const QString& name, const QString& text)
@@ -185,59 +128,4 @@ void PCom_UdpClient_Port::onSessionOpened()
         return;
     }
     report(QtInfoMsg, QStringLiteral("%1: Bind to IP %2 port %3").arg(kind, bindTo.toString()).arg(bindPort));
-}
-
-void PCom_UdpClient_Port::onHostFound()
-{
-    report(QtInfoMsg, QStringLiteral("%1: Host found").arg(kind));
-}
-
-void PCom_UdpClient_Port::onSocketConnected()
-{
-    report(QtInfoMsg, QStringLiteral("%1: Connected").arg(kind));
-}
-
-void PCom_UdpClient_Port::onSocketDisconnected()
-{
-    if (socket) {
-        report(QtInfoMsg, QStringLiteral("%1: Disconnected").arg(kind));
-        socket->disconnect();
-        socket->deleteLater();
-        socket = nullptr;
-    }
-    updatePropertiesState();
-    raiseDataChanged();
-}
-
-void PCom_UdpClient_Port::onDisplayError(QAbstractSocket::SocketError socketError)
-{
-    QString text;
-    switch (socketError) {
-    case QAbstractSocket::RemoteHostClosedError:
-        text = tr("RemoteHostClosedError.");
-        break;
-    case QAbstractSocket::HostNotFoundError:
-        text = tr("The host was not found. Please check the host name and port settings.");
-        break;
-    case QAbstractSocket::ConnectionRefusedError:
-        text = tr("The connection was refused by the peer. Make sure the server is running, and that the host name "
-                  "and port settings are correct.");
-        break;
-    default:
-        text = tr("The following error occurred: %1.").arg(socket ? socket->errorString() : QString());
-        break;
-    }
-    report(QtCriticalMsg, text);
-    onSocketDisconnected();
-}
-
-void PCom_UdpClient_Port::closePrivate()
-{
-    if (!socket)
-        return;
-    socket->disconnectFromHost();
-    // A socket that was never bound reports no disconnection.
-    if (socket)
-        onSocketDisconnected();
-    updatePropertiesState();
 }

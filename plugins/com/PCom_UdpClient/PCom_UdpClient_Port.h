@@ -1,11 +1,9 @@
 #ifndef PCOM_UDPCLIENT_PORT_H
 #define PCOM_UDPCLIENT_PORT_H
 
-#include "PCom_NetworkPort.h"
+#include "PCom_NetworkClientPort.h"
 
-#include <QAbstractSocket>
 #include <QHostAddress>
-#include <QString>
 
 class QUdpSocket;
 
@@ -14,13 +12,12 @@ class QUdpSocket;
 // each written block as one datagram to "address" and "port". The socket
 // exists from a successful open until the close or an error. Lines go to
 // Qt's message log, "%1:" being the kind "udpClient".
-class PCom_UdpClient_Port : public PCom_NetworkPort
+class PCom_UdpClient_Port : public PCom_NetworkClientPort
 {
     Q_OBJECT
 
 public:
     explicit PCom_UdpClient_Port(Plugin_Com_Device* device);
-    ~PCom_UdpClient_Port() override;
 
     // One datagram: `length`, or the count sent (-1 on failure) with its
     // line; 0 without a socket.
@@ -30,34 +27,26 @@ public:
     int readByteStream(char* data, int maxLength) override;
     using PCom_NetworkPort::readByteStream;
     using PCom_NetworkPort::writeByteStream;
-    // The socket exists.
-    bool opened() const override;
 
-    QVariant setKavrioProperty(QString name, QVariant value) override;
     QVariant getKavrioProperty(QString name) const override;
 
 public slots:
-    void onSessionOpened();
-    void onHostFound();
-    void onSocketConnected();
-    void onSocketDisconnected();
-    void onDisplayError(QAbstractSocket::SocketError socketError);
+    // Binds to "bind-address" and "bind-port"; no connection to the peer is
+    // made.
+    void onSessionOpened() override;
 
 protected:
-    bool openPrivate(QFlags<Plugin_Com_Port::OpenModeFlag> mode) override;
-    void closePrivate() override;
-    void report(QtMsgType type, const QString& text) const override;
+    QAbstractSocket* createSocket() override;
+    QString remoteHostClosedText() const override;
+    void applyProperty(const QString& name, const QVariant& value) override;
 
 private:
-    void applyProperty(const QString& name, const QVariant& value);
     // The address a row names, or null after a critical line naming it.
     QHostAddress takeAddress(const QString& name, const QString& text);
+    QUdpSocket* udpSocket() const;
 
-    QUdpSocket* socket = nullptr;
     QString bindAddress;
     quint16 bindPort = 0;
-    quint16 hostPort = 0;
-    QString hostAddress;
     // hostAddress parsed once, not for every datagram.
     QHostAddress peerAddress;
 };

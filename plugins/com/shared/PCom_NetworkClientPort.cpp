@@ -1,0 +1,157 @@
+#include "PCom_NetworkClientPort.h"
+
+#include "PCom_Conventions.h"
+
+#include <QDebug>
+
+PCom_NetworkClientPort::PCom_NetworkClientPort(Plugin_Com_Device* device, const QString& kind)
+    : PCom_NetworkPort(device, kind)
+{
+}
+
+PCom_NetworkClientPort::~PCom_NetworkClientPort()
+{
+    if (socket) {
+        socket->disconnect();
+        socket->deleteLater();
+        socket = nullptr;
+    }
+}
+
+bool PCom_NetworkClientPort::opened() const
+{
+    return socket != nullptr;
+}
+
+QVariant PCom_NetworkClientPort::setKavrioProperty(QString name, QVariant value)
+{
+    return writeProperty(name, value, QString(), [&] { applyProperty(name, value); });
+}
+
+void PCom_NetworkClientPort::applyProperty(const QString& name, const QVariant& value)
+{
+    if (name == QLatin1String("port")) {
+        takePortNumber(name, value, hostPort);
+    } else if (name == QLatin1String("address")) {
+        hostAddress = value.toString();
+    } else if (name == QLatin1String("connect")) {
+        if (value.toBool())
+            openPrivate(Plugin_Com_Port::OpenModeFlag_readWrite);
+        else
+            closePrivate();
+    }
+}
+
+QVariant PCom_NetworkClientPort::getKavrioProperty(QString name) const
+{
+    if (name == QLatin1String("plugin"))
+        return PCom_Conventions::pluginValue(kindName);
+    if (name == QLatin1String("address"))
+        return hostAddress;
+    if (name == QLatin1String("port"))
+        return int(hostPort);
+    if (name == QLatin1String("connect"))
+        return opened();
+    return QVariant();
+}
+
+bool PCom_NetworkClientPort::openPrivate(QFlags<Plugin_Com_Port::OpenModeFlag>)
+{
+    if (socket) {
+        updatePropertiesState();
+        return false;
+    }
+    socket = createSocket();
+    connect(socket, &QAbstractSocket::hostFound, this, &PCom_NetworkClientPort::onHostFound);
+    connect(socket, &QAbstractSocket::connected, this, &PCom_NetworkClientPort::onSocketConnected);
+    connect(socket, &QAbstractSocket::disconnected, this, &PCom_NetworkClientPort::onSocketDisconnected);
+    connect(socket, &QAbstractSocket::readyRead, this, &PCom_NetworkClientPort::readyRead);
+    connect(socket, &QAbstractSocket::errorOccurred, this, &PCom_NetworkClientPort::onDisplayError);
+    session.start(
+        this, kindName, [this](const QString& text) { report(QtInfoMsg, text); }, [this] { onSessionOpened(); });
+    updatePropertiesState();
+    // An error reported at once (a refused bind) has already dropped the
+    // socket.
+    return socket != nullptr;
+}
+
+void PCom_NetworkClientPort::closePrivate()
+{
+    if (!socket)
+        return;
+    socket->disconnectFromHost();
+    // A connected TCP socket reports its disconnection (at once, or once
+    // its bytes are out) and a connecting one closes when it connects; a
+    // socket that never connected, as a bound UDP socket, reports none.
+    if (socket && socket->state() == QAbstractSocket::UnconnectedState)
+        onSocketDisconnected();
+    updatePropertiesState();
+}
+
+void PCom_NetworkClientPort::onHostFound()
+{
+    report(QtInfoMsg, QStringLiteral("%1: Host found").arg(kindName));
+}
+
+void PCom_NetworkClientPort::onSocketConnected()
+{
+    report(QtInfoMsg, QStringLiteral("%1: Connected").arg(kindName));
+}
+
+void PCom_NetworkClientPort::onSocketDisconnected()
+{
+    if (socket) {
+        report(QtInfoMsg, QStringLiteral("%1: Disconnected").arg(kindName));
+        // What the peer sent before it left is still read.
+        if (socket->bytesAvailable() > 0)
+            emit readyRead();
+    }
+    if (socket) {
+        socket->disconnect();
+        socket->deleteLater();
+        socket = nullptr;
+    }
+    updatePropertiesState();
+    raiseDataChanged();
+}
+
+void PCom_NetworkClientPort::onDisplayError(QAbstractSocket::SocketError socketError)
+{
+    QString text;
+    switch (socketError) {
+    case QAbstractSocket::RemoteHostClosedError:
+        text = remoteHostClosedText();
+        break;
+    case QAbstractSocket::HostNotFoundError:
+        text = tr("The host was not found. Please check the host name and port settings.");
+        break;
+    case QAbstractSocket::ConnectionRefusedError:
+        text = tr("The connection was refused by the peer. Make sure the server is running, and that the host name "
+                  "and port settings are correct.");
+        break;
+    default:
+        text = tr("The following error occurred: %1.").arg(socket ? socket->errorString() : QString());
+        break;
+    }
+    report(QtCriticalMsg, text);
+    onSocketDisconnected();
+}
+
+void PCom_NetworkClientPort::report(QtMsgType type, const QString& text) const
+{
+    switch (type) {
+    case QtDebugMsg:
+        qDebug().noquote() << text;
+        break;
+    case QtWarningMsg:
+        qWarning().noquote() << text;
+        break;
+    case QtCriticalMsg:
+    case QtFatalMsg:
+        qCritical().noquote() << text;
+        break;
+    case QtInfoMsg:
+        qInfo().noquote() << text;
+        break;
+    }
+}
