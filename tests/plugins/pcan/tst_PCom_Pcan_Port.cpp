@@ -205,12 +205,15 @@ TEST_F(PcanPort, NoReceiveThreadOutlivesItsPort)
 {
     Plugin_Com_Device* templateDevice = device();
     // The plug-in and the library are loaded; threads of Qt's own may start
-    // on first use, so one request comes first.
+    // on first use, so one request comes first. A thread that was waited
+    // for may still be leaving the process for a moment, and one of Qt's or
+    // of an earlier test may end meanwhile: the count must come back to at
+    // most what it was.
     EXPECT_FALSE(templateDevice->getChildPropertyDoc(Version(2, 38, 0)).isEmpty());
     const int before = threadCount();
     for (int request = 0; request < 50; ++request)
         templateDevice->getChildPropertyDoc(Version(2, 38, 0));
-    EXPECT_EQ(threadCount(), before);
+    EXPECT_TRUE(waitFor([&] { return threadCount() <= before; })) << threadCount() << " threads, " << before << " before";
 
     for (int round = 0; round < 20; ++round) {
         Plugin_Com_Port* port = openPort(QStringLiteral("USBBUS1"));
@@ -222,6 +225,6 @@ TEST_F(PcanPort, NoReceiveThreadOutlivesItsPort)
         plugin()->deleteDevice(copyDevice);
         deletePort(port);
     }
-    EXPECT_EQ(threadCount(), before);
+    EXPECT_TRUE(waitFor([&] { return threadCount() <= before; })) << threadCount() << " threads, " << before << " before";
     EXPECT_FALSE(PcanStandIn_IsInitialised(usbBus1));
 }
