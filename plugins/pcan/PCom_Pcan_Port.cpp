@@ -10,7 +10,7 @@ const QString kind = QStringLiteral("peakCan");
 } // namespace
 
 PCom_Pcan_Port::PCom_Pcan_Port(PCom_Pcan_Device* device)
-    : PCom_Port(device, kind)
+    : PCom_FramePort(device, kind)
     , receiveDevice(std::make_unique<PeakCanPortDevice>())
 {
     // The receive object emits from its own thread.
@@ -79,31 +79,6 @@ int PCom_Pcan_Port::readRawData(char* data, int maxLength, unsigned int* id)
 int PCom_Pcan_Port::readByteStream(char* data, int maxLength, unsigned int* id)
 {
     return receiveDevice->read(data, maxLength, id);
-}
-
-int PCom_Pcan_Port::writeRawData(const char*, int)
-{
-    return 0;
-}
-
-int PCom_Pcan_Port::writeByteStream(const char*, int)
-{
-    return 0;
-}
-
-int PCom_Pcan_Port::readRawData(char*, int)
-{
-    return 0;
-}
-
-int PCom_Pcan_Port::readByteStream(char*, int)
-{
-    return 0;
-}
-
-bool PCom_Pcan_Port::isIdBased()
-{
-    return true;
 }
 
 bool PCom_Pcan_Port::opened() const

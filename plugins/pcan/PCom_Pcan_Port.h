@@ -1,7 +1,7 @@
 #ifndef PCOM_PCAN_PORT_H
 #define PCOM_PCAN_PORT_H
 
-#include "PCom_Port.h"
+#include "PCom_FramePort.h"
 
 #include <QList>
 #include <QString>
@@ -19,7 +19,7 @@ class PeakCanPortDevice;
 //
 // A refused frame never counts as sent: writeRawData gives -1 for it, and
 // writeByteStream logs what it could not send.
-class PCom_Pcan_Port : public PCom_Port
+class PCom_Pcan_Port : public PCom_FramePort
 {
     Q_OBJECT
 
@@ -37,12 +37,10 @@ public:
     // frame without data, -1 when none waits.
     int readRawData(char* data, int maxLength, unsigned int* id) override;
     int readByteStream(char* data, int maxLength, unsigned int* id) override;
-    // Frames have identifiers: these do nothing and return 0.
-    int writeRawData(const char* data, int length) override;
-    int writeByteStream(const char* data, int length) override;
-    int readRawData(char* data, int maxLength) override;
-    int readByteStream(char* data, int maxLength) override;
-    bool isIdBased() override;
+    using PCom_FramePort::readByteStream;
+    using PCom_FramePort::readRawData;
+    using PCom_FramePort::writeByteStream;
+    using PCom_FramePort::writeRawData;
     bool opened() const override;
 
     static QList<int> standardBaudRates();

@@ -18,7 +18,7 @@ const QString kind = QStringLiteral("canBus");
 } // namespace
 
 PCom_CanBus_Port::PCom_CanBus_Port(PCom_CanBus_Device* device)
-    : PCom_Port(device, kind)
+    : PCom_FramePort(device, kind)
     , canDevice(device)
 {
     streamMode = true;
@@ -107,31 +107,6 @@ int PCom_CanBus_Port::readRawData(char* data, int maxLength, unsigned int* id)
 int PCom_CanBus_Port::readByteStream(char* data, int maxLength, unsigned int* id)
 {
     return readRawData(data, maxLength, id);
-}
-
-int PCom_CanBus_Port::writeRawData(const char*, int)
-{
-    return 0;
-}
-
-int PCom_CanBus_Port::writeByteStream(const char*, int)
-{
-    return 0;
-}
-
-int PCom_CanBus_Port::readRawData(char*, int)
-{
-    return 0;
-}
-
-int PCom_CanBus_Port::readByteStream(char*, int)
-{
-    return 0;
-}
-
-bool PCom_CanBus_Port::isIdBased()
-{
-    return true;
 }
 
 bool PCom_CanBus_Port::opened() const

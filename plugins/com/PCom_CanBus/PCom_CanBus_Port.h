@@ -1,7 +1,7 @@
 #ifndef PCOM_CANBUS_PORT_H
 #define PCOM_CANBUS_PORT_H
 
-#include "PCom_Port.h"
+#include "PCom_FramePort.h"
 
 #include <QCanBusDevice>
 #include <QString>
@@ -23,7 +23,7 @@ class PCom_CanBus_Device;
 // Reading gives one frame per call. An error frame is logged and read as -1,
 // which ends the reader's loop; when frames wait behind it the port
 // announces them again, so none is left until the bus brings more.
-class PCom_CanBus_Port : public PCom_Port
+class PCom_CanBus_Port : public PCom_FramePort
 {
     Q_OBJECT
 
@@ -45,12 +45,10 @@ public:
     // errorFrameId).
     int readRawData(char* data, int maxLength, unsigned int* id) override;
     int readByteStream(char* data, int maxLength, unsigned int* id) override;
-    // Frames have identifiers: the byte operations do nothing and return 0.
-    int writeRawData(const char* data, int length) override;
-    int writeByteStream(const char* data, int length) override;
-    int readRawData(char* data, int maxLength) override;
-    int readByteStream(char* data, int maxLength) override;
-    bool isIdBased() override;
+    using PCom_FramePort::readByteStream;
+    using PCom_FramePort::readRawData;
+    using PCom_FramePort::writeByteStream;
+    using PCom_FramePort::writeRawData;
     bool opened() const override;
 
     // The bit rates offered, in bits per second, as decimal texts.
