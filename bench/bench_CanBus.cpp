@@ -8,6 +8,7 @@
 //
 // The virtual bus's server runs in this process, as in the workbench when it
 // opens the first device; no other process may use the bus meanwhile.
+#include "BenchRounds.h"
 #include "BenchSignalReader.h"
 #include "DataItem.h"
 #include "PluginManager.h"
@@ -163,43 +164,32 @@ double roundThroughBareDevice(Receipt& receipt)
     return peer ? pump(*peer, receipt) : -1.0;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Rounds alternate between the two readers, each with fresh devices; the
-// medians of their rates are compared, which keeps a round that another
-// process on the machine slowed from deciding the figure.
 void BM_CanBusRxIntoEightFieldMessage(benchmark::State& state)
 {
-    std::vector<double> portRates;
-    std::vector<double> bareRates;
-    bool inOrder = true;
+    BenchRounds measured;
+    bool carried = true;
     for (auto _ : state) {
-        for (int round = 0; round < rounds; ++round) {
-            Receipt bare;
-            const double bareRate = roundThroughBareDevice(bare);
-            Receipt port;
-            const double portRate = roundThroughPort(port);
-            if (bareRate < 0 || portRate < 0) {
-                state.SkipWithError("a round did not carry all frames");
-                PluginManager::unloadAll();
-                return;
-            }
-            bareRates.push_back(bareRate);
-            portRates.push_back(portRate);
-            inOrder = inOrder && bare.inOrder && port.inOrder;
-        }
+        carried = measured.run(
+            rounds,
+            [](bool& intact) {
+                Receipt bare;
+                const double rate = roundThroughBareDevice(bare);
+                intact = bare.inOrder;
+                return rate;
+            },
+            [](bool& intact) {
+                Receipt port;
+                const double rate = roundThroughPort(port);
+                intact = port.inOrder;
+                return rate;
+            });
     }
     PluginManager::unloadAll();
-    const double portRate = median(portRates);
-    const double bareRate = median(bareRates);
-    state.counters["port_frames/s"] = portRate;
-    state.counters["bare_frames/s"] = bareRate;
-    state.counters["port/bare"] = portRate / bareRate;
-    state.counters["in_order"] = inOrder ? 1.0 : 0.0;
+    if (!carried) {
+        state.SkipWithError("a round did not carry all frames");
+        return;
+    }
+    measured.report(state, "port", "bare", "frames/s", 1.0, "in_order");
 }
 BENCHMARK(BM_CanBusRxIntoEightFieldMessage)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

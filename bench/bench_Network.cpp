@@ -7,6 +7,7 @@
 // - datagrams a loopback UDP peer sends, read by the "udpClient" port the
 //   same way; the reference is a bare QUdpSocket reader.
 // Every reader checks what it gets against what was sent.
+#include "BenchRounds.h"
 #include "BenchSignalReader.h"
 #include "DataItem.h"
 #include "PluginManager.h"
@@ -33,12 +34,6 @@ namespace {
 
 constexpr int rounds = 7;
 constexpr int readBufferSize = 16384;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 bool waitUntil(const std::function<bool()>& condition)
 {
@@ -170,32 +165,30 @@ QByteArray randomBytes(int size)
 void BM_TcpClientRxIntoStreamMessage(benchmark::State& state)
 {
     const QByteArray sent = randomBytes(bytesPerRound);
-    std::vector<double> portRates;
-    std::vector<double> bareRates;
-    bool exact = true;
+    BenchRounds measured;
+    bool carried = true;
     for (auto _ : state) {
-        for (int round = 0; round < rounds; ++round) {
-            ByteReceipt bare(sent);
-            const double bareRate = tcpRoundThroughBareSocket(bare);
-            ByteReceipt port(sent);
-            const double portRate = tcpRoundThroughPort(port);
-            if (bareRate < 0 || portRate < 0) {
-                state.SkipWithError("a round did not carry all bytes");
-                PluginManager::unloadAll();
-                return;
-            }
-            bareRates.push_back(bareRate);
-            portRates.push_back(portRate);
-            exact = exact && bare.exact && port.exact;
-        }
+        carried = measured.run(
+            rounds,
+            [&](bool& intact) {
+                ByteReceipt bare(sent);
+                const double rate = tcpRoundThroughBareSocket(bare);
+                intact = bare.exact;
+                return rate;
+            },
+            [&](bool& intact) {
+                ByteReceipt port(sent);
+                const double rate = tcpRoundThroughPort(port);
+                intact = port.exact;
+                return rate;
+            });
     }
     PluginManager::unloadAll();
-    const double portRate = median(portRates);
-    const double bareRate = median(bareRates);
-    state.counters["port_MB/s"] = portRate / 1e6;
-    state.counters["bare_MB/s"] = bareRate / 1e6;
-    state.counters["port/bare"] = portRate / bareRate;
-    state.counters["byte_exact"] = exact ? 1.0 : 0.0;
+    if (!carried) {
+        state.SkipWithError("a round did not carry all bytes");
+        return;
+    }
+    measured.report(state, "port", "bare", "MB/s", 1e-6, "byte_exact");
 }
 BENCHMARK(BM_TcpClientRxIntoStreamMessage)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -299,32 +292,30 @@ double udpRoundThroughBareSocket(DatagramReceipt& receipt)
 
 void BM_UdpClientRxDatagrams(benchmark::State& state)
 {
-    std::vector<double> portRates;
-    std::vector<double> bareRates;
-    bool inOrder = true;
+    BenchRounds measured;
+    bool carried = true;
     for (auto _ : state) {
-        for (int round = 0; round < rounds; ++round) {
-            DatagramReceipt bare;
-            const double bareRate = udpRoundThroughBareSocket(bare);
-            DatagramReceipt port;
-            const double portRate = udpRoundThroughPort(port);
-            if (bareRate < 0 || portRate < 0) {
-                state.SkipWithError("a round did not carry all datagrams");
-                PluginManager::unloadAll();
-                return;
-            }
-            bareRates.push_back(bareRate);
-            portRates.push_back(portRate);
-            inOrder = inOrder && bare.inOrder && port.inOrder;
-        }
+        carried = measured.run(
+            rounds,
+            [](bool& intact) {
+                DatagramReceipt bare;
+                const double rate = udpRoundThroughBareSocket(bare);
+                intact = bare.inOrder;
+                return rate;
+            },
+            [](bool& intact) {
+                DatagramReceipt port;
+                const double rate = udpRoundThroughPort(port);
+                intact = port.inOrder;
+                return rate;
+            });
     }
     PluginManager::unloadAll();
-    const double portRate = median(portRates);
-    const double bareRate = median(bareRates);
-    state.counters["port_datagrams/s"] = portRate;
-    state.counters["bare_datagrams/s"] = bareRate;
-    state.counters["port/bare"] = portRate / bareRate;
-    state.counters["in_order"] = inOrder ? 1.0 : 0.0;
+    if (!carried) {
+        state.SkipWithError("a round did not carry all datagrams");
+        return;
+    }
+    measured.report(state, "port", "bare", "datagrams/s", 1.0, "in_order");
 }
 BENCHMARK(BM_UdpClientRxDatagrams)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -8,6 +8,7 @@
 // of 100 frames with at most 800 on their way; rounds alternate, and the
 // medians of their rates are compared. Both check that every frame arrives once and
 // in order.
+#include "BenchRounds.h"
 #include "BenchSignalReader.h"
 #include "DataItemUint8.h"
 #include "DataMessage.h"
@@ -229,40 +230,32 @@ double roundThroughLoopback(Receipt& receipt)
     });
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void BM_PcanRxIntoEightFieldMessage(benchmark::State& state)
 {
-    std::vector<double> pcanRates;
-    std::vector<double> loopbackRates;
-    bool inOrder = true;
+    BenchRounds measured;
+    bool carried = true;
     for (auto _ : state) {
-        for (int round = 0; round < rounds; ++round) {
-            Receipt loopback;
-            const double loopbackRate = roundThroughLoopback(loopback);
-            Receipt pcan;
-            const double pcanRate = roundThroughPcan(pcan);
-            if (loopbackRate < 0 || pcanRate < 0) {
-                state.SkipWithError("a round did not carry all frames");
-                PluginManager::unloadAll();
-                return;
-            }
-            loopbackRates.push_back(loopbackRate);
-            pcanRates.push_back(pcanRate);
-            inOrder = inOrder && loopback.inOrder && pcan.inOrder;
-        }
+        carried = measured.run(
+            rounds,
+            [](bool& intact) {
+                Receipt loopback;
+                const double rate = roundThroughLoopback(loopback);
+                intact = loopback.inOrder;
+                return rate;
+            },
+            [](bool& intact) {
+                Receipt pcan;
+                const double rate = roundThroughPcan(pcan);
+                intact = pcan.inOrder;
+                return rate;
+            });
     }
     PluginManager::unloadAll();
-    const double pcanRate = median(pcanRates);
-    const double loopbackRate = median(loopbackRates);
-    state.counters["pcan_frames/s"] = pcanRate;
-    state.counters["loopback_frames/s"] = loopbackRate;
-    state.counters["pcan/loopback"] = pcanRate / loopbackRate;
-    state.counters["in_order"] = inOrder ? 1.0 : 0.0;
+    if (!carried) {
+        state.SkipWithError("a round did not carry all frames");
+        return;
+    }
+    measured.report(state, "pcan", "loopback", "frames/s", 1.0, "in_order");
 }
 BENCHMARK(BM_PcanRxIntoEightFieldMessage)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

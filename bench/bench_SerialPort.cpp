@@ -5,6 +5,7 @@
 // same bytes through a second pty pair into a bare QSerialPort reader; the
 // rounds alternate, so both see the same machine. Both readers check every
 // byte against what was sent.
+#include "BenchRounds.h"
 #include "PtyPair.h"
 
 #include "BenchSignalReader.h"
@@ -141,44 +142,33 @@ double roundThroughBareSerialPort(Receipt& receipt)
     return pump(pty, receipt);
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Rounds alternate between the two readers, each on a fresh pty pair; the
-// medians of their rates are compared, which keeps a round that another
-// process on the machine slowed from deciding the figure.
 void BM_SerialPortRxIntoCharSignal(benchmark::State& state)
 {
     const QByteArray sent = randomBytes(bytesPerRound);
-    std::vector<double> portRates;
-    std::vector<double> bareRates;
-    bool exact = true;
+    BenchRounds measured;
+    bool carried = true;
     for (auto _ : state) {
-        for (int round = 0; round < rounds; ++round) {
-            Receipt bare(sent);
-            const double bareRate = roundThroughBareSerialPort(bare);
-            Receipt port(sent);
-            const double portRate = roundThroughPort(port);
-            if (bareRate < 0 || portRate < 0) {
-                state.SkipWithError("a round did not carry all bytes");
-                PluginManager::unloadAll();
-                return;
-            }
-            bareRates.push_back(bareRate);
-            portRates.push_back(portRate);
-            exact = exact && bare.exact && port.exact;
-        }
+        carried = measured.run(
+            rounds,
+            [&](bool& intact) {
+                Receipt bare(sent);
+                const double rate = roundThroughBareSerialPort(bare);
+                intact = bare.exact;
+                return rate;
+            },
+            [&](bool& intact) {
+                Receipt port(sent);
+                const double rate = roundThroughPort(port);
+                intact = port.exact;
+                return rate;
+            });
     }
     PluginManager::unloadAll();
-    const double portRate = median(portRates);
-    const double bareRate = median(bareRates);
-    state.counters["port_MB/s"] = portRate / 1e6;
-    state.counters["bare_MB/s"] = bareRate / 1e6;
-    state.counters["port/bare"] = portRate / bareRate;
-    state.counters["byte_exact"] = exact ? 1.0 : 0.0;
+    if (!carried) {
+        state.SkipWithError("a round did not carry all bytes");
+        return;
+    }
+    measured.report(state, "port", "bare", "MB/s", 1e-6, "byte_exact");
 }
 BENCHMARK(BM_SerialPortRxIntoCharSignal)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
