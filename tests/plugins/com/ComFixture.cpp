@@ -8,6 +8,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+ComFixture::ComFixture(const QString& pluginName, const QString& defaultKind)
+    : pluginName(pluginName)
+    , defaultKind(defaultKind)
+{
+}
+
 void ComFixture::TearDownTestSuite()
 {
     PluginManager::unloadAll();
@@ -32,9 +38,14 @@ void ComFixture::TearDown()
     log.reset();
 }
 
-PluginInterface_Com* ComFixture::plugin()
+PluginInterface_Com* ComFixture::plugin() const
 {
-    return qobject_cast<PluginInterface_Com*>(PluginManager::load(QStringLiteral("PCom_Basic")));
+    return qobject_cast<PluginInterface_Com*>(PluginManager::load(pluginName));
+}
+
+Plugin_Com_Device* ComFixture::device()
+{
+    return device(defaultKind);
 }
 
 Plugin_Com_Device* ComFixture::device(const QString& kind)
@@ -50,6 +61,11 @@ Plugin_Com_Port* ComFixture::serialPort()
     return makePort(QStringLiteral("com"));
 }
 
+Plugin_Com_Port* ComFixture::makePort()
+{
+    return makePort(defaultKind);
+}
+
 Plugin_Com_Port* ComFixture::makePort(const QString& kind)
 {
     Plugin_Com_Device* owner = device(kind);
@@ -58,6 +74,17 @@ Plugin_Com_Port* ComFixture::makePort(const QString& kind)
     Plugin_Com_Port* made = owner->createPort();
     ports.append(qMakePair(owner, made));
     return made;
+}
+
+void ComFixture::deletePort(Plugin_Com_Port* port)
+{
+    for (int index = 0; index < ports.size(); ++index) {
+        if (ports.at(index).second == port) {
+            ports.at(index).first->deletePort(port);
+            ports.removeAt(index);
+            return;
+        }
+    }
 }
 
 QStringList ComFixture::portErrors() const

@@ -15,12 +15,16 @@ class PluginInterface_Com;
 class Plugin_Com_Device;
 class Plugin_Com_Port;
 
-// The real plug-in PCom_Basic, loaded from the build's plug-in folder, with
-// the communication log pointed at a capture as a living interface would.
-// Devices made through device() are handed back to the plug-in at the end.
+// A real communication plug-in (PCom_Basic unless a derived fixture names
+// another), loaded from the build's plug-in folder, with the communication
+// log pointed at a capture as a living interface would. Devices and ports
+// made here are handed back to the plug-in at the end.
 class ComFixture : public ::testing::Test
 {
 public:
+    explicit ComFixture(const QString& pluginName = QStringLiteral("PCom_Basic"),
+                        const QString& defaultKind = QStringLiteral("com"));
+
     // Lets the event loop run until the condition holds; false after the
     // limit (a guard against a hang, not a speed check).
     static bool waitFor(const std::function<bool()>& condition, int limitMs = 10000);
@@ -32,14 +36,20 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    static PluginInterface_Com* plugin();
-    // A device of the kind, owned by the fixture.
-    Plugin_Com_Device* device(const QString& kind = QStringLiteral("com"));
+    PluginInterface_Com* plugin() const;
+    // A device of the kind (the fixture's default kind without one), owned
+    // by the fixture.
+    Plugin_Com_Device* device();
+    Plugin_Com_Device* device(const QString& kind);
     // A serial port on a device of its own, owned by the fixture.
     Plugin_Com_Port* serialPort();
 
-    // A port of the kind on a device of its own, owned by the fixture.
+    // A port of the kind (the default kind without one) on a device of its
+    // own, owned by the fixture.
+    Plugin_Com_Port* makePort();
     Plugin_Com_Port* makePort(const QString& kind);
+    // Hands a fixture-owned port back before the end.
+    void deletePort(Plugin_Com_Port* port);
 
     // Error lines of the log that the serial port wrote.
     QStringList portErrors() const;
@@ -47,6 +57,8 @@ protected:
     std::unique_ptr<LogCapture> log;
 
 private:
+    const QString pluginName;
+    const QString defaultKind;
     QList<Plugin_Com_Device*> devices;
     QList<QPair<Plugin_Com_Device*, Plugin_Com_Port*>> ports;
 };
