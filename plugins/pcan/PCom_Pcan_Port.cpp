@@ -21,32 +21,17 @@ PCom_Pcan_Port::PCom_Pcan_Port(PCom_Pcan_Device* device)
     // One classic CAN frame.
     maxWriteSize = 8;
 
-    KavrioProperty* plugin =
-        appendRow(QStringLiteral("plugin"), KavrioProperty::InputType_lineEdit, QString(), QStringLiteral("Plugin name"));
-    plugin->setSupportedVersion(Version(2, 12, 0), Version(-1, 0, 0));
-    plugin->setWritable(false);
+    appendPluginRow();
 
     // Project files up to 2.10 name the adapter here; the value is read and
     // ignored.
-    KavrioProperty* interfaceRow =
-        appendRow(QStringLiteral("interface"), KavrioProperty::InputType_lineEdit, QString(), QString());
-    interfaceRow->setSupportedVersion(Version(-1, 0, 0), Version(2, 10, 0));
-    interfaceRow->setWritable(false);
+    appendLegacyInterfaceRow();
 
-    KavrioProperty* deviceRow = appendRow(QStringLiteral("device"), KavrioProperty::InputType_comboBox, QString(),
-                                          QStringLiteral("Device name"));
-    if (device)
-        deviceRow->setOptions(device->availablePorts());
+    appendChoiceRow(QStringLiteral("device"), QStringLiteral("Device name"),
+                    device ? device->availablePorts() : QStringList());
+    appendChoiceRow(QStringLiteral("baudrate"), QStringLiteral("Baudrate in baud"), rateTexts(standardBaudRates()));
 
-    KavrioProperty* baudRow = appendRow(QStringLiteral("baudrate"), KavrioProperty::InputType_comboBox, QString(),
-                                        QStringLiteral("Baudrate in baud"));
-    QStringList rates;
-    for (int rate : standardBaudRates())
-        rates.append(QString::number(rate));
-    baudRow->setOptions(rates);
-
-    appendRow(QStringLiteral("connect"), KavrioProperty::InputType_checkBox, QStringLiteral("false"),
-              QStringLiteral("Open / close the port"));
+    appendConnectRow();
 }
 
 PCom_Pcan_Port::~PCom_Pcan_Port()

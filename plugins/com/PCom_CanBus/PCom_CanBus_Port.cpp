@@ -25,10 +25,7 @@ PCom_CanBus_Port::PCom_CanBus_Port(PCom_CanBus_Device* device)
     // One classic CAN frame.
     maxWriteSize = 8;
 
-    KavrioProperty* plugin =
-        appendRow(QStringLiteral("plugin"), KavrioProperty::InputType_lineEdit, QString(), QStringLiteral("Plugin name"));
-    plugin->setSupportedVersion(Version(2, 12, 0), Version(-1, 0, 0));
-    plugin->setWritable(false);
+    appendPluginRow();
 
     // Before "device": a project sets the Qt plug-in first, and with it the
     // interface names offered.
@@ -37,17 +34,11 @@ PCom_CanBus_Port::PCom_CanBus_Port(PCom_CanBus_Device* device)
     interfaceRow->setSupportedVersion(Version(2, 20, 0), Version(-1, 0, 0));
     interfaceRow->setOptions(QCanBus::instance()->plugins());
 
-    KavrioProperty* deviceRow = appendRow(QStringLiteral("device"), KavrioProperty::InputType_comboBox, QString(),
-                                          QStringLiteral("Device name"));
-    if (device)
-        deviceRow->setOptions(device->availablePorts());
+    appendChoiceRow(QStringLiteral("device"), QStringLiteral("Device name"),
+                    device ? device->availablePorts() : QStringList());
+    appendChoiceRow(QStringLiteral("baudrate"), QStringLiteral("Baudrate in baud"), standardBaudRates());
 
-    KavrioProperty* baudRow = appendRow(QStringLiteral("baudrate"), KavrioProperty::InputType_comboBox, QString(),
-                                        QStringLiteral("Baudrate in baud"));
-    baudRow->setOptions(standardBaudRates());
-
-    appendRow(QStringLiteral("connect"), KavrioProperty::InputType_checkBox, QStringLiteral("false"),
-              QStringLiteral("Open / close the port"));
+    appendConnectRow();
 }
 
 PCom_CanBus_Port::~PCom_CanBus_Port()

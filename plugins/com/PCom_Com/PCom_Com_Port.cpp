@@ -19,30 +19,15 @@ PCom_Com_Port::PCom_Com_Port(Plugin_Com_Device* device)
 {
     streamMode = true;
 
-    KavrioProperty* plugin =
-        appendRow(QStringLiteral("plugin"), KavrioProperty::InputType_lineEdit, QString(), QStringLiteral("Plugin name"));
-    plugin->setSupportedVersion(Version(2, 12, 0), Version(-1, 0, 0));
-    plugin->setWritable(false);
+    appendPluginRow();
 
-    KavrioProperty* interfaceRow =
-        appendRow(QStringLiteral("interface"), KavrioProperty::InputType_lineEdit, QString(), QString());
-    interfaceRow->setSupportedVersion(Version(-1, 0, 0), Version(2, 10, 0));
-    interfaceRow->setWritable(false);
+    appendLegacyInterfaceRow();
 
-    KavrioProperty* deviceRow = appendRow(QStringLiteral("device"), KavrioProperty::InputType_comboBox, QString(),
-                                          QStringLiteral("COM port name (COM1, ...)"));
-    if (device)
-        deviceRow->setOptions(device->availablePorts());
+    appendChoiceRow(QStringLiteral("device"), QStringLiteral("COM port name (COM1, ...)"),
+                    device ? device->availablePorts() : QStringList());
+    appendChoiceRow(QStringLiteral("baudrate"), QStringLiteral("Baudrate in baud"), rateTexts(standardBaudRates()));
 
-    KavrioProperty* baudRow = appendRow(QStringLiteral("baudrate"), KavrioProperty::InputType_comboBox, QString(),
-                                        QStringLiteral("Baudrate in baud"));
-    QStringList rates;
-    for (qint32 rate : standardBaudRates())
-        rates.append(QString::number(rate));
-    baudRow->setOptions(rates);
-
-    appendRow(QStringLiteral("connect"), KavrioProperty::InputType_checkBox, QStringLiteral("false"),
-              QStringLiteral("Open / close the port"));
+    appendConnectRow();
 
     connect(&serialPort, &QSerialPort::readyRead, this, &PCom_Com_Port::readyRead);
     connect(&serialPort, &QSerialPort::errorOccurred, this, &PCom_Com_Port::onSerialError);

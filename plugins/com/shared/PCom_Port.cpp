@@ -43,3 +43,42 @@ KavrioProperty* PCom_Port::appendRow(const QString& name, KavrioProperty::InputT
     property->setDoc(doc);
     return appendProperty(property);
 }
+
+KavrioProperty* PCom_Port::appendPluginRow()
+{
+    KavrioProperty* row =
+        appendRow(QStringLiteral("plugin"), KavrioProperty::InputType_lineEdit, QString(), QStringLiteral("Plugin name"));
+    row->setSupportedVersion(Version(2, 12, 0), Version(-1, 0, 0));
+    row->setWritable(false);
+    return row;
+}
+
+KavrioProperty* PCom_Port::appendLegacyInterfaceRow()
+{
+    KavrioProperty* row =
+        appendRow(QStringLiteral("interface"), KavrioProperty::InputType_lineEdit, QString(), QString());
+    row->setSupportedVersion(Version(-1, 0, 0), Version(2, 10, 0));
+    row->setWritable(false);
+    return row;
+}
+
+KavrioProperty* PCom_Port::appendChoiceRow(const QString& name, const QString& doc, const QStringList& options)
+{
+    KavrioProperty* row = appendRow(name, KavrioProperty::InputType_comboBox, QString(), doc);
+    row->setOptions(options);
+    return row;
+}
+
+KavrioProperty* PCom_Port::appendConnectRow()
+{
+    return appendRow(QStringLiteral("connect"), KavrioProperty::InputType_checkBox, QStringLiteral("false"),
+                     QStringLiteral("Open / close the port"));
+}
+
+QStringList PCom_Port::rateTexts(const QList<int>& rates)
+{
+    QStringList texts;
+    for (int rate : rates)
+        texts.append(QString::number(rate));
+    return texts;
+}

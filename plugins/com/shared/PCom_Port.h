@@ -32,6 +32,19 @@ protected:
     // file, writable until the port's state says otherwise.
     KavrioProperty* appendRow(const QString& name, KavrioProperty::InputType inputType, const QString& defaultValue,
                               const QString& doc);
+
+    // The rows the adapter kinds (serial, CAN, PCAN) share:
+    // "plugin", read-only, in project files from 2.12 on;
+    KavrioProperty* appendPluginRow();
+    // "interface" as project files up to 2.10 name the adapter, read-only
+    // and ignored;
+    KavrioProperty* appendLegacyInterfaceRow();
+    // a combo box row offering the options;
+    KavrioProperty* appendChoiceRow(const QString& name, const QString& doc, const QStringList& options);
+    // "connect", the check box that opens and closes the port.
+    KavrioProperty* appendConnectRow();
+    // Bit rates as the texts a choice row offers.
+    static QStringList rateTexts(const QList<int>& rates);
 };
 
 #endif // PCOM_PORT_H
