@@ -1,5 +1,6 @@
 #include "PCom_TcpServer_SockerOwner.h"
 
+#include "PCom_NetworkPort.h"
 #include "Plugin_Com_Device.h"
 
 #include <QTcpSocket>
@@ -51,22 +52,8 @@ void PCom_TcpServer_SockerOwner::onSocketDisconnected()
 
 void PCom_TcpServer_SockerOwner::displayError(QAbstractSocket::SocketError socketError)
 {
-    QString text;
-    switch (socketError) {
-    case QAbstractSocket::RemoteHostClosedError:
-        text = tr("The client closed the connection.");
-        break;
-    case QAbstractSocket::HostNotFoundError:
-        text = tr("The host was not found. Please check the host name and port settings.");
-        break;
-    case QAbstractSocket::ConnectionRefusedError:
-        text = tr("The connection was refused by the peer. Make sure the server is running, and that the host name "
-                  "and port settings are correct.");
-        break;
-    default:
-        text = tr("The following error occurred: %1.").arg(socket->errorString());
-        break;
-    }
-    Plugin_Com_Device::log(QvLog_Interface::Type_error, text);
+    Plugin_Com_Device::log(QvLog_Interface::Type_error,
+                           PCom_NetworkPort::socketErrorText(socketError, tr("The client closed the connection."),
+                                                             socket->errorString()));
     emit disconnected(this);
 }

@@ -117,23 +117,8 @@ void PCom_NetworkClientPort::onSocketDisconnected()
 
 void PCom_NetworkClientPort::onDisplayError(QAbstractSocket::SocketError socketError)
 {
-    QString text;
-    switch (socketError) {
-    case QAbstractSocket::RemoteHostClosedError:
-        text = remoteHostClosedText();
-        break;
-    case QAbstractSocket::HostNotFoundError:
-        text = tr("The host was not found. Please check the host name and port settings.");
-        break;
-    case QAbstractSocket::ConnectionRefusedError:
-        text = tr("The connection was refused by the peer. Make sure the server is running, and that the host name "
-                  "and port settings are correct.");
-        break;
-    default:
-        text = tr("The following error occurred: %1.").arg(socket ? socket->errorString() : QString());
-        break;
-    }
-    report(QtCriticalMsg, text);
+    report(QtCriticalMsg,
+           socketErrorText(socketError, remoteHostClosedText(), socket ? socket->errorString() : QString()));
     onSocketDisconnected();
 }
 

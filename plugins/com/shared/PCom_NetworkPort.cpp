@@ -61,6 +61,22 @@ QHostAddress PCom_NetworkPort::parseAddress(const QString& text)
     return address;
 }
 
+QString PCom_NetworkPort::socketErrorText(QAbstractSocket::SocketError socketError, const QString& remoteHostClosed,
+                                          const QString& errorString)
+{
+    switch (socketError) {
+    case QAbstractSocket::RemoteHostClosedError:
+        return remoteHostClosed;
+    case QAbstractSocket::HostNotFoundError:
+        return tr("The host was not found. Please check the host name and port settings.");
+    case QAbstractSocket::ConnectionRefusedError:
+        return tr("The connection was refused by the peer. Make sure the server is running, and that the host name "
+                  "and port settings are correct.");
+    default:
+        return tr("The following error occurred: %1.").arg(errorString);
+    }
+}
+
 bool PCom_NetworkPort::parsePortNumber(const QVariant& value, quint16& port)
 {
     bool ok = false;

@@ -4,12 +4,12 @@
 #include "PCom_NetworkSession.h"
 #include "PCom_Port.h"
 
+#include <QAbstractSocket>
 #include <QHostAddress>
 #include <QVariant>
 
 #include <functional>
 
-class QAbstractSocket;
 
 // What the TCP server, TCP client and UDP client ports share: they move
 // bytes without identifiers; their rows are writable only while closed; a
@@ -48,6 +48,11 @@ public:
     static QHostAddress parseAddress(const QString& text);
     // The port number a value names: a decimal number from 0 to 65535.
     static bool parsePortNumber(const QVariant& value, quint16& port);
+    // The line for a socket error: the kind's own text for a remote close,
+    // fixed texts for an unknown host and a refusal, else the socket's
+    // error string.
+    static QString socketErrorText(QAbstractSocket::SocketError socketError, const QString& remoteHostClosed,
+                                   const QString& errorString);
 
 protected:
     // One line at the kind's place: info, warning, critical or debug.
