@@ -116,7 +116,15 @@ public:
 
 struct World
 {
-    std::unique_ptr<QCoreApplication> app;
+    ~World()
+    {
+        for (Port* port : {&tx, &rx, &requesters[0], &requesters[1], &requesters[2], &requesters[3], &requesters[4]}) {
+            port->out.reset();
+            port->in.reset();
+        }
+        project.reset();
+    }
+
     std::unique_ptr<TestProject> project;
     Core* core = nullptr;
     Port tx;
@@ -125,6 +133,8 @@ struct World
 };
 
 World* world = nullptr;
+// Lives to the end: Qt's own statics are gone by the time exit handlers run.
+QCoreApplication* application = nullptr;
 
 // The input, read from the front; zeros once it is used up.
 struct Input
@@ -157,7 +167,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     world = new World;
-    world->app = std::make_unique<QCoreApplication>(*argc, *argv);
+    application = new QCoreApplication(*argc, *argv);
     world->project = std::make_unique<TestProject>();
     if (!world->project->load(QString::fromLatin1(projectText)) || !world->project->core())
         std::abort();
@@ -166,6 +176,14 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
         || !world->rx.attach(world->project->signal(QStringLiteral("rx"))))
         std::abort();
     world->tx.core = world->core;
+    // The project goes, then the plug-ins, before the plug-in table itself
+    // (made during the load, so gone after this handler) and the exit's
+    // leak check.
+    std::atexit([] {
+        delete world;
+        world = nullptr;
+        PluginManager::unloadAll();
+    });
     for (int i = 0; i < 5; ++i)
         if (!world->requesters[i].attach(world->project->signal(QString::fromLatin1(requestSignals[i]))))
             std::abort();
