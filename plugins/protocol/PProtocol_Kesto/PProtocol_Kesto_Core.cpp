@@ -1,5 +1,6 @@
 #include "PProtocol_Kesto_Core.h"
 
+#include "KavrioProperty.h"
 #include "PProtocol_Generic_Core_ExportFilter.h"
 #include "PProtocol_Generic_TargetData.h"
 #include "PProtocol_Kesto_Frame.h"
@@ -39,6 +40,9 @@ void logError(const QString& text)
 PProtocol_Kesto_Core::PProtocol_Kesto_Core(PluginInterface_Protocol* plugin, ProtocolEngine* engine)
     : PProtocol_Generic_Core(plugin, engine, QStringLiteral("protocol-core-kesto"))
 {
+    if (KavrioProperty* pluginProperty = kavrioProperty(QStringLiteral("plugin")))
+        pluginProperty->setDoc(QStringLiteral("Name of the plugin that provide this protocol feature (%1::%2)")
+                                   .arg(QString::fromLatin1(pluginName), QString::fromLatin1(kindName)));
 }
 
 PProtocol_Kesto_Core::~PProtocol_Kesto_Core()

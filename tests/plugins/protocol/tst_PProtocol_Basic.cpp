@@ -113,6 +113,8 @@ TEST_F(PluginTest, KestoKindMakesTheKestoCoreWithItsHelp)
     EXPECT_EQ(made->getEngine(), &engine);
     EXPECT_EQ(made->getKavrioProperty(QStringLiteral("plugin")), QVariant(QStringLiteral("PProtocol_Basic::kesto")));
     EXPECT_EQ(made->getDocPath(), QStringLiteral(":/PProtocol_Basic/kesto"));
+    const QString coreDoc = made->getPropertyDoc(Version(2, 38, 0), QStringLiteral("Protocol"));
+    EXPECT_TRUE(coreDoc.contains(QStringLiteral("PProtocol_Basic::kesto"))) << coreDoc.toStdString();
     QFile brief(made->getDocBriefPath());
     ASSERT_TRUE(brief.open(QIODevice::ReadOnly)) << made->getDocBriefPath().toStdString();
     EXPECT_FALSE(brief.readAll().isEmpty());

@@ -168,8 +168,12 @@ std::vector<CycleCase> cycleCases()
                       {"line E " + frame(5).toStdString(), "", 2},
                       {"line P=9", "", 0}},
                      {}});
-    cases.push_back({"SpiLineWithoutEchoResets",
-                     {{"get ecu.r05", readLine(5), 1}, {"line S " + frame(0x1234).toStdString(), "", 0}},
+    // Reset once: the request that the reset sends is not reset again when
+    // the same line goes on to default-receive.
+    cases.push_back({"SpiLineWithoutEchoResetsOnce",
+                     {{"get ecu.r05", readLine(5), 1},
+                      {"get ecu.r06", "", 1},
+                      {"line S " + frame(0x1234).toStdString(), readLine(6), 1}},
                      {}});
     cases.push_back({"GarbageResetsAndTheNextRequestGoesOut",
                      {{"get ecu.r05", readLine(5), 1},
