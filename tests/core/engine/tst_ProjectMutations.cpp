@@ -137,6 +137,27 @@ const char* const genericSection = R"xml(
     </protocol>
   </protocolEngine>)xml";
 
+// The real Kesto protocol on the byte stream: register and bitfield requests
+// as SPI frame texts, auto-get every millisecond, and an answer time-out of
+// two; the loopback sends every request back, which the echo data takes.
+const char* const kestoSection = R"xml(
+  <protocolEngine>
+    <protocol plugin="PProtocol_Basic::kesto" name="kes" data-in="rxStream" data-out="txStream"
+              default-receive="rxOther" eol="\n" auto-get-interval="0.001" get-timeout="0.002">
+      <target apply-to="{register}|{bitfield}">
+        <get send="R [mosiRx]\n"/>
+        <set send="W [mosiTx] [mosiRx] [misoRx]\n"/>
+        <data receive="[RW] ([0-9a-f]+).*" var="frame" signal="" set="" info="echo"/>
+        <data receive="S ([0-9a-f]+)" var="frame" signal="{group.name:group}" set="{:value}" info="spi-frame"/>
+      </target>
+      <target apply-to="{uint16:x}">
+        <get send="G x\n"/>
+        <set send="X {:value}\n"/>
+        <data receive="X ([0-9]+)" var="{:value}" signal="{.name:x}" set="{:value}"/>
+      </target>
+    </protocol>
+  </protocolEngine>)xml";
+
 // Identified frames: value messages both ways, answered by the loopback
 // under the identifier + 0x10, and a stream message feeding the protocol.
 const char* const idInterface = R"(
@@ -212,6 +233,7 @@ QStringList seedProjects()
     return {projectText(richSignals, idInterface, protocolSection),
             projectText(richSignals, streamInterface, protocolSection),
             projectText(richSignals, streamInterface, genericSection),
+            projectText(richSignals, streamInterface, kestoSection),
             // The interface before the signals it names.
             projectText(idInterface, richSignals, protocolSection)};
 }
@@ -228,7 +250,8 @@ const char* const hostileValues[] = {
     "/PProtocol_Test::test", "x", "txStream", "group", "group.dev",
     "group.dev.ctrl.enable", "PProtocol_Basic::generic", "PProtocol_Basic::", "PProtocol_Basic::Generic", "(",
     "[", "\\r\\n", "\\r", "\\", "{.name}", "{:value}", "{.name}{.name}", "{uint8:(}", "{:}", "{group.name:}",
-    "{:user-data}", "{device.nothing}",
+    "{:user-data}", "{device.nothing}", "PProtocol_Basic::kesto", "PProtocol_Basic::Kesto", "[mosiTx]", "echo",
+    "spi-frame",
 };
 
 // Attributes whose size, position or time has to be checked; any of them may

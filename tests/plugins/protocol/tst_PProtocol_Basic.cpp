@@ -77,12 +77,12 @@ TEST_P(CreateCoreKinds, MakesTheGenericCoreOnly)
     plugin()->deleteCore(made);
 }
 
-// Kesto and Bb are not offered yet and give null like any unknown kind; the
-// comparison is case-sensitive.
+// Bb is not offered yet and gives null like any unknown kind; the comparison
+// is case-sensitive. The Kesto kind has a test of its own below.
 INSTANTIATE_TEST_SUITE_P(Kinds, CreateCoreKinds,
                          ::testing::Values(std::make_pair("generic", true), std::make_pair("", true),
                                            std::make_pair("Generic", false), std::make_pair("generic ", false),
-                                           std::make_pair("kesto", false), std::make_pair("bb", false),
+                                           std::make_pair("bb", false),
                                            std::make_pair("test", false)));
 
 TEST_F(PluginTest, CreateCoresAppendsTheGenericTemplateAfterExistingEntries)
@@ -90,13 +90,44 @@ TEST_F(PluginTest, CreateCoresAppendsTheGenericTemplateAfterExistingEntries)
     Plugin_Protocol_Core* existing = plugin()->createCore(nullptr, QStringLiteral("generic"));
     QList<Plugin_Protocol_Core*> list{existing};
     plugin()->createCores(list);
-    ASSERT_EQ(list.size(), 2);
+    ASSERT_GE(list.size(), 3);
     EXPECT_EQ(list.first(), existing);
     EXPECT_EQ(list.at(1)->getObjectType(), QStringLiteral("generic"));
     EXPECT_EQ(list.at(1)->getEngine(), nullptr);
+    EXPECT_EQ(list.at(2)->getObjectType(), QStringLiteral("protocol-core-kesto"));
+    EXPECT_EQ(list.at(2)->getEngine(), nullptr);
     for (Plugin_Protocol_Core* core : list)
         plugin()->deleteCore(core);
     plugin()->deleteCore(nullptr);
+}
+
+// "kesto" makes the Kesto core, which names its kind in "plugin" and has
+// help pages of its own.
+TEST_F(PluginTest, KestoKindMakesTheKestoCoreWithItsHelp)
+{
+    ProtocolEngine engine;
+    Plugin_Protocol_Core* made = plugin()->createCore(&engine, QStringLiteral("kesto"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->getObjectType(), QStringLiteral("protocol-core-kesto"));
+    EXPECT_EQ(made->getElementName(), QStringLiteral("protocol"));
+    EXPECT_EQ(made->getEngine(), &engine);
+    EXPECT_EQ(made->getKavrioProperty(QStringLiteral("plugin")), QVariant(QStringLiteral("PProtocol_Basic::kesto")));
+    EXPECT_EQ(made->getDocPath(), QStringLiteral(":/PProtocol_Basic/kesto"));
+    const QString coreDoc = made->getPropertyDoc(Version(2, 38, 0), QStringLiteral("Protocol"));
+    EXPECT_TRUE(coreDoc.contains(QStringLiteral("PProtocol_Basic::kesto"))) << coreDoc.toStdString();
+    QFile brief(made->getDocBriefPath());
+    ASSERT_TRUE(brief.open(QIODevice::ReadOnly)) << made->getDocBriefPath().toStdString();
+    EXPECT_FALSE(brief.readAll().isEmpty());
+    QFile main(made->getDocMainPath());
+    ASSERT_TRUE(main.open(QIODevice::ReadOnly));
+    const QByteArray page = main.readAll();
+    for (const char* placeholder : {"${name}", "${icon}", "${brief}", "${properties}"})
+        EXPECT_TRUE(page.contains(placeholder)) << placeholder;
+    AbstractTreeItem* copy = made->createInstance();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getObjectType(), QStringLiteral("protocol-core-kesto"));
+    plugin()->deleteCore(static_cast<Plugin_Protocol_Core*>(copy));
+    plugin()->deleteCore(made);
 }
 
 TEST_F(PluginTest, GenericKindHasHelpImagesAndPropertyDoc)
