@@ -1,13 +1,15 @@
 #include "PProtocol_Basic.h"
 
+#include "PProtocol_Bb_Core.h"
 #include "PProtocol_Generic_Core.h"
 
 Plugin_Protocol_Core* PProtocol_Basic::createCore(ProtocolEngine* engine, QString kind)
 {
     if (kind.isEmpty() || kind == QLatin1String("generic"))
         return new PProtocol_Generic_Core(this, engine);
-    // "kesto" and "bb" are not offered yet; like any unknown kind they give
-    // no core.
+    if (kind == QLatin1String("bb"))
+        return new PProtocol_Bb_Core(this, engine);
+    // "kesto" is not offered yet; like any unknown kind it gives no core.
     return nullptr;
 }
 
@@ -19,4 +21,5 @@ void PProtocol_Basic::deleteCore(Plugin_Protocol_Core* core)
 void PProtocol_Basic::createCores(QList<Plugin_Protocol_Core*>& cores)
 {
     cores.append(new PProtocol_Generic_Core(this, nullptr));
+    cores.append(new PProtocol_Bb_Core(this, nullptr));
 }

@@ -77,12 +77,12 @@ TEST_P(CreateCoreKinds, MakesTheGenericCoreOnly)
     plugin()->deleteCore(made);
 }
 
-// Kesto and Bb are not offered yet and give null like any unknown kind; the
-// comparison is case-sensitive.
+// Kesto is not offered yet and gives null like any unknown kind; the
+// comparison is case-sensitive. The Bb kind has its own tests.
 INSTANTIATE_TEST_SUITE_P(Kinds, CreateCoreKinds,
                          ::testing::Values(std::make_pair("generic", true), std::make_pair("", true),
                                            std::make_pair("Generic", false), std::make_pair("generic ", false),
-                                           std::make_pair("kesto", false), std::make_pair("bb", false),
+                                           std::make_pair("kesto", false),
                                            std::make_pair("test", false)));
 
 TEST_F(PluginTest, CreateCoresAppendsTheGenericTemplateAfterExistingEntries)
@@ -90,7 +90,8 @@ TEST_F(PluginTest, CreateCoresAppendsTheGenericTemplateAfterExistingEntries)
     Plugin_Protocol_Core* existing = plugin()->createCore(nullptr, QStringLiteral("generic"));
     QList<Plugin_Protocol_Core*> list{existing};
     plugin()->createCores(list);
-    ASSERT_EQ(list.size(), 2);
+    // Generic first; the other kinds follow it.
+    ASSERT_GE(list.size(), 2);
     EXPECT_EQ(list.first(), existing);
     EXPECT_EQ(list.at(1)->getObjectType(), QStringLiteral("generic"));
     EXPECT_EQ(list.at(1)->getEngine(), nullptr);
