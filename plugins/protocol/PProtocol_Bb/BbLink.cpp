@@ -664,6 +664,20 @@ void BbLink_process(BbLink* link)
     sendStep(link);
 }
 
+bool BbLink_isIdle(const BbLink* link)
+{
+    if (!link->receiveFifo || !link->sendFifo)
+        return true;
+    if (link->sendState != Send_idle || link->served || link->ackWriting || link->pendingAckCode != BbLink::Ack_none
+        || link->receiveState != Receive_header || link->receiveFifo->getCount() != 0
+        || link->sendFifo->getCount() != 0)
+        return false;
+    for (const BbLink_Client* client : link->clients)
+        if (client && client->sendWaiting)
+            return false;
+    return true;
+}
+
 bool BbLink_getMessage(BbLink_Client* client, std::uint16_t* messageId, const std::uint8_t** data,
                        std::uint32_t* length)
 {

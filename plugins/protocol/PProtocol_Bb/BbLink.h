@@ -129,6 +129,12 @@ bool BbLink_prepareSend(BbLink_Client* client, std::uint16_t messageId, const st
 bool BbLink_send(BbLink_Client* client);
 // One step of the receive side, then one of the send side.
 void BbLink_process(BbLink* link);
+// True when a step would do nothing now: no message waits or is under way,
+// no answer is pending, no frame is being received and both rings are
+// empty. Only new bytes or a new message end it, so its owner may stop
+// stepping until then. A complete message is not counted: its owner
+// collects it when it can.
+bool BbLink_isIdle(const BbLink* link);
 // The complete message the client holds: id, its buffer and the data length.
 bool BbLink_getMessage(BbLink_Client* client, std::uint16_t* messageId, const std::uint8_t** data,
                        std::uint32_t* length);

@@ -218,6 +218,8 @@ bool PProtocol_Bb_Core::connectDecoderOutput(DataItem* signal)
         else
             result = false;
     }
+    // A message held for a target that had no output can go now.
+    wakeProcess();
     return result;
 }
 
@@ -253,6 +255,7 @@ void PProtocol_Bb_Core::decode(QByteArray& bytes)
 {
     if (link.receiveFifo)
         link.receiveFifo->write(bytes.constData(), bytes.size(), 0);
+    wakeProcess();
 }
 
 QString PProtocol_Bb_Core::getProtocolName()
@@ -309,8 +312,19 @@ void PProtocol_Bb_Core::onProcessTimer()
         link.sendFifo->read(bytes.data(), held, 0);
         writeToEncoderOutput(bytes);
     }
-    for (PProtocol_Bb_Target* target : qAsConst(targets))
+    bool queued = false;
+    for (PProtocol_Bb_Target* target : qAsConst(targets)) {
         target->deliverMessage();
+        queued = queued || target->queueSize() > 0;
+    }
+    if (!queued && BbLink_isIdle(&link))
+        processTimer->stop();
+}
+
+void PProtocol_Bb_Core::wakeProcess()
+{
+    if (processTimer && !processTimer->isActive())
+        processTimer->start();
 }
 
 void PProtocol_Bb_Core::updateAutoGetTimer()

@@ -16,7 +16,9 @@ class PProtocol_Bb_Target;
 // the core) binds one link client to an input and an output signal. A 1 ms
 // process timer drives the link: queued values go out, one link step runs,
 // the bytes it wrote leave through data-out, and received messages are
-// delivered to the targets' output signals.
+// delivered to the targets' output signals. While the link and the send
+// queues have nothing to do the timer rests (an idle core costs no CPU);
+// arriving bytes, values to send and new bindings wake it.
 class PProtocol_Bb_Core : public Plugin_Protocol_Core
 {
     Q_OBJECT
@@ -68,6 +70,9 @@ public:
 
     // --- What targets and ports use ----------------------------------------------------
     BbLink* getLink() { return &link; }
+    // Starts the process timer again when it rests: bytes arrived, a value
+    // is to be sent, or a target was bound or registered.
+    void wakeProcess();
     const QList<PProtocol_Bb_Target*>& getTargets() const { return targets; }
     const QList<Signal_PortIn*>& getAutoGetPorts() const { return autoGetPorts; }
     QTimer* getProcessTimer() const { return processTimer; }

@@ -200,6 +200,8 @@ void PProtocol_Bb_Target::updateClient()
     if (registered)
         BbLink_unregisterClient(&client);
     registered = core && BbLink_registerClient(core->getLink(), &client, localPort, remotePort, receiveBuffer, bufferSize);
+    if (core)
+        core->wakeProcess();
 }
 
 void PProtocol_Bb_Target::setCore(PProtocol_Bb_Core* newCore)
@@ -247,6 +249,7 @@ void PProtocol_Bb_Target::sendMessage(std::uint16_t id, const char* data, int le
     // Values that wait go out first: a new one joins the queue behind them.
     if (!sendQueue.empty() || !startSend(id, data, length))
         enqueue(id, QByteArray(data, length));
+    core->wakeProcess();
 }
 
 bool PProtocol_Bb_Target::startSend(std::uint16_t id, const char* data, int length)

@@ -103,7 +103,10 @@ bool BbProjectFixture::waitFor(const std::function<bool()>& done, int limitMs)
 
 void BbProjectFixture::driveByHand()
 {
-    core()->getProcessTimer()->stop();
+    // The timer stays (the core wakes it on activity) but never comes due
+    // during a test.
+    core()->getProcessTimer()->setInterval(3600 * 1000);
+    core()->getProcessTimer()->start();
 }
 
 void BbProjectFixture::tick(int count)

@@ -48,7 +48,7 @@ protected:
     // Runs the event loop until the condition holds; false after the limit
     // (a guard against a hang, not a speed check).
     static bool waitFor(const std::function<bool()>& done, int limitMs = 10000);
-    // The process timer stopped: each tick runs one process step by hand
+    // The process timer held back: each tick runs one process step by hand
     // and lets the loopback hand back what was written.
     void driveByHand();
     void tick(int count = 1);

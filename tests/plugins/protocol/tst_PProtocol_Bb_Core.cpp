@@ -247,6 +247,20 @@ TEST_F(BbRoad, OversizedArraysAreRefusedOrFail)
     EXPECT_EQ(dst.byteArrays, QList<QByteArray>{QByteArray("next")});
 }
 
+// With nothing to do the process timer rests; a value to send and the
+// bytes that come back wake it.
+TEST_F(BbRoad, IdleCoreRestsUntilThereIsWork)
+{
+    ASSERT_TRUE(load({}));
+    RecordingOwner& dst = owner(QStringLiteral("dst"));
+    ASSERT_TRUE(waitFor([&] { return !core()->getProcessTimer()->isActive(); }));
+    owner(QStringLiteral("src")).write(42);
+    EXPECT_TRUE(core()->getProcessTimer()->isActive());
+    ASSERT_TRUE(waitFor([&] { return !dst.values.isEmpty(); }));
+    EXPECT_EQ(dst.values, QVector<quint64>{42});
+    ASSERT_TRUE(waitFor([&] { return !core()->getProcessTimer()->isActive(); }));
+}
+
 // Values that find the link busy wait, and leave in the order written: a
 // new value joins the queue while older ones wait, even when the client is
 // free for a moment.
