@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 TEST(BbLinkFuzz, HostileInputNeverOverrunsOrHangs)
 {
     long long runs = 0, fed = 0, delivered = 0;
-    for (quint32 seed = 1; seed <= 150; ++seed) {
+    for (quint32 seed = 1; seed <= 500; ++seed) {
         QRandomGenerator generator(seed);
         BbFuzzDriver driver([&generator] { return std::uint8_t(generator.generate()); }, [] { return false; });
         QString failure;
