@@ -27,8 +27,9 @@ class QVKAVRIO_EXPORT Plugin_Protocol_Core : public AbstractTreeItemQObject
     Q_OBJECT
 
 public:
-    // `objectType` is the protocol kind, for example "generic". `plugin`
-    // made the core and takes it back (deleteCore).
+    // `objectType` names the kind of core, for example
+    // "protocol-core-generic". `plugin` made the core and takes it back
+    // (deleteCore).
     Plugin_Protocol_Core(PluginInterface_Protocol* plugin, ProtocolEngine* engine, QString objectType);
     ~Plugin_Protocol_Core() override;
 

@@ -1,5 +1,6 @@
 #include "PProtocol_Basic.h"
 
+#include "PProtocol_Bb_Core.h"
 #include "PProtocol_Generic_Core.h"
 #include "PProtocol_Kesto_Core.h"
 
@@ -9,7 +10,8 @@ Plugin_Protocol_Core* PProtocol_Basic::createCore(ProtocolEngine* engine, QStrin
         return new PProtocol_Generic_Core(this, engine);
     if (kind == QLatin1String("kesto"))
         return new PProtocol_Kesto_Core(this, engine);
-    // "bb" is not offered yet; like any unknown kind it gives no core.
+    if (kind == QLatin1String("bb"))
+        return new PProtocol_Bb_Core(this, engine);
     return nullptr;
 }
 
@@ -22,4 +24,5 @@ void PProtocol_Basic::createCores(QList<Plugin_Protocol_Core*>& cores)
 {
     cores.append(new PProtocol_Generic_Core(this, nullptr));
     cores.append(new PProtocol_Kesto_Core(this, nullptr));
+    cores.append(new PProtocol_Bb_Core(this, nullptr));
 }

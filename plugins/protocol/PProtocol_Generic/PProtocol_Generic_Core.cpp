@@ -69,7 +69,7 @@ int secondsToMilliseconds(const QVariant& value, bool round)
 } // namespace
 
 PProtocol_Generic_Core::PProtocol_Generic_Core(PluginInterface_Protocol* plugin, ProtocolEngine* engine)
-    : Plugin_Protocol_Core(plugin, engine, QString::fromLatin1(kindName))
+    : Plugin_Protocol_Core(plugin, engine, QStringLiteral("protocol-core-generic"))
 {
     setUp();
 }

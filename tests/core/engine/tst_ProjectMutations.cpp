@@ -158,6 +158,19 @@ const char* const kestoSection = R"xml(
     </protocol>
   </protocolEngine>)xml";
 
+// The real Bb protocol on the byte stream, which hands every frame back:
+// targets 1 -> 2 and 2 -> 1 carry numbers, a bitfield's register and a
+// byte stream between signals; a short time-out keeps failures quick.
+const char* const bbSection = R"xml(
+  <protocolEngine>
+    <protocol plugin="PProtocol_Basic::bb" name="bb" data-in="rxStream" data-out="txStream" timeout="50">
+      <target local-port="1" remote-port="2" signal-in="u16" signal-out="u32"/>
+      <target local-port="2" remote-port="1" signal-in="group.dev.ctrl.enable" signal-out="u64" send-parent-value="true"/>
+      <target local-port="3" remote-port="3" signal-in="s8" signal-out="speed"/>
+      <target local-port="4" remote-port="4" signal-in="rxOther" signal-out="x" forward="true"/>
+    </protocol>
+  </protocolEngine>)xml";
+
 // Identified frames: value messages both ways, answered by the loopback
 // under the identifier + 0x10, and a stream message feeding the protocol.
 const char* const idInterface = R"(
@@ -235,7 +248,8 @@ QStringList seedProjects()
             projectText(richSignals, streamInterface, genericSection),
             projectText(richSignals, streamInterface, kestoSection),
             // The interface before the signals it names.
-            projectText(idInterface, richSignals, protocolSection)};
+            projectText(idInterface, richSignals, protocolSection),
+            projectText(richSignals, streamInterface, bbSection)};
 }
 
 // --- Mutations --------------------------------------------------------------------------
@@ -248,7 +262,7 @@ const char* const hostileValues[] = {
     "Uint16", "UINT8", "Group", "unknownType", "PCom_Loopback::", "::", "PCom_Loopback::loopbackid",
     "PProtocol_Test::", "PProtocol_Test::TEST", "PNothing::test", "../plugins/PCom_Loopback::loopbackId",
     "/PProtocol_Test::test", "x", "txStream", "group", "group.dev",
-    "group.dev.ctrl.enable", "PProtocol_Basic::generic", "PProtocol_Basic::", "PProtocol_Basic::Generic", "(",
+    "group.dev.ctrl.enable", "PProtocol_Basic::generic", "PProtocol_Basic::", "PProtocol_Basic::Generic", "PProtocol_Basic::bb", "(",
     "[", "\\r\\n", "\\r", "\\", "{.name}", "{:value}", "{.name}{.name}", "{uint8:(}", "{:}", "{group.name:}",
     "{:user-data}", "{device.nothing}", "PProtocol_Basic::kesto", "PProtocol_Basic::Kesto", "[mosiTx]", "echo",
     "spi-frame",
@@ -276,8 +290,9 @@ const TagAttributes tagAttributes[] = {
     {"port", {"plugin", "connect", "reply-id-offset", "interface"}},
     {"protocol",
      {"plugin", "value-signal", "encoder-output", "decoder-input", "decoder-default-output", "name", "data-in",
-      "data-out", "default-receive", "eol", "start-key", "auto-get-interval", "get-timeout", "auto-get-default"}},
-    {"target", {"apply-to"}},
+      "data-out", "default-receive", "eol", "start-key", "auto-get-interval", "get-timeout", "auto-get-default",
+      "timeout"}},
+    {"target", {"apply-to", "local-port", "remote-port", "signal-in", "signal-out", "forward", "send-parent-value"}},
     {"get", {"send"}},
     {"set", {"send", "send-parent-value"}},
     {"data", {"receive", "var", "signal", "set", "info"}},
@@ -1022,7 +1037,10 @@ TEST(ProjectMutations, SeedsLoadCleanly)
         ASSERT_NE(project.core(), nullptr);
         ASSERT_NE(project.handler(), nullptr);
         EXPECT_EQ(project.handler()->getTreeItemChildCount(), project.port()->isIdBased() ? 11 : 2);
-        EXPECT_TRUE(project.engine()->checkConnection());
+        // The Bb protocol has no default output for the engine to check.
+        if (project.core()->getObjectType() != QLatin1String("protocol-core-bb")) {
+            EXPECT_TRUE(project.engine()->checkConnection());
+        }
         EXPECT_EQ(project.signal("group.dev.ctrl.mode")->getObjectType(), "bitfield");
     }
 }

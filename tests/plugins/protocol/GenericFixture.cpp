@@ -55,7 +55,7 @@ bool GenericFixture::loadText(const QString& text)
 PProtocol_Generic_Core* GenericFixture::core() const
 {
     Plugin_Protocol_Core* made = project->core();
-    if (!made || made->getObjectType() != QLatin1String("generic"))
+    if (!made || made->getObjectType() != QLatin1String("protocol-core-generic"))
         return nullptr;
     return static_cast<PProtocol_Generic_Core*>(made);
 }

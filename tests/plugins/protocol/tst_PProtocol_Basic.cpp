@@ -56,46 +56,63 @@ TEST_F(PluginTest, RootObjectAnswersItsCasts)
     EXPECT_EQ(root->qt_metacast("PCom_Basic"), nullptr);
 }
 
-class CreateCoreKinds : public PluginTest, public ::testing::WithParamInterface<std::pair<const char*, bool>>
+// A kind and the core it makes: its object type and the "plugin" row that
+// a saved project carries; no object type where the kind gives no core.
+struct KindCase
+{
+    const char* kind;
+    const char* objectType;
+    const char* pluginRow;
+};
+
+class CreateCoreKinds : public PluginTest, public ::testing::WithParamInterface<KindCase>
 {
 };
 
-TEST_P(CreateCoreKinds, MakesTheGenericCoreOnly)
+TEST_P(CreateCoreKinds, MakesTheCoreOfTheKind)
 {
-    const QString kind = QString::fromLatin1(GetParam().first);
+    const KindCase& c = GetParam();
+    const QString kind = QString::fromLatin1(c.kind);
     ProtocolEngine engine;
     Plugin_Protocol_Core* made = plugin()->createCore(&engine, kind);
-    EXPECT_EQ(made != nullptr, GetParam().second) << kind.toStdString();
+    ASSERT_EQ(made != nullptr, c.objectType != nullptr) << c.kind;
     if (!made)
         return;
-    EXPECT_EQ(made->getObjectType(), QStringLiteral("generic"));
+    EXPECT_EQ(made->getObjectType(), QString::fromLatin1(c.objectType));
     EXPECT_EQ(made->getElementName(), QStringLiteral("protocol"));
     EXPECT_EQ(made->getTreeItemUniqueId(), QStringLiteral("core"));
     EXPECT_EQ(made->getEngine(), &engine);
     EXPECT_EQ(made->getPlugin(), plugin());
-    EXPECT_EQ(made->getKavrioProperty(QStringLiteral("plugin")), QVariant(QStringLiteral("PProtocol_Basic::generic")));
+    EXPECT_EQ(made->getKavrioProperty(QStringLiteral("plugin")), QVariant(QString::fromLatin1(c.pluginRow)));
+    AbstractTreeItem* copy = made->createInstance();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getObjectType(), QString::fromLatin1(c.objectType));
+    plugin()->deleteCore(static_cast<Plugin_Protocol_Core*>(copy));
     plugin()->deleteCore(made);
 }
 
-// Bb is not offered yet and gives null like any unknown kind; the comparison
-// is case-sensitive. The Kesto kind has a test of its own below.
-INSTANTIATE_TEST_SUITE_P(Kinds, CreateCoreKinds,
-                         ::testing::Values(std::make_pair("generic", true), std::make_pair("", true),
-                                           std::make_pair("Generic", false), std::make_pair("generic ", false),
-                                           std::make_pair("bb", false),
-                                           std::make_pair("test", false)));
+// An empty kind is Generic; the comparison is case-sensitive.
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CreateCoreKinds,
+    ::testing::Values(KindCase{"generic", "protocol-core-generic", "PProtocol_Basic::generic"},
+                      KindCase{"", "protocol-core-generic", "PProtocol_Basic::generic"},
+                      KindCase{"kesto", "protocol-core-kesto", "PProtocol_Basic::kesto"},
+                      KindCase{"bb", "protocol-core-bb", "PProtocol_Basic::bb"},
+                      KindCase{"Generic", nullptr, nullptr}, KindCase{"generic ", nullptr, nullptr},
+                      KindCase{"Kesto", nullptr, nullptr}, KindCase{"test", nullptr, nullptr}));
 
-TEST_F(PluginTest, CreateCoresAppendsTheGenericTemplateAfterExistingEntries)
+TEST_F(PluginTest, CreateCoresAppendsOneTemplatePerKindAfterExistingEntries)
 {
     Plugin_Protocol_Core* existing = plugin()->createCore(nullptr, QStringLiteral("generic"));
     QList<Plugin_Protocol_Core*> list{existing};
     plugin()->createCores(list);
-    ASSERT_GE(list.size(), 3);
+    ASSERT_EQ(list.size(), 4);
     EXPECT_EQ(list.first(), existing);
-    EXPECT_EQ(list.at(1)->getObjectType(), QStringLiteral("generic"));
-    EXPECT_EQ(list.at(1)->getEngine(), nullptr);
-    EXPECT_EQ(list.at(2)->getObjectType(), QStringLiteral("protocol-core-kesto"));
-    EXPECT_EQ(list.at(2)->getEngine(), nullptr);
+    const char* const types[] = {"protocol-core-generic", "protocol-core-kesto", "protocol-core-bb"};
+    for (int i = 1; i < list.size(); ++i) {
+        EXPECT_EQ(list.at(i)->getObjectType(), QString::fromLatin1(types[i - 1]));
+        EXPECT_EQ(list.at(i)->getEngine(), nullptr);
+    }
     for (Plugin_Protocol_Core* core : list)
         plugin()->deleteCore(core);
     plugin()->deleteCore(nullptr);
@@ -108,10 +125,6 @@ TEST_F(PluginTest, KestoKindMakesTheKestoCoreWithItsHelp)
     ProtocolEngine engine;
     Plugin_Protocol_Core* made = plugin()->createCore(&engine, QStringLiteral("kesto"));
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->getObjectType(), QStringLiteral("protocol-core-kesto"));
-    EXPECT_EQ(made->getElementName(), QStringLiteral("protocol"));
-    EXPECT_EQ(made->getEngine(), &engine);
-    EXPECT_EQ(made->getKavrioProperty(QStringLiteral("plugin")), QVariant(QStringLiteral("PProtocol_Basic::kesto")));
     EXPECT_EQ(made->getDocPath(), QStringLiteral(":/PProtocol_Basic/kesto"));
     const QString coreDoc = made->getPropertyDoc(Version(2, 38, 0), QStringLiteral("Protocol"));
     EXPECT_TRUE(coreDoc.contains(QStringLiteral("PProtocol_Basic::kesto"))) << coreDoc.toStdString();
@@ -123,10 +136,6 @@ TEST_F(PluginTest, KestoKindMakesTheKestoCoreWithItsHelp)
     const QByteArray page = main.readAll();
     for (const char* placeholder : {"${name}", "${icon}", "${brief}", "${properties}"})
         EXPECT_TRUE(page.contains(placeholder)) << placeholder;
-    AbstractTreeItem* copy = made->createInstance();
-    ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->getObjectType(), QStringLiteral("protocol-core-kesto"));
-    plugin()->deleteCore(static_cast<Plugin_Protocol_Core*>(copy));
     plugin()->deleteCore(made);
 }
 
@@ -164,11 +173,11 @@ TEST_F(PluginTest, DiscoveryFindsTheGenericTemplateInThePluginFolder)
     for (AbstractTreeItem* item : templates) {
         auto* core = dynamic_cast<Plugin_Protocol_Core*>(item);
         ASSERT_NE(core, nullptr);
-        found = found || core->getObjectType() == QLatin1String("generic");
+        found = found || core->getObjectType() == QLatin1String("protocol-core-generic");
         core->getPlugin()->deleteCore(core);
     }
     EXPECT_TRUE(found);
-    EXPECT_TRUE(messages.contains(QStringLiteral("[1]Protocol 'generic' loaded")))
+    EXPECT_TRUE(messages.contains(QStringLiteral("[1]Protocol 'protocol-core-generic' loaded")))
         << messages.texts().join('\n').toStdString();
 }
 

@@ -105,7 +105,7 @@ TEST_F(DataRoad, ExportLoadsAgainAndExportsTheSameText)
     TestProject again;
     ASSERT_TRUE(again.load(exported));
     ASSERT_NE(again.core(), nullptr);
-    EXPECT_EQ(again.core()->getObjectType(), QStringLiteral("generic"));
+    EXPECT_EQ(again.core()->getObjectType(), QStringLiteral("protocol-core-generic"));
     EXPECT_EQ(again.root->exportToText(version), exported);
 }
 

@@ -1,0 +1,131 @@
+#include "BbProjectFixture.h"
+
+#include "PProtocol_Bb_Core.h"
+#include "PProtocol_Bb_Target.h"
+#include "PluginManager.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+void BbProjectFixture::TearDown()
+{
+    owners.clear();
+    project.reset();
+    PluginManager::unloadAll();
+}
+
+QString BbProjectFixture::projectText(const Layout& layout)
+{
+    return QStringLiteral(R"P(<project>
+  <signals>
+    <var type="char" name="rx"/>
+    <var type="char" name="tx"/>
+    <var type="%1" name="src" %2/>
+    <var type="%3" name="dst" %4/>
+    <var type="char" name="back"/>
+    <var type="char" name="echo"/>
+    <var type="register" name="reg" data-size="16">
+      <var type="bitfield" name="bf" data-size="4" offset="0"/>
+    </var>
+  </signals>
+  <interface>
+    <port plugin="PCom_Loopback::loopbackStream" connect="true"/>
+    <messages>
+      <message id="1" dir="tx" interval="0.001" stream="true" send-on-new-data="true">
+        <field name="tx" buffer="4096"/>
+      </message>
+      <message id="2" dir="rx" stream="true">
+        <field name="rx"/>
+      </message>
+    </messages>
+  </interface>
+  <protocolEngine>
+    <protocol plugin="PProtocol_Basic::bb" name="bb" data-in="rx" data-out="tx" %5>
+      <target local-port="1" remote-port="2" signal-in="src" signal-out="echo" %6/>
+      <target local-port="2" remote-port="1" signal-in="back" signal-out="dst"/>
+    </protocol>
+  </protocolEngine>
+</project>)P")
+        .arg(layout.srcType, layout.srcAttributes, layout.dstType, layout.dstAttributes, layout.coreAttributes,
+             layout.sendingTarget);
+}
+
+bool BbProjectFixture::load(const Layout& layout)
+{
+    return project->load(projectText(layout));
+}
+
+PProtocol_Bb_Core* BbProjectFixture::core() const
+{
+    Plugin_Protocol_Core* made = project->core();
+    if (!made || made->getObjectType() != QLatin1String("protocol-core-bb"))
+        return nullptr;
+    return static_cast<PProtocol_Bb_Core*>(made);
+}
+
+PProtocol_Bb_Target* BbProjectFixture::target(int index) const
+{
+    PProtocol_Bb_Core* bb = core();
+    AbstractTreeItem* child = bb ? bb->getTreeItemChildAt(index) : nullptr;
+    if (!child || child->getObjectType() != QLatin1String("target"))
+        return nullptr;
+    return static_cast<PProtocol_Bb_Target*>(child);
+}
+
+RecordingOwner& BbProjectFixture::owner(const QString& path)
+{
+    for (auto& entry : owners)
+        if (entry.first == path)
+            return *entry.second;
+    owners.emplace_back(path, std::make_unique<RecordingOwner>(path));
+    RecordingOwner& made = *owners.back().second;
+    DataItem* item = signal(path);
+    EXPECT_NE(item, nullptr) << path.toStdString();
+    if (item) {
+        EXPECT_TRUE(made.attach(item)) << path.toStdString();
+    }
+    return made;
+}
+
+bool BbProjectFixture::waitFor(const std::function<bool()>& done, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+void BbProjectFixture::driveByHand()
+{
+    // The timer stays (the core wakes it on activity) but never comes due
+    // during a test.
+    core()->getProcessTimer()->setInterval(3600 * 1000);
+    core()->getProcessTimer()->start();
+}
+
+void BbProjectFixture::tick(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        // The slot by name: the plug-in's code is not linked in.
+        QMetaObject::invokeMethod(core(), "onProcessTimer", Qt::DirectConnection);
+        QCoreApplication::processEvents();
+    }
+}
+
+bool BbProjectFixture::tickUntil(const std::function<bool()>& done, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        tick();
+    }
+    return true;
+}
