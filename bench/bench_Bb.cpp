@@ -8,13 +8,12 @@
 // against the same event loop without a core.
 #include "BbClock.h"
 #include "BbLink.h"
+#include "BenchPluginMain.h"
 #include "BenchRounds.h"
 #include "Fifo.h"
-#include "PluginManager.h"
 #include "Plugin_Protocol_Core.h"
 #include "TestProject.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -209,11 +208,5 @@ BENCHMARK(BM_BbIdleCore)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    // The wiring's notices would drown the figures.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    PluginManager::unloadAll();
-    return 0;
+    return runPluginBenchmarks(argc, argv);
 }

@@ -3,12 +3,10 @@
 // children where only the last one matches, fed in 4096-byte and in 1-byte
 // chunks. The reference splits the same bytes at the eol with
 // QByteArray::split in the same run.
+#include "BenchPluginMain.h"
 #include "DataItem.h"
-#include "PluginManager.h"
 #include "Plugin_Protocol_Core.h"
 #include "TestProject.h"
-
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -101,12 +99,5 @@ BENCHMARK(BM_ReferenceSplit)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    // The wiring's notices would drown the figures.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    projects.clear();
-    PluginManager::unloadAll();
-    return 0;
+    return runPluginBenchmarks(argc, argv, [] { projects.clear(); });
 }

@@ -5,16 +5,15 @@
 // signal. Read cycles per second beside a Generic get request answered by one
 // line on the same kind of signals, in alternating rounds. Frame texts per
 // second beside a bare bitwise CRC-8 of the same words.
+#include "BenchPluginMain.h"
 #include "BenchRounds.h"
 #include "BenchSignalReader.h"
 #include "KestoSimulator.h"
 #include "PProtocol_Kesto_Frame.h"
-#include "PluginManager.h"
 #include "Plugin_Protocol_Core.h"
 #include "SignalFixtures.h"
 #include "TestProject.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
@@ -186,11 +185,5 @@ BENCHMARK(BM_KestoFrameTexts)->Iterations(1)->Unit(benchmark::kMillisecond)->Use
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    // The wiring's notices would drown the figures.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    PluginManager::unloadAll();
-    return 0;
+    return runPluginBenchmarks(argc, argv);
 }

@@ -14,36 +14,11 @@
 #include <QIntValidator>
 #include <QtDebug>
 
-#include <cmath>
-#include <limits>
+#include <cstdint>
 
 namespace {
 
-const char* const pluginName = "PProtocol_Basic";
-const char* const kindName = "bb";
 const int defaultTimeoutMs = 2000;
-
-KavrioProperty* makeProperty(const char* name, KavrioProperty::InputType input, const QString& initial, bool required,
-                             const QString& doc)
-{
-    auto* property = new KavrioProperty(QString::fromLatin1(name), input, true, initial, required, true);
-    property->setSupportedVersion(Version(2, 17, 0), Version(-1, 0, 0));
-    property->setDoc(doc);
-    return property;
-}
-
-// Seconds as given in a property, to whole milliseconds for a timer. Text
-// that is no number, NaN and negative values mean 0; values beyond what a
-// timer holds saturate.
-int secondsToMilliseconds(const QVariant& value, bool round)
-{
-    const double milliseconds = value.toDouble() * 1000.0;
-    if (std::isnan(milliseconds) || milliseconds <= 0.0)
-        return 0;
-    if (milliseconds >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    return round ? int(std::lround(milliseconds)) : int(milliseconds);
-}
 
 // The link's time-out from the property text: what is no number or below 0
 // counts as 0.
@@ -57,8 +32,16 @@ std::int64_t timeoutFrom(const QVariant& value)
 } // namespace
 
 PProtocol_Bb_Core::PProtocol_Bb_Core(PluginInterface_Protocol* plugin, ProtocolEngine* engine)
-    : Plugin_Protocol_Core(plugin, engine, QStringLiteral("protocol-core-bb"))
+    : PProtocol_Core(plugin, engine, QStringLiteral("protocol-core-bb"), "PProtocol_Bb_Core", "bb")
 {
+    // The kind came with file format 2.17: its rows are unknown before.
+    const auto makeProperty = [](const char* name, KavrioProperty::InputType input, const QString& initial,
+                                 bool required, const QString& doc) {
+        KavrioProperty* property = PProtocol_Core::makeProperty(name, input, initial, required, doc);
+        property->setSupportedVersion(Version(2, 17, 0), Version(-1, 0, 0));
+        return property;
+    };
+
     BbLink_init(&link, 0);
 
     auto* nameProperty = makeProperty("name", KavrioProperty::InputType_lineEdit, QString(), true,
@@ -114,13 +97,8 @@ PProtocol_Bb_Core::PProtocol_Bb_Core(PluginInterface_Protocol* plugin, ProtocolE
 
     // The construction-time intervals are the row texts read as whole
     // numbers of milliseconds, without scaling: 0 for both.
-    autoGetTimer = new QTimer(this);
     autoGetTimer->setInterval(0);
-    connect(autoGetTimer, &QTimer::timeout, this, &PProtocol_Bb_Core::onTimer);
     getTimeout.setInterval(0);
-    getTimeout.setSingleShot(true);
-    connect(&getTimeout, &QTimer::timeout, this, &PProtocol_Bb_Core::onTimeout);
-    autoGetCursor = 0;
 
     processTimer = new QTimer(this);
     processTimer->setInterval(1);
@@ -143,11 +121,6 @@ PProtocol_Bb_Core::~PProtocol_Bb_Core()
 }
 
 // --- Protocol ------------------------------------------------------------------------------
-
-void PProtocol_Bb_Core::deleteProtocolPort(Plugin_Protocol_PortIn* port)
-{
-    delete port;
-}
 
 bool PProtocol_Bb_Core::connectEncoderInput(DataItem* signal)
 {
@@ -183,26 +156,6 @@ bool PProtocol_Bb_Core::connectEncoderInput(DataItem* signal)
     return result;
 }
 
-bool PProtocol_Bb_Core::connectEncoderOutput(DataItem* signal)
-{
-    if (!signal || signal->getTreeItemScopePath() != dataOut)
-        return true;
-    if (signal->typeId == DataItem::TypeId_char)
-        return setEncoderOutputPort(signal);
-    qCritical().noquote() << QStringLiteral("PProtocol_Bb_Core::connectEncoderOutput(%1): dataOut signal type not allowed").arg(name);
-    return false;
-}
-
-bool PProtocol_Bb_Core::connectDecoderInput(DataItem* signal)
-{
-    if (!signal || signal->getTreeItemScopePath() != dataIn)
-        return true;
-    if (signal->typeId == DataItem::TypeId_char)
-        return setDecoderInputPort(signal);
-    qCritical().noquote() << QStringLiteral("PProtocol_Bb_Core::connectDecoderInput(%1): dataIn signal type not allowed").arg(name);
-    return false;
-}
-
 bool PProtocol_Bb_Core::connectDecoderOutput(DataItem* signal)
 {
     if (!signal)
@@ -221,14 +174,6 @@ bool PProtocol_Bb_Core::connectDecoderOutput(DataItem* signal)
     // A message held for a target that had no output can go now.
     wakeProcess();
     return result;
-}
-
-Signal_PortIn* PProtocol_Bb_Core::getInputPort(DataItem* signal)
-{
-    for (Signal_PortIn* port : qAsConst(autoGetPorts))
-        if (port->getSignal() == signal)
-            return port;
-    return nullptr;
 }
 
 void PProtocol_Bb_Core::removeEncoderInputPort(Signal_PortIn* port)
@@ -258,16 +203,6 @@ void PProtocol_Bb_Core::decode(QByteArray& bytes)
     wakeProcess();
 }
 
-QString PProtocol_Bb_Core::getProtocolName()
-{
-    return name;
-}
-
-bool PProtocol_Bb_Core::isIdle()
-{
-    return true;
-}
-
 Plugin_Protocol_PortIn* PProtocol_Bb_Core::createPortIn(Signal_PortIn* port, bool sendParentValue,
                                                         PProtocol_Bb_Target* target)
 {
@@ -278,29 +213,6 @@ Plugin_Protocol_PortIn* PProtocol_Bb_Core::createPortIn(Signal_PortIn* port, boo
 }
 
 // --- Timers ------------------------------------------------------------------------------------
-
-void PProtocol_Bb_Core::onTimeout()
-{
-}
-
-void PProtocol_Bb_Core::onTimer()
-{
-    if (autoGetPorts.isEmpty() || !isIdle())
-        return;
-    const int count = autoGetPorts.size();
-    if (autoGetCursor >= count)
-        autoGetCursor = 0;
-    for (int step = 0; step < count; ++step) {
-        const int index = (autoGetCursor + step) % count;
-        Signal_PortIn* port = autoGetPorts.at(index);
-        if (!port->autoGetEnabled)
-            continue;
-        autoGetCursor = (index + 1) % count;
-        if (Plugin_Protocol_PortIn* handler = port->getProtocolPort())
-            handler->sendGetRequest();
-        return;
-    }
-}
 
 void PProtocol_Bb_Core::onProcessTimer()
 {
@@ -327,14 +239,6 @@ void PProtocol_Bb_Core::wakeProcess()
         processTimer->start();
 }
 
-void PProtocol_Bb_Core::updateAutoGetTimer()
-{
-    if (autoGetPorts.isEmpty())
-        autoGetTimer->stop();
-    else if (autoGetTimer->interval() >= 1)
-        autoGetTimer->start();
-}
-
 // --- Tree item -------------------------------------------------------------------------------
 
 QVariant PProtocol_Bb_Core::setKavrioProperty(QString propertyName, QVariant value)
@@ -356,9 +260,9 @@ QVariant PProtocol_Bb_Core::setKavrioProperty(QString propertyName, QVariant val
         autoGet = value.toString() == QLatin1String("enabled");
         rewire = true;
     } else if (propertyName == QLatin1String("auto-get-interval")) {
-        autoGetTimer->setInterval(secondsToMilliseconds(value, true));
+        autoGetTimer->setInterval(secondsToMilliseconds(value.toDouble(), true));
     } else if (propertyName == QLatin1String("get-timeout")) {
-        getTimeout.setInterval(secondsToMilliseconds(value, false));
+        getTimeout.setInterval(secondsToMilliseconds(value.toDouble(), false));
     }
     if (rewire && !isImporting())
         refreshConnections();
@@ -375,7 +279,7 @@ QVariant PProtocol_Bb_Core::getKavrioProperty(QString propertyName) const
     if (propertyName == QLatin1String("data-out"))
         return dataOut;
     if (propertyName == QLatin1String("plugin"))
-        return QStringLiteral("%1::%2").arg(QString::fromLatin1(pluginName), QString::fromLatin1(kindName));
+        return getPluginText();
     if (propertyName == QLatin1String("timeout"))
         return qlonglong(link.timeout);
     if (propertyName == QLatin1String("auto-get"))
@@ -387,11 +291,6 @@ QVariant PProtocol_Bb_Core::getKavrioProperty(QString propertyName) const
     return QVariant();
 }
 
-bool PProtocol_Bb_Core::hasTreeItemChilds() const
-{
-    return !targets.isEmpty();
-}
-
 int PProtocol_Bb_Core::getTreeItemChildCount() const
 {
     return targets.size();
@@ -399,18 +298,12 @@ int PProtocol_Bb_Core::getTreeItemChildCount() const
 
 AbstractTreeItem* PProtocol_Bb_Core::getTreeItemChildAt(int index) const
 {
-    return index >= 0 && index < targets.size() ? targets.at(index) : nullptr;
+    return targets.childAt(index);
 }
 
 int PProtocol_Bb_Core::indexOfTreeItemChild(AbstractTreeItem* child) const
 {
-    auto* target = dynamic_cast<PProtocol_Bb_Target*>(child);
-    return target ? targets.indexOf(target) : -1;
-}
-
-bool PProtocol_Bb_Core::containsTreeItemChild(AbstractTreeItem* child) const
-{
-    return indexOfTreeItemChild(child) >= 0;
+    return targets.indexOfChild(child);
 }
 
 void PProtocol_Bb_Core::deleteTreeItem(AbstractTreeItem* item) const
@@ -438,52 +331,21 @@ QString PProtocol_Bb_Core::getChildPropertyDoc(const Version& version)
     return target.getPropertyDoc(version, QStringLiteral("Target object"));
 }
 
-QString PProtocol_Bb_Core::getDocPath() const
-{
-    return QStringLiteral(":/%1/%2").arg(QString::fromLatin1(pluginName), QString::fromLatin1(kindName));
-}
-
 void PProtocol_Bb_Core::configureTreeItem(AbstractTreeItem* item)
 {
     auto* target = dynamic_cast<PProtocol_Bb_Target*>(item);
     if (!target)
         return;
-    connect(target, &AbstractTreeItemQObject::startEditProperty, this, &AbstractTreeItemQObject::startEditProperty,
-            Qt::UniqueConnection);
-    connect(target, &AbstractTreeItemQObject::stopEditProperty, this, &AbstractTreeItemQObject::stopEditProperty,
-            Qt::UniqueConnection);
+    forwardEditProperty(target);
     target->setCore(this);
-}
-
-void PProtocol_Bb_Core::unconfigureTreeItem(AbstractTreeItem*)
-{
-}
-
-void PProtocol_Bb_Core::connectToAll()
-{
-    connectAllPorts();
-}
-
-void PProtocol_Bb_Core::disconnectFromAll()
-{
-    emit stopEditProperty(this);
-    disconnectAllPorts();
-    QObject::disconnect(this, nullptr, nullptr, nullptr);
 }
 
 bool PProtocol_Bb_Core::insertTreeItemChild(int index, AbstractTreeItem* child)
 {
-    auto* target = dynamic_cast<PProtocol_Bb_Target*>(child);
-    if (!target) {
-        qCritical().noquote() << QStringLiteral("Can't add '%1' to '%2'")
-                                     .arg(child ? child->getTreeItemFullInfoPath() : QString(), getTreeItemFullInfoPath());
-        return false;
-    }
-    targets.insert(qBound(0, index, targets.size()), target);
-    return true;
+    return targets.insertChild(index, child, this);
 }
 
 void PProtocol_Bb_Core::removeOneTreeItemChild(AbstractTreeItem* child)
 {
-    targets.removeOne(dynamic_cast<PProtocol_Bb_Target*>(child));
+    targets.removeChild(child);
 }

@@ -2,7 +2,8 @@
 #define PPROTOCOL_BB_CORE_H
 
 #include "BbLink.h"
-#include "Plugin_Protocol_Core.h"
+#include "PProtocol_Core.h"
+#include "PProtocol_TargetList.h"
 
 #include <QList>
 #include <QString>
@@ -19,7 +20,7 @@ class PProtocol_Bb_Target;
 // delivered to the targets' output signals. While the link and the send
 // queues have nothing to do the timer rests (an idle core costs no CPU);
 // arriving bytes, values to send and new bindings wake it.
-class PProtocol_Bb_Core : public Plugin_Protocol_Core
+class PProtocol_Bb_Core : public PProtocol_Core
 {
     Q_OBJECT
 
@@ -28,22 +29,13 @@ public:
     ~PProtocol_Bb_Core() override;
 
     // --- Protocol ------------------------------------------------------------------
-    void deleteProtocolPort(Plugin_Protocol_PortIn* port) override;
     bool connectEncoderInput(DataItem* signal) override;
-    bool connectEncoderOutput(DataItem* signal) override;
-    bool connectDecoderInput(DataItem* signal) override;
     bool connectDecoderOutput(DataItem* signal) override;
-    // The first auto-get port bound to the signal, or null.
-    Signal_PortIn* getInputPort(DataItem* signal) override;
     void removeEncoderInputPort(Signal_PortIn* port) override;
     void removeDecoderOutputPort(Signal_PortOut* port) override;
     // Puts the bytes into the link's receive ring; what does not fit is lost.
     void decode(QByteArray& bytes) override;
-    // The "name" property.
-    QString getProtocolName() override;
 
-    // The auto-get timer sends only while this is true (always).
-    virtual bool isIdle();
     // The input handler for an encoder input port of the target: the
     // send-parent-value form for a bitfield whose target asks for it.
     Plugin_Protocol_PortIn* createPortIn(Signal_PortIn* port, bool sendParentValue, PProtocol_Bb_Target* target);
@@ -51,22 +43,15 @@ public:
     // --- Tree item -----------------------------------------------------------------
     QVariant setKavrioProperty(QString name, QVariant value) override;
     QVariant getKavrioProperty(QString name) const override;
-    bool hasTreeItemChilds() const override;
     int getTreeItemChildCount() const override;
     AbstractTreeItem* getTreeItemChildAt(int index) const override;
     int indexOfTreeItemChild(AbstractTreeItem* child) const override;
-    bool containsTreeItemChild(AbstractTreeItem* child) const override;
     void deleteTreeItem(AbstractTreeItem* item) const override;
     // "target"; anything else is refused with a critical message.
     AbstractTreeItem* createTreeItem(QDomNode node) override;
     AbstractTreeItem* createInstance() override;
     QString getChildPropertyDoc(const Version& version) override;
-    // ":/PProtocol_Basic/bb".
-    QString getDocPath() const override;
     void configureTreeItem(AbstractTreeItem* item) override;
-    void unconfigureTreeItem(AbstractTreeItem* item) override;
-    void connectToAll() override;
-    void disconnectFromAll() override;
 
     // --- What targets and ports use ----------------------------------------------------
     BbLink* getLink() { return &link; }
@@ -74,15 +59,10 @@ public:
     // is to be sent, or a target was bound or registered.
     void wakeProcess();
     const QList<PProtocol_Bb_Target*>& getTargets() const { return targets; }
-    const QList<Signal_PortIn*>& getAutoGetPorts() const { return autoGetPorts; }
     QTimer* getProcessTimer() const { return processTimer; }
-    int getAutoGetInterval() const { return autoGetTimer->interval(); }
     int getGetTimeoutInterval() const { return getTimeout.interval(); }
 
 public slots:
-    void onTimeout();
-    // One auto-get request, to the next port whose auto-get flag is set.
-    void onTimer();
     // One tick of the link: send queues, one link step, bytes out, delivery.
     void onProcessTimer();
 
@@ -91,20 +71,11 @@ protected:
     void removeOneTreeItemChild(AbstractTreeItem* child) override;
 
 private:
-    void updateAutoGetTimer();
-
-    QTimer getTimeout;
-    QString name;
-    QString dataIn;
-    QString dataOut;
     bool autoGet = false;
-    QTimer* autoGetTimer = nullptr;
     QTimer* processTimer = nullptr;
-    int autoGetCursor = 0;
-    QList<Signal_PortIn*> autoGetPorts;
     QList<Signal_PortIn*> encoderPorts;
     BbLink link;
-    QList<PProtocol_Bb_Target*> targets;
+    PProtocol_TargetList<PProtocol_Bb_Target> targets;
     QList<AbstractTreeItem*> childTemplates;
 };
 

@@ -18,12 +18,11 @@
 #include <QRegularExpressionValidator>
 #include <QtDebug>
 
-#include <cmath>
-#include <limits>
 
 namespace {
 
 const char* const pluginName = "PProtocol_Basic";
+const char* const className = "PProtocol_Generic_Core";
 const char* const kindName = "generic";
 
 // Replacements one template expansion may make. A property value that holds
@@ -45,38 +44,17 @@ void information(const QString& text)
     qInfo().noquote() << text;
 }
 
-KavrioProperty* makeProperty(const char* name, KavrioProperty::InputType input, const QString& initial, bool required,
-                             const QString& doc)
-{
-    auto* property = new KavrioProperty(QString::fromLatin1(name), input, true, initial, required, true);
-    property->setDoc(doc);
-    return property;
-}
-
-// Seconds as given in a property, to whole milliseconds for a timer. Text
-// that is no number, NaN and negative values mean 0; values beyond what a
-// timer holds saturate.
-int secondsToMilliseconds(const QVariant& value, bool round)
-{
-    const double milliseconds = double(value.toFloat()) * 1000.0;
-    if (std::isnan(milliseconds) || milliseconds <= 0.0)
-        return 0;
-    if (milliseconds >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    return round ? int(std::lround(milliseconds)) : int(milliseconds);
-}
-
 } // namespace
 
 PProtocol_Generic_Core::PProtocol_Generic_Core(PluginInterface_Protocol* plugin, ProtocolEngine* engine)
-    : Plugin_Protocol_Core(plugin, engine, QStringLiteral("protocol-core-generic"))
+    : PProtocol_Core(plugin, engine, QStringLiteral("protocol-core-generic"), className, kindName)
 {
     setUp();
 }
 
 PProtocol_Generic_Core::PProtocol_Generic_Core(PluginInterface_Protocol* plugin, ProtocolEngine* engine,
                                                QString identifier)
-    : Plugin_Protocol_Core(plugin, engine, std::move(identifier))
+    : PProtocol_Core(plugin, engine, std::move(identifier), className, kindName)
     , validateTargetData(false)
 {
     setUp();
@@ -88,10 +66,7 @@ void PProtocol_Generic_Core::setUp()
     lines.setStartKey(QByteArray());
     lines.clear();
 
-    getTimeout.setSingleShot(true);
     getTimeout.setInterval(1000);
-    autoGetTimer = new QTimer(this);
-    autoGetTimer->setInterval(0);
 
     auto* nameProperty = makeProperty("name", KavrioProperty::InputType_lineEdit, QString(), true,
                                       QStringLiteral("Name used to identify the protocol within the configuration"));
@@ -151,9 +126,6 @@ void PProtocol_Generic_Core::setUp()
         appendProperty(property);
     }
 
-    connect(&getTimeout, &QTimer::timeout, this, &PProtocol_Generic_Core::onTimeout);
-    connect(autoGetTimer, &QTimer::timeout, this, &PProtocol_Generic_Core::onTimer);
-
     childTemplates.append(new PProtocol_Generic_Target());
     registerChilds(childTemplates);
 }
@@ -169,11 +141,6 @@ PProtocol_Generic_Core::~PProtocol_Generic_Core()
 }
 
 // --- Protocol ------------------------------------------------------------------------------
-
-void PProtocol_Generic_Core::deleteProtocolPort(Plugin_Protocol_PortIn* port)
-{
-    delete port;
-}
 
 bool PProtocol_Generic_Core::connectEncoderInput(DataItem* signal)
 {
@@ -243,26 +210,6 @@ bool PProtocol_Generic_Core::connectEncoderInput(DataItem* signal)
     return matched && !failed;
 }
 
-bool PProtocol_Generic_Core::connectEncoderOutput(DataItem* signal)
-{
-    if (!signal || signal->getTreeItemScopePath() != dataOut)
-        return true;
-    if (signal->typeId == DataItem::TypeId_char)
-        return setEncoderOutputPort(signal);
-    critical(QStringLiteral("PProtocol_Generic_Core::connectEncoderOutput(%1): dataOut signal type not allowed").arg(name));
-    return false;
-}
-
-bool PProtocol_Generic_Core::connectDecoderInput(DataItem* signal)
-{
-    if (!signal || signal->getTreeItemScopePath() != dataIn)
-        return true;
-    if (signal->typeId == DataItem::TypeId_char)
-        return setDecoderInputPort(signal);
-    critical(QStringLiteral("PProtocol_Generic_Core::connectDecoderInput(%1): dataIn signal type not allowed").arg(name));
-    return false;
-}
-
 bool PProtocol_Generic_Core::connectDecoderOutput(DataItem* signal)
 {
     if (!signal)
@@ -313,14 +260,6 @@ bool PProtocol_Generic_Core::connectDecoderOutput(DataItem* signal)
     return wired && !failed;
 }
 
-Signal_PortIn* PProtocol_Generic_Core::getInputPort(DataItem* signal)
-{
-    for (Signal_PortIn* port : qAsConst(autoGetPorts))
-        if (port->getSignal() == signal)
-            return port;
-    return nullptr;
-}
-
 void PProtocol_Generic_Core::removeEncoderInputPort(Signal_PortIn* port)
 {
     for (PProtocol_Generic_Target* target : qAsConst(targets))
@@ -340,17 +279,7 @@ void PProtocol_Generic_Core::decode(QByteArray& bytes)
     lines.feed(bytes.constData(), bytes.size(), *this);
 }
 
-QString PProtocol_Generic_Core::getProtocolName()
-{
-    return name;
-}
-
 // --- Hooks ------------------------------------------------------------------------------
-
-bool PProtocol_Generic_Core::isIdle()
-{
-    return true;
-}
 
 Plugin_Protocol_PortIn* PProtocol_Generic_Core::createPortIn(Signal_PortIn* port, bool sendParentValue)
 {
@@ -385,10 +314,6 @@ bool PProtocol_Generic_Core::processMatch(QRegularExpressionMatch& match, PProto
     return writeDecodedValue(data, signal, value);
 }
 
-void PProtocol_Generic_Core::onTimeout()
-{
-}
-
 // --- Tree item -------------------------------------------------------------------------------
 
 QVariant PProtocol_Generic_Core::setKavrioProperty(QString propertyName, QVariant value)
@@ -410,13 +335,13 @@ QVariant PProtocol_Generic_Core::setKavrioProperty(QString propertyName, QVarian
     } else if (propertyName == QLatin1String("auto-get-interval")) {
         // A running timer goes on with the new interval, 0 stops it, and a
         // first interval above 0 starts polling the ports there are.
-        autoGetTimer->setInterval(secondsToMilliseconds(value, true));
+        autoGetTimer->setInterval(secondsToMilliseconds(value.toFloat(), true));
         if (autoGetTimer->interval() == 0)
             autoGetTimer->stop();
         else if (!autoGetTimer->isActive())
             updateAutoGetTimer();
     } else if (propertyName == QLatin1String("get-timeout")) {
-        getTimeout.setInterval(secondsToMilliseconds(value, false));
+        getTimeout.setInterval(secondsToMilliseconds(value.toFloat(), false));
     } else if (propertyName == QLatin1String("auto-get-default")) {
         autoGetDefault = value.toString() == QLatin1String("enabled");
         rewire = true;
@@ -446,7 +371,7 @@ QVariant PProtocol_Generic_Core::getKavrioProperty(QString propertyName) const
     if (propertyName == QLatin1String("default-receive"))
         return defaultReceive;
     if (propertyName == QLatin1String("plugin"))
-        return QStringLiteral("%1::%2").arg(QString::fromLatin1(pluginName), QString::fromLatin1(kindName));
+        return getPluginText();
     if (propertyName == QLatin1String("auto-get-interval"))
         return autoGetTimer->interval() * 0.001;
     if (propertyName == QLatin1String("get-timeout"))
@@ -463,11 +388,6 @@ QVariant PProtocol_Generic_Core::getKavrioProperty(QString propertyName) const
     return QVariant();
 }
 
-bool PProtocol_Generic_Core::hasTreeItemChilds() const
-{
-    return !targets.isEmpty();
-}
-
 int PProtocol_Generic_Core::getTreeItemChildCount() const
 {
     return targets.size();
@@ -475,18 +395,12 @@ int PProtocol_Generic_Core::getTreeItemChildCount() const
 
 AbstractTreeItem* PProtocol_Generic_Core::getTreeItemChildAt(int index) const
 {
-    return index >= 0 && index < targets.size() ? targets.at(index) : nullptr;
+    return targets.childAt(index);
 }
 
 int PProtocol_Generic_Core::indexOfTreeItemChild(AbstractTreeItem* child) const
 {
-    auto* target = dynamic_cast<PProtocol_Generic_Target*>(child);
-    return target ? targets.indexOf(target) : -1;
-}
-
-bool PProtocol_Generic_Core::containsTreeItemChild(AbstractTreeItem* child) const
-{
-    return indexOfTreeItemChild(child) >= 0;
+    return targets.indexOfChild(child);
 }
 
 void PProtocol_Generic_Core::deleteTreeItem(AbstractTreeItem* item) const
@@ -527,25 +441,13 @@ QString PProtocol_Generic_Core::getChildPropertyDoc(const Version& version)
     return childTemplates.first()->getPropertyDoc(version, QStringLiteral("Target object"));
 }
 
-QString PProtocol_Generic_Core::getDocPath() const
-{
-    return QStringLiteral(":/%1/%2").arg(QString::fromLatin1(pluginName), QString::fromLatin1(kindName));
-}
-
 void PProtocol_Generic_Core::configureTreeItem(AbstractTreeItem* item)
 {
     auto* child = dynamic_cast<PProtocol_Generic_Item*>(item);
     if (!child)
         return;
     child->setCore(this);
-    connect(child, &AbstractTreeItemQObject::startEditProperty, this, &AbstractTreeItemQObject::startEditProperty,
-            Qt::UniqueConnection);
-    connect(child, &AbstractTreeItemQObject::stopEditProperty, this, &AbstractTreeItemQObject::stopEditProperty,
-            Qt::UniqueConnection);
-}
-
-void PProtocol_Generic_Core::unconfigureTreeItem(AbstractTreeItem*)
-{
+    forwardEditProperty(child);
 }
 
 AbstractTreeItemExportFilter* PProtocol_Generic_Core::createExportFilter()
@@ -553,33 +455,14 @@ AbstractTreeItemExportFilter* PProtocol_Generic_Core::createExportFilter()
     return new PProtocol_Generic_Core_ExportFilter(this);
 }
 
-void PProtocol_Generic_Core::connectToAll()
-{
-    connectAllPorts();
-}
-
-void PProtocol_Generic_Core::disconnectFromAll()
-{
-    emit stopEditProperty(this);
-    disconnectAllPorts();
-    QObject::disconnect(this, nullptr, nullptr, nullptr);
-}
-
 bool PProtocol_Generic_Core::insertTreeItemChild(int index, AbstractTreeItem* child)
 {
-    auto* target = dynamic_cast<PProtocol_Generic_Target*>(child);
-    if (!target) {
-        critical(QStringLiteral("Can't add '%1' to '%2'")
-                     .arg(child ? child->getTreeItemFullInfoPath() : QString(), getTreeItemFullInfoPath()));
-        return false;
-    }
-    targets.insert(qBound(0, index, targets.size()), target);
-    return true;
+    return targets.insertChild(index, child, this);
 }
 
 void PProtocol_Generic_Core::removeOneTreeItemChild(AbstractTreeItem* child)
 {
-    targets.removeOne(dynamic_cast<PProtocol_Generic_Target*>(child));
+    targets.removeChild(child);
 }
 
 // --- What targets, data and ports use -----------------------------------------------------------
@@ -692,33 +575,6 @@ bool PProtocol_Generic_Core::writeDecodedValue(PProtocol_Generic_TargetData* dat
     }
     port->setValue(text);
     return true;
-}
-
-void PProtocol_Generic_Core::updateAutoGetTimer()
-{
-    if (autoGetPorts.isEmpty())
-        autoGetTimer->stop();
-    else if (autoGetTimer->interval() > 0 && !autoGetTimer->isActive())
-        autoGetTimer->start();
-}
-
-void PProtocol_Generic_Core::onTimer()
-{
-    if (autoGetPorts.isEmpty() || !isIdle())
-        return;
-    const int count = autoGetPorts.size();
-    if (autoGetCursor >= count)
-        autoGetCursor = 0;
-    for (int step = 0; step < count; ++step) {
-        const int index = (autoGetCursor + step) % count;
-        Signal_PortIn* port = autoGetPorts.at(index);
-        if (!port->autoGetEnabled)
-            continue;
-        autoGetCursor = (index + 1) % count;
-        if (Plugin_Protocol_PortIn* handler = port->getProtocolPort())
-            handler->sendGetRequest();
-        return;
-    }
 }
 
 // --- Line assembler sink ------------------------------------------------------------------------

@@ -1,8 +1,9 @@
 #ifndef PPROTOCOL_GENERIC_CORE_H
 #define PPROTOCOL_GENERIC_CORE_H
 
+#include "PProtocol_Core.h"
 #include "PProtocol_Generic_LineAssembler.h"
-#include "Plugin_Protocol_Core.h"
+#include "PProtocol_TargetList.h"
 
 #include <QByteArray>
 #include <QList>
@@ -23,7 +24,7 @@ class PProtocol_Generic_TargetData;
 //
 // The Kesto core derives from it and changes the hooks isIdle, createPortIn,
 // handleUndecodedData, processMatch and onTimeout.
-class PProtocol_Generic_Core : public Plugin_Protocol_Core, private PProtocol_Generic_LineAssembler::Sink
+class PProtocol_Generic_Core : public PProtocol_Core, private PProtocol_Generic_LineAssembler::Sink
 {
     Q_OBJECT
 
@@ -37,23 +38,14 @@ public:
     ~PProtocol_Generic_Core() override;
 
     // --- Protocol ------------------------------------------------------------------
-    void deleteProtocolPort(Plugin_Protocol_PortIn* port) override;
     bool connectEncoderInput(DataItem* signal) override;
-    bool connectEncoderOutput(DataItem* signal) override;
-    bool connectDecoderInput(DataItem* signal) override;
     bool connectDecoderOutput(DataItem* signal) override;
-    // The first auto-get port bound to the signal, or null.
-    Signal_PortIn* getInputPort(DataItem* signal) override;
     void removeEncoderInputPort(Signal_PortIn* port) override;
     void removeDecoderOutputPort(Signal_PortOut* port) override;
     // Cuts the bytes into lines and decodes them (see matchLine).
     void decode(QByteArray& bytes) override;
-    // The "name" property.
-    QString getProtocolName() override;
 
     // --- Hooks of a derived core ---------------------------------------------------
-    // The auto-get timer sends only while this is true (always, here).
-    virtual bool isIdle();
     // The input handler for an encoder input port: the send-parent-value
     // form for a bitfield whose target asks for it, else the plain one.
     virtual Plugin_Protocol_PortIn* createPortIn(Signal_PortIn* port, bool sendParentValue);
@@ -67,11 +59,9 @@ public:
     // --- Tree item -----------------------------------------------------------------
     QVariant setKavrioProperty(QString name, QVariant value) override;
     QVariant getKavrioProperty(QString name) const override;
-    bool hasTreeItemChilds() const override;
     int getTreeItemChildCount() const override;
     AbstractTreeItem* getTreeItemChildAt(int index) const override;
     int indexOfTreeItemChild(AbstractTreeItem* child) const override;
-    bool containsTreeItemChild(AbstractTreeItem* child) const override;
     void deleteTreeItem(AbstractTreeItem* item) const override;
     // Deletes a target, data, get or set item; leaves anything else alone.
     static void deleteGenericItem(AbstractTreeItem* item);
@@ -80,13 +70,8 @@ public:
     AbstractTreeItem* createTreeItem(QDomNode node) override;
     AbstractTreeItem* createInstance() override;
     QString getChildPropertyDoc(const Version& version) override;
-    // ":/PProtocol_Basic/generic".
-    QString getDocPath() const override;
     void configureTreeItem(AbstractTreeItem* item) override;
-    void unconfigureTreeItem(AbstractTreeItem* item) override;
     AbstractTreeItemExportFilter* createExportFilter() override;
-    void connectToAll() override;
-    void disconnectFromAll() override;
 
     // --- What targets, data and ports use -------------------------------------------
     // Does one of the "|"-separated filters "{type:path}" of applyTo select
@@ -106,22 +91,12 @@ public:
     // Writes the value, put through the data's "set" template when it has
     // one, into the signal through this core's decoder output port.
     bool writeDecodedValue(PProtocol_Generic_TargetData* data, DataItem* signal, QString& value);
-    // Runs the auto-get timer while there are ports to poll and an interval.
-    void updateAutoGetTimer();
 
     // The end-of-line bytes (escapes converted).
     QByteArray getEol() const { return lines.eol(); }
     bool validatesTargetData() const { return validateTargetData; }
     const QList<PProtocol_Generic_Target*>& getTargets() const { return targets; }
-    const QList<Signal_PortIn*>& getAutoGetPorts() const { return autoGetPorts; }
-    // Milliseconds between two auto-get requests; 0 when auto-get is off.
-    int getAutoGetInterval() const { return autoGetTimer->interval(); }
     QTimer& getTimeoutTimer() { return getTimeout; }
-
-public slots:
-    virtual void onTimeout();
-    // One auto-get request, to the next port whose auto-get flag is set.
-    void onTimer();
 
 protected:
     bool insertTreeItemChild(int index, AbstractTreeItem* child) override;
@@ -133,18 +108,11 @@ private:
     bool lineReceived(const char* line, int size) override;
     void undecoded(const char* bytes, int size, bool wholeLine) override;
 
-    QTimer getTimeout;
-    QString name;
-    QString dataIn;
-    QString dataOut;
     QString defaultReceive;
     // Holds the eol, the start key and the pending line.
     PProtocol_Generic_LineAssembler lines;
-    QList<PProtocol_Generic_Target*> targets;
-    QTimer* autoGetTimer = nullptr;
+    PProtocol_TargetList<PProtocol_Generic_Target> targets;
     bool autoGetDefault = true;
-    int autoGetCursor = 0;
-    QList<Signal_PortIn*> autoGetPorts;
     bool validateTargetData = true;
     QList<AbstractTreeItem*> childTemplates;
 };

@@ -2,18 +2,9 @@
 
 #include "PProtocol_Bb_Core.h"
 #include "PProtocol_Bb_Target.h"
-#include "PluginManager.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThread>
-
-void BbProjectFixture::TearDown()
-{
-    owners.clear();
-    project.reset();
-    PluginManager::unloadAll();
-}
 
 QString BbProjectFixture::projectText(const Layout& layout)
 {
@@ -58,47 +49,12 @@ bool BbProjectFixture::load(const Layout& layout)
 
 PProtocol_Bb_Core* BbProjectFixture::core() const
 {
-    Plugin_Protocol_Core* made = project->core();
-    if (!made || made->getObjectType() != QLatin1String("protocol-core-bb"))
-        return nullptr;
-    return static_cast<PProtocol_Bb_Core*>(made);
+    return coreOf<PProtocol_Bb_Core>("protocol-core-bb");
 }
 
 PProtocol_Bb_Target* BbProjectFixture::target(int index) const
 {
-    PProtocol_Bb_Core* bb = core();
-    AbstractTreeItem* child = bb ? bb->getTreeItemChildAt(index) : nullptr;
-    if (!child || child->getObjectType() != QLatin1String("target"))
-        return nullptr;
-    return static_cast<PProtocol_Bb_Target*>(child);
-}
-
-RecordingOwner& BbProjectFixture::owner(const QString& path)
-{
-    for (auto& entry : owners)
-        if (entry.first == path)
-            return *entry.second;
-    owners.emplace_back(path, std::make_unique<RecordingOwner>(path));
-    RecordingOwner& made = *owners.back().second;
-    DataItem* item = signal(path);
-    EXPECT_NE(item, nullptr) << path.toStdString();
-    if (item) {
-        EXPECT_TRUE(made.attach(item)) << path.toStdString();
-    }
-    return made;
-}
-
-bool BbProjectFixture::waitFor(const std::function<bool()>& done, int limitMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
+    return targetOf<PProtocol_Bb_Target>(core(), index);
 }
 
 void BbProjectFixture::driveByHand()

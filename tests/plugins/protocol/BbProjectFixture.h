@@ -1,18 +1,11 @@
 #ifndef BBPROJECTFIXTURE_H
 #define BBPROJECTFIXTURE_H
 
-#include "LogCapture.h"
-#include "MessageCapture.h"
-#include "SignalFixtures.h"
-#include "TestProject.h"
+#include "ProtocolFixture.h"
 
 #include <QString>
 
-#include <gtest/gtest.h>
-
 #include <functional>
-#include <memory>
-#include <vector>
 
 class PProtocol_Bb_Core;
 class PProtocol_Bb_Target;
@@ -22,7 +15,7 @@ class PProtocol_Bb_Target;
 // port 2, where target 1 writes it into "dst"; target 1 sends "back" to
 // port 1, where target 0 writes it into "echo". The types of "src" and
 // "dst" and extra target attributes come from the test.
-class BbProjectFixture : public ::testing::Test
+class BbProjectFixture : public ProtocolFixture
 {
 protected:
     struct Layout
@@ -35,19 +28,18 @@ protected:
         QString sendingTarget; // extra attributes of target 0
     };
 
-    void TearDown() override;
-
     static QString projectText(const Layout& layout);
     bool load(const Layout& layout);
 
     PProtocol_Bb_Core* core() const;
     PProtocol_Bb_Target* target(int index) const;
-    DataItem* signal(const QString& path) const { return project->signal(path); }
-    RecordingOwner& owner(const QString& path);
 
-    // Runs the event loop until the condition holds; false after the limit
-    // (a guard against a hang, not a speed check).
-    static bool waitFor(const std::function<bool()>& done, int limitMs = 10000);
+    // Runs the event loop until the condition holds (runEventsUntil).
+    static bool waitFor(const std::function<bool()>& done, int limitMs = 10000)
+    {
+        return runEventsUntil(done, limitMs);
+    }
+
     // The process timer held back: each tick runs one process step by hand
     // and lets the loopback hand back what was written.
     void driveByHand();
@@ -55,13 +47,6 @@ protected:
     // Ticks until the condition holds; false after the limit in
     // milliseconds (a guard against a hang).
     bool tickUntil(const std::function<bool()>& done, int limitMs = 10000);
-
-    MessageCapture messages;
-    LogCapture log;
-    std::unique_ptr<TestProject> project = std::make_unique<TestProject>();
-
-private:
-    std::vector<std::pair<QString, std::unique_ptr<RecordingOwner>>> owners;
 };
 
 #endif // BBPROJECTFIXTURE_H

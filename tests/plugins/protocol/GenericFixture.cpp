@@ -3,7 +3,6 @@
 #include "PProtocol_Generic_Core.h"
 #include "PProtocol_Generic_Target.h"
 #include "PProtocol_Generic_TargetData.h"
-#include "PluginManager.h"
 
 const QString GenericFixture::standardSignals = QStringLiteral(R"(
   <signals>
@@ -24,13 +23,6 @@ const QString GenericFixture::standardSignals = QStringLiteral(R"(
 
 const QString GenericFixture::standardAttributes =
     QStringLiteral(R"(name="gen" data-in="rx" data-out="tx" default-receive="other" eol="\n")");
-
-void GenericFixture::TearDown()
-{
-    owners.clear();
-    project.reset();
-    PluginManager::unloadAll();
-}
 
 bool GenericFixture::load(const QString& attributes, const QString& children, const QString& signalsSection)
 {
@@ -54,19 +46,12 @@ bool GenericFixture::loadText(const QString& text)
 
 PProtocol_Generic_Core* GenericFixture::core() const
 {
-    Plugin_Protocol_Core* made = project->core();
-    if (!made || made->getObjectType() != QLatin1String("protocol-core-generic"))
-        return nullptr;
-    return static_cast<PProtocol_Generic_Core*>(made);
+    return coreOf<PProtocol_Generic_Core>("protocol-core-generic");
 }
 
 PProtocol_Generic_Target* GenericFixture::target(int index) const
 {
-    PProtocol_Generic_Core* generic = core();
-    AbstractTreeItem* child = generic ? generic->getTreeItemChildAt(index) : nullptr;
-    if (!child || child->getObjectType() != QLatin1String("target"))
-        return nullptr;
-    return static_cast<PProtocol_Generic_Target*>(child);
+    return targetOf<PProtocol_Generic_Target>(core(), index);
 }
 
 PProtocol_Generic_TargetData* GenericFixture::data(int targetIndex, int index) const
@@ -75,21 +60,6 @@ PProtocol_Generic_TargetData* GenericFixture::data(int targetIndex, int index) c
     if (!parent || index < 0 || index >= parent->getData().size())
         return nullptr;
     return parent->getData().at(index);
-}
-
-RecordingOwner& GenericFixture::owner(const QString& path)
-{
-    for (auto& entry : owners)
-        if (entry.first == path)
-            return *entry.second;
-    owners.emplace_back(path, std::make_unique<RecordingOwner>(path));
-    RecordingOwner& made = *owners.back().second;
-    DataItem* item = signal(path);
-    EXPECT_NE(item, nullptr) << path.toStdString();
-    if (item) {
-        EXPECT_TRUE(made.attach(item)) << path.toStdString();
-    }
-    return made;
 }
 
 QVariant GenericFixture::set(AbstractTreeItem* item, const char* name, const QVariant& value)

@@ -1,18 +1,11 @@
 #ifndef GENERICFIXTURE_H
 #define GENERICFIXTURE_H
 
-#include "LogCapture.h"
-#include "MessageCapture.h"
-#include "SignalFixtures.h"
-#include "TestProject.h"
+#include "ProtocolFixture.h"
 
 #include <QByteArray>
 #include <QString>
-
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <vector>
+#include <QStringList>
 
 class PProtocol_Generic_Core;
 class PProtocol_Generic_Target;
@@ -22,18 +15,14 @@ class PProtocol_Generic_TargetData;
 // loaded from project-file text the way the workbench loads it. The signals
 // are `standardSignals` unless a test gives its own: "rx" (data-in), "tx"
 // (data-out) and "other" (default-receive) carry bytes; the device "d" and
-// the group "sensors" hold value signals. The test reaches the core's
-// classes through their headers: casts are static (the plug-in's type
-// information stays in the plug-in), calls are virtual, slots are invoked
-// by name.
-class GenericFixture : public ::testing::Test
+// the group "sensors" hold value signals. Slots of the core are invoked by
+// name.
+class GenericFixture : public ProtocolFixture
 {
 protected:
     static const QString standardSignals;
     // name="gen" data-in="rx" data-out="tx" default-receive="other" eol="\n"
     static const QString standardAttributes;
-
-    void TearDown() override;
 
     // "<protocol plugin="PProtocol_Basic::generic" ATTRIBUTES>CHILDREN
     // </protocol>" below the signals; false when the project does not load
@@ -45,11 +34,7 @@ protected:
     PProtocol_Generic_Core* core() const;
     PProtocol_Generic_Target* target(int index) const;
     PProtocol_Generic_TargetData* data(int target, int index) const;
-    DataItem* signal(const QString& path) const { return project->signal(path); }
 
-    // An owner attached to the signal for the rest of the test: it records
-    // what reaches the signal and writes into it.
-    RecordingOwner& owner(const QString& path);
     // Bytes written to data-out, and to default-receive, so far.
     QByteArray sent() { return owner(QStringLiteral("tx")).stream(); }
     QByteArray undecoded() { return owner(QStringLiteral("other")).stream(); }
@@ -60,13 +45,6 @@ protected:
 
     // Texts of Qt messages of one kind that contain the text.
     QStringList messagesWith(QtMsgType type, const QString& text) const;
-
-    MessageCapture messages;
-    LogCapture log;
-    std::unique_ptr<TestProject> project = std::make_unique<TestProject>();
-
-private:
-    std::vector<std::pair<QString, std::unique_ptr<RecordingOwner>>> owners;
 };
 
 #endif // GENERICFIXTURE_H

@@ -2,9 +2,6 @@
 
 #include "PProtocol_Kesto_Core.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
 QString KestoFixture::kestoProject(const QString& attributes, const QString& spiSignal, const QString& interface)
 {
     QString protocolAttributes = attributes;
@@ -52,10 +49,7 @@ bool KestoFixture::loadKesto(const QString& attributes, const QString& spiSignal
 
 PProtocol_Kesto_Core* KestoFixture::kesto() const
 {
-    Plugin_Protocol_Core* made = project->core();
-    if (!made || made->getObjectType() != QLatin1String("protocol-core-kesto"))
-        return nullptr;
-    return static_cast<PProtocol_Kesto_Core*>(made);
+    return coreOf<PProtocol_Kesto_Core>("protocol-core-kesto");
 }
 
 QByteArray KestoFixture::newlySent()
@@ -65,16 +59,4 @@ QByteArray KestoFixture::newlySent()
     const QByteArray fresh = values.mid(sentOffset).join();
     sentOffset = values.size();
     return fresh;
-}
-
-bool KestoFixture::waitFor(const std::function<bool()>& done, int limitMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
 }

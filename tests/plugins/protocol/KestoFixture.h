@@ -32,7 +32,11 @@ protected:
     // Values that reached the signal from the protocol.
     const QVector<quint64>& valuesOf(const char* path) { return owner(QString::fromLatin1(path)).values; }
 
-    static bool waitFor(const std::function<bool()>& done, int limitMs = 10000);
+    // Runs the event loop until the condition holds (runEventsUntil).
+    static bool waitFor(const std::function<bool()>& done, int limitMs = 10000)
+    {
+        return runEventsUntil(done, limitMs);
+    }
 
 private:
     // Values of data-out already handed out by newlySent.

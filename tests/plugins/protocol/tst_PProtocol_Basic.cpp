@@ -1,6 +1,6 @@
 // The plug-in as the workbench meets it: the file in the build's plug-in
-// folder with its metadata, the root object's casts and factory, the
-// Generic kind's resources and help, and a project that names the plug-in.
+// folder with its metadata, the root object's casts and factory, each
+// kind's resources and help, and a project that names the plug-in.
 #include "GenericFixture.h"
 
 #include "Platform.h"
@@ -118,50 +118,63 @@ TEST_F(PluginTest, CreateCoresAppendsOneTemplatePerKindAfterExistingEntries)
     plugin()->deleteCore(nullptr);
 }
 
-// "kesto" makes the Kesto core, which names its kind in "plugin" and has
-// help pages of its own.
-TEST_F(PluginTest, KestoKindMakesTheKestoCoreWithItsHelp)
+// Each kind's help as the help window reads it: the doc path, a brief page,
+// a main page with the placeholders the window fills, the kind's images
+// where it has them, and the property docs of the core and of its target.
+struct HelpCase
 {
+    const char* kind;
+    const char* docPath;
+    bool hasIcon;
+    const char* image;        // a further image of the kind, or null
+    const char* childDocWord; // a property of the target
+    const char* coreDocWord;  // text of the core's property doc, or null
+};
+
+class KindHelp : public PluginTest, public ::testing::WithParamInterface<HelpCase>
+{
+};
+
+TEST_P(KindHelp, HasItsPagesImagesAndPropertyDocs)
+{
+    const HelpCase& c = GetParam();
     ProtocolEngine engine;
-    Plugin_Protocol_Core* made = plugin()->createCore(&engine, QStringLiteral("kesto"));
+    Plugin_Protocol_Core* made = plugin()->createCore(&engine, QString::fromLatin1(c.kind));
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->getDocPath(), QStringLiteral(":/PProtocol_Basic/kesto"));
-    const QString coreDoc = made->getPropertyDoc(Version(2, 38, 0), QStringLiteral("Protocol"));
-    EXPECT_TRUE(coreDoc.contains(QStringLiteral("PProtocol_Basic::kesto"))) << coreDoc.toStdString();
+    EXPECT_EQ(made->getDocPath(), QString::fromLatin1(c.docPath));
     QFile brief(made->getDocBriefPath());
     ASSERT_TRUE(brief.open(QIODevice::ReadOnly)) << made->getDocBriefPath().toStdString();
     EXPECT_FALSE(brief.readAll().isEmpty());
     QFile main(made->getDocMainPath());
-    ASSERT_TRUE(main.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(main.open(QIODevice::ReadOnly)) << made->getDocMainPath().toStdString();
     const QByteArray page = main.readAll();
     for (const char* placeholder : {"${name}", "${icon}", "${brief}", "${properties}"})
         EXPECT_TRUE(page.contains(placeholder)) << placeholder;
+    if (c.hasIcon) {
+        EXPECT_FALSE(QPixmap(made->getIconPath()).isNull()) << made->getIconPath().toStdString();
+    }
+    if (c.image) {
+        EXPECT_FALSE(QPixmap(QString::fromLatin1(c.image)).isNull()) << c.image;
+    }
+
+    const QString targetDoc = made->getChildPropertyDoc(Version(2, 38, 0));
+    EXPECT_TRUE(targetDoc.contains(QStringLiteral("Target object"))) << targetDoc.toStdString();
+    EXPECT_TRUE(targetDoc.contains(QString::fromLatin1(c.childDocWord))) << targetDoc.toStdString();
+    if (c.coreDocWord) {
+        const QString coreDoc = made->getPropertyDoc(Version(2, 38, 0), QStringLiteral("Protocol"));
+        EXPECT_TRUE(coreDoc.contains(QString::fromLatin1(c.coreDocWord))) << coreDoc.toStdString();
+    }
     plugin()->deleteCore(made);
 }
 
-TEST_F(PluginTest, GenericKindHasHelpImagesAndPropertyDoc)
-{
-    Plugin_Protocol_Core* core = plugin()->createCore(nullptr, QString());
-    ASSERT_NE(core, nullptr);
-    EXPECT_EQ(core->getDocPath(), QStringLiteral(":/PProtocol_Basic/generic"));
-    QFile brief(core->getDocBriefPath());
-    ASSERT_TRUE(brief.open(QIODevice::ReadOnly)) << core->getDocBriefPath().toStdString();
-    EXPECT_FALSE(brief.readAll().isEmpty());
-    QFile main(core->getDocMainPath());
-    ASSERT_TRUE(main.open(QIODevice::ReadOnly));
-    const QByteArray page = main.readAll();
-    for (const char* placeholder : {"${name}", "${icon}", "${brief}", "${properties}"})
-        EXPECT_TRUE(page.contains(placeholder)) << placeholder;
-    EXPECT_FALSE(QPixmap(core->getIconPath()).isNull());
-    EXPECT_FALSE(QPixmap(QStringLiteral(":/PProtocol_Basic/generic/images/overview.png")).isNull());
-
-    const QString targetDoc = core->getChildPropertyDoc(Version(2, 38, 0));
-    EXPECT_TRUE(targetDoc.contains(QStringLiteral("Target object")));
-    EXPECT_TRUE(targetDoc.contains(QStringLiteral("apply-to")));
-    const QString coreDoc = core->getPropertyDoc(Version(2, 38, 0), QStringLiteral("Protocol"));
-    EXPECT_TRUE(coreDoc.contains(QStringLiteral("PProtocol_Basic::generic"))) << coreDoc.toStdString();
-    plugin()->deleteCore(core);
-}
+// The Generic and Kesto cores name their kind in the "plugin" row's help.
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, KindHelp,
+    ::testing::Values(HelpCase{"generic", ":/PProtocol_Basic/generic", true,
+                               ":/PProtocol_Basic/generic/images/overview.png", "apply-to", "PProtocol_Basic::generic"},
+                      HelpCase{"kesto", ":/PProtocol_Basic/kesto", false, nullptr, "apply-to", "PProtocol_Basic::kesto"},
+                      HelpCase{"bb", ":/PProtocol_Basic/bb", true, nullptr, "local-port", nullptr}),
+    [](const ::testing::TestParamInfo<HelpCase>& info) { return std::string(info.param.kind); });
 
 TEST_F(PluginTest, DiscoveryFindsTheGenericTemplateInThePluginFolder)
 {

@@ -11,9 +11,6 @@
 #include "ProtocolEngine.h"
 #include "Version.h"
 
-#include <QFile>
-#include <QPixmap>
-
 #include <limits>
 
 namespace {
@@ -33,37 +30,16 @@ QByteArray counting(int size)
 
 // --- The kind -------------------------------------------------------------------------------------
 
-TEST(BbKind, PluginMakesItWithItsHelpAndTemplate)
+// What the plug-in's factory, templates and help give for every kind is
+// checked with the other kinds (tst_PProtocol_Basic.cpp); here what only
+// this kind has.
+TEST(BbKind, CoreStartsWithTheLinkTimeOut)
 {
     ProtocolEngine engine;
     Plugin_Protocol_Core* made = plugin()->createCore(&engine, QStringLiteral("bb"));
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->getObjectType(), QStringLiteral("protocol-core-bb"));
-    EXPECT_EQ(made->getElementName(), QStringLiteral("protocol"));
-    EXPECT_EQ(made->getEngine(), &engine);
-    EXPECT_EQ(made->getKavrioProperty(QStringLiteral("plugin")), QVariant(QStringLiteral("PProtocol_Basic::bb")));
     EXPECT_EQ(made->getKavrioProperty(QStringLiteral("timeout")).toLongLong(), 2000);
-    EXPECT_EQ(made->getDocPath(), QStringLiteral(":/PProtocol_Basic/bb"));
-    QFile main(made->getDocMainPath());
-    ASSERT_TRUE(main.open(QIODevice::ReadOnly));
-    const QByteArray page = main.readAll();
-    for (const char* placeholder : {"${name}", "${icon}", "${brief}", "${properties}"})
-        EXPECT_TRUE(page.contains(placeholder)) << placeholder;
-    QFile brief(made->getDocBriefPath());
-    ASSERT_TRUE(brief.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(QPixmap(made->getIconPath()).isNull());
-    const QString targetDoc = made->getChildPropertyDoc(Version(2, 38, 0));
-    EXPECT_TRUE(targetDoc.contains(QStringLiteral("Target object")));
-    EXPECT_TRUE(targetDoc.contains(QStringLiteral("local-port")));
     plugin()->deleteCore(made);
-
-    QList<Plugin_Protocol_Core*> templates;
-    plugin()->createCores(templates);
-    ASSERT_FALSE(templates.isEmpty());
-    EXPECT_EQ(templates.last()->getObjectType(), QStringLiteral("protocol-core-bb"));
-    EXPECT_EQ(templates.last()->getEngine(), nullptr);
-    for (Plugin_Protocol_Core* core : templates)
-        plugin()->deleteCore(core);
     PluginManager::unloadAll();
 }
 

@@ -1,0 +1,42 @@
+#include "ProtocolFixture.h"
+
+#include "PluginManager.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+void ProtocolFixture::TearDown()
+{
+    owners.clear();
+    project.reset();
+    PluginManager::unloadAll();
+}
+
+RecordingOwner& ProtocolFixture::owner(const QString& path)
+{
+    for (auto& entry : owners)
+        if (entry.first == path)
+            return *entry.second;
+    owners.emplace_back(path, std::make_unique<RecordingOwner>(path));
+    RecordingOwner& made = *owners.back().second;
+    DataItem* item = signal(path);
+    EXPECT_NE(item, nullptr) << path.toStdString();
+    if (item) {
+        EXPECT_TRUE(made.attach(item)) << path.toStdString();
+    }
+    return made;
+}
+
+bool ProtocolFixture::runEventsUntil(const std::function<bool()>& done, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
