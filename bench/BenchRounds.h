@@ -48,6 +48,45 @@ public:
         state.counters[intactName] = intact ? 1.0 : 0.0;
     }
 
+    // The counters a port benchmark reports (see report).
+    struct Figure
+    {
+        const char* measured;
+        const char* reference;
+        const char* unit;
+        double scale;
+        const char* intact;
+    };
+
+    // The whole measurement of a port benchmark: in every round a fresh copy
+    // of `blank` goes through the reference round and another through the
+    // measured one; each returns its rate, and the receipt's `intactFlag`
+    // says whether what arrived was intact. Reports the figure, or fails the
+    // benchmark with `failure` when a round did not carry everything.
+    template <typename Receipt>
+    static void measure(benchmark::State& state, int count, const Receipt& blank, double (*reference)(Receipt&),
+                        double (*measured)(Receipt&), bool Receipt::*intactFlag, const char* failure,
+                        const Figure& figure)
+    {
+        const auto roundOf = [&blank, intactFlag](double (*round)(Receipt&)) {
+            return [&blank, intactFlag, round](bool& intact) {
+                Receipt receipt(blank);
+                const double rate = round(receipt);
+                intact = receipt.*intactFlag;
+                return rate;
+            };
+        };
+        BenchRounds rounds;
+        bool carried = true;
+        for (auto _ : state)
+            carried = rounds.run(count, roundOf(reference), roundOf(measured));
+        if (!carried) {
+            state.SkipWithError(failure);
+            return;
+        }
+        rounds.report(state, figure.measured, figure.reference, figure.unit, figure.scale, figure.intact);
+    }
+
 private:
     static double median(std::vector<double> values)
     {

@@ -8,6 +8,8 @@
 //
 // The virtual bus's server runs in this process, as in the workbench when it
 // opens the first device; no other process may use the bus meanwhile.
+#include "BenchCounterReceipt.h"
+#include "BenchRate.h"
 #include "BenchRounds.h"
 #include "BenchSignalReader.h"
 #include "DataItem.h"
@@ -41,19 +43,7 @@ constexpr qint64 framesPerRound = warmUpFrames + 200000;
 constexpr qint64 inFlight = 4000;
 constexpr int rounds = 7;
 
-// What both readers do with a frame's first byte: count it and check it
-// against the low byte of the counter the peer put in that frame.
-struct Receipt
-{
-    void take(quint8 firstByte)
-    {
-        if (firstByte != quint8(received))
-            inOrder = false;
-        ++received;
-    }
-    qint64 received = 0;
-    bool inOrder = true;
-};
+using Receipt = BenchCounterReceipt;
 
 std::unique_ptr<QCanBusDevice> connectedDevice()
 {
@@ -90,12 +80,9 @@ double pump(QCanBusDevice& peer, Receipt& receipt)
 {
     QByteArray payload(8, Qt::Uninitialized);
     qint64 sent = 0;
-    qint64 markFrames = -1;
-    qint64 markNanoseconds = 0;
-    QElapsedTimer clock;
-    clock.start();
+    BenchRate rate(warmUpFrames);
     while (receipt.received < framesPerRound) {
-        if (clock.elapsed() > 60000)
+        if (!rate.inTime())
             return -1.0;
         while (sent < framesPerRound && sent - receipt.received < inFlight) {
             qToLittleEndian(quint64(sent), payload.data());
@@ -104,14 +91,9 @@ double pump(QCanBusDevice& peer, Receipt& receipt)
             ++sent;
         }
         QApplication::processEvents();
-        if (markFrames < 0 && receipt.received >= warmUpFrames) {
-            markFrames = receipt.received;
-            markNanoseconds = clock.nsecsElapsed();
-        }
+        rate.received(receipt.received);
     }
-    if (markFrames < 0 || receipt.received == markFrames)
-        return -1.0;
-    return double(receipt.received - markFrames) * 1e9 / double(clock.nsecsElapsed() - markNanoseconds);
+    return rate.perSecond(receipt.received);
 }
 
 // One round through the port of a project-shaped interface.
@@ -166,30 +148,9 @@ double roundThroughBareDevice(Receipt& receipt)
 
 void BM_CanBusRxIntoEightFieldMessage(benchmark::State& state)
 {
-    BenchRounds measured;
-    bool carried = true;
-    for (auto _ : state) {
-        carried = measured.run(
-            rounds,
-            [](bool& intact) {
-                Receipt bare;
-                const double rate = roundThroughBareDevice(bare);
-                intact = bare.inOrder;
-                return rate;
-            },
-            [](bool& intact) {
-                Receipt port;
-                const double rate = roundThroughPort(port);
-                intact = port.inOrder;
-                return rate;
-            });
-    }
+    BenchRounds::measure(state, rounds, Receipt(), roundThroughBareDevice, roundThroughPort, &Receipt::inOrder,
+                         "a round did not carry all frames", {"port", "bare", "frames/s", 1.0, "in_order"});
     PluginManager::unloadAll();
-    if (!carried) {
-        state.SkipWithError("a round did not carry all frames");
-        return;
-    }
-    measured.report(state, "port", "bare", "frames/s", 1.0, "in_order");
 }
 BENCHMARK(BM_CanBusRxIntoEightFieldMessage)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

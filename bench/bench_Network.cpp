@@ -7,6 +7,8 @@
 // - datagrams a loopback UDP peer sends, read by the "udpClient" port the
 //   same way; the reference is a bare QUdpSocket reader.
 // Every reader checks what it gets against what was sent.
+#include "BenchByteReceipt.h"
+#include "BenchRate.h"
 #include "BenchRounds.h"
 #include "BenchSignalReader.h"
 #include "DataItem.h"
@@ -25,7 +27,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -66,22 +67,7 @@ constexpr int peerChunk = 16384;
 // What the peer keeps queued at most, as a target's bounded buffer would.
 constexpr qint64 peerQueue = 1024 * 1024;
 
-struct ByteReceipt
-{
-    explicit ByteReceipt(const QByteArray& sent)
-        : sent(sent)
-    {
-    }
-    void take(const char* data, qint64 length)
-    {
-        if (received + length > sent.size() || std::memcmp(sent.constData() + received, data, size_t(length)) != 0)
-            exact = false;
-        received += length;
-    }
-    const QByteArray& sent;
-    qint64 received = 0;
-    bool exact = true;
-};
+using ByteReceipt = BenchByteReceipt;
 
 // The peer writes everything through its socket as fast as the reader
 // takes it; the rate is measured after the first warmUpBytes. Bytes per
@@ -90,24 +76,16 @@ double pumpBytes(QTcpSocket& peer, ByteReceipt& receipt)
 {
     const QByteArray& sent = receipt.sent;
     qint64 offset = 0;
-    qint64 markBytes = -1;
-    qint64 markNanoseconds = 0;
-    QElapsedTimer clock;
-    clock.start();
+    BenchRate rate(warmUpBytes);
     while (receipt.received < sent.size()) {
-        if (clock.elapsed() > 60000)
+        if (!rate.inTime())
             return -1.0;
         while (offset < sent.size() && peer.bytesToWrite() < peerQueue)
             offset += peer.write(sent.constData() + offset, std::min<qint64>(peerChunk, sent.size() - offset));
         QApplication::processEvents();
-        if (markBytes < 0 && receipt.received >= warmUpBytes) {
-            markBytes = receipt.received;
-            markNanoseconds = clock.nsecsElapsed();
-        }
+        rate.received(receipt.received);
     }
-    if (markBytes < 0 || receipt.received == markBytes)
-        return -1.0;
-    return double(receipt.received - markBytes) * 1e9 / double(clock.nsecsElapsed() - markNanoseconds);
+    return rate.perSecond(receipt.received);
 }
 
 double tcpRoundThroughPort(ByteReceipt& receipt)
@@ -165,30 +143,10 @@ QByteArray randomBytes(int size)
 void BM_TcpClientRxIntoStreamMessage(benchmark::State& state)
 {
     const QByteArray sent = randomBytes(bytesPerRound);
-    BenchRounds measured;
-    bool carried = true;
-    for (auto _ : state) {
-        carried = measured.run(
-            rounds,
-            [&](bool& intact) {
-                ByteReceipt bare(sent);
-                const double rate = tcpRoundThroughBareSocket(bare);
-                intact = bare.exact;
-                return rate;
-            },
-            [&](bool& intact) {
-                ByteReceipt port(sent);
-                const double rate = tcpRoundThroughPort(port);
-                intact = port.exact;
-                return rate;
-            });
-    }
+    BenchRounds::measure(state, rounds, ByteReceipt(sent), tcpRoundThroughBareSocket, tcpRoundThroughPort,
+                         &ByteReceipt::exact, "a round did not carry all bytes",
+                         {"port", "bare", "MB/s", 1e-6, "byte_exact"});
     PluginManager::unloadAll();
-    if (!carried) {
-        state.SkipWithError("a round did not carry all bytes");
-        return;
-    }
-    measured.report(state, "port", "bare", "MB/s", 1e-6, "byte_exact");
 }
 BENCHMARK(BM_TcpClientRxIntoStreamMessage)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -218,12 +176,9 @@ double pumpDatagrams(QUdpSocket& peer, quint16 port, DatagramReceipt& receipt)
 {
     QByteArray datagram(datagramSize, '\0');
     qint64 sent = 0;
-    qint64 markDatagrams = -1;
-    qint64 markNanoseconds = 0;
-    QElapsedTimer clock;
-    clock.start();
+    BenchRate rate(warmUpDatagrams);
     while (receipt.received < datagramsPerRound) {
-        if (clock.elapsed() > 60000)
+        if (!rate.inTime())
             return -1.0;
         while (sent < datagramsPerRound && sent - receipt.received < inFlight) {
             qToLittleEndian(quint64(sent), datagram.data());
@@ -232,14 +187,9 @@ double pumpDatagrams(QUdpSocket& peer, quint16 port, DatagramReceipt& receipt)
             ++sent;
         }
         QApplication::processEvents();
-        if (markDatagrams < 0 && receipt.received >= warmUpDatagrams) {
-            markDatagrams = receipt.received;
-            markNanoseconds = clock.nsecsElapsed();
-        }
+        rate.received(receipt.received);
     }
-    if (markDatagrams < 0 || receipt.received == markDatagrams)
-        return -1.0;
-    return double(receipt.received - markDatagrams) * 1e9 / double(clock.nsecsElapsed() - markNanoseconds);
+    return rate.perSecond(receipt.received);
 }
 
 quint16 freedUdpPort()
@@ -292,30 +242,10 @@ double udpRoundThroughBareSocket(DatagramReceipt& receipt)
 
 void BM_UdpClientRxDatagrams(benchmark::State& state)
 {
-    BenchRounds measured;
-    bool carried = true;
-    for (auto _ : state) {
-        carried = measured.run(
-            rounds,
-            [](bool& intact) {
-                DatagramReceipt bare;
-                const double rate = udpRoundThroughBareSocket(bare);
-                intact = bare.inOrder;
-                return rate;
-            },
-            [](bool& intact) {
-                DatagramReceipt port;
-                const double rate = udpRoundThroughPort(port);
-                intact = port.inOrder;
-                return rate;
-            });
-    }
+    BenchRounds::measure(state, rounds, DatagramReceipt(), udpRoundThroughBareSocket, udpRoundThroughPort,
+                         &DatagramReceipt::inOrder, "a round did not carry all datagrams",
+                         {"port", "bare", "datagrams/s", 1.0, "in_order"});
     PluginManager::unloadAll();
-    if (!carried) {
-        state.SkipWithError("a round did not carry all datagrams");
-        return;
-    }
-    measured.report(state, "port", "bare", "datagrams/s", 1.0, "in_order");
 }
 BENCHMARK(BM_UdpClientRxDatagrams)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

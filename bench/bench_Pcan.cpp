@@ -8,6 +8,8 @@
 // of 100 frames with at most 800 on their way; rounds alternate, and the
 // medians of their rates are compared. Both check that every frame arrives once and
 // in order.
+#include "BenchCounterReceipt.h"
+#include "BenchRate.h"
 #include "BenchRounds.h"
 #include "BenchSignalReader.h"
 #include "DataItemUint8.h"
@@ -22,7 +24,6 @@
 #include "StubComPort.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMetaObject>
 
 #include <benchmark/benchmark.h>
@@ -104,19 +105,7 @@ private:
     bool announced = false;
 };
 
-// What the reader does with the first field: count it and check it against
-// the low byte of the counter in that frame.
-struct Receipt
-{
-    void take(quint8 firstByte)
-    {
-        if (firstByte != quint8(received))
-            inOrder = false;
-        ++received;
-    }
-    qint64 received = 0;
-    bool inOrder = true;
-};
+using Receipt = BenchCounterReceipt;
 
 // A data message handler with one rx message of eight uint8 fields, each
 // into a signal with an owner; the first owner keeps the receipt.
@@ -162,12 +151,9 @@ double pump(Receipt& receipt, Feed feed)
 {
     std::vector<PcanStandInMessage> burst(static_cast<size_t>(burstSize));
     qint64 sent = 0;
-    qint64 markFrames = -1;
-    qint64 markNanoseconds = 0;
-    QElapsedTimer clock;
-    clock.start();
+    BenchRate rate(warmUpFrames);
     while (receipt.received < framesPerRound) {
-        if (clock.elapsed() > 60000)
+        if (!rate.inTime())
             return -1.0;
         while (sent < framesPerRound && sent - receipt.received + burstSize <= inFlight) {
             const int count = int(std::min<qint64>(burstSize, framesPerRound - sent));
@@ -182,14 +168,9 @@ double pump(Receipt& receipt, Feed feed)
                 return -1.0;
         }
         QCoreApplication::processEvents();
-        if (markFrames < 0 && receipt.received >= warmUpFrames) {
-            markFrames = receipt.received;
-            markNanoseconds = clock.nsecsElapsed();
-        }
+        rate.received(receipt.received);
     }
-    if (markFrames < 0 || receipt.received == markFrames)
-        return -1.0;
-    return double(receipt.received - markFrames) * 1e9 / double(clock.nsecsElapsed() - markNanoseconds);
+    return rate.perSecond(receipt.received);
 }
 
 double roundThroughPcan(Receipt& receipt)
@@ -232,30 +213,9 @@ double roundThroughLoopback(Receipt& receipt)
 
 void BM_PcanRxIntoEightFieldMessage(benchmark::State& state)
 {
-    BenchRounds measured;
-    bool carried = true;
-    for (auto _ : state) {
-        carried = measured.run(
-            rounds,
-            [](bool& intact) {
-                Receipt loopback;
-                const double rate = roundThroughLoopback(loopback);
-                intact = loopback.inOrder;
-                return rate;
-            },
-            [](bool& intact) {
-                Receipt pcan;
-                const double rate = roundThroughPcan(pcan);
-                intact = pcan.inOrder;
-                return rate;
-            });
-    }
+    BenchRounds::measure(state, rounds, Receipt(), roundThroughLoopback, roundThroughPcan, &Receipt::inOrder,
+                         "a round did not carry all frames", {"pcan", "loopback", "frames/s", 1.0, "in_order"});
     PluginManager::unloadAll();
-    if (!carried) {
-        state.SkipWithError("a round did not carry all frames");
-        return;
-    }
-    measured.report(state, "pcan", "loopback", "frames/s", 1.0, "in_order");
 }
 BENCHMARK(BM_PcanRxIntoEightFieldMessage)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

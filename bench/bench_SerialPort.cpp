@@ -5,6 +5,8 @@
 // same bytes through a second pty pair into a bare QSerialPort reader; the
 // rounds alternate, so both see the same machine. Both readers check every
 // byte against what was sent.
+#include "BenchByteReceipt.h"
+#include "BenchRate.h"
 #include "BenchRounds.h"
 #include "PtyPair.h"
 
@@ -15,14 +17,12 @@
 #include "TestProject.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSerialPort>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -33,24 +33,7 @@ constexpr int bytesPerRound = warmUpBytes + 16 * 1024 * 1024;
 constexpr int rounds = 7;
 constexpr int peerChunk = 16384;
 
-// What both readers do with what they get: count it and compare it with
-// what the peer sent at that offset.
-struct Receipt
-{
-    explicit Receipt(const QByteArray& sent)
-        : sent(sent)
-    {
-    }
-    void take(const char* data, qint64 length)
-    {
-        if (received + length > sent.size() || std::memcmp(sent.constData() + received, data, size_t(length)) != 0)
-            exact = false;
-        received += length;
-    }
-    const QByteArray& sent;
-    qint64 received = 0;
-    bool exact = true;
-};
+using Receipt = BenchByteReceipt;
 
 QByteArray randomBytes(int size)
 {
@@ -71,24 +54,16 @@ double pump(PtyPair& pty, Receipt& receipt)
 {
     const QByteArray& sent = receipt.sent;
     qint64 offset = 0;
-    qint64 markBytes = -1;
-    qint64 markNanoseconds = 0;
-    QElapsedTimer clock;
-    clock.start();
+    BenchRate rate(warmUpBytes);
     while (receipt.received < sent.size()) {
-        if (clock.elapsed() > 60000)
+        if (!rate.inTime())
             return -1.0;
         if (offset < sent.size())
             offset += pty.peerWrite(sent.constData() + offset, std::min<qint64>(peerChunk, sent.size() - offset));
         QApplication::processEvents();
-        if (markBytes < 0 && receipt.received >= warmUpBytes) {
-            markBytes = receipt.received;
-            markNanoseconds = clock.nsecsElapsed();
-        }
+        rate.received(receipt.received);
     }
-    if (markBytes < 0 || receipt.received == markBytes)
-        return -1.0;
-    return double(receipt.received - markBytes) * 1e9 / double(clock.nsecsElapsed() - markNanoseconds);
+    return rate.perSecond(receipt.received);
 }
 
 // One round through the port of a project-shaped interface; bytes per second.
@@ -145,30 +120,9 @@ double roundThroughBareSerialPort(Receipt& receipt)
 void BM_SerialPortRxIntoCharSignal(benchmark::State& state)
 {
     const QByteArray sent = randomBytes(bytesPerRound);
-    BenchRounds measured;
-    bool carried = true;
-    for (auto _ : state) {
-        carried = measured.run(
-            rounds,
-            [&](bool& intact) {
-                Receipt bare(sent);
-                const double rate = roundThroughBareSerialPort(bare);
-                intact = bare.exact;
-                return rate;
-            },
-            [&](bool& intact) {
-                Receipt port(sent);
-                const double rate = roundThroughPort(port);
-                intact = port.exact;
-                return rate;
-            });
-    }
+    BenchRounds::measure(state, rounds, Receipt(sent), roundThroughBareSerialPort, roundThroughPort, &Receipt::exact,
+                         "a round did not carry all bytes", {"port", "bare", "MB/s", 1e-6, "byte_exact"});
     PluginManager::unloadAll();
-    if (!carried) {
-        state.SkipWithError("a round did not carry all bytes");
-        return;
-    }
-    measured.report(state, "port", "bare", "MB/s", 1e-6, "byte_exact");
 }
 BENCHMARK(BM_SerialPortRxIntoCharSignal)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
