@@ -133,14 +133,31 @@ void PCom_CanBus_Port::applyProperty(const QString& name, const QVariant& value)
     } else if (name == QLatin1String("device")) {
         interfaceName = value.toString();
     } else if (name == QLatin1String("baudrate")) {
-        // Taken at the next open; the back-end judges the text.
-        bitRate = value.toString();
+        applyBitRate(value);
     } else if (name == QLatin1String("connect")) {
         if (value.toBool())
             openPrivate(Plugin_Com_Port::OpenModeFlag_readWrite);
         else
             closePrivate();
     }
+}
+
+void PCom_CanBus_Port::applyBitRate(const QVariant& value)
+{
+    // Taken at the next open, where the back-end judges the number; an empty
+    // text leaves the bus its own rate. Text that is no number at all is
+    // refused here, as the other adapter ports do.
+    const QString text = value.toString().trimmed();
+    bool isNumber = false;
+    const qulonglong rate = text.toULongLong(&isNumber);
+    if (text.isEmpty() || (isNumber && rate > 0)) {
+        bitRate = value.toString();
+        return;
+    }
+    const QString kept = bitRate.isEmpty() ? QStringLiteral("the bus's own rate") : bitRate;
+    Plugin_Com_Device::log(QvLog_Interface::Type_error,
+                           QStringLiteral("PCom_CanBus_Port: baudrate '%1' is not a positive number, %2 kept")
+                               .arg(value.toString(), kept));
 }
 
 QVariant PCom_CanBus_Port::getKavrioProperty(QString name) const
@@ -177,11 +194,7 @@ bool PCom_CanBus_Port::openPrivate(QFlags<Plugin_Com_Port::OpenModeFlag>)
     connect(canBusDevice, &QCanBusDevice::errorOccurred, this, &PCom_CanBus_Port::onError);
     connect(canBusDevice, &QCanBusDevice::framesReceived, this, &PCom_CanBus_Port::onFramesReceived);
     connect(canBusDevice, &QCanBusDevice::framesWritten, this, &PCom_CanBus_Port::onFrameWritten);
-    canBusDevice->setConfigurationParameter(QCanBusDevice::BitRateKey, QVariant(bitRate));
-
-    if (!canBusDevice->connectDevice()) {
-        Plugin_Com_Device::log(QvLog_Interface::Type_error,
-                               QStringLiteral("Connection error: %1").arg(canBusDevice->errorString()));
+    if (!configureBitRate(pluginName) || !connectBus()) {
         delete canBusDevice;
         canBusDevice = nullptr;
     } else {
@@ -197,6 +210,49 @@ bool PCom_CanBus_Port::openPrivate(QFlags<Plugin_Com_Port::OpenModeFlag>)
     }
     updatePropertiesState();
     return canBusDevice != nullptr;
+}
+
+bool PCom_CanBus_Port::configureBitRate(const QString& pluginName)
+{
+    // The back-end's complaint comes as an error signal from inside the
+    // call; the line below tells it, once.
+    holdErrors = true;
+    errorHeld = false;
+    canBusDevice->setConfigurationParameter(QCanBusDevice::BitRateKey, QVariant(bitRate));
+    holdErrors = false;
+    if (!errorHeld)
+        return true;
+    const QString reason = canBusDevice->errorString();
+    if (bitRate.trimmed().isEmpty()) {
+        // No rate was asked for: the complaint is told, the bus keeps its own.
+        Plugin_Com_Device::log(QvLog_Interface::Type_error, QStringLiteral("PCom_CanBus_Port: %1").arg(reason));
+        return true;
+    }
+    // Connected at another rate than asked, the port would disturb the bus
+    // or hear nothing on it.
+    Plugin_Com_Device::log(QvLog_Interface::Type_error,
+                           QStringLiteral("PCom_CanBus_Port: baudrate '%1' refused by %2: %3")
+                               .arg(bitRate, pluginName, reason));
+    return false;
+}
+
+bool PCom_CanBus_Port::connectBus()
+{
+    // A refusal comes as an error signal from inside the call too; the
+    // connection error line tells it, once.
+    holdErrors = true;
+    errorHeld = false;
+    const bool connecting = canBusDevice->connectDevice();
+    holdErrors = false;
+    if (!connecting) {
+        Plugin_Com_Device::log(QvLog_Interface::Type_error,
+                               QStringLiteral("Connection error: %1").arg(canBusDevice->errorString()));
+        return false;
+    }
+    if (errorHeld)
+        Plugin_Com_Device::log(QvLog_Interface::Type_error,
+                               QStringLiteral("PCom_CanBus_Port: %1").arg(canBusDevice->errorString()));
+    return true;
 }
 
 void PCom_CanBus_Port::closePrivate()
@@ -250,6 +306,10 @@ void PCom_CanBus_Port::onError(QCanBusDevice::CanBusError error)
 {
     if (error < QCanBusDevice::ReadError || error > QCanBusDevice::TimeoutError || !canBusDevice)
         return;
+    if (holdErrors) {
+        errorHeld = true;
+        return;
+    }
     Plugin_Com_Device::log(QvLog_Interface::Type_error,
                            QStringLiteral("PCom_CanBus_Port: %1").arg(canBusDevice->errorString()));
 }

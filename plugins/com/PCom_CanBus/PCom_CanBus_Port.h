@@ -14,6 +14,10 @@ class PCom_CanBus_Device;
 // moves frames with their identifiers. The port holds a QCanBusDevice only
 // while it is open; every open makes a fresh one.
 //
+// A "baudrate" that is no number is refused when it is set, with its line;
+// a number the back-end refuses fails the open with one line naming the
+// rate and the back-end's reason, rather than connecting at another rate.
+//
 // Sending needs a connected bus: a write while the back-end still connects,
 // after it lost its connection, or one the back-end refuses (a payload over
 // 8 bytes) gives -1, and a refused frame is never counted as sent. Qt keeps
@@ -70,6 +74,15 @@ protected:
 private:
     void updatePropertiesState();
     void applyProperty(const QString& name, const QVariant& value);
+    // A "baudrate" that is no positive whole number is refused with its
+    // line and the rate before it kept.
+    void applyBitRate(const QVariant& value);
+    // Hands the rate to the new device: false, after one line naming the
+    // rate and the back-end's reason, when a rate asked for is refused.
+    bool configureBitRate(const QString& pluginName);
+    // connectDevice on the new device: false, after the connection error
+    // line, when it fails.
+    bool connectBus();
     void onFramesReceived();
     bool connected() const;
     void announceWaitingFrames();
@@ -83,6 +96,10 @@ private:
     // inside one of them lets the device finish its call before it goes.
     int insideDeviceSignal = 0;
     bool announceQueued = false;
+    // While the rate is handed over and the bus connected, an error the
+    // back-end signals is only noted: the open's own line tells it.
+    bool holdErrors = false;
+    bool errorHeld = false;
 };
 
 #endif // PCOM_CANBUS_PORT_H

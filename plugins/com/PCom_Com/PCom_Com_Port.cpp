@@ -175,7 +175,14 @@ bool PCom_Com_Port::openPrivate(QFlags<Plugin_Com_Port::OpenModeFlag> mode)
         break;
     }
     peerLost = false;
+    const bool wasOpen = serialPort.isOpen();
     const bool result = serialPort.open(openMode);
+    // The one line that says why: QSerialPort only sets its error. A port
+    // that is open already stays as it is and is no failure to report.
+    if (!result && !wasOpen)
+        Plugin_Com_Device::log(QvLog_Interface::Type_error,
+                               QStringLiteral("PCom_Com_Port: cannot open \"%1\": %2")
+                                   .arg(deviceName, serialPort.errorString()));
     updatePropertiesState();
     return result;
 }
@@ -204,8 +211,11 @@ void PCom_Com_Port::onSerialError(QSerialPort::SerialPortError serialError)
     // QSerialPort repeats the error on every pass while the port stays open;
     // report it once and close, but not from inside its own notifier.
     peerLost = true;
+    // The system's text alone ("Unknown error") names neither the device
+    // nor what became of the port.
     Plugin_Com_Device::log(QvLog_Interface::Type_error,
-                           QStringLiteral("PCom_Com_Port: %1").arg(serialPort.errorString()));
+                           QStringLiteral("PCom_Com_Port: device \"%1\" lost, port closed: %2")
+                               .arg(deviceName, serialPort.errorString()));
     QMetaObject::invokeMethod(
         this,
         [this] {

@@ -11,11 +11,12 @@
 // raw bytes; data bits, parity, stop bits and flow control keep
 // QSerialPort's defaults.
 //
-// A peer that goes away (the far end of a pty closed, an adapter pulled)
-// closes the port with one error line, instead of leaving it open and
-// repeating the read error on every pass of the event loop. Writes queue at
-// most maxPendingBytes; the excess is refused and logged, so a stalled
-// target does not make memory grow.
+// An open that fails logs one error line naming the device and the
+// system's reason. A peer that goes away (the far end of a pty closed, an
+// adapter pulled) closes the port with one error line naming the device,
+// instead of leaving it open and repeating the read error on every pass of
+// the event loop. Writes queue at most maxPendingBytes; the excess is
+// refused and logged, so a stalled target does not make memory grow.
 class PCom_Com_Port : public PCom_Port
 {
     Q_OBJECT

@@ -59,6 +59,12 @@ void PCom_TcpClient_Port::onSessionOpened()
     report(QtInfoMsg, QStringLiteral("%1: Session opened").arg(kind));
     if (!socket)
         return;
+    // Checked when the open began; a platform that opens a network session
+    // first leaves time to change the rows meanwhile.
+    if (!checkRows()) {
+        onSocketDisconnected();
+        return;
+    }
     report(QtInfoMsg, QStringLiteral("%1: Connecting to host...").arg(kind));
-    socket->connectToHost(hostAddress, hostPort, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    socket->connectToHost(hostAddress, hostPort.number, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
 }

@@ -122,7 +122,7 @@ QVariant PCom_TcpServer_Port::getKavrioProperty(QString name) const
     if (name == QLatin1String("plugin"))
         return PCom_Conventions::pluginValue(kind);
     if (name == QLatin1String("port"))
-        return int(listenPort);
+        return listenPort.value();
     if (name == QLatin1String("address"))
         return listenAddress;
     if (name == QLatin1String("connect"))
@@ -187,7 +187,14 @@ bool PCom_TcpServer_Port::openPrivate(QFlags<Plugin_Com_Port::OpenModeFlag>)
             return false;
         }
     }
-    const bool listening = server->listen(address, listenPort);
+    // Port 0 lets the system choose: a refused number must not become that.
+    if (!listenPort.valid) {
+        report(QtCriticalMsg,
+               tr("Unable to start the server: %1").arg(tr("\"%1\" is not a port number").arg(listenPort.refusedText)));
+        updatePropertiesState();
+        return false;
+    }
+    const bool listening = server->listen(address, listenPort.number);
     if (listening) {
         report(QtInfoMsg,
                QStringLiteral("%1: Server running on IP %2, port %3").arg(kind, listenAddress).arg(server->serverPort()));

@@ -58,7 +58,7 @@ private:
     QTcpServer* server = nullptr;
     bool serverCreated = false;
     QList<PCom_TcpServer_SockerOwner*> socketOwners;
-    quint16 listenPort = 0;
+    PortNumber listenPort;
     QString listenAddress;
 };
 

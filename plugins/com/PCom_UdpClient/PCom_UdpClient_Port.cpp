@@ -34,7 +34,16 @@ int PCom_UdpClient_Port::writeByteStream(const char* data, int length)
 {
     if (!socket || length < 0 || (!data && length > 0))
         return 0;
-    const qint64 sent = udpSocket()->writeDatagram(data, length, peerAddress, hostPort);
+    // The socket would fail on it and end the connection, taking every
+    // later block with it.
+    bool ipv4Peer = false;
+    peerAddress.toIPv4Address(&ipv4Peer);
+    const int maxDatagram = ipv4Peer ? maxDatagramIPv4 : maxDatagramIPv6;
+    if (length > maxDatagram) {
+        reportShortWrite(length, -1);
+        return -1;
+    }
+    const qint64 sent = udpSocket()->writeDatagram(data, length, peerAddress, hostPort.number);
     if (sent == length)
         return length;
     reportShortWrite(length, sent);
@@ -75,7 +84,7 @@ QVariant PCom_UdpClient_Port::getKavrioProperty(QString name) const
     if (name == QLatin1String("bind-address"))
         return bindAddress;
     if (name == QLatin1String("bind-port"))
-        return int(bindPort);
+        return bindPort.value();
     return PCom_NetworkClientPort::getKavrioProperty(name);
 }
 
@@ -94,12 +103,12 @@ QString PCom_UdpClient_Port::remoteHostClosedText() const
     return tr("RemoteHostClosedError.");
 }
 
-QHostAddress PCom_UdpClient_Port::takeAddress(const QString& name, const QString& text)
+bool PCom_UdpClient_Port::checkAddressRow(const QString& name, const QString& text) const
 {
-    const QHostAddress address = parseAddress(text);
-    if (address.isNull())
-        report(QtCriticalMsg, QStringLiteral("%1: %2 \"%3\" is not an IP address").arg(kind, name, text));
-    return address;
+    if (!parseAddress(text).isNull())
+        return true;
+    report(QtCriticalMsg, QStringLiteral("%1: %2 \"%3\" is not an IP address").arg(kind, name, text));
+    return false;
 }
 
 void PCom_UdpClient_Port::onSessionOpened()
@@ -108,17 +117,16 @@ void PCom_UdpClient_Port::onSessionOpened()
     if (!socket)
         return;
     report(QtInfoMsg, QStringLiteral("%1: Connecting to host...").arg(kind));
-    // An empty bind address binds on every interface, as "0" does; other
-    // text must name an address: the null address would bind on every
-    // interface unasked, and send nowhere.
-    const QHostAddress bindTo = bindAddress.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4)
-                                                      : takeAddress(QStringLiteral("bind-address"), bindAddress);
-    peerAddress = takeAddress(QStringLiteral("address"), hostAddress);
-    if (bindTo.isNull() || peerAddress.isNull()) {
+    // Checked when the open began; a platform that opens a network session
+    // first leaves time to change the rows meanwhile.
+    if (!checkRows()) {
         onSocketDisconnected();
         return;
     }
-    const bool bound = socket->bind(bindTo, bindPort);
+    const QHostAddress bindTo =
+        bindAddress.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4) : parseAddress(bindAddress);
+    peerAddress = parseAddress(hostAddress);
+    const bool bound = socket->bind(bindTo, bindPort.number);
     // A failed bind reports its error from inside bind, and that drops the
     // socket.
     if (!socket)
@@ -127,5 +135,18 @@ void PCom_UdpClient_Port::onSessionOpened()
         onDisplayError(socket->error());
         return;
     }
-    report(QtInfoMsg, QStringLiteral("%1: Bind to IP %2 port %3").arg(kind, bindTo.toString()).arg(bindPort));
+    report(QtInfoMsg, QStringLiteral("%1: Bind to IP %2 port %3").arg(kind, bindTo.toString()).arg(bindPort.number));
+}
+
+bool PCom_UdpClient_Port::checkRows()
+{
+    // An empty bind address binds on every interface, as "0" does; other
+    // text must name an address: the null address would bind on every
+    // interface unasked, and send nowhere. Every row is checked, so that
+    // each one at fault gets its line.
+    bool usable = bindAddress.isEmpty() || checkAddressRow(QStringLiteral("bind-address"), bindAddress);
+    usable = checkPortRow(QStringLiteral("bind-port"), bindPort) && usable;
+    usable = checkAddressRow(QStringLiteral("address"), hostAddress) && usable;
+    usable = checkPortRow(QStringLiteral("port"), hostPort) && usable;
+    return usable;
 }

@@ -19,8 +19,13 @@ class PCom_UdpClient_Port : public PCom_NetworkClientPort
 public:
     explicit PCom_UdpClient_Port(Plugin_Com_Device* device);
 
+    // The most a datagram carries to an IPv4 and to an IPv6 peer.
+    static constexpr int maxDatagramIPv4 = 65507;
+    static constexpr int maxDatagramIPv6 = 65527;
+
     // One datagram: `length`, or the count sent (-1 on failure) with its
-    // line; 0 without a socket.
+    // line; 0 without a socket. A block larger than a datagram carries is
+    // refused whole with its line, and the port stays open.
     int writeByteStream(const char* data, int length) override;
     // One datagram, at most maxLength bytes of it; the rest of a longer one
     // is lost with a warning. -1 when none waits, and for an empty one.
@@ -39,14 +44,17 @@ protected:
     QAbstractSocket* createSocket() override;
     QString remoteHostClosedText() const override;
     void applyProperty(const QString& name, const QVariant& value) override;
+    // Both addresses and both port numbers, in the order of the rows.
+    bool checkRows() override;
 
 private:
-    // The address a row names, or null after a critical line naming it.
-    QHostAddress takeAddress(const QString& name, const QString& text);
+    // Whether an address row names an address; if not, a critical line
+    // naming it.
+    bool checkAddressRow(const QString& name, const QString& text) const;
     QUdpSocket* udpSocket() const;
 
     QString bindAddress;
-    quint16 bindPort = 0;
+    PortNumber bindPort;
     // hostAddress parsed once, not for every datagram.
     QHostAddress peerAddress;
 };

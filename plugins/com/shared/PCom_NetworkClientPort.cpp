@@ -49,7 +49,7 @@ QVariant PCom_NetworkClientPort::getKavrioProperty(QString name) const
     if (name == QLatin1String("address"))
         return hostAddress;
     if (name == QLatin1String("port"))
-        return int(hostPort);
+        return hostPort.value();
     if (name == QLatin1String("connect"))
         return opened();
     return QVariant();
@@ -58,6 +58,12 @@ QVariant PCom_NetworkClientPort::getKavrioProperty(QString name) const
 bool PCom_NetworkClientPort::openPrivate(QFlags<Plugin_Com_Port::OpenModeFlag>)
 {
     if (socket) {
+        updatePropertiesState();
+        return false;
+    }
+    // A row that names no port or address refuses the open before anything
+    // is made, so nothing binds or connects where the user did not ask.
+    if (!checkRows()) {
         updatePropertiesState();
         return false;
     }
@@ -73,6 +79,19 @@ bool PCom_NetworkClientPort::openPrivate(QFlags<Plugin_Com_Port::OpenModeFlag>)
     // An error reported at once (a refused bind) has already dropped the
     // socket.
     return socket != nullptr;
+}
+
+bool PCom_NetworkClientPort::checkRows()
+{
+    return checkPortRow(QStringLiteral("port"), hostPort);
+}
+
+bool PCom_NetworkClientPort::checkPortRow(const QString& name, const PortNumber& port) const
+{
+    if (port.valid)
+        return true;
+    report(QtCriticalMsg, QStringLiteral("%1: %2 \"%3\" is not a port number").arg(kindName, name, port.refusedText));
+    return false;
 }
 
 void PCom_NetworkClientPort::closePrivate()

@@ -45,13 +45,19 @@ protected:
     virtual QString remoteHostClosedText() const = 0;
     // "address", "port" and "connect"; a kind adds its own rows.
     virtual void applyProperty(const QString& name, const QVariant& value);
+    // Whether the rows name what an open needs; each row that does not gets
+    // its critical line. The base checks "port"; a kind checks its own.
+    virtual bool checkRows();
+    // A port row that holds a refused text gets the line "<kind>: <name>
+    // "<text>" is not a port number".
+    bool checkPortRow(const QString& name, const PortNumber& port) const;
 
     bool openPrivate(QFlags<Plugin_Com_Port::OpenModeFlag> mode) override;
     void closePrivate() override;
     void report(QtMsgType type, const QString& text) const override;
 
     QAbstractSocket* socket = nullptr;
-    quint16 hostPort = 0;
+    PortNumber hostPort;
     QString hostAddress;
 };
 

@@ -112,10 +112,15 @@ QVariant PCom_NetworkPort::writeProperty(const QString& name, const QVariant& va
     return getKavrioProperty(name);
 }
 
-bool PCom_NetworkPort::takePortNumber(const QString& name, const QVariant& value, quint16& port)
+bool PCom_NetworkPort::takePortNumber(const QString& name, const QVariant& value, PortNumber& port)
 {
-    if (parsePortNumber(value, port))
+    if (parsePortNumber(value, port.number)) {
+        port.valid = true;
+        port.refusedText.clear();
         return true;
+    }
+    port.valid = false;
+    port.refusedText = value.toString();
     report(QtCriticalMsg, QStringLiteral("%1: invalid %2 \"%3\"")
                               .arg(QString::fromLatin1(metaObject()->className()), name, value.toString()));
     return false;

@@ -31,6 +31,19 @@ public:
 
     PCom_NetworkPort(Plugin_Com_Device* device, const QString& kind);
 
+    // A port number row as it was last set: the number, or the text it was
+    // given when that names no port. A refused text reads back as given and
+    // refuses every open, so the port never falls back to the number it had
+    // before (0 would let the system choose one).
+    struct PortNumber
+    {
+        quint16 number = 0;
+        bool valid = true;
+        QString refusedText;
+
+        QVariant value() const { return valid ? QVariant(int(number)) : QVariant(refusedText); }
+    };
+
     // Bytes carry no identifier: the identifier family does nothing.
     int writeRawData(const char* data, int length, unsigned int id) override;
     int writeByteStream(const char* data, int length, unsigned int id) override;
@@ -70,8 +83,8 @@ protected:
     QVariant writeProperty(const QString& name, const QVariant& value, const QString& debugName,
                            const std::function<void()>& apply);
     // Sets port from a row's value; a value that is no port number is
-    // refused with an error naming it, and port keeps its value.
-    bool takePortNumber(const QString& name, const QVariant& value, quint16& port);
+    // refused with an error naming it and kept as the refused text.
+    bool takePortNumber(const QString& name, const QVariant& value, PortNumber& port);
     // Rows other than "plugin" and "connect" are writable while closed.
     void updatePropertiesState();
     // Queues at most what the socket's bound leaves room for: the count

@@ -178,8 +178,9 @@ class CanBusOpenLog : public CanBusPortTest, public ::testing::WithParamInterfac
 };
 
 // What opening logs, and whether "connect" then reads true. Names are Qt
-// plug-in keys: a path finds no plug-in. A bit rate the back-end refuses is
-// logged from its error and the connection goes on without it.
+// plug-in keys: a path finds no plug-in. A failed open says why in one line;
+// a rate the back-end refuses fails the open rather than connecting at
+// another (the virtual bus takes no rate at all and says nothing).
 TEST_P(CanBusOpenLog, LogsTheOutcome)
 {
     const OpenCase& expected = GetParam();
@@ -190,10 +191,14 @@ TEST_P(CanBusOpenLog, LogsTheOutcome)
     EXPECT_EQ(port->opened(), expected.opens);
     EXPECT_TRUE(log->texts(expected.type).contains(QString::fromUtf8(expected.line)))
         << log->texts().join('\n').toStdString();
-    if (expected.opens)
+    if (expected.opens) {
         EXPECT_TRUE(CanBusPeer::waitUntilConnected(port));
-    else
+        EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+    } else {
         EXPECT_TRUE(log->texts(QvLog_Interface::Type_info).isEmpty());
+        EXPECT_EQ(errors().size(), 1) << errors().join('\n').toStdString();
+        EXPECT_EQ(port->findChild<QCanBusDevice*>(), nullptr);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -203,8 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "Plugin: virtualcan, connected to can0"},
         OpenCase{"kavriotest", "bus0", "500000", true, QvLog_Interface::Type_info,
                  "Plugin: kavriotest, connected to bus0 at 500000 baud"},
-        OpenCase{"kavriotest", "bus0", "fast", true, QvLog_Interface::Type_error,
-                 "PCom_CanBus_Port: Invalid bit rate 'fast'"},
+        OpenCase{"kavriotest", "bus0", "3000000000", false, QvLog_Interface::Type_error,
+                 "PCom_CanBus_Port: baudrate '3000000000' refused by kavriotest: Invalid bit rate '3000000000'"},
         OpenCase{"kavriotest", "bus1", "", true, QvLog_Interface::Type_info, "Plugin: kavriotest, connected to bus1"},
         OpenCase{"nosuch", "can0", "", false, QvLog_Interface::Type_error,
                  "Error creating device 'can0': 'No such plugin: 'nosuch''"},
@@ -213,6 +218,47 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"", "can0", "", false, QvLog_Interface::Type_error, "Error creating device 'can0': 'No such plugin: '''"},
         OpenCase{"kavriotest", "failconnect", "", false, QvLog_Interface::Type_error,
                  "Connection error: The test bus refuses to connect"}));
+
+struct BitRateCase
+{
+    const char* text;
+    // What "baudrate" reads afterwards.
+    const char* reads;
+    bool refused;
+};
+
+class CanBitRateTexts : public CanBusPortTest, public ::testing::WithParamInterface<BitRateCase>
+{
+};
+
+// A rate that is no positive whole number is refused when set, with a line
+// naming it and the rate kept, and the port opens at the rate kept; numbers
+// are left for the back-end to judge at the open. A port without a rate
+// keeps the bus's own.
+TEST_P(CanBitRateTexts, TextsThatAreNoNumberAreRefusedWhenSet)
+{
+    const BitRateCase& row = GetParam();
+    const QString text = QString::fromLatin1(row.text);
+    Plugin_Com_Port* fresh = canPort(testCan, QStringLiteral("bus1"));
+    Plugin_Com_Port* port = canPort(testCan, QStringLiteral("bus0"), QStringLiteral("250000"));
+    log->clear();
+    EXPECT_EQ(fresh->setKavrioProperty(QStringLiteral("baudrate"), text), QVariant(QString::fromLatin1(row.refused ? "" : row.text)));
+    EXPECT_EQ(port->setKavrioProperty(QStringLiteral("baudrate"), text), QVariant(QString::fromLatin1(row.reads)));
+    if (!row.refused) {
+        EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+        return;
+    }
+    const QString line = QStringLiteral("PCom_CanBus_Port: baudrate '%1' is not a positive number, %2 kept").arg(text);
+    EXPECT_EQ(errors(), QStringList({line.arg(QStringLiteral("the bus's own rate")), line.arg(QStringLiteral("250000"))}));
+    ASSERT_TRUE(connectPort(port));
+    EXPECT_TRUE(log->contains(QStringLiteral("Plugin: kavriotest, connected to bus0 at 250000 baud")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, CanBitRateTexts,
+                         ::testing::Values(BitRateCase{"fast", "250000", true}, BitRateCase{"-5", "250000", true},
+                                           BitRateCase{"0", "250000", true}, BitRateCase{"500k", "250000", true},
+                                           BitRateCase{"125000", "125000", false}, BitRateCase{"", "", false},
+                                           BitRateCase{"3000000000", "3000000000", false}));
 
 // Errors that the device reports while open: codes 1 to 7 are logged with the
 // device's error text, 0 is not; the port stays open.

@@ -138,8 +138,10 @@ TEST_F(SerialPortTest, PeerGoneClosesThePortWithOneErrorLine)
         QCoreApplication::processEvents();
     const QStringList errors = portErrors();
     ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(errors.first().startsWith(QStringLiteral("PCom_Com_Port: ")));
-    EXPECT_GT(errors.first().size(), int(qstrlen("PCom_Com_Port: ")));
+    // The line names the device, not only the system's text.
+    const QString head = QStringLiteral("PCom_Com_Port: device \"%1\" lost, port closed: ").arg(pty.portPath());
+    EXPECT_TRUE(errors.first().startsWith(head)) << errors.first().toStdString();
+    EXPECT_GT(errors.first().size(), head.size());
     EXPECT_EQ(errorSignals, 0);
     EXPECT_TRUE(port->kavrioProperty(QStringLiteral("device"))->isWritable());
 
@@ -230,19 +232,31 @@ TEST_F(ComFixture, PropertyWriteLogsOnlyChanges)
 }
 
 // A device that is missing or no terminal: the open fails, reads back false,
-// and nothing is logged beside the write's debug line.
-TEST_F(ComFixture, FailedOpenReadsBackFalse)
+// and each attempt logs one line naming the device and the system's reason.
+TEST_F(ComFixture, FailedOpenSaysWhyOnce)
 {
     QTemporaryFile plainFile;
     ASSERT_TRUE(plainFile.open());
-    for (const QString& path : {QStringLiteral("/nonexistent/ttyKavrio"), plainFile.fileName()}) {
+    const QString missing = QStringLiteral("/nonexistent/ttyKavrio");
+    for (const QString& path : {missing, plainFile.fileName()}) {
+        log->clear();
         Plugin_Com_Port* port = serialPort();
         port->setKavrioProperty(QStringLiteral("device"), path);
         EXPECT_EQ(port->setKavrioProperty(QStringLiteral("connect"), true), QVariant(false)) << path.toStdString();
         EXPECT_FALSE(port->opened());
         EXPECT_FALSE(port->open(Plugin_Com_Port::OpenModeFlag_readWrite));
+        // Nothing more comes from the event loop afterwards.
+        waitFor([] { return false; }, 50);
+        const QStringList errors = log->texts(QvLog_Interface::Type_error);
+        ASSERT_EQ(errors.size(), 2) << errors.join('\n').toStdString();
+        EXPECT_EQ(errors.at(0), errors.at(1));
+        const QString head = QStringLiteral("PCom_Com_Port: cannot open \"%1\": ").arg(path);
+        EXPECT_TRUE(errors.first().startsWith(head)) << errors.first().toStdString();
+        EXPECT_GT(errors.first().size(), head.size());
+        if (path == missing) {
+            EXPECT_EQ(errors.first(), head + QStringLiteral("No such file or directory"));
+        }
     }
-    EXPECT_TRUE(log->texts(QvLog_Interface::Type_error).isEmpty());
 }
 
 class BaudRateTexts : public ComFixture,

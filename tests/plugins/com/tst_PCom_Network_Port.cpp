@@ -152,7 +152,7 @@ struct PortNumberCase
     const char* kind;
     const char* row;
     const char* value;
-    // The value the row reads afterwards; -1: refused, the previous 1234 stays.
+    // The number the row reads afterwards; -1: refused, it reads as given.
     int expected;
 };
 
@@ -160,26 +160,55 @@ class NetworkPortNumbers : public NetworkPorts, public ::testing::WithParamInter
 {
 };
 
-// A number from 0 to 65535 is taken; anything else is refused with an error
-// naming it, and the row keeps its value (70000 does not wrap to 4464).
+// A number from 0 to 65535 is taken. Anything else is refused with an error
+// naming it and reads back as given: 70000 neither wraps to 4464 nor leaves
+// the number before it (0: any port the system chooses) in use. Every open
+// is then refused with a line naming it, so nothing listens, binds or
+// connects; a number set afterwards opens the port.
 TEST_P(NetworkPortNumbers, OnlySixteenBitNumbersAreTaken)
 {
     const PortNumberCase& row = GetParam();
-    Plugin_Com_Port* port = makePort(QString::fromLatin1(row.kind));
+    const QString kind = QString::fromLatin1(row.kind);
+    Plugin_Com_Port* port = makePort(kind);
+    for (const char* address : {"address", "bind-address"})
+        port->setKavrioProperty(QString::fromLatin1(address), QStringLiteral("127.0.0.1"));
     const QString name = QString::fromLatin1(row.row);
-    port->setKavrioProperty(name, QStringLiteral("1234"));
-    ASSERT_EQ(port->getKavrioProperty(name).toInt(), 1234);
     const QString value = QString::fromLatin1(row.value);
     const QVariant result = port->setKavrioProperty(name, value);
     if (row.expected >= 0) {
-        EXPECT_EQ(result.toInt(), row.expected);
+        EXPECT_EQ(result, QVariant(row.expected));
         EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
-    } else {
-        EXPECT_EQ(result.toInt(), 1234);
-        ASSERT_EQ(errors().size(), 1);
-        EXPECT_TRUE(errors().first().contains(QStringLiteral("\"%1\"").arg(value))) << errors().first().toStdString();
-        EXPECT_TRUE(errors().first().contains(name)) << errors().first().toStdString();
+        return;
     }
+    EXPECT_EQ(result, QVariant(value));
+    EXPECT_EQ(port->getKavrioProperty(name), QVariant(value));
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_TRUE(errors().first().contains(QStringLiteral("\"%1\"").arg(value))) << errors().first().toStdString();
+    EXPECT_TRUE(errors().first().contains(name)) << errors().first().toStdString();
+
+    log->clear();
+    messages.clear();
+    EXPECT_FALSE(port->setKavrioProperty(QStringLiteral("connect"), true).toBool());
+    EXPECT_FALSE(port->open(Plugin_Com_Port::OpenModeFlag_readWrite));
+    EXPECT_FALSE(port->opened());
+    const QString refusal = kind == QLatin1String("tcpServer")
+                                ? QStringLiteral("Unable to start the server: \"%1\" is not a port number").arg(value)
+                                : QStringLiteral("%1: %2 \"%3\" is not a port number").arg(kind, name, value);
+    EXPECT_EQ(errors(), QStringList({refusal, refusal}));
+    EXPECT_EQ(serverPort(), 0);
+    EXPECT_TRUE(messages.texts(QtInfoMsg).filter(QRegularExpression(QStringLiteral("Bind to|Connecting"))).isEmpty())
+        << messages.texts(QtInfoMsg).join('\n').toStdString();
+    EXPECT_TRUE(port->kavrioProperty(name)->isWritable());
+
+    // A number the peer made here listens on opens the port.
+    QTcpServer peer;
+    ASSERT_TRUE(peer.listen(loopback, 0));
+    const quint16 number = kind == QLatin1String("tcpServer") ? 0
+                           : name == QLatin1String("bind-port") ? freedUdpPort()
+                                                                : peer.serverPort();
+    EXPECT_EQ(port->setKavrioProperty(name, number), QVariant(int(number)));
+    EXPECT_TRUE(port->setKavrioProperty(QStringLiteral("connect"), true).toBool());
+    EXPECT_EQ(errors(), QStringList({refusal, refusal}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -496,21 +525,65 @@ TEST_F(UdpPort, LongDatagramLosesItsTailWithAWarning)
               QStringList{QStringLiteral("UDP client: packet dropped in received datagram: 1 ")});
 }
 
-// A datagram that cannot go (larger than UDP carries) counts all its bytes.
-TEST_F(UdpPort, FailedSendCountsTheBlock)
+struct DatagramCase
 {
-    Plugin_Com_Port* port = openUdp();
-    ASSERT_TRUE(port && port->opened());
-    const QByteArray block(70000, 'z');
+    const char* address;
+    // The largest block a datagram to the address carries.
+    int largest;
+};
+
+class UdpDatagramSizes : public UdpPort, public ::testing::WithParamInterface<DatagramCase>
+{
+};
+
+// A block larger than a datagram carries (a tx field with a 65,536-byte
+// buffer sends one) is refused whole with its byte count before the socket
+// sees it: the port stays open and the blocks after it go out, the largest
+// that fits included.
+TEST_P(UdpDatagramSizes, OversizedBlockIsRefusedAndThePortStaysOpen)
+{
+    const DatagramCase& row = GetParam();
+    const QHostAddress address(QString::fromLatin1(row.address));
+    if (!peer.bind(address, 0))
+        GTEST_SKIP() << "no " << row.address << " here";
+    Plugin_Com_Port* port = makePort(QStringLiteral("udpClient"));
+    port->setKavrioProperty(QStringLiteral("bind-address"), address.toString());
+    port->setKavrioProperty(QStringLiteral("address"), address.toString());
+    port->setKavrioProperty(QStringLiteral("port"), peer.localPort());
+    ASSERT_TRUE(port->setKavrioProperty(QStringLiteral("connect"), true).toBool());
+
+    QByteArray block(65536, Qt::Uninitialized);
+    for (int i = 0; i < block.size(); ++i)
+        block[i] = char(i * 13 + i / 256);
     EXPECT_EQ(port->writeRawData(block.constData(), block.size()), -1);
-    // The socket reports the error itself, which ends the connection, as
-    // any socket error does.
-    const QStringList critical = messages.texts(QtCriticalMsg);
-    ASSERT_EQ(critical.size(), 2);
-    EXPECT_TRUE(critical.first().startsWith(QStringLiteral("The following error occurred: "))) << critical.first().toStdString();
-    EXPECT_EQ(critical.last(), QStringLiteral("PCom_UdpClient_Port: 70000 byte could not be send"));
-    EXPECT_FALSE(port->opened());
+    EXPECT_EQ(port->writeRawData(block.constData(), row.largest + 1), -1);
+    waitFor([] { return false; }, 50);
+    EXPECT_TRUE(port->opened());
+    EXPECT_EQ(messages.texts(QtCriticalMsg),
+              QStringList({QStringLiteral("PCom_UdpClient_Port: 65536 byte could not be send"),
+                           QStringLiteral("PCom_UdpClient_Port: %1 byte could not be send").arg(row.largest + 1)}));
+
+    EXPECT_EQ(port->writeRawData(block.constData(), row.largest), row.largest);
+    EXPECT_EQ(port->writeRawData("next", 4), 4);
+    QList<QByteArray> received;
+    ASSERT_TRUE(waitFor([&] {
+        while (peer.hasPendingDatagrams()) {
+            QByteArray datagram(int(peer.pendingDatagramSize()), Qt::Uninitialized);
+            peer.readDatagram(datagram.data(), datagram.size());
+            received.append(datagram);
+        }
+        return received.size() >= 2;
+    }));
+    EXPECT_TRUE(received.at(0) == block.left(row.largest));
+    EXPECT_EQ(received.at(1), QByteArray("next"));
+    EXPECT_EQ(messages.texts(QtCriticalMsg).size(), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Peers, UdpDatagramSizes,
+                         ::testing::Values(DatagramCase{"127.0.0.1", 65507}, DatagramCase{"::1", 65527}),
+                         [](const ::testing::TestParamInfo<DatagramCase>& info) {
+                             return std::string(info.param.largest == 65507 ? "IPv4" : "IPv6");
+                         });
 
 // A bind that fails drops the socket inside bind; the open reports failure.
 TEST_F(UdpPort, BindPortInUseFailsTheOpen)
