@@ -17,6 +17,12 @@ PCom_Pcan_Port::PCom_Pcan_Port(PCom_Pcan_Device* device)
     connect(receiveDevice.get(), &PeakCanPortDevice::readyRead, this, &Plugin_Com_Port::readyRead,
             Qt::QueuedConnection);
     connect(receiveDevice.get(), &PeakCanPortDevice::error, this, &Plugin_Com_Port::error, Qt::QueuedConnection);
+    // The receive side's troubles reach the log whether anyone listens to
+    // error() or not.
+    connect(receiveDevice.get(), &PeakCanPortDevice::framesLost, &receiveReport, &PeakCanReceiveReport::framesLost,
+            Qt::QueuedConnection);
+    connect(receiveDevice.get(), &PeakCanPortDevice::busStateChanged, &receiveReport,
+            &PeakCanReceiveReport::busStateChanged, Qt::QueuedConnection);
     streamMode = true;
     // One classic CAN frame.
     maxWriteSize = 8;
@@ -86,7 +92,13 @@ QVariant PCom_Pcan_Port::setKavrioProperty(QString name, QVariant value)
 void PCom_Pcan_Port::applyProperty(const QString& name, const QVariant& value)
 {
     if (name == QLatin1String("device")) {
-        receiveDevice->setChannel(value.toString());
+        if (opened())
+            return;
+        const QString channel = value.toString();
+        const bool known = channel.isEmpty() || PeakCanPortDevice::channelHandle(channel) != 0
+                           || channel == PeakCanPortDevice::nameOfHandle(0);
+        unknownChannelName = known ? QString() : channel;
+        receiveDevice->setChannel(channel);
     } else if (name == QLatin1String("baudrate")) {
         applyBaudrate(value);
     } else if (name == QLatin1String("connect")) {
@@ -132,14 +144,29 @@ QVariant PCom_Pcan_Port::getKavrioProperty(QString name) const
 
 bool PCom_Pcan_Port::openPrivate(QFlags<Plugin_Com_Port::OpenModeFlag> mode)
 {
-    const bool result = receiveDevice->open(int(mode));
+    QString failure;
+    const bool result = receiveDevice->open(int(mode), &failure);
+    if (result) {
+        receiveReport.setChannelName(receiveDevice->channelName());
+    } else if (!failure.isEmpty()) {
+        // The channel is "NONEBUS" then: the name the user gave says more.
+        const bool unknown = !unknownChannelName.isEmpty();
+        Plugin_Com_Device::log(QvLog_Interface::Type_error,
+                               QStringLiteral("PCom_Pcan_Port(%1): cannot open: %2")
+                                   .arg(unknown ? unknownChannelName : receiveDevice->channelName(),
+                                        unknown ? QStringLiteral("unknown channel") : failure));
+    }
     updatePropertiesState();
     return result;
 }
 
 void PCom_Pcan_Port::closePrivate()
 {
+    const bool wasOpen = opened();
     receiveDevice->close();
+    // What the connection lost and has not told yet is told as it ends.
+    if (wasOpen)
+        receiveReport.flush();
     updatePropertiesState();
 }
 

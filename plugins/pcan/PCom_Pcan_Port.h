@@ -2,6 +2,7 @@
 #define PCOM_PCAN_PORT_H
 
 #include "PCom_FramePort.h"
+#include "PeakCanReceiveReport.h"
 
 #include <QList>
 #include <QString>
@@ -18,7 +19,9 @@ class PeakCanPortDevice;
 // and deletes with itself (its thread stops at once).
 //
 // A refused frame never counts as sent: writeRawData gives -1 for it, and
-// writeByteStream logs what it could not send.
+// writeByteStream logs what it could not send. An open that fails says why
+// in one line; frames lost on receiving and changes of the bus state are
+// logged at most once a second (PeakCanReceiveReport).
 class PCom_Pcan_Port : public PCom_FramePort
 {
     Q_OBJECT
@@ -60,7 +63,13 @@ private:
     void applyBaudrate(const QVariant& value);
     void updatePropertiesState();
 
+    // Before the receive object, so that it goes after it: nothing reaches
+    // a report that is gone.
+    PeakCanReceiveReport receiveReport;
     std::unique_ptr<PeakCanPortDevice> receiveDevice;
+    // A "device" value that names no channel, kept for the open's message
+    // (the channel is "NONEBUS" then); empty otherwise.
+    QString unknownChannelName;
 };
 
 #endif // PCOM_PCAN_PORT_H

@@ -45,10 +45,15 @@ public:
     enum Status : std::uint32_t
     {
         Status_ok = 0x0,
+        // The adapter lost received frames: its CAN controller, or its
+        // receive queue, was read too late. Either bit may come with the
+        // status that ends a read.
+        Status_controllerOverrun = 0x2,
         Status_busLight = 0x4,
         Status_busHeavy = 0x8,
         Status_busOff = 0x10,
         Status_receiveQueueEmpty = 0x20,
+        Status_receiveQueueOverrun = 0x40,
         Status_illegalParameterValue = 0x8000,
         Status_busPassive = 0x40000,
         // Not a status of the library: what every call answers while the

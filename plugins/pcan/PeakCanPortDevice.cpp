@@ -31,11 +31,31 @@ constexpr int dongleInterrupt = 7;
 constexpr int maxFrameLength = 8;
 constexpr unsigned int largestStandardId = 0x7FF;
 
+// The adapter's bits for frames it lost before they were read.
+constexpr std::uint32_t overrunBits =
+    PeakCanLibrary::Status_controllerOverrun | PeakCanLibrary::Status_receiveQueueOverrun;
+
 void logWarningOf(std::uint32_t status)
 {
     QString text;
     PeakCanPortDevice::errorText(int(status), &text);
     Plugin_Com_Device::log(QvLog_Interface::Type_warning, text);
+}
+
+// A refused call in words: the library's text, or the bare status.
+QString refusal(const QString& what, std::uint32_t status)
+{
+    QString text;
+    PeakCanPortDevice::errorText(int(status), &text);
+    return text.isEmpty() ? QStringLiteral("%1 (status 0x%2)").arg(what).arg(status, 0, 16)
+                          : QStringLiteral("%1: %2").arg(what, text);
+}
+
+bool refuse(QString* failure, const QString& reason)
+{
+    if (failure)
+        *failure = reason;
+    return false;
 }
 
 } // namespace
@@ -65,28 +85,34 @@ PeakCanPortDevice::~PeakCanPortDevice()
     receiveEvent.close();
 }
 
-bool PeakCanPortDevice::open(int mode)
+bool PeakCanPortDevice::open(int mode, QString* failure)
 {
-    if (isOpen() || mode == 0)
+    if (failure)
+        failure->clear();
+    if (isOpen())
         return false;
+    if (mode == 0)
+        return refuse(failure, QStringLiteral("no open mode"));
     PeakCanLibrary::load();
     if (PeakCanLibrary::isMissing())
-        return false;
+        return refuse(failure, QStringLiteral("the adapter library could not be loaded"));
     const int handle = channel.load();
     if (mode == Plugin_Com_Port::OpenModeFlag_read) {
         if (PeakCanLibrary::setValue(handle, PeakCanLibrary::Parameter_listenOnly, 1) != PeakCanLibrary::Status_ok)
             Plugin_Com_Device::log(QvLog_Interface::Type_info, QStringLiteral("Error setting up the read only mode"));
-    } else if (!isChannelAvailable()) {
-        return false;
+    } else {
+        const QString reason = whyUnavailable();
+        if (!reason.isEmpty())
+            return refuse(failure, reason);
     }
     if (handle == 0)
-        return false;
+        return refuse(failure, QStringLiteral("no channel chosen"));
     const std::uint32_t result =
         handle == dongleHandle
             ? PeakCanLibrary::initialize(handle, bitRateCode, dongleHardwareType, dongleIoPort, dongleInterrupt)
             : PeakCanLibrary::initialize(handle, bitRateCode, 0, 0, 0);
     if (result != PeakCanLibrary::Status_ok)
-        return false;
+        return refuse(failure, refusal(QStringLiteral("the adapter refused it"), result));
     opened = true;
 
     if (PeakCanLibrary::setValue(handle, PeakCanLibrary::Parameter_receiveEvent, std::uint32_t(receiveEvent.handle()))
@@ -114,28 +140,46 @@ void PeakCanPortDevice::close()
 {
     if (!isOpen())
         return;
-    PeakCanLibrary::uninitialize(channel.load());
+    // Cleared first: a burst that meets the channel gone then ends without
+    // reporting the library's complaint as a bus error.
     opened = false;
+    PeakCanLibrary::uninitialize(channel.load());
     // Frames not yet read go with the connection, so that a closed port has
     // nothing to read and a reopened one starts afresh.
     std::lock_guard<std::mutex> locker(poolLock);
     head = 0;
     count = 0;
     ++poolGeneration;
+    busState = NoError;
 }
 
 bool PeakCanPortDevice::isChannelAvailable()
 {
+    return whyUnavailable().isEmpty();
+}
+
+QString PeakCanPortDevice::whyUnavailable()
+{
     const int handle = channel.load();
     if (handle == 0)
-        return false;
+        return QStringLiteral("no channel chosen");
     PeakCanLibrary::load();
     if (PeakCanLibrary::isMissing())
-        return false;
+        return QStringLiteral("the adapter library could not be loaded");
     std::uint32_t value = 0;
-    return PeakCanLibrary::getValue(handle, PeakCanLibrary::Parameter_channelCondition, &value)
-               == PeakCanLibrary::Status_ok
-           && value == PeakCanLibrary::Condition_available;
+    const std::uint32_t status = PeakCanLibrary::getValue(handle, PeakCanLibrary::Parameter_channelCondition, &value);
+    if (status != PeakCanLibrary::Status_ok)
+        return refusal(QStringLiteral("the adapter does not tell the channel's state"), status);
+    switch (value) {
+    case PeakCanLibrary::Condition_available:
+        return QString();
+    case PeakCanLibrary::Condition_occupied:
+        return QStringLiteral("channel in use by another application");
+    case 0:
+        return QStringLiteral("channel not present");
+    default:
+        return QStringLiteral("channel not available (condition %1)").arg(value);
+    }
 }
 
 void PeakCanPortDevice::setChannel(const QString& name)
@@ -280,22 +324,27 @@ void PeakCanPortDevice::run()
 void PeakCanPortDevice::receiveBurst()
 {
     bool stored = false;
-    bool overflow = false;
+    int droppedFrames = 0;
     std::uint32_t status = PeakCanLibrary::Status_ok;
     const int handle = channel.load();
-    PeakCanFrame dropped;
+    PeakCanFrame discarded;
+    unsigned burstGeneration;
+    {
+        std::lock_guard<std::mutex> locker(poolLock);
+        burstGeneration = poolGeneration;
+    }
     while (!stopRequested.load()) {
         // The free records after the received ones belong to this thread
         // until they are published: the library fills them in place and one
         // lock publishes them together. Hot path: nothing is allocated.
         int tail;
         int room;
-        unsigned generation;
         {
             std::lock_guard<std::mutex> locker(poolLock);
+            if (burstGeneration != poolGeneration)
+                return;
             tail = (head + count) % poolSize;
             room = poolSize - count;
-            generation = poolGeneration;
         }
         int filled = 0;
         while (filled < room) {
@@ -310,7 +359,7 @@ void PeakCanPortDevice::receiveBurst()
             // A close meanwhile emptied the pool: these frames came with the
             // old connection and are not published at records now counted
             // from the start.
-            if (generation != poolGeneration)
+            if (burstGeneration != poolGeneration)
                 return;
             count += filled;
             stored = true;
@@ -320,31 +369,47 @@ void PeakCanPortDevice::receiveBurst()
         if (room == 0) {
             // The pool is full: the frame is read and dropped, and reading
             // goes on until the library's queue is empty.
-            status = PeakCanLibrary::read(handle, &dropped.message, &dropped.timestamp);
+            status = PeakCanLibrary::read(handle, &discarded.message, &discarded.timestamp);
             if (status != PeakCanLibrary::Status_ok)
                 break;
-            overflow = true;
+            ++droppedFrames;
         }
     }
-    if (stopRequested.load())
+    if (stopRequested.load() || !isOpen())
         return;
+    // Frames the adapter lost come as bits beside the status that ended
+    // the burst; the rest of that status is the bus's.
+    const bool adapterOverrun = (status & overrunBits) != 0;
+    status &= ~overrunBits;
+    const Plugin_Com_Port::Error state = errorOfStatus(status);
+    Plugin_Com_Port::Error previousState;
+    {
+        std::lock_guard<std::mutex> locker(poolLock);
+        // A close meanwhile ended the connection this burst read from.
+        if (burstGeneration != poolGeneration)
+            return;
+        previousState = busState;
+        busState = state;
+    }
     if (stored)
         emit readyRead();
-    if (overflow)
+    if (droppedFrames > 0 || adapterOverrun) {
+        emit framesLost(droppedFrames, adapterOverrun);
         emit error(ReceiveOverflowError);
-    bool none = false;
-    const Plugin_Com_Port::Error code = errorOfStatus(status, &none);
-    if (!none)
-        emit error(code);
+    }
+    if (state != NoError)
+        emit error(state);
+    if (previousState != state)
+        emit busStateChanged(state);
 }
 
-Plugin_Com_Port::Error PeakCanPortDevice::errorOfStatus(std::uint32_t status, bool* none)
+Plugin_Com_Port::Error PeakCanPortDevice::errorOfStatus(std::uint32_t status)
 {
-    *none = false;
     switch (status) {
     case PeakCanLibrary::Status_receiveQueueEmpty:
-        *none = true;
-        return UnknownBusError;
+    // Only overrun bits: nothing else to tell.
+    case PeakCanLibrary::Status_ok:
+        return NoError;
     case PeakCanLibrary::Status_busLight:
         return BusLightError;
     case PeakCanLibrary::Status_busHeavy:

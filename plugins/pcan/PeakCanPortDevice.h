@@ -17,10 +17,12 @@
 // One PCAN channel of a port, with the thread that receives from it. The
 // thread waits on the channel's receive event, drains the library's queue
 // into a pool of 1000 frame records and signals readyRead once per burst;
-// the port reads the records on the GUI thread. Frames beyond the pool are
-// dropped and reported as one ReceiveOverflowError per burst; the status
-// that ends a burst becomes an error code. Channel and bit rate can change
-// only while the channel is closed.
+// the port reads the records on the GUI thread. Frames beyond the pool, and
+// frames the adapter itself lost, are reported as one ReceiveOverflowError
+// and one framesLost per burst; the status that ends a burst becomes an
+// error code, and busStateChanged tells when that code differs from the
+// previous burst's. Channel and bit rate can change only while the channel
+// is closed.
 //
 // The thread runs from construction to destruction, open or not; the
 // destructor wakes it, so an object goes at once.
@@ -30,6 +32,9 @@ class PeakCanPortDevice : public QThread
 
 public:
     // Error codes raised with error(); the core defines none of its own.
+    // NoError is never raised: it is the bus state of a burst that ended
+    // with the receive queue empty.
+    static constexpr Plugin_Com_Port::Error NoError = Plugin_Com_Port::Error(0);
     static constexpr Plugin_Com_Port::Error BusPassiveError = Plugin_Com_Port::Error(10);
     static constexpr Plugin_Com_Port::Error IllegalParameterError = Plugin_Com_Port::Error(13);
     static constexpr Plugin_Com_Port::Error ReceiveOverflowError = Plugin_Com_Port::Error(14);
@@ -50,8 +55,10 @@ public:
     // Opens the channel (mode: Plugin_Com_Port::OpenModeFlag; 1 opens it
     // listen-only) with the set bit rate; false when it is open already, the
     // mode is 0, the library is missing, the channel is "NONEBUS" or not
-    // available, or the library refuses it.
-    bool open(int mode);
+    // available, or the library refuses it. *failure, when given, gets why
+    // in words for the log (empty when it was open already); the object
+    // itself logs nothing about a refused open.
+    bool open(int mode, QString* failure = nullptr);
     // Frames received and not yet read are dropped.
     void close();
     bool isOpen() const { return opened.load(); }
@@ -93,21 +100,32 @@ public:
 signals:
     void readyRead();
     void error(Plugin_Com_Port::Error errorCode);
+    // After a burst that lost frames: those dropped because the pool was
+    // full, and whether the adapter reported frames lost before they could
+    // be read (their number it does not tell).
+    void framesLost(int droppedFrames, bool adapterOverrun);
+    // The bus state changed: the error code of the status that ended this
+    // burst, NoError when it ended with the queue empty.
+    void busStateChanged(Plugin_Com_Port::Error state);
 
 protected:
     void run() override;
 
 private:
     void receiveBurst();
-    static Plugin_Com_Port::Error errorOfStatus(std::uint32_t status, bool* none);
+    // Why the channel cannot be opened, or empty when it is available.
+    QString whyUnavailable();
+    // NoError for the empty queue.
+    static Plugin_Com_Port::Error errorOfStatus(std::uint32_t status);
 
     PlatformEvent receiveEvent;
     std::atomic<bool> stopRequested{false};
     // Written on the GUI thread while closed, read by the receive thread.
     std::atomic<int> channel{0};
-    // Guards head and count of the pool's ring: records [head, head + count)
-    // are received and unread (the GUI thread's to take), the others free
-    // (the receive thread's to fill). The records move, never the memory.
+    // Guards head and count of the pool's ring, and the bus state: records
+    // [head, head + count) are received and unread (the GUI thread's to
+    // take), the others free (the receive thread's to fill). The records
+    // move, never the memory.
     std::mutex poolLock;
     std::unique_ptr<PeakCanFrame[]> pool;
     int head = 0;
@@ -115,6 +133,10 @@ private:
     // Counts the closes that emptied the pool, so that a burst filling
     // records meanwhile does not publish them.
     unsigned poolGeneration = 0;
+    // The state the last burst ended with; a close starts it afresh. Under
+    // the same lock, so that a burst of the old connection cannot set it
+    // after a close and a new open.
+    Plugin_Com_Port::Error busState = NoError;
     int bitRateCode = 0x0014;
     std::atomic<bool> opened{false};
     bool threadStarted = false;

@@ -2,7 +2,8 @@
 // programs, one that finds no library at all and one that finds a stand-in
 // without CAN_Reset. The binding loads once per process, so each case needs
 // its own. Either way no entry point is called, "NONEBUS" is the only
-// channel, nothing opens and the reason is logged once.
+// channel, nothing opens, the reason is logged once and each refused open
+// says why.
 #include "LogCapture.h"
 
 #include "KavrioProperty.h"
@@ -56,6 +57,15 @@ TEST(PcanWithoutLibrary, OffersNoneBusOnlyAndOpensNothing)
     }
     EXPECT_FALSE(device->getChildPropertyDoc(Version(2, 38, 0)).isEmpty());
     EXPECT_EQ(log.texts().filter(QStringLiteral("PCANBasic")), QStringList(QStringLiteral("Can't load PCANBasic.dll")));
+    // Each refused open ("connect", then open for reading) says why, once.
+    QStringList refusals;
+    for (const char* channel : {"USBBUS1", "DNGBUS1", "NONEBUS"}) {
+        const QString refusal =
+            QStringLiteral("PCom_Pcan_Port(%1): cannot open: the adapter library could not be loaded")
+                .arg(QLatin1String(channel));
+        refusals << refusal << refusal;
+    }
+    EXPECT_EQ(log.texts(QvLog_Interface::Type_error), refusals);
     plugin->deleteDevice(device);
     Plugin_Com_Device::comInterfaceDestroyed();
     PluginManager::unloadAll();

@@ -1,8 +1,10 @@
 // The PCAN plug-in as the workbench loads it, on the stand-in adapter
 // library: its kinds, metadata and resources, the port's property rows with
-// their bad input, writes that the adapter takes only in part or refuses,
-// errors that reach the port on the GUI thread, and receive threads that go
-// with their ports.
+// their bad input, opens that fail and say why, writes that the adapter
+// takes only in part or refuses, errors that reach the port on the GUI
+// thread, frames lost and bus states told in the log (and steady traffic
+// that loses and tells nothing), and receive threads that go with their
+// ports.
 #include "PcanFixture.h"
 
 #include "KavrioProperty.h"
@@ -15,6 +17,9 @@
 #include <QJsonObject>
 #include <QPluginLoader>
 #include <QSignalSpy>
+
+#include <chrono>
+#include <thread>
 
 using PcanPort = PcanFixture;
 
@@ -142,6 +147,62 @@ TEST_F(PcanPort, OpenPortKeepsChannelAndRate)
     EXPECT_TRUE(port->kavrioProperty(QStringLiteral("device"))->isWritable());
 }
 
+struct FailingOpen
+{
+    const char* name;
+    QString device; // empty: never set
+    bool readOnly;  // open(read) rather than "connect"
+    bool refuseInitialize;
+    QString line;
+};
+
+// Each failing open logs one error line: the channel asked for and why.
+TEST_F(PcanPort, FailingOpensSayWhyOnce)
+{
+    PcanStandIn_SetCondition(usbBus2, 2);
+    const QString refused = QStringLiteral("the adapter refused it: stand-in status 0x%1 (language 0)");
+    const std::vector<FailingOpen> cases{
+        {"no channel", QString(), false, false,
+         QStringLiteral("PCom_Pcan_Port(NONEBUS): cannot open: no channel chosen")},
+        {"unknown channel", QStringLiteral("FOOBUS"), false, false,
+         QStringLiteral("PCom_Pcan_Port(FOOBUS): cannot open: unknown channel")},
+        {"unknown read only", QStringLiteral("usbbus1"), true, false,
+         QStringLiteral("PCom_Pcan_Port(usbbus1): cannot open: unknown channel")},
+        {"absent channel", QStringLiteral("USBBUS3"), false, false,
+         QStringLiteral("PCom_Pcan_Port(USBBUS3): cannot open: channel not present")},
+        {"absent read only", QStringLiteral("USBBUS3"), true, false,
+         QStringLiteral("PCom_Pcan_Port(USBBUS3): cannot open: ") + refused.arg(QStringLiteral("4000000"))},
+        {"occupied channel", QStringLiteral("USBBUS2"), false, false,
+         QStringLiteral("PCom_Pcan_Port(USBBUS2): cannot open: channel in use by another application")},
+        {"initialize refused", QStringLiteral("USBBUS1"), false, true,
+         QStringLiteral("PCom_Pcan_Port(USBBUS1): cannot open: ") + refused.arg(QStringLiteral("8000"))},
+    };
+    for (const FailingOpen& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        Plugin_Com_Port* port = makePort();
+        if (!entry.device.isEmpty())
+            port->setKavrioProperty(QStringLiteral("device"), entry.device);
+        PcanStandIn_ForceResult("CAN_Initialize", 0,
+                                entry.refuseInitialize ? PcanStandIn_illegalParameterValue : PcanStandIn_ok);
+        log->clear();
+        if (entry.readOnly)
+            EXPECT_FALSE(port->open(Plugin_Com_Port::OpenModeFlag_read));
+        else
+            EXPECT_FALSE(port->setKavrioProperty(QStringLiteral("connect"), true).toBool());
+        EXPECT_FALSE(port->getKavrioProperty(QStringLiteral("connect")).toBool());
+        EXPECT_EQ(log->texts(QvLog_Interface::Type_error), QStringList(entry.line));
+    }
+    PcanStandIn_ForceResult("CAN_Initialize", 0, PcanStandIn_ok);
+
+    // A known name after an unknown one opens without a word.
+    Plugin_Com_Port* port = makePort();
+    port->setKavrioProperty(QStringLiteral("device"), QStringLiteral("FOOBUS"));
+    port->setKavrioProperty(QStringLiteral("device"), QStringLiteral("USBBUS1"));
+    log->clear();
+    EXPECT_TRUE(port->setKavrioProperty(QStringLiteral("connect"), true).toBool());
+    EXPECT_TRUE(log->texts(QvLog_Interface::Type_error).isEmpty());
+}
+
 TEST_F(PcanPort, ByteStreamOfTenSendsEightAndLogsTwo)
 {
     Plugin_Com_Port* port = openPort(QStringLiteral("USBBUS1"));
@@ -197,6 +258,109 @@ TEST_F(PcanPort, ReceiveObjectErrorsReachThePortOnTheGuiThread)
     PcanStandIn_SetStatus(usbBus1, PcanStandIn_busOff, 0, true);
     ASSERT_TRUE(waitFor([&] { return !codes.isEmpty(); }));
     EXPECT_EQ(codes, QVector<int>{17});
+}
+
+// Frames lost on receiving are logged with their count, whether anyone
+// listens to the port's error signal or not: first a burst beyond the pool
+// that nobody reads, then one beyond the adapter's own receive queue.
+TEST_F(PcanPort, LostFramesAreLoggedWithTheirCount)
+{
+    Plugin_Com_Port* port = openPort(QStringLiteral("USBBUS1"));
+    ASSERT_NE(port, nullptr);
+    log->clear();
+    auto drain = [port] {
+        int frames = 0;
+        char data[8];
+        unsigned int id = 0;
+        while (port->readRawData(data, 8, &id) >= 0)
+            ++frames;
+        return frames;
+    };
+    const std::vector<PcanStandInMessage> flood(1500, message(0x10, QByteArray("x")));
+    ASSERT_TRUE(PcanStandIn_Inject(usbBus1, flood.data(), 1500));
+    const QString poolLine = QStringLiteral("PCom_Pcan_Port(USBBUS1): 500 received frames lost (receive pool full)");
+    ASSERT_TRUE(waitFor([&] { return !log->texts().isEmpty(); }));
+    EXPECT_EQ(log->texts(QvLog_Interface::Type_warning), QStringList(poolLine));
+    EXPECT_EQ(drain(), 1000);
+
+    PcanStandIn_SetQueueCapacity(usbBus1, 100);
+    ASSERT_TRUE(PcanStandIn_Inject(usbBus1, flood.data(), 150));
+    // Within a second of the first line it is held, then written.
+    ASSERT_TRUE(waitFor([&] { return log->texts().size() == 2; }));
+    const QString queueLine = QStringLiteral("PCom_Pcan_Port(USBBUS1): frames lost in the adapter's receive queue");
+    EXPECT_EQ(log->texts(QvLog_Interface::Type_warning), QStringList({poolLine, queueLine}));
+    EXPECT_EQ(drain(), 100);
+}
+
+// Bus off is logged once however long it lasts, and so is its end.
+TEST_F(PcanPort, BusOffAndItsEndAreLogged)
+{
+    Plugin_Com_Port* port = openPort(QStringLiteral("USBBUS1"));
+    ASSERT_NE(port, nullptr);
+    log->clear();
+    const QStringList busOff(QStringLiteral("PCom_Pcan_Port(USBBUS1): bus off"));
+    PcanStandIn_SetStatus(usbBus1, PcanStandIn_busOff, PcanStandIn_busOff, true);
+    ASSERT_TRUE(waitFor([&] { return !log->texts().isEmpty(); }));
+    EXPECT_EQ(log->texts(QvLog_Interface::Type_warning), busOff);
+    EXPECT_EQ(port->writeByteStream("abc", 3, 0x10), 0);
+    PcanStandIn_SetStatus(usbBus1, PcanStandIn_busOff, PcanStandIn_busOff, true);
+
+    PcanStandIn_SetStatus(usbBus1, PcanStandIn_receiveQueueEmpty, 0, false);
+    const PcanStandInMessage frame = message(0x10, QByteArray("x"));
+    ASSERT_TRUE(PcanStandIn_Inject(usbBus1, &frame, 1));
+    ASSERT_TRUE(waitFor([&] { return !log->texts(QvLog_Interface::Type_info).isEmpty(); }));
+    EXPECT_EQ(log->texts(QvLog_Interface::Type_info), QStringList(QStringLiteral("PCom_Pcan_Port(USBBUS1): bus ok")));
+    EXPECT_EQ(log->texts(QvLog_Interface::Type_warning), busOff);
+    EXPECT_EQ(log->texts(QvLog_Interface::Type_error),
+              QStringList(QStringLiteral("PCom_Pcan_Port: 3 byte could not be send")));
+}
+
+// Frames at 4000 a second, read on readyRead as the data road reads them:
+// every frame arrives, in order, and nothing is logged. The feeder keeps
+// the rate; after a stall of its own it starts its schedule afresh rather
+// than catching up in one burst.
+TEST_F(PcanPort, FourThousandFramesASecondArriveWholeAndQuietly)
+{
+    Plugin_Com_Port* port = openPort(QStringLiteral("USBBUS1"));
+    ASSERT_NE(port, nullptr);
+    log->clear();
+    constexpr std::uint32_t total = 8000;
+    constexpr std::uint32_t framesPerMs = 4;
+    std::vector<unsigned int> ids;
+    ids.reserve(total);
+    QObject context;
+    QObject::connect(port, &Plugin_Com_Port::readyRead, &context, [&] {
+        char data[8];
+        unsigned int id = 0;
+        while (port->readRawData(data, 8, &id) >= 0)
+            ids.push_back(id);
+    });
+    std::thread feeder([] {
+        using namespace std::chrono;
+        auto next = steady_clock::now();
+        for (std::uint32_t index = 0; index < total; index += framesPerMs) {
+            PcanStandInMessage frames[framesPerMs];
+            for (std::uint32_t offset = 0; offset < framesPerMs; ++offset) {
+                const std::uint32_t number = index + offset;
+                frames[offset] = message(number, QByteArray(reinterpret_cast<const char*>(&number), 4));
+            }
+            PcanStandIn_Inject(usbBus1, frames, int(framesPerMs));
+            next += milliseconds(1);
+            const auto now = steady_clock::now();
+            if (now > next + milliseconds(50))
+                next = now;
+            else
+                std::this_thread::sleep_until(next);
+        }
+    });
+    const bool arrived = waitFor([&] { return ids.size() >= total; }, 30000);
+    feeder.join();
+    ASSERT_TRUE(arrived) << ids.size() << " of " << total;
+    settle(100);
+    ASSERT_EQ(ids.size(), size_t(total));
+    for (std::uint32_t index = 0; index < total; ++index)
+        ASSERT_EQ(ids[index], index);
+    EXPECT_TRUE(log->texts().isEmpty()) << log->texts().join(QLatin1Char('|')).toStdString();
 }
 
 // Every documentation request and every port brings a receive thread; none

@@ -28,10 +28,19 @@ struct Emissions
         QObject::connect(
             &device, &PeakCanPortDevice::error, &context, [this](Plugin_Com_Port::Error code) { errors << int(code); },
             Qt::QueuedConnection);
+        QObject::connect(
+            &device, &PeakCanPortDevice::framesLost, &context,
+            [this](int dropped, bool adapterOverrun) { lost << qMakePair(dropped, adapterOverrun); },
+            Qt::QueuedConnection);
+        QObject::connect(
+            &device, &PeakCanPortDevice::busStateChanged, &context,
+            [this](Plugin_Com_Port::Error state) { states << int(state); }, Qt::QueuedConnection);
     }
     QObject context;
     int readyReads = 0;
     QVector<int> errors;
+    QVector<QPair<int, bool>> lost;
+    QVector<int> states;
 };
 
 } // namespace
@@ -119,9 +128,11 @@ TEST_F(PeakCanPortDeviceTest, OpenRunsItsSequenceInOrder)
                                            QStringLiteral("CAN_FilterMessages 0x51 0x0 0x7FF 0"),
                                            QStringLiteral("CAN_SetValue 0x51 4"), QStringLiteral("CAN_SetValue 0x51 7")}));
     EXPECT_EQ(log->texts(), QStringList({QStringLiteral("Event setup in PCAN")}));
-    // Open already: refused, nothing called.
+    // Open already: refused, nothing called, and no failure to tell.
     PcanStandIn_ClearCalls();
-    EXPECT_FALSE(device->open(3));
+    QString failure = QStringLiteral("not cleared");
+    EXPECT_FALSE(device->open(3, &failure));
+    EXPECT_TRUE(failure.isEmpty());
     EXPECT_TRUE(standInCalls().isEmpty());
     EXPECT_FALSE(device->setBaudrate(125000));
     device->setChannel(QStringLiteral("USBBUS2"));
@@ -156,47 +167,63 @@ struct OpenCase
     QString channel;
     int mode;
     std::uint32_t condition; // of USBBUS1 before the open
-    bool refuseInitialize;
+    const char* refusedCall; // CAN_Initialize, or CAN_GetValue of the condition
     bool opens;
     std::vector<std::uint32_t> initArguments; // empty: CAN_Initialize never called
     bool listenOnly;
+    QString failure; // why, as the object tells it
 };
 
 TEST_F(PeakCanPortDeviceTest, OpenCases)
 {
+    const QString noChannel = QStringLiteral("no channel chosen");
+    const QString refused = QStringLiteral("the adapter refused it: stand-in status 0x8000 (language 0)");
     const std::vector<OpenCase> cases{
-        {"none bus", QStringLiteral("NONEBUS"), 3, 1, false, false, {}, false},
-        {"none bus read only", QStringLiteral("NONEBUS"), 1, 1, false, false, {}, false},
-        {"mode 0", QStringLiteral("USBBUS1"), 0, 1, false, false, {}, false},
-        {"absent channel", QStringLiteral("USBBUS3"), 3, 1, false, false, {}, false},
-        {"occupied channel", QStringLiteral("USBBUS1"), 3, 2, false, false, {}, false},
-        {"dongle", QStringLiteral("DNGBUS1"), 3, 1, false, true, {0x14, 2, 0x378, 7}, false},
-        {"read only", QStringLiteral("USBBUS1"), 1, 1, false, true, {0x14, 0, 0, 0}, true},
-        {"write only", QStringLiteral("USBBUS1"), 2, 1, false, true, {0x14, 0, 0, 0}, false},
-        {"initialize refused", QStringLiteral("USBBUS1"), 3, 1, true, false, {0x14, 0, 0, 0}, false},
+        {"none bus", QStringLiteral("NONEBUS"), 3, 1, nullptr, false, {}, false, noChannel},
+        {"none bus read only", QStringLiteral("NONEBUS"), 1, 1, nullptr, false, {}, false, noChannel},
+        {"mode 0", QStringLiteral("USBBUS1"), 0, 1, nullptr, false, {}, false, QStringLiteral("no open mode")},
+        {"absent channel", QStringLiteral("USBBUS3"), 3, 1, nullptr, false, {}, false,
+         QStringLiteral("channel not present")},
+        {"occupied channel", QStringLiteral("USBBUS1"), 3, 2, nullptr, false, {}, false,
+         QStringLiteral("channel in use by another application")},
+        {"odd condition", QStringLiteral("USBBUS1"), 3, 10, nullptr, false, {}, false,
+         QStringLiteral("channel not available (condition 10)")},
+        {"condition not told", QStringLiteral("USBBUS1"), 3, 1, "CAN_GetValue", false, {}, false,
+         QStringLiteral("the adapter does not tell the channel's state: stand-in status 0x8000 (language 0)")},
+        {"dongle", QStringLiteral("DNGBUS1"), 3, 1, nullptr, true, {0x14, 2, 0x378, 7}, false, QString()},
+        {"read only", QStringLiteral("USBBUS1"), 1, 1, nullptr, true, {0x14, 0, 0, 0}, true, QString()},
+        {"write only", QStringLiteral("USBBUS1"), 2, 1, nullptr, true, {0x14, 0, 0, 0}, false, QString()},
+        {"initialize refused", QStringLiteral("USBBUS1"), 3, 1, "CAN_Initialize", false, {0x14, 0, 0, 0}, false,
+         refused},
+        // Read only skips the condition: the library's answer is the reason.
+        {"absent read only", QStringLiteral("USBBUS3"), 1, 1, nullptr, false, {0x14, 0, 0, 0}, false,
+         QStringLiteral("the adapter refused it: stand-in status 0x4000000 (language 0)")},
     };
     for (const OpenCase& entry : cases) {
         SCOPED_TRACE(entry.name);
         PcanStandIn_Reset();
         PcanStandIn_SetCondition(usbBus1, entry.condition);
         PcanStandIn_SetCondition(dongleBus, 1);
-        if (entry.refuseInitialize)
-            PcanStandIn_ForceResult("CAN_Initialize", 0, PcanStandIn_illegalParameterValue);
+        if (entry.refusedCall)
+            PcanStandIn_ForceResult(entry.refusedCall, PcanStandIn_channelCondition,
+                                    PcanStandIn_illegalParameterValue);
         log->clear();
         PeakCanPortDevice device;
         device.setChannel(entry.channel);
-        EXPECT_EQ(device.open(entry.mode), entry.opens);
+        QString failure = QStringLiteral("not cleared");
+        EXPECT_EQ(device.open(entry.mode, &failure), entry.opens);
         EXPECT_EQ(device.isOpen(), entry.opens);
+        EXPECT_EQ(failure, entry.failure);
         const QStringList initializeCalls = standInCalls().filter(QStringLiteral("CAN_Initialize"));
         EXPECT_EQ(initializeCalls.size(), entry.initArguments.empty() ? 0 : 1);
-        if (!entry.initArguments.empty() && !entry.refuseInitialize) {
+        if (entry.opens) {
             std::uint32_t arguments[4];
             const std::uint16_t handle = std::uint16_t(PeakCanPortDevice::channelHandle(entry.channel));
             ASSERT_TRUE(PcanStandIn_InitArguments(handle, arguments));
             EXPECT_EQ(std::vector<std::uint32_t>(arguments, arguments + 4), entry.initArguments);
             EXPECT_EQ(PcanStandIn_IsListenOnly(handle), entry.listenOnly);
         }
-        // A failed open is silent.
+        // The object tells why to its caller, not to the log.
         if (!entry.opens) {
             EXPECT_TRUE(log->texts().isEmpty()) << log->texts().join(QLatin1Char('|')).toStdString();
         }
@@ -219,6 +246,11 @@ TEST_F(PeakCanPortDeviceTest, StatusEndingABurstBecomesItsErrorCode)
         {PcanStandIn_busPassive, {10}},
         {0x1234u, {18}},
         {PcanStandIn_busLight | PcanStandIn_receiveQueueEmpty, {18}},
+        // The adapter's overrun bits are frames lost; the rest is the bus.
+        {PcanStandIn_receiveQueueOverrun | PcanStandIn_receiveQueueEmpty, {14}},
+        {PcanStandIn_controllerOverrun | PcanStandIn_receiveQueueEmpty, {14}},
+        {PcanStandIn_receiveQueueOverrun, {14}},
+        {PcanStandIn_receiveQueueOverrun | PcanStandIn_busOff, {14, 17}},
     };
     for (const auto& entry : cases) {
         seen.errors.clear();
@@ -249,6 +281,7 @@ TEST_F(PeakCanPortDeviceTest, FloodBeyondThePoolKeepsTheFirstThousand)
         settle(100);
         EXPECT_EQ(seen.readyReads, round);
         EXPECT_EQ(seen.errors, QVector<int>(round, 14));
+        EXPECT_EQ(seen.lost, (QVector<QPair<int, bool>>(round, qMakePair(500, false))));
         EXPECT_EQ(PcanStandIn_Queued(usbBus1), 0);
         int frames = 0;
         char data[8];
@@ -264,6 +297,76 @@ TEST_F(PeakCanPortDeviceTest, FloodBeyondThePoolKeepsTheFirstThousand)
         }
         EXPECT_EQ(frames, 1000);
     }
+}
+
+// The adapter's own receive queue overruns: what it kept arrives whole and
+// in order, the loss is told once, and the next burst is clean again.
+TEST_F(PeakCanPortDeviceTest, AdapterQueueOverrunIsToldAsFramesLost)
+{
+    auto device = openDevice(QStringLiteral("USBBUS1"));
+    ASSERT_TRUE(device);
+    Emissions seen(*device);
+    PcanStandIn_SetQueueCapacity(usbBus1, 100);
+    std::vector<PcanStandInMessage> burst;
+    for (std::uint32_t index = 0; index < 150; ++index)
+        burst.push_back(message(index, QByteArray(1, char(index))));
+    ASSERT_TRUE(PcanStandIn_Inject(usbBus1, burst.data(), 150));
+    ASSERT_TRUE(waitFor([&] { return !seen.errors.isEmpty(); }));
+    EXPECT_EQ(seen.readyReads, 1);
+    EXPECT_EQ(seen.lost, (QVector<QPair<int, bool>>{qMakePair(0, true)}));
+    EXPECT_EQ(seen.errors, QVector<int>{14});
+    char data[8];
+    unsigned int id = 0;
+    for (unsigned expected = 0; expected < 100; ++expected) {
+        ASSERT_EQ(device->read(data, 8, &id), 1);
+        ASSERT_EQ(id, expected);
+    }
+    EXPECT_EQ(device->read(data, 8, &id), -1);
+
+    ASSERT_TRUE(PcanStandIn_Inject(usbBus1, burst.data(), 10));
+    ASSERT_TRUE(waitFor([&] { return seen.readyReads == 2; }));
+    settle(100);
+    EXPECT_EQ(seen.lost.size(), 1);
+    EXPECT_EQ(seen.errors, QVector<int>{14});
+    EXPECT_TRUE(seen.states.isEmpty());
+}
+
+// busStateChanged comes once per change of the state that ends the bursts,
+// back to NoError included; a new connection starts from NoError.
+TEST_F(PeakCanPortDeviceTest, BusStateChangesAreToldOncePerChange)
+{
+    auto device = openDevice(QStringLiteral("USBBUS1"));
+    ASSERT_TRUE(device);
+    Emissions seen(*device);
+    const PcanStandInMessage frame = message(0x10, QByteArray("x"));
+    int bursts = 0;
+    // Each burst carries a frame, so its end shows as one readyRead.
+    auto burstEndingWith = [&](std::uint32_t status) {
+        PcanStandIn_SetStatus(usbBus1, status, 0, false);
+        ASSERT_TRUE(PcanStandIn_Inject(usbBus1, &frame, 1));
+        ++bursts;
+        ASSERT_TRUE(waitFor([&] { return seen.readyReads == bursts; }));
+        char data[8];
+        unsigned int id = 0;
+        while (device->read(data, 8, &id) >= 0) {
+        }
+    };
+    const std::vector<std::uint32_t> statuses{PcanStandIn_receiveQueueEmpty,
+                                              PcanStandIn_busOff,
+                                              PcanStandIn_busOff,
+                                              PcanStandIn_busLight,
+                                              PcanStandIn_receiveQueueEmpty | PcanStandIn_receiveQueueOverrun,
+                                              PcanStandIn_receiveQueueEmpty,
+                                              PcanStandIn_busOff};
+    for (std::uint32_t status : statuses)
+        burstEndingWith(status);
+    device->close();
+    ASSERT_TRUE(device->open(3));
+    seen.readyReads = 0;
+    bursts = 0;
+    burstEndingWith(PcanStandIn_busOff);
+    settle(100);
+    EXPECT_EQ(seen.states, (QVector<int>{17, 15, 0, 17, 17}));
 }
 
 TEST_F(PeakCanPortDeviceTest, ReadCopiesAtMostEightBytesAndAtMostMaxLength)

@@ -36,6 +36,10 @@ struct Channel
     std::uint32_t readEndStatus = PcanStandIn_receiveQueueEmpty;
     std::uint32_t busStatus = PcanStandIn_ok;
     std::deque<Frame> received;
+    // Frames beyond the queue's room are lost, and the next read that finds
+    // the queue empty says so, once.
+    size_t queueCapacity = PcanStandIn_defaultQueueCapacity;
+    bool queueOverrun = false;
     std::vector<PcanStandInMessage> written;
 };
 
@@ -73,6 +77,16 @@ bool forcedResult(Adapter& state, const char* function, int parameter, std::uint
         return false;
     *status = found->second;
     return true;
+}
+
+// A frame from the bus into the channel's receive queue, while it has room.
+void enqueue(Channel& channel, const Frame& frame)
+{
+    if (channel.received.size() >= channel.queueCapacity) {
+        channel.queueOverrun = true;
+        return;
+    }
+    channel.received.push_back(frame);
 }
 
 void signal(const Channel& channel)
@@ -136,6 +150,7 @@ PCAN_ENTRY std::uint32_t CAN_Uninitialize(std::uint16_t channel)
     entry.listenOnly = false;
     entry.eventDescriptor = -1;
     entry.received.clear();
+    entry.queueOverrun = false;
     return PcanStandIn_ok;
 }
 
@@ -173,8 +188,11 @@ PCAN_ENTRY std::uint32_t CAN_Read(std::uint16_t channel, PcanStandInMessage* mes
     Channel& entry = state.channels[key(channel)];
     if (!entry.initialised)
         return PcanStandIn_notInitialised;
-    if (entry.received.empty())
-        return entry.readEndStatus;
+    if (entry.received.empty()) {
+        const std::uint32_t overrun = entry.queueOverrun ? std::uint32_t(PcanStandIn_receiveQueueOverrun) : 0u;
+        entry.queueOverrun = false;
+        return entry.readEndStatus | overrun;
+    }
     if (message)
         *message = entry.received.front().message;
     if (timestamp)
@@ -202,7 +220,7 @@ PCAN_ENTRY std::uint32_t CAN_Write(std::uint16_t channel, PcanStandInMessage* me
         if (handle == key(channel) || !other.initialised)
             continue;
         Frame frame{*message, {state.clockMicros / 1000, 0, std::uint16_t(state.clockMicros % 1000)}};
-        other.received.push_back(frame);
+        enqueue(other, frame);
         signal(other);
     }
     ++state.clockMicros;
@@ -312,8 +330,8 @@ bool PcanStandIn_Inject(std::uint16_t channel, const PcanStandInMessage* message
     if (!entry.initialised)
         return false;
     for (int index = 0; index < count; ++index) {
-        entry.received.push_back(
-            Frame{messages[index], {state.clockMicros / 1000, 0, std::uint16_t(state.clockMicros % 1000)}});
+        enqueue(entry,
+                Frame{messages[index], {state.clockMicros / 1000, 0, std::uint16_t(state.clockMicros % 1000)}});
         ++state.clockMicros;
     }
     signal(entry);
@@ -329,6 +347,13 @@ void PcanStandIn_SetStatus(std::uint16_t channel, std::uint32_t readEndStatus, s
     entry.busStatus = busStatus;
     if (signalEvent)
         signal(entry);
+}
+
+void PcanStandIn_SetQueueCapacity(std::uint16_t channel, int capacity)
+{
+    Adapter& state = adapter();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.channels[key(channel)].queueCapacity = size_t(std::max(capacity, 0));
 }
 
 void PcanStandIn_ForceResult(const char* function, int parameter, std::uint32_t status)

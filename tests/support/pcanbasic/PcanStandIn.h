@@ -4,7 +4,10 @@
 // The test-only stand-in for the PCAN adapter library "PCANBasic": the ten C
 // entry points the PCAN plug-in binds, over a virtual adapter that lives in
 // the process. A frame written on one initialised channel reaches every
-// other initialised channel and signals its receive event. The functions
+// other initialised channel and signals its receive event. Each channel's
+// receive queue holds a bounded number of frames, as an adapter's does:
+// frames beyond it are lost, and the read that next finds the queue empty
+// adds the receive-queue overrun bit to its status, once. The functions
 // named PcanStandIn_* exist only here: a test picks the channels present,
 // injects frames or a status, forces a call's result and reads back what the
 // plug-in did.
@@ -40,16 +43,22 @@ static_assert(sizeof(PcanStandInMessage) + sizeof(PcanStandInTimestamp) == 24,
 enum : std::uint32_t
 {
     PcanStandIn_ok = 0x0,
+    // The adapter's CAN controller was read too late (frames lost).
+    PcanStandIn_controllerOverrun = 0x2,
     PcanStandIn_busLight = 0x4,
     PcanStandIn_busHeavy = 0x8,
     PcanStandIn_busOff = 0x10,
     PcanStandIn_receiveQueueEmpty = 0x20,
+    // The receive queue was full when frames came (frames lost).
+    PcanStandIn_receiveQueueOverrun = 0x40,
     PcanStandIn_illegalParameterValue = 0x8000,
     PcanStandIn_busPassive = 0x40000,
     // A channel used before CAN_Initialize, or twice initialised.
     PcanStandIn_notInitialised = 0x4000000,
     PcanStandIn_illegalParameterType = 0x4000
 };
+// Frames a channel's receive queue holds unless a test sets otherwise.
+constexpr int PcanStandIn_defaultQueueCapacity = 32768;
 enum : std::uint8_t
 {
     PcanStandIn_receiveEvent = 3,
@@ -65,14 +74,17 @@ PCANSTANDIN_API void PcanStandIn_Reset();
 // default), 1 available, 2 occupied.
 PCANSTANDIN_API void PcanStandIn_SetCondition(std::uint16_t channel, std::uint32_t condition);
 // Queues `count` frames for an initialised channel as if they came from the
-// bus, then signals its receive event once. False when it is not
-// initialised.
+// bus (those beyond the queue's room are lost), then signals its receive
+// event once. False when it is not initialised.
 PCANSTANDIN_API bool PcanStandIn_Inject(std::uint16_t channel, const PcanStandInMessage* messages, int count);
 // The status CAN_Read gives on an empty queue (0x20 by default) and the one
 // CAN_GetStatus gives (0 by default); signals the receive event when
 // `signal` is set.
 PCANSTANDIN_API void PcanStandIn_SetStatus(std::uint16_t channel, std::uint32_t readEndStatus, std::uint32_t busStatus,
                                            bool signal);
+// The frames the channel's receive queue holds from now on (frames queued
+// already stay); PcanStandIn_Reset brings back the default.
+PCANSTANDIN_API void PcanStandIn_SetQueueCapacity(std::uint16_t channel, int capacity);
 // Makes every later call of the named entry point (for CAN_SetValue and
 // CAN_GetValue: with that parameter; else `parameter` is ignored) return
 // `status` and do nothing else; 0 takes the rule back.
