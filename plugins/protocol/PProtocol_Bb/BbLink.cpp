@@ -648,7 +648,9 @@ bool BbLink_send(BbLink_Client* client)
 {
     if (!client || client->sendWaiting || readLe16(client->sendHeader) < BbLink::firstMessageId)
         return false;
-    if (client->link && isServiceClient(client->link, client))
+    // No link would ever serve an unregistered client: its waiting flag
+    // would stay set and the message would vanish.
+    if (!client->link || isServiceClient(client->link, client))
         return false;
     client->sentCount = 0;
     client->sendFailed = false;

@@ -125,7 +125,8 @@ void BbLink_unregisterClient(BbLink_Client* client);
 // for an id below 0x1000. The data must stay valid until the message is done.
 bool BbLink_prepareSend(BbLink_Client* client, std::uint16_t messageId, const std::uint8_t* data,
                         std::uint32_t length);
-// Queues the prepared message for sending.
+// Queues the prepared message for sending; false while a message waits,
+// for the service client and for a client that is not registered.
 bool BbLink_send(BbLink_Client* client);
 // One step of the receive side, then one of the send side.
 void BbLink_process(BbLink* link);

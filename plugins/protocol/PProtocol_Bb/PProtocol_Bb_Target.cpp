@@ -247,20 +247,32 @@ void PProtocol_Bb_Target::sendMessage(std::uint16_t id, const char* data, int le
     if (!core)
         return;
     // Values that wait go out first: a new one joins the queue behind them.
-    if (!sendQueue.empty() || !startSend(id, data, length))
+    if (!sendQueue.empty()) {
         enqueue(id, QByteArray(data, length));
+    } else {
+        switch (startSend(id, data, length)) {
+        case SendStart::started:
+            break;
+        case SendStart::notPrepared:
+            enqueue(id, QByteArray(data, length));
+            break;
+        case SendStart::refused:
+            warnDropped(id, QByteArray(data, length));
+            break;
+        }
+    }
     core->wakeProcess();
 }
 
-bool PProtocol_Bb_Target::startSend(std::uint16_t id, const char* data, int length)
+PProtocol_Bb_Target::SendStart PProtocol_Bb_Target::startSend(std::uint16_t id, const char* data, int length)
 {
     if (length < 0 || length > int(bufferSize))
-        return false;
+        return SendStart::notPrepared;
     if (!BbLink_prepareSend(&client, id, sendBuffer, std::uint32_t(length)))
-        return false;
+        return SendStart::notPrepared;
     if (length > 0)
         std::memcpy(sendBuffer, data, size_t(length));
-    return BbLink_send(&client);
+    return BbLink_send(&client) ? SendStart::started : SendStart::refused;
 }
 
 void PProtocol_Bb_Target::enqueue(std::uint16_t id, const QByteArray& data)
@@ -269,32 +281,45 @@ void PProtocol_Bb_Target::enqueue(std::uint16_t id, const QByteArray& data)
     qInfo().noquote() << QStringLiteral("[1]PProtocol_Bb: Buffering");
 }
 
+void PProtocol_Bb_Target::warnDropped(std::uint16_t id, const QByteArray& data)
+{
+    const QString text = latin1Text(data.left(5));
+    if (data.size() > 5)
+        qWarning().noquote() << QStringLiteral("PProtocol_Bb: Data with message ID %1 and length %2 dropped: %3...")
+                                    .arg(id)
+                                    .arg(data.size())
+                                    .arg(text);
+    else
+        qWarning().noquote() << QStringLiteral("PProtocol_Bb: Data with message ID %1 and length %2 dropped: %3")
+                                    .arg(id)
+                                    .arg(data.size())
+                                    .arg(text);
+}
+
 void PProtocol_Bb_Target::processSendQueue()
 {
     if (!core)
         return;
     const std::int64_t now = BbLink_now(core->getLink());
     while (!sendQueue.empty() && sendQueue.front().deadline < now) {
-        const QueueEntry& entry = sendQueue.front();
-        const QString text = latin1Text(entry.data.left(5));
-        if (entry.data.size() > 5)
-            qWarning().noquote() << QStringLiteral("PProtocol_Bb: Data with message ID %1 and length %2 dropped: %3...")
-                                        .arg(entry.id)
-                                        .arg(entry.data.size())
-                                        .arg(text);
-        else
-            qWarning().noquote() << QStringLiteral("PProtocol_Bb: Data with message ID %1 and length %2 dropped: %3")
-                                        .arg(entry.id)
-                                        .arg(entry.data.size())
-                                        .arg(text);
+        warnDropped(sendQueue.front().id, sendQueue.front().data);
         sendQueue.pop_front();
     }
-    if (client.sendWaiting || sendQueue.empty())
-        return;
-    const QueueEntry& entry = sendQueue.front();
-    if (!startSend(entry.id, entry.data.constData(), entry.data.size()))
-        qWarning().noquote() << QStringLiteral("PProtocol_Bb: Data dropped (timeout): %1").arg(latin1Text(entry.data));
-    sendQueue.pop_front();
+    // Entries the client cannot take are dropped in turn until one starts.
+    while (!client.sendWaiting && !sendQueue.empty()) {
+        const QueueEntry& entry = sendQueue.front();
+        switch (startSend(entry.id, entry.data.constData(), entry.data.size())) {
+        case SendStart::started:
+            break;
+        case SendStart::notPrepared:
+            qWarning().noquote() << QStringLiteral("PProtocol_Bb: Data dropped (timeout): %1").arg(latin1Text(entry.data));
+            break;
+        case SendStart::refused:
+            warnDropped(entry.id, entry.data);
+            break;
+        }
+        sendQueue.pop_front();
+    }
 }
 
 // --- Receiving -----------------------------------------------------------------------------

@@ -84,10 +84,23 @@ private:
         QByteArray data;
     };
 
-    // Sends at once when nothing waits before it, else queues.
+    // How a message fared when handed to the client.
+    enum class SendStart
+    {
+        started,
+        // The client still sends the previous message, or the id cannot be sent.
+        notPrepared,
+        // The client is not registered: nothing would ever send it.
+        refused
+    };
+
+    // Sends at once when nothing waits before it, else queues; a message
+    // the client refuses is dropped at once.
     void sendMessage(std::uint16_t id, const char* data, int length);
-    bool startSend(std::uint16_t id, const char* data, int length);
+    SendStart startSend(std::uint16_t id, const char* data, int length);
     void enqueue(std::uint16_t id, const QByteArray& data);
+    // The "dropped" warning for data that will not be sent.
+    static void warnDropped(std::uint16_t id, const QByteArray& data);
     void writeDelivered(std::uint16_t id, const std::uint8_t* data, std::uint32_t length);
 
     BbLink_Client client;

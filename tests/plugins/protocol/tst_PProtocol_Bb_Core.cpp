@@ -274,6 +274,69 @@ TEST_F(BbRoad, QueuedValueDropsAfterTheTimeout)
         << messages.texts().join('\n').toStdString();
 }
 
+// A target whose client is not registered (remote port 255, or a local
+// port another target holds) drops each value at once with the warning and
+// stays free: once its ports let it register, the next value goes out.
+struct PortsOff
+{
+    const char* name;
+    const char* port;
+    int off;
+    int on;
+};
+
+class BbUnregistered : public BbProjectFixture, public ::testing::WithParamInterface<PortsOff>
+{
+};
+
+TEST_P(BbUnregistered, ValuesDropAtOnceUntilThePortsChange)
+{
+    const PortsOff& row = GetParam();
+    const QString port = QString::fromLatin1(row.port);
+    ASSERT_TRUE(load({}));
+    driveByHand();
+    RecordingOwner& dst = owner(QStringLiteral("dst"));
+    RecordingOwner& src = owner(QStringLiteral("src"));
+    PProtocol_Bb_Target* sender = target(0);
+    sender->setKavrioProperty(port, row.off);
+    ASSERT_FALSE(sender->isRegistered());
+    messages.clear();
+    // "AB" in the low bytes: the warning shows the data up to the first zero.
+    src.write(0x4241);
+    src.write(0x4443);
+    EXPECT_EQ(messages.texts(QtWarningMsg),
+              (QStringList{QStringLiteral("PProtocol_Bb: Data with message ID 4096 and length 9 dropped: AB..."),
+                           QStringLiteral("PProtocol_Bb: Data with message ID 4096 and length 9 dropped: CD...")}));
+    EXPECT_EQ(sender->queueSize(), 0);
+    EXPECT_FALSE(sender->getClient().sendWaiting);
+
+    // A value queued behind one under way when the client goes: dropped on
+    // the next tick, not after the time-out.
+    sender->setKavrioProperty(port, row.on);
+    ASSERT_TRUE(sender->isRegistered());
+    src.write(0x4645);
+    src.write(0x4847);
+    ASSERT_EQ(sender->queueSize(), 1);
+    sender->setKavrioProperty(port, row.off);
+    messages.clear();
+    tick();
+    EXPECT_EQ(sender->queueSize(), 0);
+    EXPECT_EQ(messages.texts(QtWarningMsg),
+              QStringList{QStringLiteral("PProtocol_Bb: Data with message ID 4096 and length 9 dropped: GH...")});
+
+    sender->setKavrioProperty(port, row.on);
+    ASSERT_TRUE(sender->isRegistered());
+    src.write(0x1234);
+    ASSERT_TRUE(tickUntil([&] { return !dst.values.isEmpty(); }));
+    tick(20);
+    EXPECT_EQ(dst.values, QVector<quint64>{0x1234});
+}
+
+INSTANTIATE_TEST_SUITE_P(Bb, BbUnregistered,
+                         ::testing::Values(PortsOff{"remotePort255", "remote-port", 255, 2},
+                                           PortsOff{"localPortTaken", "local-port", 2, 1}),
+                         [](const ::testing::TestParamInfo<PortsOff>& info) { return std::string(info.param.name); });
+
 TEST_F(BbRoad, ForwardSendsUnderTheIdOfTheData)
 {
     Layout layout;

@@ -457,6 +457,21 @@ TEST_F(BbLinkTest, RegistrationChecksItsPorts)
     EXPECT_FALSE(BbLink_send(&side.link.service));
 }
 
+// A client no link serves cannot take a message: a send that answered true
+// would leave it waiting for ever.
+TEST_F(BbLinkTest, UnregisteredClientRefusesToSend)
+{
+    ASSERT_FALSE(client.registerOn(side.link, 1, 255));
+    EXPECT_FALSE(client.send(0x1001, "abc"));
+    EXPECT_FALSE(client.client.sendWaiting);
+    side.step(10);
+    EXPECT_TRUE(side.take().isEmpty());
+    ASSERT_TRUE(client.registerOn(side.link, 1, 2));
+    ASSERT_TRUE(client.send(0x1001, "abc"));
+    EXPECT_EQ(receiveFrames(1).first().payload, BbReference::message(0x1001, "abc"));
+    EXPECT_FALSE(client.client.sendWaiting);
+}
+
 // --- Two engines -----------------------------------------------------------------------------------------
 
 class BbTwoEngines : public ::testing::Test
