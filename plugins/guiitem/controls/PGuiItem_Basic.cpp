@@ -9,15 +9,15 @@
 
 void PGuiItem_Basic::createWidgets(QList<Plugin_GuiItem_Widget*>& widgets)
 {
-    // The controls alphabetical by class, then the instruments: the order
-    // the tool box lists them in. Every item keeps this plug-in, through
-    // which its copies are made and deleted.
+    // Kinds are listed in the tool box's order: a new kind goes in at its
+    // place in that order, not at the end. Every item keeps this plug-in,
+    // through which its copies are made and deleted.
     widgets.append(new PGuiItem_CheckBox_Widget(this));
     widgets.append(new PGuiItem_ComboBox_Widget(this));
+    widgets.append(new PGuiItem_Graph_Widget(this));
+    widgets.append(new PGuiItem_Channel_Widget(this));
     widgets.append(new PGuiItem_Label_Widget(this));
     widgets.append(new PGuiItem_LineEdit_Widget(this));
-    widgets.append(new PGuiItem_Channel_Widget(this));
-    widgets.append(new PGuiItem_Graph_Widget(this));
 }
 
 void PGuiItem_Basic::deleteWidget(Plugin_GuiItem_Widget* widget)

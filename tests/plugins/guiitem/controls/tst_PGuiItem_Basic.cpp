@@ -72,19 +72,13 @@ struct KindCase
     bool holdsChildren = false;
 };
 
-// In the order the plug-in hands them out.
+// In the order the plug-in hands them out: the tool box's order, in which
+// the graph comes before its channel and both before the label.
 const QList<KindCase> kinds{
     {"checkBox", "Check Box", "Display and modify boolean data by ticking a check box\r\n", standardPage,
      styleSheetDoc("PGuiItem_CheckBox_Widget", {{"Check box", "QCheckBox", "__checkBox"}})},
     {"comboBox", "Combo Box", "Display and modify data by selecting it from a drop down box\r\n", standardPage,
      styleSheetDoc("PGuiItem_ComboBox_Widget", {{"Combo box", "QComboBox", "__comboBox"}, titleRow, unitRow})},
-    {"label", "Label", "Display data as text or static text\r\n\r\n", standardPage,
-     styleSheetDoc("PGuiItem_Label_Widget", {{"Label", "QLabel", "__label"}, titleRow, unitRow})},
-    {"lineEdit", "Line Edit", "Display and modify data using a single line of plain text.\r\n",
-     standardPage + "\r\n",
-     styleSheetDoc("PGuiItem_LineEdit_Widget", {{"Line edit", "QLineEdit", "__lineEdit"}, titleRow, unitRow})},
-    {"channel", "Graph Channel", "Display data in a graph using one or more graph channels\r\n", standardPage,
-     QString(), "channelImages/toolIcon.png"},
     {"graph", "Graph", "Display data in a graph using one or more graph channels\r\n", standardPage,
      styleSheetDoc("PGuiItem_Graph_Widget", {titleRow}).replace(
          "</table> See",
@@ -94,6 +88,13 @@ const QList<KindCase> kinds{
          "grid</td></tr><tr style='background-color:#DAEEF3'><td>qproperty-axis_color</td><td>Color of the "
          "axis</td></tr></table> See"),
      "graphImages/toolIcon.png", true},
+    {"channel", "Graph Channel", "Display data in a graph using one or more graph channels\r\n", standardPage,
+     QString(), "channelImages/toolIcon.png"},
+    {"label", "Label", "Display data as text or static text\r\n\r\n", standardPage,
+     styleSheetDoc("PGuiItem_Label_Widget", {{"Label", "QLabel", "__label"}, titleRow, unitRow})},
+    {"lineEdit", "Line Edit", "Display and modify data using a single line of plain text.\r\n",
+     standardPage + "\r\n",
+     styleSheetDoc("PGuiItem_LineEdit_Widget", {{"Line edit", "QLineEdit", "__lineEdit"}, titleRow, unitRow})},
 };
 
 class PluginBasic : public ControlsFixture
