@@ -4,6 +4,7 @@
 #include "DataMap.h"
 #include "LogBox.h"
 #include "MessageHandler.h"
+#include "NestedLoopGuard.h"
 #include "Platform.h"
 #include "QvLog.h"
 #include "TestInterface.h"
@@ -35,6 +36,16 @@ constexpr int maxRecentFiles = 10;
 
 // The built-in styles, in the order of their actions.
 const QStringList builtInStyles = {QStringLiteral("default"), QStringLiteral("blue"), QStringLiteral("lumeno")};
+
+// Asks one of the window's modal questions. Its dialog runs an event loop in
+// which queued scripts and incoming data go on; a project they ask for waits
+// until the question is answered and its caller has returned.
+template <typename Ask>
+auto inNestedLoop(Ask ask)
+{
+    NestedLoopGuard loop;
+    return ask();
+}
 
 QString builtInStyleFile(const QString& name)
 {
@@ -102,7 +113,7 @@ MainWindow::MainWindow(QCommandLineParser* parser, QWidget* parent)
     versionLabel.setText(QStringLiteral("Kavrio Version %1").arg(Version::program().toString()));
     statusBar()->addWidget(&sizeLabel, 0);
 
-    logSink = new QvLog(logDock->textEdit);
+    logSink = new OrderedLogSink(logDock->textEdit);
     logSink->muted = false;
     qvLog = logSink;
 
@@ -115,13 +126,19 @@ MainWindow::MainWindow(QCommandLineParser* parser, QWidget* parent)
 
     connect(dataMap, &DataMap::loadStyleSheet, this, &MainWindow::onLoadStyleSheet);
     connect(dataMap, &DataMap::sigStateChanged, this, &MainWindow::onStateChanged);
+    connect(dataMap, &DataMap::sigFileOperation, this, &MainWindow::onFileOperation);
 
     createActions();
     createMenus();
     updateActions();
     applyStyleSheet(loadStyleFromCommandLine(parser));
     loadFileFromCommandLine(parser);
+    // The settings put the docks back as they were left; a log dock that the
+    // command line's project showed stays shown.
+    const bool logShown = !logDock->isHidden();
     readSettings();
+    if (logShown)
+        logDock->show();
     dataMap->captureState();
     aboutDialog = new AboutDialog(this);
 }
@@ -375,6 +392,10 @@ void MainWindow::updateRecentFiles(const QString& path)
 
 void MainWindow::loadFile(const QString& path)
 {
+    if (NestedLoopGuard::isRunning()) {
+        NestedLoopGuard::afterLoops(this, [this, path] { loadFile(path); });
+        return;
+    }
     if (!dataMap)
         return;
     const QFileInfo info(path);
@@ -389,13 +410,13 @@ void MainWindow::loadFile(const QString& path)
     QMessageBox box;
     box.setText(tr("File not found: %1").arg(path));
     if (!recentFiles.contains(path)) {
-        askMessageBox(box);
+        inNestedLoop([&] { return askMessageBox(box); });
         return;
     }
     box.setInformativeText(tr("Delete the file from the history?"));
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::No);
-    if (askMessageBox(box) == QMessageBox::Yes) {
+    if (inNestedLoop([&] { return askMessageBox(box); }) == QMessageBox::Yes) {
         recentFiles.removeOne(path);
         rebuildRecentFilesMenu();
     }
@@ -420,9 +441,21 @@ void MainWindow::newConfiguration()
 {
     if (!dataMap)
         return;
-    const QString path = askSaveFileName(QStringLiteral("Select new configuation file"), dataMap->lastPath,
-                                         QStringLiteral("*.Kavrio"));
+    const QString path = inNestedLoop([&] {
+        return askSaveFileName(QStringLiteral("Select new configuation file"), dataMap->lastPath,
+                               QStringLiteral("*.Kavrio"));
+    });
     if (!path.isEmpty())
+        startNewFile(path);
+}
+
+void MainWindow::startNewFile(const QString& path)
+{
+    if (NestedLoopGuard::isRunning()) {
+        NestedLoopGuard::afterLoops(this, [this, path] { startNewFile(path); });
+        return;
+    }
+    if (dataMap)
         dataMap->newFile(path);
 }
 
@@ -430,8 +463,10 @@ void MainWindow::openConfiguration()
 {
     if (!dataMap)
         return;
-    const QString path =
-        askOpenFileName(QStringLiteral("Load configuation file"), dataMap->lastPath, QStringLiteral("*.Kavrio"));
+    const QString path = inNestedLoop([&] {
+        return askOpenFileName(QStringLiteral("Load configuation file"), dataMap->lastPath,
+                               QStringLiteral("*.Kavrio"));
+    });
     if (!path.isEmpty())
         loadFile(path);
 }
@@ -446,9 +481,12 @@ void MainWindow::saveAsConfiguration()
 {
     if (!dataMap)
         return;
-    const QString path = askSaveFileName(QStringLiteral("Select new configuation file"), dataMap->lastPath,
-                                         QStringLiteral("*.Kavrio"));
-    if (!path.isEmpty() && dataMap->saveAs(path) && !dataMap->path().isEmpty())
+    const QString path = inNestedLoop([&] {
+        return askSaveFileName(QStringLiteral("Select new configuation file"), dataMap->lastPath,
+                               QStringLiteral("*.Kavrio"));
+    });
+    // The window may have closed while the dialog was open.
+    if (!path.isEmpty() && dataMap && dataMap->saveAs(path) && !dataMap->path().isEmpty())
         updateRecentFiles(dataMap->path());
 }
 
@@ -596,8 +634,39 @@ void MainWindow::onLoadStyleSheet(QString path)
 void MainWindow::onStateChanged(QString text)
 {
     updateActions();
-    if (!text.isEmpty())
-        statusBar()->showMessage(text, 2000);
+    if (text.isEmpty())
+        return;
+    // The outcome of a file that logged problems names the file, which the
+    // log dock shown beside it tells about.
+    if (fileOperationDepth > 0 && fileOperationHadProblems() && !text.contains(fileOperationPath))
+        text = QStringLiteral("%1 (%2)").arg(text, fileOperationPath);
+    statusBar()->showMessage(text, 2000);
+}
+
+void MainWindow::onFileOperation(const QString& path, bool running)
+{
+    if (running) {
+        if (fileOperationDepth++ == 0) {
+            fileOperationPath = path;
+            problemsBeforeFileOperation = loggedProblemCount();
+        }
+        return;
+    }
+    if (fileOperationDepth == 0 || --fileOperationDepth > 0)
+        return;
+    // The log dock is hidden at start: a file that could not be read or
+    // written as it is would otherwise fail without a word the user sees.
+    // Information alone leaves it as it is.
+    if (fileOperationHadProblems()) {
+        flushPendingMessages();
+        logDock->show();
+        logDock->raise();
+    }
+}
+
+bool MainWindow::fileOperationHadProblems() const
+{
+    return loggedProblemCount() != problemsBeforeFileOperation;
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)

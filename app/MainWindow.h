@@ -71,7 +71,10 @@ private:
     void updateActions();
     void rebuildRecentFilesMenu();
     void updateRecentFiles(const QString& path);
+    // Both wait, when asked inside a menu's or dialog's loop, until the
+    // outermost such loop has ended.
     void loadFile(const QString& path);
+    void startNewFile(const QString& path);
     // Resolves a style option (a built-in name, a file path, or empty) to
     // its style sheet text, checking its action and showing the logo as
     // the style asks.
@@ -84,6 +87,11 @@ private:
     void loadFileFromCommandLine(QCommandLineParser* parser);
     void readSettings();
     void writeSettings();
+    // Follows the project file the central object reads or writes: the
+    // problems logged meanwhile show the log dock and name the file in the
+    // status bar.
+    void onFileOperation(const QString& path, bool running);
+    bool fileOperationHadProblems() const;
 
     MainWindowForm* ui = nullptr;
     DataMap* dataMap = nullptr;
@@ -117,6 +125,11 @@ private:
     AboutDialog* aboutDialog = nullptr;
     // The log sink this window made and handed to the core library.
     QvLog* logSink = nullptr;
+    // The outermost project file operation running, how deep they nest, and
+    // the count of logged problems when it began.
+    QString fileOperationPath;
+    int fileOperationDepth = 0;
+    int problemsBeforeFileOperation = 0;
 };
 
 #endif // MAINWINDOW_H

@@ -1,15 +1,18 @@
 #include "MessageHandler.h"
 
 #include "MessageHandlerThreadInterface.h"
+#include "NestedLoopGuard.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QMutex>
 #include <QPlainTextEdit>
 #include <QReadWriteLock>
 #include <QThread>
 
 #include <cstdio>
+#include <utility>
 
 MainWindow* g_mainWindow = nullptr;
 QPlainTextEdit* g_messageTextEdit = nullptr;
@@ -44,6 +47,9 @@ bool isGuiThread()
 
 void showFatalBox(const QString& text)
 {
+    // The box's loop may run while a project is half loaded, or a menu of
+    // one of its items is open: a project asked for meanwhile waits.
+    NestedLoopGuard loop;
     QMessageBox::critical(nullptr, QStringLiteral("Fatal error"), text, QMessageBox::Ok);
 }
 
@@ -54,12 +60,71 @@ void showFatalBox(const QString& text)
 QStringList pendingLines;
 QPlainTextEdit* pendingView = nullptr;
 
+// Warnings, criticals and errors the GUI thread has logged. GUI thread only.
+int problemCount = 0;
+
 void appendPendingLines()
 {
-    if (pendingView && pendingView == g_messageTextEdit && !pendingLines.isEmpty())
-        pendingView->appendPlainText(pendingLines.join(QLatin1Char('\n')));
-    pendingLines.clear();
-    pendingView = nullptr;
+    // Taken first: a message raised while the view takes them starts a new
+    // batch rather than being cleared with this one.
+    const QStringList lines = std::exchange(pendingLines, QStringList());
+    QPlainTextEdit* const view = std::exchange(pendingView, nullptr);
+    if (view && view == g_messageTextEdit && !lines.isEmpty())
+        view->appendPlainText(lines.join(QLatin1Char('\n')));
+}
+
+// Only the GUI thread's problems are counted: it is the thread that reads
+// and writes project files, while other threads' messages arrive whenever
+// they do.
+void countProblem()
+{
+    if (isGuiThread())
+        ++problemCount;
+}
+
+// Lines other threads have handed to the window, in the order they were
+// handed; each one also sends the window a carrier, which arrives later.
+QMutex handoffLock;
+QStringList handedLines;
+// Carriers still to arrive whose lines are taken already, with an earlier
+// carrier's or ahead of a line of the GUI thread. GUI thread only.
+int linesTakenAhead = 0;
+
+void echoOnStandardError(const QString& text)
+{
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+// Adds a line behind the lines waiting for the log view. GUI thread only.
+void queueLine(const QString& text)
+{
+    if (!g_messageTextEdit)
+        return;
+    if (pendingView != g_messageTextEdit) {
+        // Lines meant for a view that is gone are dropped with it.
+        pendingLines.clear();
+        pendingView = g_messageTextEdit;
+        // Queued behind the messages already waiting, so one append takes
+        // all of them; it is dropped with the view.
+        QMetaObject::invokeMethod(g_messageTextEdit, &appendPendingLines, Qt::QueuedConnection);
+    }
+    pendingLines << text;
+}
+
+// Moves the lines other threads have handed over so far behind the lines
+// waiting for the view, before the GUI thread adds a line made after them;
+// their carriers, still to come, find them taken. GUI thread only.
+int takeHandedLines()
+{
+    QStringList lines;
+    {
+        QMutexLocker handoff(&handoffLock);
+        lines.swap(handedLines);
+    }
+    for (const QString& line : qAsConst(lines))
+        queueLine(line);
+    return lines.size();
 }
 
 } // namespace
@@ -77,15 +142,20 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
 
     switch (type) {
     case QtFatalMsg:
+        countProblem();
         forwardMessage(context, QStringLiteral(">>> FATAL    : %1").arg(message), !message.isEmpty());
         break;
     case QtCriticalMsg:
-        if (verbosityLevel >= 1)
+        if (verbosityLevel >= 1) {
+            countProblem();
             forwardMessage(context, QStringLiteral(">>> CRITICAL : %1").arg(message), false);
+        }
         break;
     case QtWarningMsg:
-        if (verbosityLevel >= 2)
+        if (verbosityLevel >= 2) {
+            countProblem();
             forwardMessage(context, QStringLiteral(">>> WARNING  : %1").arg(message), false);
+        }
         break;
     case QtInfoMsg: {
         if (verbosityLevel < 3)
@@ -127,10 +197,28 @@ void forwardMessage(const QMessageLogContext&, const QString& text, bool critica
         if (isGuiThread() && canShowDialogs())
             showFatalBox(text);
     }
-    // The carrier is freed as soon as it has emitted: the queued connection
-    // has copied the text already. A carrier left to deleteLater would pile
-    // up in a thread without an event loop.
+    // The GUI thread's own messages join the lines waiting for the log view
+    // at once, behind what other threads handed over before: a queued
+    // hand-off would put them behind what the log sink writes meanwhile.
+    // Their fatal box is shown above.
+    if (isGuiThread()) {
+        if (g_mainWindow) {
+            echoOnStandardError(text);
+            linesTakenAhead += takeHandedLines();
+            queueLine(text);
+        }
+        return;
+    }
+    // The line is handed over first, so that the GUI thread can take it in
+    // order before its carrier arrives. The carrier is freed as soon as it
+    // has emitted: the queued connection has copied the text already. A
+    // carrier left to deleteLater would pile up in a thread without an event
+    // loop.
     QReadLocker windowInUse(&windowLock);
+    if (g_mainWindow) {
+        QMutexLocker handoff(&handoffLock);
+        handedLines << text;
+    }
     MessageHandlerThreadInterface carrier(text, criticalDialog);
 }
 
@@ -139,23 +227,52 @@ void detachMessageRouting()
     QWriteLocker windowGoing(&windowLock);
     g_mainWindow = nullptr;
     g_messageTextEdit = nullptr;
+    // Lines still waiting were meant for the view that goes, and their
+    // carriers go with the window; a later view at the same address must
+    // not take them.
+    {
+        QMutexLocker handoff(&handoffLock);
+        handedLines.clear();
+    }
+    linesTakenAhead = 0;
+    pendingLines.clear();
+    pendingView = nullptr;
 }
 
 void showMessage(const QString& text, bool criticalDialog)
 {
     if (criticalDialog && canShowDialogs())
         showFatalBox(text);
-    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
-    std::fflush(stderr);
-    if (!g_messageTextEdit)
+    echoOnStandardError(text);
+    // A carrier's line was taken already, or waits among the handed lines
+    // with those handed before it. A message handed to the window without
+    // the hand-off is its own line.
+    if (linesTakenAhead > 0) {
+        --linesTakenAhead;
         return;
-    if (pendingView != g_messageTextEdit) {
-        // Lines meant for a view that is gone are dropped with it.
-        pendingLines.clear();
-        pendingView = g_messageTextEdit;
-        // Queued behind the messages already waiting, so one append takes
-        // all of them; it is dropped with the view.
-        QMetaObject::invokeMethod(g_messageTextEdit, &appendPendingLines, Qt::QueuedConnection);
     }
-    pendingLines << text;
+    const int taken = takeHandedLines();
+    if (taken > 0)
+        linesTakenAhead += taken - 1;
+    else
+        queueLine(text);
+}
+
+void flushPendingMessages()
+{
+    linesTakenAhead += takeHandedLines();
+    appendPendingLines();
+}
+
+int loggedProblemCount()
+{
+    return problemCount;
+}
+
+void OrderedLogSink::log(QvLog_Interface::Type type, const QString& text)
+{
+    flushPendingMessages();
+    if (editor && !muted && (type == Type_error || type == Type_warning))
+        countProblem();
+    QvLog::log(type, text);
 }

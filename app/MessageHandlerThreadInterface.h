@@ -4,9 +4,9 @@
 #include <QObject>
 #include <QString>
 
-// Carries one formatted message from whatever thread emitted it to the main
-// window: made in the emitting thread, it hands the text on through a
-// queued connection at once.
+// Carries one formatted message from a thread other than the GUI thread to
+// the main window: made in the emitting thread, it hands the text on through
+// a queued connection at once.
 class MessageHandlerThreadInterface : public QObject
 {
     Q_OBJECT

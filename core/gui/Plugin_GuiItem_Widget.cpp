@@ -3,6 +3,7 @@
 #include "DataItem.h"
 #include "GuiItemTemplates.h"
 #include "KavrioProperty_RegexValidator.h"
+#include "NestedLoopGuard.h"
 #include "PluginInterface_GuiItem.h"
 #include "Plugin_GuiItem_Widget_ExportFilter.h"
 #include "ScriptFile.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
@@ -1084,14 +1086,20 @@ void Plugin_GuiItem_Widget::onReadyRead(QByteArray data)
 
 void Plugin_GuiItem_Widget::contextMenuEvent(QContextMenuEvent* event)
 {
-    auto* menu = new QMenu(this);
-    if (inputPort->hasAutoGet()) {
-        autoGetAction->setChecked(inputPort->isAutoGetEnabled());
-        menu->addAction(autoGetAction);
-        menu->addAction(singleGetAction);
-    }
-    if (!menu->actions().isEmpty())
+    if (!inputPort->hasAutoGet())
+        return;
+    autoGetAction->setChecked(inputPort->isAutoGetEnabled());
+    // A child, so that it takes the item's style. Data, timers and queued
+    // calls go on while it is open and may still delete the item, and the
+    // menu with it: after the loop nothing of the item is touched, and the
+    // menu only through the pointer that tells whether it is still there.
+    QPointer<QMenu> menu = new QMenu(this);
+    menu->addAction(autoGetAction);
+    menu->addAction(singleGetAction);
+    {
+        NestedLoopGuard loop;
         menu->exec(event->globalPos());
+    }
     delete menu;
 }
 

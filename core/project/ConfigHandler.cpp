@@ -6,6 +6,7 @@
 #include "DataItemPool.h"
 #include "GuiItemPool.h"
 #include "KavrioProperty.h"
+#include "NestedLoopGuard.h"
 #include "PluginInterface_GuiItem.h"
 #include "ProtocolEngine.h"
 #include "QvXmlStore.h"
@@ -544,6 +545,9 @@ bool ConfigHandler::load(QWidget* parent, QString path)
     Version fileVersion(-1, 0, 0);
     const QString refusal = versionRefusal(findRootElement(document), fileVersion);
     if (!refusal.isEmpty()) {
+        // Another project asked for while the box is open waits for the box:
+        // this load is still on the stack.
+        NestedLoopGuard loop;
         QMessageBox::information(parent, QStringLiteral("Configuration file compatibility error"), refusal,
                                  QMessageBox::Ok, QMessageBox::NoButton);
         qCritical().noquote() << refusal;

@@ -10,6 +10,7 @@
 #include "GuiItemTemplates.h"
 #include "HelpBox.h"
 #include "MatchEventAction.h"
+#include "NestedLoopGuard.h"
 #include "PluginManager.h"
 #include "PluginTemplates.h"
 #include "Plugin_GuiItem_Widget.h"
@@ -115,24 +116,29 @@ bool DataMap::isFileLoaded()
 
 bool DataMap::save()
 {
+    const QString file = configHandler->filePath;
+    emit sigFileOperation(file, true);
     const bool saved = configHandler->save();
-    if (!saved)
-        emit sigStateChanged(QStringLiteral("Configuration not saved."));
+    emit sigStateChanged(saved ? QStringLiteral("Configuration saved.") : QStringLiteral("Configuration not saved."));
+    emit sigFileOperation(file, false);
     return saved;
 }
 
 bool DataMap::saveAs(QString path)
 {
+    emit sigFileOperation(path, true);
     const bool saved = configHandler->saveAs(path);
     if (!configHandler->filePath.isEmpty())
         followFolderOf(configHandler->filePath);
     emit sigStateChanged(saved ? QStringLiteral("File saved as %1").arg(path)
                                : QStringLiteral("File not saved as %1").arg(path));
+    emit sigFileOperation(path, false);
     return saved;
 }
 
 bool DataMap::newFile(const QString& path)
 {
+    emit sigFileOperation(path, true);
     actionsWired = false;
     // Both always run: a new project that cannot be written is still there.
     const bool created = configHandler->newFile(mainWindow, path);
@@ -142,11 +148,13 @@ bool DataMap::newFile(const QString& path)
     const bool result = created && saved;
     emit sigStateChanged(result ? QStringLiteral("New configuration file created.")
                                 : QStringLiteral("New configuration file not created."));
+    emit sigFileOperation(path, false);
     return result;
 }
 
 bool DataMap::load(const QString& path)
 {
+    emit sigFileOperation(path, true);
     actionsWired = false;
     const bool loaded = configHandler->load(mainWindow, path);
     // A refused file leaves no project open, but the next file dialog still
@@ -163,11 +171,18 @@ bool DataMap::load(const QString& path)
         emit sigStateChanged(QStringLiteral("Configuration loaded with errors."));
     else
         emit sigStateChanged(QStringLiteral("Configuration not loaded."));
+    emit sigFileOperation(path, false);
     return loaded;
 }
 
 void DataMap::close()
 {
+    // Inside a menu's or dialog's loop the project goes once that loop is
+    // over: its caller may still hold an item of it.
+    if (NestedLoopGuard::isRunning()) {
+        NestedLoopGuard::afterLoops(this, [this] { close(); });
+        return;
+    }
     actionsWired = false;
     configHandler->close();
     emit sigStateChanged(QStringLiteral("Configuration closed."));
@@ -273,6 +288,14 @@ void DataMap::onGuiById(QString idPattern, QString property, QString value)
 
 void DataMap::onLoadProject(QString path)
 {
+    // A script that ran inside a menu's or dialog's loop waits for that loop
+    // to end: its caller may still hold an item of the current project.
+    // Every request made meanwhile is carried out, in the order made, so the
+    // last one asked for is the project that stays.
+    if (NestedLoopGuard::isRunning()) {
+        NestedLoopGuard::afterLoops(this, [this, path] { onLoadProject(path); });
+        return;
+    }
     load(path);
     setupAction();
 }

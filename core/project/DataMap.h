@@ -43,6 +43,8 @@ public:
     bool saveAs(QString path);
     bool newFile(const QString& path);
     bool load(const QString& path);
+    // Asked inside a menu's or dialog's loop, the project closes once the
+    // outermost such loop has ended.
     void close();
     // Wires the click events of GUI items and the match events of signals to
     // their actions. From then on, until another project is opened, an item
@@ -76,11 +78,16 @@ public:
 signals:
     void loadStyleSheet(QString path);
     void sigStateChanged(QString text = QString());
+    // Brackets every read or write of a project file (new, load, save, save
+    // as) with the file's path: `running` true before it starts, false once
+    // its state text is out. What is logged in between belongs to that file.
+    void sigFileOperation(QString path, bool running);
 
 public slots:
     // Pushes the newest signal values to the GUI items that show them.
     void onGuiTimer();
-    // Opens another project for use (a script asked for it).
+    // Opens another project for use (a script asked for it); asked inside a
+    // menu's or dialog's loop, once the outermost such loop has ended.
     void onLoadProject(QString path);
     void onShowCommUi();
     void reset();

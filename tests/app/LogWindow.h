@@ -12,8 +12,19 @@
 #include <QCommandLineParser>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
+#include <QStringList>
+#include <QTextBlock>
 
 #include <memory>
+
+// The lines of a log view, one per paragraph.
+inline QStringList logLines(const QPlainTextEdit* view)
+{
+    QStringList lines;
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+        lines << block.text();
+    return lines;
+}
 
 class LogWindow
 {

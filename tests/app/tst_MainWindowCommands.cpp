@@ -2,6 +2,8 @@
 // commands and their dialogs, recent files, settings and the window's close.
 #include "CommandLine.h"
 #include "DataMap.h"
+#include "LogBox.h"
+#include "LogWindow.h"
 #include "MainWindow.h"
 #include "QtPrinters.h"
 #include "SettingsHome.h"
@@ -15,7 +17,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QSettings>
 #include <QStatusBar>
@@ -104,6 +108,14 @@ protected:
         windows.push_back(std::make_unique<TestWindow>(parser.get()));
         parsers.push_back(std::move(parser));
         return windows.back().get();
+    }
+
+    // A copy of a project file of the test data, which the test may change.
+    QString copyFixture(const QString& name)
+    {
+        const QString path = projects.filePath(name);
+        EXPECT_TRUE(QFile::copy(QStringLiteral(KAVRIO_PROJECT_FIXTURES "/") + name, path)) << name.toStdString();
+        return path;
     }
 
     // A small project file with a "signals" section.
@@ -282,6 +294,130 @@ TEST_F(Commands, ActionsFollowNewEditModeAndClose)
     EXPECT_EQ(window->statusBar()->currentMessage(), "Configuration closed.");
     for (const char* disabled : {"&Save Configuration...", "&Save Configuration As...", "&Close Configuration"})
         EXPECT_FALSE(action(window, disabled)->isEnabled()) << disabled;
+}
+
+// --- What reading and writing project files logs ---------------------------------
+
+// A project file that cannot be read as it is shows the log dock, hidden at
+// start, with the reason in it, and the status bar names the file with the
+// outcome. A file read without a problem leaves the dock hidden.
+struct ProblemFileCase
+{
+    const char* name;
+    const char* fixture; // null: a sound project
+    const char* logLine; // a pattern, %1 the file's path; null: none expected
+    const char* state;
+};
+
+void PrintTo(const ProblemFileCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const char* const xmlError = R"(>>> CRITICAL : Error in the xml file '%1': .+\. line \d+, column \d+)";
+
+const ProblemFileCase problemFileCases[] = {
+    {"Malformed", "malformed.Kavrio", xmlError, "Configuration not loaded."},
+    {"Truncated", "truncated.Kavrio", xmlError, "Configuration not loaded."},
+    {"Empty", "empty.Kavrio", xmlError, "Configuration not loaded."},
+    {"UnknownItemKind", "unknownKind.Kavrio", ">>> CRITICAL : GuiItem 'noSuchKind' unknown\\.",
+     "Configuration loaded with errors."},
+    {"Sound", nullptr, nullptr, "Configuration loaded."},
+};
+
+// The log's lines but the offscreen platform's own warning, which showing a
+// window or a dock gives there.
+QStringList logLinesOf(LogBox* log)
+{
+    QStringList lines = logLines(log->textEdit);
+    lines.removeAll(QStringLiteral(">>> WARNING  : This plugin does not support propagateSizeHints()"));
+    return lines;
+}
+
+class ProblemFiles : public Commands, public ::testing::WithParamInterface<ProblemFileCase>
+{
+};
+
+TEST_P(ProblemFiles, ShowTheLogDockWithTheReason)
+{
+    const ProblemFileCase& row = GetParam();
+    TestWindow* window = makeWindow();
+    window->show();
+    QCoreApplication::processEvents();
+    LogBox* log = window->getLogDock();
+    ASSERT_TRUE(log->isHidden());
+
+    const QString path = row.fixture ? copyFixture(QString::fromLatin1(row.fixture))
+                                     : writeProject(QStringLiteral("sound.Kavrio"));
+    window->fileAnswers << path;
+    action(window, "&Load Configuration...")->trigger();
+
+    if (!row.logLine) {
+        EXPECT_TRUE(log->isHidden());
+        EXPECT_EQ(window->statusBar()->currentMessage(), row.state);
+        return;
+    }
+    EXPECT_TRUE(log->isVisible());
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QString::fromLatin1(row.logLine).replace(QLatin1String("%1"), QRegularExpression::escape(path))));
+    const QStringList lines = logLinesOf(log);
+    EXPECT_FALSE(lines.filter(pattern).isEmpty()) << lines.join('\n').toStdString();
+    EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("%1 (%2)").arg(row.state, path));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProblemFiles, ::testing::ValuesIn(problemFileCases),
+                         [](const ::testing::TestParamInfo<ProblemFileCase>& info) { return info.param.name; });
+
+// The settings put the docks back as the last run left them, the log dock
+// hidden; the project of the command line is loaded before, and when it
+// fails the dock stays shown.
+TEST_F(Commands, FailingProjectOfTheCommandLineKeepsTheLogDockShown)
+{
+    makeWindow()->close();
+    ASSERT_TRUE(QSettings().contains(QStringLiteral("state")));
+    TestWindow* window = makeWindow({QStringLiteral("-f"), copyFixture(QStringLiteral("malformed.Kavrio"))});
+    EXPECT_FALSE(window->getLogDock()->isHidden());
+}
+
+// The log's lines stand in the order they were made, whichever way they
+// came (Qt's messages or the log sink): File > New, then the first save over
+// a file whose load refused an item, which keeps the file as it was and
+// shows the log again, then a save with nothing to report.
+TEST_F(Commands, LogOfNewAndSavesInTheOrderOfEvents)
+{
+    TestWindow* window = makeWindow();
+    window->show();
+    QCoreApplication::processEvents();
+    LogBox* log = window->getLogDock();
+    log->textEdit->clear();
+
+    const QString fresh = projects.filePath(QStringLiteral("new.Kavrio"));
+    window->fileAnswers << fresh;
+    action(window, "&New Configuration...")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(logLinesOf(log),
+              QStringList({"New config file '" + fresh + "'", "Saving file: " + fresh, "File saved..."}));
+    EXPECT_TRUE(log->isHidden());
+
+    const QString refused = copyFixture(QStringLiteral("unknownKind.Kavrio"));
+    window->fileAnswers << refused;
+    action(window, "&Load Configuration...")->trigger();
+    ASSERT_TRUE(log->isVisible());
+    log->hide();
+    log->textEdit->clear();
+    action(window, "&Save Configuration...")->trigger();
+    EXPECT_TRUE(log->isVisible());
+    QCoreApplication::processEvents();
+    const QString kept = ">>> WARNING  : Parts of '" + refused
+                         + "' could not be loaded; the file as it was is kept as '" + refused + ".bak'";
+    EXPECT_EQ(logLinesOf(log), QStringList({kept, "Saving file: " + refused, "File saved..."}));
+    EXPECT_EQ(window->statusBar()->currentMessage(), "Configuration saved. (" + refused + ")");
+    EXPECT_TRUE(QFileInfo::exists(refused + ".bak"));
+
+    log->hide();
+    action(window, "&Save Configuration...")->trigger();
+    EXPECT_TRUE(log->isHidden());
+    EXPECT_EQ(window->statusBar()->currentMessage(), "Configuration saved.");
 }
 
 // --- Recent files ------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 #include "LogWindow.h"
 #include "MainWindow.h"
 #include "MessageHandler.h"
+#include "QtPrinters.h"
+#include "QvLog_Interface.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCommandLineParser>
@@ -121,16 +123,6 @@ private:
     QTextCodec* previous;
 };
 
-QStringList linesOf(const QPlainTextEdit* view)
-{
-    QStringList lines;
-    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
-        lines << block.text();
-    return lines;
-}
-
-// Runs the event loop until the view's last line is `line`. A minute
-// without it is a hang, not slowness.
 // Runs the event loop until the messages waiting for the view are in it: the
 // view takes them in batches, one pass after they arrive.
 void settle()
@@ -139,6 +131,8 @@ void settle()
         QCoreApplication::processEvents();
 }
 
+// Runs the event loop until the view's last line is `line`. A minute
+// without it is a hang, not slowness.
 bool waitForLastLine(const QPlainTextEdit* view, const QString& line)
 {
     QDeadlineTimer deadline(60000);
@@ -257,12 +251,44 @@ TEST_P(MessageRouting, ShownInTheLogAndOnStandardError)
     }
     expectedLines << end;
     expectedEcho += end.toUtf8() + '\n';
-    EXPECT_EQ(linesOf(window->view()), expectedLines);
+    EXPECT_EQ(logLines(window->view()), expectedLines);
     EXPECT_EQ(echo.bytes(), expectedEcho);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MessageRouting, ::testing::ValuesIn(routingCases),
                          [](const ::testing::TestParamInfo<RoutingCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// The log sink and the message log write into one view: every line stands
+// where it was made, whichever way it came. The GUI thread's messages, and a
+// message another thread has handed over (its carrier still on the way), go
+// in before the sink's next line; a continued sink line continues the line
+// made before it; the carrier's arrival adds nothing.
+
+TEST(MessageRoutingOrder, SinkLinesAndMessagesInTheOrderMade)
+{
+    StderrToNull quiet;
+    LogWindow window;
+    settle();
+    window.view()->clear();
+
+    qInfo("made first, by the GUI thread");
+    qvLog->log(QvLog_Interface::Type_info, QStringLiteral("made second, by the sink"));
+    std::thread([] { qWarning("made third, by a worker"); }).join();
+    qvLog->log(QvLog_Interface::Type_error, QStringLiteral("made fourth, by the sink"));
+    qCritical("made fifth, by the GUI thread");
+    qvLog->log(QvLog_Interface::Type_append, QStringLiteral(", continued by the sink"));
+
+    const QStringList expected{QStringLiteral("made first, by the GUI thread"),
+                               QStringLiteral("made second, by the sink"),
+                               QStringLiteral(">>> WARNING  : made third, by a worker"),
+                               QStringLiteral("ERROR: made fourth, by the sink"),
+                               QStringLiteral(">>> CRITICAL : made fifth, by the GUI thread, continued by the sink")};
+    EXPECT_EQ(logLines(window.view()), expected);
+    // Nothing is left waiting to come in twice.
+    settle();
+    EXPECT_EQ(logLines(window.view()), expected);
+}
 
 // ---------------------------------------------------------------------------
 // Messages from other threads.
@@ -330,7 +356,7 @@ TEST_F(MessageRoutingThreads, WarningsArriveInEmissionOrder)
     qWarning("after the threads");
     ASSERT_TRUE(waitForLastLine(window.view(), QStringLiteral(">>> WARNING  : after the threads")));
 
-    const QStringList lines = linesOf(window.view());
+    const QStringList lines = logLines(window.view());
     EXPECT_EQ(lines.size(), 2 * count + 1);
     EXPECT_EQ(numbersOf(lines, QStringLiteral("QThread")), range(0, count));
     EXPECT_EQ(numbersOf(lines, QStringLiteral("std::thread")), range(0, count));
@@ -375,7 +401,7 @@ TEST_F(MessageRoutingThreads, FloodKeepsTheNewestLines)
     qWarning("flood done");
     ASSERT_TRUE(waitForLastLine(window.view(), QStringLiteral(">>> WARNING  : flood done")));
 
-    const QStringList lines = linesOf(window.view());
+    const QStringList lines = logLines(window.view());
     ASSERT_EQ(lines.size(), maximumLines);
     int kept = 0;
     for (int thread = 0; thread < threadCount; ++thread) {

@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -544,6 +545,27 @@ TEST_F(GuiItemTree, ContextMenuOffersGetRequestsOnlyWhereTheSignalHasThem)
     producer.enabled = false;
     contextMenuOf(item, &checked);
     EXPECT_FALSE(checked);
+}
+
+// Whatever runs in the menu's loop (data, timers, queued calls) may delete
+// the item and its menu with it; the item touches neither afterwards.
+TEST_F(GuiItemTree, ItemDeletedWhileItsMenuIsOpenIsLeftAlone)
+{
+    Plugin_GuiItem_Widget* item = load(R"(<layout><testDisplay data-in="u16"/></layout>)");
+    ASSERT_NE(item, nullptr);
+    GetRequestProducer producer;
+    ASSERT_TRUE(producer.attach(root.signal("u16")));
+    QPointer<Plugin_GuiItem_Widget> watched(item);
+    bool menuShown = false;
+    QTimer::singleShot(0, [&] {
+        menuShown = qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr;
+        panel->deleteTreeItemChilds();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), item->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(item, &event);
+    EXPECT_TRUE(menuShown);
+    EXPECT_FALSE(watched);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 // --- Scripts ------------------------------------------------------------------------
