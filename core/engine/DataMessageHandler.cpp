@@ -155,6 +155,12 @@ QString DataMessageHandler::getIconPath() const
     return QStringLiteral(":/%1").arg(QStringLiteral("dataMessageHandler"));
 }
 
+// The help pages live in the core's resources under the same folder.
+QString DataMessageHandler::getDocPath() const
+{
+    return QStringLiteral(":/dataMessageHandler");
+}
+
 QString DataMessageHandler::getObjectGroup()
 {
     return QStringLiteral("Message hanlder");

@@ -46,6 +46,7 @@ public:
     void configureTreeItem(AbstractTreeItem* child) override;
     void unconfigureTreeItem(AbstractTreeItem* child) override;
     QString getIconPath() const override;
+    QString getDocPath() const override;
     QString getObjectGroup() override;
     QString getChildPropertyDoc(const Version& version) override;
 

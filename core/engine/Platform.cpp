@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
 
 namespace {
 // Plug-in names in project files made on Windows carry this extension.
@@ -61,4 +62,15 @@ QString Platform::pluginFolder(const QString& programFolder)
 QString Platform::pcanLibraryName()
 {
     return QStringLiteral("PCANBasic");
+}
+
+QString Platform::desktopOpenerName()
+{
+    return QStringLiteral("xdg-open");
+}
+
+QString Platform::desktopOpener()
+{
+    // Searches PATH only, never the current folder.
+    return QStandardPaths::findExecutable(desktopOpenerName());
 }

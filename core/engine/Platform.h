@@ -10,8 +10,8 @@
 // pattern or the plug-in folder goes through here, so nothing else in the
 // workbench needs to know which operating system it runs on. The build half
 // (module libraries without the "lib" prefix) is cmake/KavrioPlatform.cmake.
-// The PCAN adapter library is named here too, and the receive event its
-// channels signal is PlatformEvent.
+// The PCAN adapter library and the desktop opener are named here too, and
+// the receive event the PCAN channels signal is PlatformEvent.
 class QVKAVRIO_EXPORT Platform
 {
 public:
@@ -51,6 +51,14 @@ public:
     // workbench ships no such library; where none is found the PCAN
     // channels are simply absent.
     static QString pcanLibraryName();
+
+    // Program that opens a file, folder or web link with the desktop's own
+    // handler: "xdg-open", where Windows has Explorer. It is started
+    // directly, never through a shell, with the target as its one argument.
+    static QString desktopOpenerName();
+    // Absolute path of the opener as found on PATH at the time of the call;
+    // empty when PATH holds none.
+    static QString desktopOpener();
 };
 
 #endif // PLATFORM_H

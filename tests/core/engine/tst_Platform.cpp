@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtGlobal>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,36 @@ TEST(Platform, PluginFolderIsBesideTheProgramOrTheProgramFolder)
 
     // This test program has its test plug-ins in "plugins" beside it.
     EXPECT_EQ(Platform::pluginFolder(), QCoreApplication::applicationDirPath() + "/plugins");
+}
+
+// The desktop opener is found on PATH, in the order of its folders, and
+// only as an executable file.
+TEST(Platform, DesktopOpenerIsFoundOnPath)
+{
+    EXPECT_EQ(Platform::desktopOpenerName(), "xdg-open");
+    QTemporaryDir first;
+    QTemporaryDir second;
+    const auto makeOpener = [](const QTemporaryDir& folder, bool executable) {
+        QFile file(folder.filePath("xdg-open"));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write("#!/bin/sh\n");
+        file.close();
+        const QFileDevice::Permissions readWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        return file.setPermissions(executable ? readWrite | QFileDevice::ExeOwner : readWrite);
+    };
+    ASSERT_TRUE(makeOpener(first, false));
+    ASSERT_TRUE(makeOpener(second, true));
+    const QByteArray oldPath = qgetenv("PATH");
+
+    qputenv("PATH", QFile::encodeName(first.path() + ":" + second.path()));
+    EXPECT_EQ(Platform::desktopOpener(), second.filePath("xdg-open"));
+    EXPECT_TRUE(makeOpener(first, true));
+    EXPECT_EQ(Platform::desktopOpener(), first.filePath("xdg-open"));
+    qputenv("PATH", QFile::encodeName(QDir(second.path()).filePath("none")));
+    EXPECT_EQ(Platform::desktopOpener(), QString());
+
+    qputenv("PATH", oldPath);
 }
 
 } // namespace

@@ -9,6 +9,7 @@ PGuiItem_Test_CheckBox::PGuiItem_Test_CheckBox(PluginInterface_GuiItem* plugin, 
     : Plugin_GuiItem_Widget(plugin, kind, false, false, false, QStringLiteral("horizontal"))
     , box(new QCheckBox(this))
 {
+    displayName = QStringLiteral("Test Check Box");
     setInputWidget(box);
     frameLayout->addWidget(box);
     connect(box, &QCheckBox::stateChanged, this, &Plugin_GuiItem_Widget::onStateChanged);
@@ -24,6 +25,11 @@ bool PGuiItem_Test_CheckBox::acceptsDataItem(DataItem* signal)
 AbstractTreeItem* PGuiItem_Test_CheckBox::createInstance()
 {
     return new PGuiItem_Test_CheckBox(getPlugin(), getObjectType());
+}
+
+QString PGuiItem_Test_CheckBox::getDocPath() const
+{
+    return QStringLiteral(":/PGuiItem_Test/%1").arg(getObjectType());
 }
 
 QString PGuiItem_Test_CheckBox::getValue()

@@ -19,6 +19,8 @@ public:
 
     bool acceptsDataItem(DataItem* signal) override;
     AbstractTreeItem* createInstance() override;
+    // Documented like a real kind: ":/PGuiItem_Test/<kind>".
+    QString getDocPath() const override;
     QString getValue() override;
 
     QCheckBox* checkBox() const { return box; }

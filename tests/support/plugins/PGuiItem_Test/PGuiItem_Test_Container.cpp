@@ -7,6 +7,7 @@ PGuiItem_Test_Container::PGuiItem_Test_Container(PluginInterface_GuiItem* plugin
     : Plugin_GuiItem_Widget(plugin, QStringLiteral("testContainer"), true, false, false, QStringLiteral("horizontal"))
     , frame(new QFrame(this))
 {
+    displayName = QStringLiteral("Test Container");
     frame->setObjectName(QStringLiteral("__group"));
     setInputWidget(frame);
     frameLayout->addWidget(frame);
@@ -29,4 +30,14 @@ AbstractTreeItem* PGuiItem_Test_Container::createInstance()
 QWidget* PGuiItem_Test_Container::getContainer()
 {
     return frame;
+}
+
+QString PGuiItem_Test_Container::getDocPath() const
+{
+    return QStringLiteral(":/PGuiItem_Test/%1").arg(getObjectType());
+}
+
+QString PGuiItem_Test_Container::getIconPath() const
+{
+    return QString();
 }

@@ -17,6 +17,10 @@ public:
     bool acceptsDataItem(DataItem* signal) override;
     AbstractTreeItem* createInstance() override;
     QWidget* getContainer() override;
+    // Documented like a real kind, ":/PGuiItem_Test/testContainer", but
+    // without an icon: its help rows have no icon cell.
+    QString getDocPath() const override;
+    QString getIconPath() const override;
 
 private:
     QFrame* frame;

@@ -10,6 +10,7 @@ PGuiItem_Test_Display::PGuiItem_Test_Display(PluginInterface_GuiItem* plugin)
     : Plugin_GuiItem_Widget(plugin, QStringLiteral("testDisplay"), false, true, true, QStringLiteral("horizontal"))
     , label(new QLabel(this))
 {
+    displayName = QStringLiteral("Test Display");
     label->setObjectName(QStringLiteral("value"));
     label->installEventFilter(this);
     setInputWidget(label);
@@ -30,6 +31,11 @@ bool PGuiItem_Test_Display::acceptsDataItem(DataItem* signal)
 AbstractTreeItem* PGuiItem_Test_Display::createInstance()
 {
     return new PGuiItem_Test_Display(getPlugin());
+}
+
+QString PGuiItem_Test_Display::getDocPath() const
+{
+    return QStringLiteral(":/PGuiItem_Test/%1").arg(getObjectType());
 }
 
 QString PGuiItem_Test_Display::getValue()

@@ -18,6 +18,8 @@ public:
 
     bool acceptsDataItem(DataItem* signal) override;
     AbstractTreeItem* createInstance() override;
+    // Documented like a real kind: ":/PGuiItem_Test/testDisplay".
+    QString getDocPath() const override;
     QString getValue() override;
 
     void receiveValue(Signal_PortIn* port, quint64 value, bool direct) override;
