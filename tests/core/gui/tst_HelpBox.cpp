@@ -6,6 +6,7 @@
 #include "HelpBox.h"
 #include "HelpPageComposer.h"
 #include "KavrioProperty.h"
+#include "LiveItems.h"
 #include "MessageCapture.h"
 #include "OpenFileProcess.h"
 #include "PluginManager.h"
@@ -61,18 +62,6 @@ QString framed(const QString& navigation, const QString& body)
     return navigation + "<head><style>" + styleSheet + "</style></head><body>" + body
            + "<br/><br/><a href=:/help/main.html>Home</a> - <a href=:/help/browserBox.html>Brower box</a> - "
              "<a href=:/help/toolBox.html>Tool box</a> - <a href=:/help/propertyBox.html>Property box</a></body>";
-}
-
-// GUI items of that kind alive in the program (all kinds for an empty one).
-int liveItems(const QString& kind)
-{
-    int count = 0;
-    for (QWidget* widget : QApplication::allWidgets()) {
-        auto* item = dynamic_cast<Plugin_GuiItem_Widget*>(widget);
-        if (item && (kind.isEmpty() || item->getObjectType() == kind))
-            ++count;
-    }
-    return count;
 }
 
 template <typename Kind>

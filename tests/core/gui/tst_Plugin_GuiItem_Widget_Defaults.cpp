@@ -1,5 +1,6 @@
 // The class-wide default items that the panel makes for dropped signals,
 // collected from the GUI item plug-ins in the plug-in folder.
+#include "LiveItems.h"
 #include "Plugin_GuiItem_Widget.h"
 #include "PluginInterface_GuiItem.h"
 #include "PluginManager.h"
@@ -9,19 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// GUI items of that kind alive in the program: widgets that nobody deletes
-// stay listed by the application, which hides them from the leak check.
-int liveItems(const QString& kind)
-{
-    int count = 0;
-    for (QWidget* widget : QApplication::allWidgets()) {
-        auto* item = dynamic_cast<Plugin_GuiItem_Widget*>(widget);
-        if (item && (kind.isEmpty() || item->getObjectType() == kind))
-            ++count;
-    }
-    return count;
-}
 
 // The test plug-in's stand-ins answer to the names of the real kinds here.
 class DefaultTemplates : public ::testing::Test
