@@ -254,8 +254,13 @@ TEST_F(PeakCanPortDeviceTest, StatusEndingABurstBecomesItsErrorCode)
     };
     for (const auto& entry : cases) {
         seen.errors.clear();
+        // The marker is set only once the case's status has been read: set
+        // earlier, it could end the case's burst as well.
+        const int burstEnds = PcanStandIn_BurstEnds(usbBus1);
         PcanStandIn_SetStatus(usbBus1, entry.first, 0, true);
-        ASSERT_TRUE(waitFor([&] { return seen.errors.size() >= entry.second.size(); }));
+        ASSERT_TRUE(waitFor([&] {
+            return PcanStandIn_BurstEnds(usbBus1) > burstEnds && seen.errors.size() >= entry.second.size();
+        }));
         PcanStandIn_SetStatus(usbBus1, PcanStandIn_busLight, 0, true);
         ASSERT_TRUE(waitFor([&] { return seen.errors.size() >= entry.second.size() + 1; }));
         EXPECT_EQ(seen.errors, entry.second + QVector<int>{15}) << std::hex << entry.first;

@@ -41,6 +41,8 @@ struct Channel
     size_t queueCapacity = PcanStandIn_defaultQueueCapacity;
     bool queueOverrun = false;
     std::vector<PcanStandInMessage> written;
+    // Reads that found the queue empty: each ends a receive burst.
+    int burstEnds = 0;
 };
 
 struct Adapter
@@ -191,6 +193,7 @@ PCAN_ENTRY std::uint32_t CAN_Read(std::uint16_t channel, PcanStandInMessage* mes
     if (entry.received.empty()) {
         const std::uint32_t overrun = entry.queueOverrun ? std::uint32_t(PcanStandIn_receiveQueueOverrun) : 0u;
         entry.queueOverrun = false;
+        ++entry.burstEnds;
         return entry.readEndStatus | overrun;
     }
     if (message)
@@ -435,4 +438,11 @@ int PcanStandIn_Queued(std::uint16_t channel)
     Adapter& state = adapter();
     std::lock_guard<std::mutex> guard(state.lock);
     return int(state.channels[key(channel)].received.size());
+}
+
+int PcanStandIn_BurstEnds(std::uint16_t channel)
+{
+    Adapter& state = adapter();
+    std::lock_guard<std::mutex> guard(state.lock);
+    return state.channels[key(channel)].burstEnds;
 }

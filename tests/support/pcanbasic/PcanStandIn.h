@@ -105,5 +105,8 @@ PCANSTANDIN_API bool PcanStandIn_IsInitialised(std::uint16_t channel);
 PCANSTANDIN_API bool PcanStandIn_IsListenOnly(std::uint16_t channel);
 // Frames waiting in the channel's receive queue.
 PCANSTANDIN_API int PcanStandIn_Queued(std::uint16_t channel);
+// How many reads of the channel found its queue empty, so ended a burst:
+// a test waits for it to learn that a status it set has been read.
+PCANSTANDIN_API int PcanStandIn_BurstEnds(std::uint16_t channel);
 
 #endif // PCANSTANDIN_H
