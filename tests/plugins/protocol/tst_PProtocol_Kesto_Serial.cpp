@@ -133,9 +133,17 @@ TEST_F(KestoFixture, RegistersOverSerialAgainstASimulator)
     RecordingOwner r85;
     ASSERT_TRUE(r85.attach(again.signal(QStringLiteral("ecu.r85"))));
     simulator.memory[0x85] = 0x0bad;
-    ASSERT_TRUE(again.signal(QStringLiteral("ecu.r85"))->sendGetRequest());
+    // The first project may have closed in the middle of a read: the
+    // simulator's answers to it are still on the line and spoil the first
+    // cycle of this one, until the answer time-out frees the link. A read
+    // is asked for again whenever the link is free.
+    auto* core = static_cast<PProtocol_Kesto_Core*>(again.core());
     EXPECT_TRUE(waitFor([&] {
         serve(pty, simulator);
-        return r85.values.contains(0x0bad);
+        if (r85.values.contains(0x0bad))
+            return true;
+        if (core->isIdle())
+            again.signal(QStringLiteral("ecu.r85"))->sendGetRequest();
+        return false;
     }, 20000));
 }
