@@ -20,22 +20,29 @@ namespace {
 // does.
 struct Emissions
 {
-    explicit Emissions(PeakCanPortDevice& device)
+    explicit Emissions(std::unique_ptr<PeakCanPortDevice>& watched)
+        : device(watched)
     {
         qRegisterMetaType<Plugin_Com_Port::Error>("Plugin_Com_Port::Error");
-        QObject::connect(&device, &PeakCanPortDevice::readyRead, &context, [this] { ++readyReads; },
+        QObject::connect(device.get(), &PeakCanPortDevice::readyRead, &context, [this] { ++readyReads; },
                          Qt::QueuedConnection);
         QObject::connect(
-            &device, &PeakCanPortDevice::error, &context, [this](Plugin_Com_Port::Error code) { errors << int(code); },
+            device.get(), &PeakCanPortDevice::error, &context, [this](Plugin_Com_Port::Error code) { errors << int(code); },
             Qt::QueuedConnection);
         QObject::connect(
-            &device, &PeakCanPortDevice::framesLost, &context,
+            device.get(), &PeakCanPortDevice::framesLost, &context,
             [this](int dropped, bool adapterOverrun) { lost << qMakePair(dropped, adapterOverrun); },
             Qt::QueuedConnection);
         QObject::connect(
-            &device, &PeakCanPortDevice::busStateChanged, &context,
+            device.get(), &PeakCanPortDevice::busStateChanged, &context,
             [this](Plugin_Com_Port::Error state) { states << int(state); }, Qt::QueuedConnection);
     }
+    // The receive thread ends with the device, before the context goes: an
+    // emission posted to a context half destroyed would never be delivered
+    // nor freed.
+    ~Emissions() { device.reset(); }
+
+    std::unique_ptr<PeakCanPortDevice>& device;
     QObject context;
     int readyReads = 0;
     QVector<int> errors;
@@ -234,7 +241,7 @@ TEST_F(PeakCanPortDeviceTest, StatusEndingABurstBecomesItsErrorCode)
 {
     auto device = openDevice(QStringLiteral("USBBUS1"));
     ASSERT_TRUE(device);
-    Emissions seen(*device);
+    Emissions seen(device);
     // The empty queue reports nothing; each case ends with a bus-light burst
     // that shows the case's own emission is complete.
     const QList<QPair<std::uint32_t, QVector<int>>> cases{
@@ -275,7 +282,7 @@ TEST_F(PeakCanPortDeviceTest, FloodBeyondThePoolKeepsTheFirstThousand)
 {
     auto device = openDevice(QStringLiteral("USBBUS1"));
     ASSERT_TRUE(device);
-    Emissions seen(*device);
+    Emissions seen(device);
     std::vector<PcanStandInMessage> flood;
     for (std::uint32_t index = 0; index < 1500; ++index)
         flood.push_back(message(index, QByteArray(reinterpret_cast<const char*>(&index), 4)));
@@ -310,7 +317,7 @@ TEST_F(PeakCanPortDeviceTest, AdapterQueueOverrunIsToldAsFramesLost)
 {
     auto device = openDevice(QStringLiteral("USBBUS1"));
     ASSERT_TRUE(device);
-    Emissions seen(*device);
+    Emissions seen(device);
     PcanStandIn_SetQueueCapacity(usbBus1, 100);
     std::vector<PcanStandInMessage> burst;
     for (std::uint32_t index = 0; index < 150; ++index)
@@ -342,7 +349,7 @@ TEST_F(PeakCanPortDeviceTest, BusStateChangesAreToldOncePerChange)
 {
     auto device = openDevice(QStringLiteral("USBBUS1"));
     ASSERT_TRUE(device);
-    Emissions seen(*device);
+    Emissions seen(device);
     const PcanStandInMessage frame = message(0x10, QByteArray("x"));
     int bursts = 0;
     // Each burst carries a frame, so its end shows as one readyRead.
@@ -388,7 +395,7 @@ TEST_F(PeakCanPortDeviceTest, ReadCopiesAtMostEightBytesAndAtMostMaxLength)
     const std::vector<PcanStandInMessage> frames{tooLong, message(0x11, QByteArray("12345678")),
                                                  message(0x12, QByteArray("xy")), message(0x1FFFFFFF, QByteArray()),
                                                  message(0x14, QByteArray("z"))};
-    Emissions seen(*device);
+    Emissions seen(device);
     ASSERT_TRUE(PcanStandIn_Inject(usbBus1, frames.data(), int(frames.size())));
     ASSERT_TRUE(waitFor([&] { return seen.readyReads == 1; }));
 
@@ -423,7 +430,7 @@ TEST_F(PeakCanPortDeviceTest, RandomFramesReadBackExactly)
 {
     auto device = openDevice(QStringLiteral("USBBUS1"));
     ASSERT_TRUE(device);
-    Emissions seen(*device);
+    Emissions seen(device);
     std::mt19937 random(20261212);
     const std::uint32_t statuses[] = {PcanStandIn_receiveQueueEmpty, PcanStandIn_busLight, PcanStandIn_busOff,
                                       PcanStandIn_busPassive, 0x777u};
