@@ -392,10 +392,8 @@ void MainWindow::updateRecentFiles(const QString& path)
 
 void MainWindow::loadFile(const QString& path)
 {
-    if (NestedLoopGuard::isRunning()) {
-        NestedLoopGuard::afterLoops(this, [this, path] { loadFile(path); });
+    if (NestedLoopGuard::putOff(this, [this, path] { loadFile(path); }))
         return;
-    }
     if (!dataMap)
         return;
     const QFileInfo info(path);
@@ -451,10 +449,8 @@ void MainWindow::newConfiguration()
 
 void MainWindow::startNewFile(const QString& path)
 {
-    if (NestedLoopGuard::isRunning()) {
-        NestedLoopGuard::afterLoops(this, [this, path] { startNewFile(path); });
+    if (NestedLoopGuard::putOff(this, [this, path] { startNewFile(path); }))
         return;
-    }
     if (dataMap)
         dataMap->newFile(path);
 }

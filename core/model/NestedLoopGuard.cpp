@@ -43,17 +43,11 @@ NestedLoopGuard::~NestedLoopGuard()
     }
 }
 
-bool NestedLoopGuard::isRunning()
+bool NestedLoopGuard::putOff(QObject* context, std::function<void()> work)
 {
-    return loopDepth > 0;
-}
-
-void NestedLoopGuard::afterLoops(QObject* context, std::function<void()> work)
-{
-    if (!context)
-        return;
-    if (loopDepth > 0)
+    if (loopDepth == 0)
+        return false;
+    if (context)
         waiting.append({context, std::move(work)});
-    else
-        post(context, std::move(work));
+    return true;
 }

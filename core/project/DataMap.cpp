@@ -179,10 +179,8 @@ void DataMap::close()
 {
     // Inside a menu's or dialog's loop the project goes once that loop is
     // over: its caller may still hold an item of it.
-    if (NestedLoopGuard::isRunning()) {
-        NestedLoopGuard::afterLoops(this, [this] { close(); });
+    if (NestedLoopGuard::putOff(this, [this] { close(); }))
         return;
-    }
     actionsWired = false;
     configHandler->close();
     emit sigStateChanged(QStringLiteral("Configuration closed."));
@@ -292,10 +290,8 @@ void DataMap::onLoadProject(QString path)
     // to end: its caller may still hold an item of the current project.
     // Every request made meanwhile is carried out, in the order made, so the
     // last one asked for is the project that stays.
-    if (NestedLoopGuard::isRunning()) {
-        NestedLoopGuard::afterLoops(this, [this, path] { onLoadProject(path); });
+    if (NestedLoopGuard::putOff(this, [this, path] { onLoadProject(path); }))
         return;
-    }
     load(path);
     setupAction();
 }
