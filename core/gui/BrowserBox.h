@@ -4,14 +4,26 @@
 #include "qvkavrio_export.h"
 
 #include <QDockWidget>
+#include <QList>
+#include <QModelIndex>
+#include <QPersistentModelIndex>
+#include <QPoint>
 
 class AbstractTreeItem;
+class BrowserBoxModelFilter;
 class BrowserTreeModel;
 class KavrioProperty;
+class QAction;
+class QComboBox;
+class QDialog;
+class QMenu;
+class QTreeView;
 
-// The dock in which the user browses the open project as a tree. So far the
-// dock and the operations the central object calls; the tree view comes
-// with the browser model.
+// The dock in which the user browses the open project as a tree: a selector
+// narrows it to one section, selecting a row shows the item in the property
+// box, and the context menu adds, inserts and removes items from templates
+// and switches the live values of signal subtrees. The same tree serves as
+// the modal signal chooser of the property box.
 class QVKAVRIO_EXPORT BrowserBox : public QDockWidget
 {
     Q_OBJECT
@@ -20,15 +32,83 @@ public:
     explicit BrowserBox(QWidget* parent);
     ~BrowserBox() override;
 
+    // The model is borrowed: its owner detaches it (null) before freeing it.
+    // A model gets the six standard columns here, so it is set once.
     void setModel(BrowserTreeModel* model);
     BrowserTreeModel* getModel() const { return model; }
     void resetView();
 
+    QTreeView* getTreeView() const { return treeView; }
+    QComboBox* getViewSelector() const { return viewSelector; }
+    BrowserBoxModelFilter* getFilter() const { return filter; }
+    QDialog* getSelectDialog() const { return selectDialog; }
+
 public slots:
+    // Lends the tree to the chooser dialog and, on OK with a signal, group or
+    // device current, writes its scope path into the item's property.
     void onSelectSignal(AbstractTreeItem* pool, KavrioProperty* property);
+    void onDoubleClickTree(QModelIndex index);
+    // The menu's actions; each acts on the tree's current row.
+    void insertChild();
+    void insertRowBefore();
+    void insertRowAfter();
+    void removeRow();
+    void onRemoveAll();
+    void enableModelValueUpdate();
+    void disableModelValueUpdate();
+    void onCustomContextMenu(QPoint point);
+    void onCurrentChanged(QModelIndex current, QModelIndex previous);
+    void onCurrentIndexChanged(int index);
 
 private:
+    // The tree's current row in column 0 (the filter's side); invalid when
+    // none is current.
+    QModelIndex currentRow() const;
+    // True while a context menu is open whose row is gone or is no longer
+    // the current one: its actions then do nothing.
+    bool isMenuRowGone(const QModelIndex& current) const;
+    // The tree item of a row of the tree; null for no row.
+    AbstractTreeItem* itemOf(const QModelIndex& filterIndex) const;
+    // The model's root item: the project root.
+    AbstractTreeItem* projectRoot() const;
+    // One entry per child template of `parent` into `actions`, triggering
+    // `slot`; enabled as the parent accepts each and its children are not
+    // managed.
+    void fillTemplateActions(AbstractTreeItem* parent, QList<QAction*>& actions, void (BrowserBox::*slot)());
+    // A submenu with the entries, when there are any.
+    void addSubmenu(QMenu* menu, const QString& title, const QList<QAction*>& actions, bool enabled);
+    // Imports the template of the action into `parent` at `index` (negative:
+    // at the end) and selects the new item.
+    void importTemplate(QAction* action, AbstractTreeItem* parent, int index);
+    // Imports beside the current row: before it (offset 0) or after it (1).
+    void insertSibling(QAction* action, int offset);
+    // Makes the signal that `path` names below the signal root current.
+    void preselect(const QString& path);
+    void setModelValueUpdate(bool enabled);
+    void connectCurrentChanged();
+
+    QTreeView* treeView = nullptr;
     BrowserTreeModel* model = nullptr;
+    QWidget* container = nullptr;
+    QList<QAction*> insertBeforeActions;
+    QList<QAction*> insertAfterActions;
+    QList<QAction*> addChildActions;
+    QAction* removeAction = nullptr;
+    QAction* removeAllAction = nullptr;
+    QComboBox* viewSelector = nullptr;
+    BrowserBoxModelFilter* filter = nullptr;
+    // Without a parent, so that it is a window of its own; deleted by the box.
+    QDialog* selectDialog = nullptr;
+
+    // While the context menu runs its loop: the row it was opened for
+    // (invalid for the empty area). Data, timers and scripts go on inside
+    // the loop and may delete that row; its actions then do nothing rather
+    // than act on the row that took its place.
+    bool menuOpen = false;
+    bool menuOnRow = false;
+    QPersistentModelIndex menuRow;
+    // While the tree is lent to the chooser dialog.
+    bool choosing = false;
 };
 
 #endif // BROWSERBOX_H

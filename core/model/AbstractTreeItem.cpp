@@ -623,6 +623,10 @@ void AbstractTreeItem::raiseDataChanged()
 {
     // Items raise this whenever a value changed, the unique id included.
     notifyTreeItemUniqueIdChanged();
+    // While the item reads its properties, views hear of its row once, when
+    // all of them are in.
+    if (importing)
+        return;
     if (model) {
         createPersistentModelIndex();
         const int lastColumn = model->columnCount(QModelIndex()) - 1;
@@ -734,7 +738,7 @@ bool AbstractTreeItem::importProperties(QDomElement element, const Version& vers
             setMatchEvent(entry->data, entry->matchEvent);
     }
     importing = false;
-    notifyTreeItemUniqueIdChanged();
+    raiseDataChanged();
     onImportPropertyDone();
     return complete;
 }

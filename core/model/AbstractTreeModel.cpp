@@ -52,6 +52,11 @@ void AbstractTreeModel::addColumn(AbstractTreeModel_Column* column)
         columns.append(column);
 }
 
+const AbstractTreeModel_Column* AbstractTreeModel::getColumn(int index) const
+{
+    return index >= 0 && index < columns.size() ? columns.at(index) : nullptr;
+}
+
 int AbstractTreeModel::getColumnIndex(AbstractTreeModelItem::Column kind) const
 {
     for (int i = 0; i < columns.size(); ++i)

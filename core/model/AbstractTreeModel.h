@@ -24,6 +24,8 @@ public:
 
     // Takes ownership of the column.
     void addColumn(AbstractTreeModel_Column* column);
+    // The description of the column at that place; null outside the columns.
+    const AbstractTreeModel_Column* getColumn(int index) const;
     int getColumnIndex(AbstractTreeModelItem::Column kind) const;
     // The first property column showing that property.
     int getColumnIndex(const QString& name) const;

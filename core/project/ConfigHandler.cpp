@@ -1,5 +1,6 @@
 #include "ConfigHandler.h"
 
+#include "BrowserTreeModel.h"
 #include "ComInterface.h"
 #include "ConfigData.h"
 #include "DataHandler.h"
@@ -240,7 +241,10 @@ ConfigHandler::ConfigHandler()
 ConfigHandler::~ConfigHandler()
 {
     close();
-    // The browser model comes with the browser; until then there is none.
+    // The model goes before the children: their removal would otherwise
+    // reach it row by row. The tree's items must not reach it afterwards.
+    AbstractTreeItem::model = nullptr;
+    delete model;
     model = nullptr;
     deleteTreeItemChilds();
     disconnectRecursive();
@@ -464,7 +468,14 @@ void ConfigHandler::setEditMode(bool on)
     emit editMode(on);
 }
 
-void ConfigHandler::createModel() {}
+void ConfigHandler::createModel()
+{
+    if (model)
+        return;
+    model = new BrowserTreeModel(this);
+    // Sections and items take their scope root's model as they connect.
+    AbstractTreeItem::model = model;
+}
 
 DataItem* ConfigHandler::getDataItem(QString path)
 {

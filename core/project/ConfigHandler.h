@@ -62,7 +62,7 @@ public:
     // --- Project -------------------------------------------------------------
     void setEditMode(bool on);
     bool isEditMode() const { return editModeEnabled; }
-    // The browser model over the project tree; none until the browser has one.
+    // Makes the browser model over the project tree (once); the root owns it.
     void createModel();
     // The signal with that path below the pool; null without a pool.
     DataItem* getDataItem(QString path);
