@@ -7,11 +7,14 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QTextEdit>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace {
 // Rows are built for the properties the program itself writes.
 const Version programVersion = Version::program();
+// Room for a few lines of state at a glance.
+constexpr int stateViewMinimumHeight = 200;
 } // namespace
 
 AbstractTreeItem_PropertyEditor::AbstractTreeItem_PropertyEditor(AbstractTreeItem* owner)
@@ -40,6 +43,11 @@ QTextEdit* AbstractTreeItem_PropertyEditor::getStateView() const
     return stateView.data();
 }
 
+LifeGuard AbstractTreeItem_PropertyEditor::watchOpenEditor()
+{
+    return openAnchor ? LifeGuard(*openAnchor) : LifeGuard();
+}
+
 QWidget* AbstractTreeItem_PropertyEditor::createWidget()
 {
     close();
@@ -47,31 +55,66 @@ QWidget* AbstractTreeItem_PropertyEditor::createWidget()
         return nullptr;
 
     auto* editor = new QWidget;
-    auto* form = new QFormLayout(editor);
+    auto* layout = new QVBoxLayout(editor);
+    auto* form = new QWidget(editor);
+    auto* formRows = new QFormLayout(form);
+    layout->addWidget(form);
+    widget = editor;
+    formWidget = form;
+    formLayout = formRows;
+    openAnchor = std::make_unique<LifeGuard::Anchor>();
+
+    owner->resetTreeItem();
+    const QString state = owner->getState();
+    if (!state.isEmpty()) {
+        auto* view = new QTextEdit(editor);
+        view->setReadOnly(true);
+        view->setMinimumHeight(stateViewMinimumHeight);
+        view->setHtml(state);
+        layout->addWidget(view);
+        stateView = view;
+    }
+
+    formRows->addRow(owner->getObjectGroup() + QLatin1Char(':'), new QLabel(owner->getObjectType(), form));
+
     for (KavrioProperty* property : owner->getKavrioProperties()) {
         if (!property->isEnabled() || !property->isValidForVersion(programVersion))
             continue;
-        auto* row = new TreeItemWidgetItem(owner, property, editor);
-        form->addRow(row->getLabel(), row->getEditor());
+        auto* row = new TreeItemWidgetItem(owner, property, form);
+        QWidget* field = row->getEditor();
+        if (!field) {
+            // No row kind for this input type.
+            delete row;
+            continue;
+        }
         rows.append(row);
+        const QString doc = property->getDoc();
+        if (QLabel* label = row->getLabel()) {
+            formRows->addRow(label, field);
+            label->setToolTip(doc);
+            // A tool tip would cover the text being written.
+            if (property->getInputType() != KavrioProperty::InputType_textEdit)
+                field->setToolTip(doc);
+        } else {
+            field->setToolTip(doc);
+            formRows->addRow(field);
+        }
     }
-    auto* state = new QTextEdit(editor);
-    state->setReadOnly(true);
-    state->setHtml(owner->getState());
-    form->addRow(state);
-
-    widget = editor;
-    stateView = state;
     return editor;
 }
 
 void AbstractTreeItem_PropertyEditor::close()
 {
-    deleteRows();
+    // Rows first: they may still be tied to widgets a container deleted.
+    qDeleteAll(rows);
+    rows.clear();
     if (widget)
         widget->deleteLater();
     widget = nullptr;
+    formLayout = nullptr;
+    formWidget = nullptr;
     stateView = nullptr;
+    openAnchor.reset();
 }
 
 void AbstractTreeItem_PropertyEditor::refresh()
@@ -83,10 +126,4 @@ void AbstractTreeItem_PropertyEditor::refresh()
         row->refresh();
     if (stateView)
         stateView->setHtml(owner->getState());
-}
-
-void AbstractTreeItem_PropertyEditor::deleteRows()
-{
-    qDeleteAll(rows);
-    rows.clear();
 }

@@ -1,0 +1,289 @@
+// The property box: the editor of the item set, the slots that follow the
+// project's requests, the "+" of signal-selection rows, and the shown item
+// going by every route, on items of its own and in the workbench over
+// whole projects.
+#include "AbstractTreeItem_PropertyEditor.h"
+#include "ComInterface.h"
+#include "DataMessageHandler.h"
+#include "PropertyBox.h"
+#include "PropertyTestItem.h"
+#include "ScriptProject.h"
+#include "TreeItemWidgetItem.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+namespace {
+
+void flushDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The widget the box shows, null when it shows none.
+QWidget* shownWidget(const PropertyBox& box)
+{
+    return box.getScrollArea()->widget();
+}
+
+bool showsEditorOf(const PropertyBox& box, AbstractTreeItem& item)
+{
+    AbstractTreeItem_PropertyEditor* editor = item.getPropertyEditor();
+    return box.currentItem() == &item && editor->isOpen() && shownWidget(box) == editor->getWidget();
+}
+
+TEST(PropertyBox, FollowsSetUnsetDisableAndEnable)
+{
+    PropertyBox box(QStringLiteral("Property box"), nullptr);
+    EXPECT_EQ(box.objectName(), "__propertyBox");
+    EXPECT_EQ(box.windowTitle(), "Property box");
+    EXPECT_TRUE(box.getScrollArea()->widgetResizable());
+    EXPECT_EQ(box.currentItem(), nullptr);
+    EXPECT_EQ(shownWidget(box), nullptr);
+
+    PropertyTestItem first(QStringLiteral("first"));
+    PropertyTestItem second(QStringLiteral("second"));
+    box.onSetItem(&first);
+    ASSERT_TRUE(showsEditorOf(box, first));
+
+    // Unsetting another item changes nothing.
+    QWidget* firstWidget = shownWidget(box);
+    box.onUnsetItem(&second);
+    EXPECT_TRUE(showsEditorOf(box, first));
+    EXPECT_EQ(shownWidget(box), firstWidget);
+
+    // The shown item unset: the dock is empty and the editor closed.
+    box.onUnsetItem(&first);
+    EXPECT_EQ(box.currentItem(), nullptr);
+    EXPECT_EQ(shownWidget(box), nullptr);
+    EXPECT_FALSE(first.getPropertyEditor()->isOpen());
+
+    // Disabled, the box empties and ignores items; enabled again, it stays
+    // empty until the next item is set.
+    box.onSetItem(&first);
+    box.onDisable();
+    EXPECT_FALSE(box.isEnabledForEditing());
+    EXPECT_EQ(box.currentItem(), nullptr);
+    EXPECT_EQ(shownWidget(box), nullptr);
+    EXPECT_FALSE(first.getPropertyEditor()->isOpen());
+    box.onSetItem(&second);
+    EXPECT_EQ(box.currentItem(), nullptr);
+    EXPECT_FALSE(second.getPropertyEditor()->isOpen());
+    box.onEnable();
+    EXPECT_EQ(box.currentItem(), nullptr);
+    EXPECT_EQ(shownWidget(box), nullptr);
+    box.onSetItem(&second);
+    EXPECT_TRUE(showsEditorOf(box, second));
+
+    // Another item replaces the shown one, whose editor closes.
+    box.onSetItem(&first);
+    EXPECT_TRUE(showsEditorOf(box, first));
+    EXPECT_FALSE(second.getPropertyEditor()->isOpen());
+    EXPECT_TRUE(first.writes.isEmpty());
+    EXPECT_TRUE(second.writes.isEmpty());
+    flushDeferredDeletes();
+}
+
+TEST(PropertyBox, PlusAsksForASignalOnceEvenAfterTheItemWasSetTwice)
+{
+    PropertyBox box(QStringLiteral("Property box"), nullptr);
+    box.show();
+    PropertyTestItem item;
+    box.onSetItem(&item);
+    box.onSetItem(&item);
+    ASSERT_TRUE(showsEditorOf(box, item));
+
+    QList<QPair<AbstractTreeItem*, KavrioProperty*>> requests;
+    QObject::connect(&box, &PropertyBox::sigSelectSignal, [&](AbstractTreeItem* owner, KavrioProperty* property) {
+        requests.append(qMakePair(owner, property));
+    });
+    TreeItemWidgetItem* selection = nullptr;
+    for (TreeItemWidgetItem* row : item.getPropertyEditor()->getRows()) {
+        if (row->getProperty()->getName() == QLatin1String("data-in"))
+            selection = row;
+    }
+    ASSERT_NE(selection, nullptr);
+    QPushButton* plus = selection->getEditor()->findChildren<QPushButton*>().value(0);
+    ASSERT_NE(plus, nullptr);
+    ASSERT_EQ(plus->text(), "+");
+    QTest::mouseClick(plus, Qt::LeftButton);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests.at(0).first, &item);
+    EXPECT_EQ(requests.at(0).second, item.kavrioProperty(QStringLiteral("data-in")));
+    EXPECT_TRUE(item.writes.isEmpty());
+    box.onUnsetItem(&item);
+    flushDeferredDeletes();
+}
+
+// A receiver of "+" may run a chooser whose loop deletes the item: the row
+// that asked, the box and the editor touch nothing of it afterwards.
+TEST(PropertyBox, ItemDeletedByAReceiverOfPlus)
+{
+    PropertyBox box(QStringLiteral("Property box"), nullptr);
+    box.show();
+    auto item = std::make_unique<PropertyTestItem>();
+    box.onSetItem(item.get());
+    QObject::connect(&box, &PropertyBox::sigSelectSignal, [&item] { item.reset(); });
+    QPushButton* plus = nullptr;
+    for (TreeItemWidgetItem* row : item->getPropertyEditor()->getRows()) {
+        if (row->getProperty()->getInputType() == KavrioProperty::InputType_signalSelection)
+            plus = row->getEditor()->findChildren<QPushButton*>().value(0);
+    }
+    ASSERT_NE(plus, nullptr);
+    QTest::mouseClick(plus, Qt::LeftButton);
+    EXPECT_EQ(item, nullptr);
+    EXPECT_EQ(box.currentItem(), nullptr);
+    flushDeferredDeletes();
+    EXPECT_EQ(shownWidget(box), nullptr);
+}
+
+// An item that goes without telling anybody, and an editor that another
+// host opens: the box lets go of the item and never touches it again.
+TEST(PropertyBox, LetsGoOfAnEditorThatClosedElsewhere)
+{
+    PropertyBox box(QStringLiteral("Property box"), nullptr);
+    auto gone = std::make_unique<PropertyTestItem>();
+    box.onSetItem(gone.get());
+    gone.reset();
+    EXPECT_EQ(box.currentItem(), nullptr);
+    flushDeferredDeletes();
+    EXPECT_EQ(shownWidget(box), nullptr);
+
+    PropertyTestItem shared;
+    box.onSetItem(&shared);
+    ASSERT_TRUE(showsEditorOf(box, shared));
+    // A set-up dialog opens the same item's editor for itself.
+    QWidget* dialogWidget = shared.getPropertyEditor()->createWidget();
+    EXPECT_EQ(box.currentItem(), nullptr);
+    PropertyTestItem next;
+    box.onSetItem(&next);
+    EXPECT_TRUE(showsEditorOf(box, next));
+    // The dialog's editor stays open.
+    EXPECT_TRUE(shared.getPropertyEditor()->isOpen());
+    EXPECT_EQ(shared.getPropertyEditor()->getWidget(), dialogWidget);
+    shared.getPropertyEditor()->close();
+    box.onUnsetItem(&next);
+    flushDeferredDeletes();
+}
+
+// --- In the workbench -------------------------------------------------------------------
+
+const QByteArray project = R"(
+  <signals><var name="x" type="uint16"/><var name="y" type="uint8"/></signals>
+  <interface><messages/></interface>
+  <layout><testContainer><label id="lab" data-in="x"/><lineEdit id="typed" data-out="y"/></testContainer></layout>
+  <config/>)";
+
+class PropertyBoxInWorkbench : public ScriptProject
+{
+public:
+    void SetUp() override
+    {
+        ScriptProject::SetUp();
+        window.show();
+        ASSERT_TRUE(open(project)) << messages.texts().join('\n').toStdString();
+        map->setEditMode(true);
+        ASSERT_NE(box(), nullptr);
+    }
+
+    PropertyBox* box() const { return window.findChild<PropertyBox*>(QStringLiteral("__propertyBox")); }
+
+    DataMessageHandler* handler() const
+    {
+        ComInterface* interface = root()->comInterface;
+        for (int i = 0; interface && i < interface->getTreeItemChildCount(); ++i) {
+            if (auto* found = dynamic_cast<DataMessageHandler*>(interface->getTreeItemChildAt(i)))
+                return found;
+        }
+        return nullptr;
+    }
+};
+
+struct RouteCase
+{
+    const char* name;
+    // Selects an item of the project as the user does.
+    std::function<AbstractTreeItem*(PropertyBoxInWorkbench&)> select;
+    // Deletes it.
+    std::function<void(PropertyBoxInWorkbench&, AbstractTreeItem*)> remove;
+};
+
+void PrintTo(const RouteCase& route, std::ostream* out)
+{
+    *out << route.name;
+}
+
+const RouteCase routeCases[] = {
+    {"PanelItemThroughTheProjectRoot",
+     [](PropertyBoxInWorkbench& bench) -> AbstractTreeItem* {
+         Plugin_GuiItem_Widget* label = bench.item("lab");
+         if (label)
+             label->notifyStartEditProperty();
+         return label;
+     },
+     [](PropertyBoxInWorkbench& bench, AbstractTreeItem* item) {
+         bench.root()->onRemoveMe(dynamic_cast<Plugin_GuiItem_Widget*>(item));
+         EXPECT_EQ(bench.item("lab"), nullptr);
+     }},
+    // The generic container sends no stop-edit notice as it goes.
+    {"GenericContainer",
+     [](PropertyBoxInWorkbench& bench) -> AbstractTreeItem* {
+         DataMessageHandler* handler = bench.handler();
+         if (handler)
+             handler->notifyStartEditProperty();
+         return handler;
+     },
+     [](PropertyBoxInWorkbench& bench, AbstractTreeItem* item) {
+         bench.root()->comInterface->deleteTreeItemChild(item);
+         EXPECT_EQ(bench.handler(), nullptr);
+     }},
+    {"ProjectClose",
+     [](PropertyBoxInWorkbench& bench) -> AbstractTreeItem* {
+         DataItem* signal = bench.signal("x");
+         if (signal)
+             signal->notifyStartEditProperty();
+         return signal;
+     },
+     [](PropertyBoxInWorkbench& bench, AbstractTreeItem*) {
+         bench.map->close();
+         EXPECT_FALSE(bench.map->isFileLoaded());
+     }},
+};
+
+class ShownItemDeleted : public PropertyBoxInWorkbench, public ::testing::WithParamInterface<RouteCase>
+{
+};
+
+TEST_P(ShownItemDeleted, LeavesTheDockEmptyAndTheNextSelectionWorks)
+{
+    const RouteCase& route = GetParam();
+    AbstractTreeItem* shown = route.select(*this);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(showsEditorOf(*box(), *shown));
+
+    route.remove(*this, shown);
+    EXPECT_EQ(box()->currentItem(), nullptr);
+    flushDeferredDeletes();
+    EXPECT_EQ(shownWidget(*box()), nullptr);
+
+    // The project root is there in every case.
+    root()->notifyStartEditProperty();
+    ASSERT_TRUE(showsEditorOf(*box(), *root()));
+    auto* form = shownWidget(*box())->findChild<QFormLayout*>();
+    ASSERT_NE(form, nullptr);
+    auto* group = qobject_cast<QLabel*>(form->itemAt(0, QFormLayout::LabelRole)->widget());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->text(), root()->getObjectGroup() + ":");
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, ShownItemDeleted, ::testing::ValuesIn(routeCases),
+                         [](const ::testing::TestParamInfo<RouteCase>& info) { return std::string(info.param.name); });
+
+} // namespace
