@@ -21,6 +21,7 @@
 // process slowed from deciding the figure. The widget plug-in supplies the
 // label that binds the last signal, loaded from the plug-in folder.
 #include "BenchRounds.h"
+#include "BenchWidgetMain.h"
 #include "BrowserBox.h"
 #include "BrowserBoxModelFilter.h"
 #include "BrowserTreeModel.h"
@@ -546,18 +547,9 @@ void BM_WriteEverySignal(benchmark::State& state)
 }
 BENCHMARK(BM_WriteEverySignal)->Arg(21)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The workbench's messages are not what is measured.
-void dropMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    qInstallMessageHandler(dropMessages);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

@@ -2,6 +2,7 @@
 // displays loaded into a shown panel until the event queue is empty, then
 // deleted. The reference is the bare parse of the same text by
 // QDomDocument, which the build includes.
+#include "BenchWidgetMain.h"
 #include "GuiTestPanel.h"
 #include "GuiTestRoot.h"
 #include "PGuiItem_Test_CheckBox.h"
@@ -119,19 +120,9 @@ BENCHMARK(BM_ReferenceParse)->Apply(panelSizes);
 BENCHMARK(BM_BuildPanel)->Apply(panelSizes);
 BENCHMARK(BM_DeletePanel)->Apply(panelSizes);
 
-// The program drops the detail messages of item creation; so does the
-// benchmark, instead of printing thousands of lines.
-void dropMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    qInstallMessageHandler(dropMessages);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

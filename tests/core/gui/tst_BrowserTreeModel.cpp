@@ -9,6 +9,7 @@
 #include "ProtocolEngine.h"
 #include "Signal_PortIn.h"
 #include "Signal_PortOwnerDummy.h"
+#include "TestListItem.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -178,22 +179,7 @@ TEST(BrowserTreeModel, BuildsRowsForTheRootsChildrenAndRefusesItemsOfAnotherKind
     expectRowsEqualTree(&model, QModelIndex(), &pool);
 
     // A tree item that is no QObject cannot announce rows.
-    struct Plain : AbstractTreeItem
-    {
-        Plain()
-            : AbstractTreeItem("plain", "plain", false)
-        {
-        }
-        QString getTreeItemUniqueId() const override { return "plain"; }
-        void notifyStartEditProperty() override {}
-        void notifyStopEditProperty() override {}
-        AbstractTreeItem* createInstance() override { return new Plain; }
-        void connectToAll() override {}
-        void disconnectFromAll() override {}
-        QVariant setKavrioProperty(QString, QVariant) override { return QVariant(); }
-        QVariant getKavrioProperty(QString) const override { return QVariant(); }
-        QString getObjectGroup() override { return QString(); }
-    } plain;
+    TestListItem plain(QStringLiteral("plain"));
     MessageCapture messages;
     EXPECT_EQ(model.afterRowInserted(&plain), nullptr);
     model.beforeRowRemoved(&plain);
