@@ -6,18 +6,24 @@
 #include "NestedLoopGuard.h"
 #include "PluginInterface_GuiItem.h"
 #include "Plugin_GuiItem_Widget_ExportFilter.h"
+#include "QvXmlStore_Node.h"
 #include "ScriptFile.h"
 #include "Signal_PortTyped.h"
 
 #include <QAction>
 #include <QBoxLayout>
 #include <QContextMenuEvent>
+#include <QDataStream>
+#include <QDomDocument>
+#include <QDrag>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QHash>
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRegularExpression>
@@ -1103,6 +1109,18 @@ void Plugin_GuiItem_Widget::contextMenuEvent(QContextMenuEvent* event)
     delete menu;
 }
 
+void Plugin_GuiItem_Widget::mousePressEvent(QMouseEvent* event)
+{
+    if (!editMode || isLayoutRoot()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    // Last: the drag's loop runs timers, scripts and incoming data, which may
+    // delete the item.
+    startDrag(this, event);
+}
+
 void Plugin_GuiItem_Widget::loadAndExecuteScript(QString& path)
 {
     QString text;
@@ -1523,4 +1541,380 @@ void Plugin_GuiItem_Widget::deleteDefaultTemplates()
     const QList<AbstractTreeItem*> templates = std::exchange(_defaultTemplates, {});
     for (AbstractTreeItem* templateItem : templates)
         releaseWidget(templateItem);
+}
+
+// --- Editing the panel by drag and drop ---------------------------------------------
+
+namespace {
+
+const QString initFormat = QStringLiteral("application/kavrio-init");
+const QString instanceFormat = QStringLiteral("application/kavrio-instance");
+const QString signalFormat = QStringLiteral("application/kavrio-signal");
+
+// Items travel in the file format of this version.
+Version dragVersion()
+{
+    return Version(QStringLiteral("2.38"));
+}
+
+// Along the layout, the last pixels of a container in which a drop goes
+// after the container, into its parent.
+constexpr int afterContainerMargin = 4;
+
+// The element of an item's XML text; null when the text does not parse.
+QDomElement parseItemText(const QString& text, QDomDocument& document)
+{
+    if (!document.setContent(text))
+        return QDomElement();
+    return document.documentElement();
+}
+
+// An "application/kavrio-instance" payload: the item's text, then the
+// offset, both whole.
+QDomElement readInstance(const QMimeData* data, QDomDocument& document)
+{
+    QDataStream stream(data->data(instanceFormat));
+    QString text;
+    QPoint offset;
+    stream >> text >> offset;
+    if (stream.status() != QDataStream::Ok)
+        return QDomElement();
+    return parseItemText(text, document);
+}
+
+// An "application/kavrio-init" payload: the template's text as one string
+// variant. A variant of any other type is not decoded at all: a list type
+// reserves room for whatever count the bytes claim before it reads an entry.
+QDomElement readTemplate(const QMimeData* data, QDomDocument& document)
+{
+    const QByteArray bytes = data->data(initFormat);
+    QDataStream typeStream(bytes);
+    quint32 type = QMetaType::UnknownType;
+    typeStream >> type;
+    if (typeStream.status() != QDataStream::Ok || type != QMetaType::QString)
+        return QDomElement();
+    QDataStream stream(bytes);
+    QVariant value;
+    stream >> value;
+    if (stream.status() != QDataStream::Ok || value.userType() != QMetaType::QString)
+        return QDomElement();
+    return parseItemText(value.toString(), document);
+}
+
+struct SignalRecord
+{
+    QString path;
+    bool singleBit = false;
+    bool hasEnumeration = false;
+};
+
+// The first record of an "application/kavrio-signal" payload; false unless
+// it is whole and names a signal.
+bool readSignal(const QMimeData* data, SignalRecord& record)
+{
+    QDataStream stream(data->data(signalFormat));
+    stream >> record.path >> record.singleBit >> record.hasEnumeration;
+    return stream.status() == QDataStream::Ok && !record.path.isEmpty();
+}
+
+// 1 + the index of the container's child that holds the item (the item
+// itself or an ancestor of it: a grandchild has no place of its own in the
+// container); -1, the end, when it lies in none.
+int indexAfter(const Plugin_GuiItem_Widget* container, Plugin_GuiItem_Widget* item)
+{
+    while (item && item->getParentGuiElement() != container)
+        item = item->getParentGuiElement();
+    const int index = item ? container->indexOfTreeItemChild(item) : -1;
+    return index < 0 ? -1 : index + 1;
+}
+
+struct WidgetRelease
+{
+    void operator()(Plugin_GuiItem_Widget* widget) const { releaseWidget(widget); }
+};
+
+} // namespace
+
+std::unique_ptr<QMimeData> Plugin_GuiItem_Widget::createDragData(Plugin_GuiItem_Widget* item, const QPoint& offset)
+{
+    if (!item)
+        return nullptr;
+    const QString text = item->exportToText(dragVersion());
+    if (text.isEmpty())
+        return nullptr;
+    QByteArray payload;
+    QDataStream stream(&payload, QIODevice::WriteOnly);
+    stream << text << offset;
+    auto data = std::make_unique<QMimeData>();
+    data->setData(instanceFormat, payload);
+    return data;
+}
+
+void Plugin_GuiItem_Widget::startDrag(Plugin_GuiItem_Widget* item, QMouseEvent* event)
+{
+    const QPoint offset = event && item ? event->pos() - item->pos() : QPoint();
+    std::unique_ptr<QMimeData> data = createDragData(item, offset);
+    if (!data)
+        return;
+    // The drag's loop goes on with timers, scripts and incoming data until
+    // the drop, and any of them may delete the item.
+    const QPointer<Plugin_GuiItem_Widget> dragged(item);
+    auto* drag = new QDrag(item);
+    drag->setMimeData(data.release());
+    if (event)
+        drag->setHotSpot(offset);
+    Qt::DropAction result = Qt::IgnoreAction;
+    {
+        NestedLoopGuard loop;
+        result = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    }
+    if (result != Qt::MoveAction || !dragged)
+        return;
+    // The press that started the drag is still on its way: Qt follows a
+    // right-button press with a context-menu event to the widget under the
+    // pointer, the item or one of its own. The item goes once that is over,
+    // and not at all when something else deleted it first.
+    Plugin_GuiItem_Widget* moved = dragged.data();
+    QMetaObject::invokeMethod(
+        moved, [moved] { emit moved->removeMe(moved); }, Qt::QueuedConnection);
+}
+
+bool Plugin_GuiItem_Widget::filterDrop(const QMimeData* data, Qt::MouseButtons buttons,
+                                       Plugin_GuiItem_Widget* source, Plugin_GuiItem_Widget* target)
+{
+    if (!data || !acceptDrops() || !editMode)
+        return false;
+    if (source) {
+        if (source == target)
+            return false;
+        // A copy placed inside the dragged item's own subtree would go with
+        // the original when the move removes it.
+        for (const Plugin_GuiItem_Widget* item = this; item; item = item->parentGuiItem) {
+            if (item == source)
+                return false;
+        }
+    }
+    if (buttons == Qt::LeftButton && !acceptsTreeItemChilds())
+        return false;
+    QDomDocument document;
+    if (data->hasFormat(instanceFormat))
+        return acceptsChildKind(readInstance(data, document).tagName());
+    if (data->hasFormat(initFormat))
+        return acceptsChildKind(readTemplate(data, document).tagName());
+    // Nothing else is taken, so that other drags (text from an editor, which
+    // deletes what it moved) end as refused and their source keeps the data.
+    return data->hasFormat(signalFormat);
+}
+
+bool Plugin_GuiItem_Widget::acceptsChildKind(const QString& kind) const
+{
+    return acceptsTreeItemChilds() && acceptTreeItemChild(kind);
+}
+
+void Plugin_GuiItem_Widget::acceptDragIfAllowed(QDropEvent* event)
+{
+    auto* source = qobject_cast<Plugin_GuiItem_Widget*>(event->source());
+    Plugin_GuiItem_Widget* target = getGuiElementFromWidget(childWidgetAt(event->pos()));
+    if (filterDrop(event->mimeData(), event->mouseButtons(), source, target))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void Plugin_GuiItem_Widget::dragEnterEvent(QDragEnterEvent* event)
+{
+    acceptDragIfAllowed(event);
+}
+
+void Plugin_GuiItem_Widget::dragMoveEvent(QDragMoveEvent* event)
+{
+    acceptDragIfAllowed(event);
+}
+
+void Plugin_GuiItem_Widget::dropEvent(QDropEvent* event)
+{
+    auto* source = qobject_cast<Plugin_GuiItem_Widget*>(event->source());
+    Plugin_GuiItem_Widget* target = getGuiElementFromWidget(childWidgetAt(event->pos()));
+    const QMimeData* data = event->mimeData();
+    bool taken = false;
+    if (filterDrop(data, event->mouseButtons(), source, target)) {
+        if (data->hasFormat(initFormat))
+            taken = dropTemplate(event, target);
+        else if (data->hasFormat(instanceFormat))
+            taken = dropInstance(event);
+        else
+            taken = dropSignal(event);
+    }
+    // Only a drop that was carried out is accepted: the source of a move
+    // takes an accepted drop as done and removes its item.
+    if (taken)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+bool Plugin_GuiItem_Widget::dropTemplate(QDropEvent* event, Plugin_GuiItem_Widget* target)
+{
+    QDomDocument document;
+    const QDomElement element = readTemplate(event->mimeData(), document);
+    if (element.isNull())
+        return false;
+    if (event->mouseButtons() != Qt::RightButton) {
+        int index = -1;
+        Plugin_GuiItem_Widget* container = getInsertPosition(event->pos(), &index);
+        return container && requestAddElement(container, element, index);
+    }
+    // The right button replaces the item under the pointer. Over a frame's
+    // margin there is none, and the panel itself is never replaced.
+    if (!target || target->isLayoutRoot())
+        return false;
+    if (target == this) {
+        // The swap deletes the item whose handler this is: it runs once the
+        // handler has returned, and not at all when the item went before.
+        QMetaObject::invokeMethod(
+            this, [this, document] { emit swap(this, document.documentElement(), dragVersion()); },
+            Qt::QueuedConnection);
+        return true;
+    }
+    emit swap(target, element, dragVersion());
+    return true;
+}
+
+bool Plugin_GuiItem_Widget::dropInstance(QDropEvent* event)
+{
+    QDomDocument document;
+    const QDomElement element = readInstance(event->mimeData(), document);
+    if (element.isNull())
+        return false;
+    int index = -1;
+    Plugin_GuiItem_Widget* container = getInsertPosition(event->pos(), &index);
+    return container && requestAddElement(container, element, index);
+}
+
+bool Plugin_GuiItem_Widget::dropSignal(QDropEvent* event)
+{
+    SignalRecord record;
+    if (!readSignal(event->mimeData(), record))
+        return false;
+    const Qt::KeyboardModifiers modifiers = event->keyboardModifiers();
+
+    if (event->mouseButtons() == Qt::RightButton) {
+        // Binds this item: Shift as input, Alt as output, Ctrl as both,
+        // anything else through auto-connect.
+        const QString none;
+        if (modifiers == Qt::ShiftModifier) {
+            setKavrioProperty(keyAutoConnect, none);
+            setKavrioProperty(keyDataIn, record.path);
+            setKavrioProperty(keyDataOut, none);
+        } else if (modifiers == Qt::AltModifier) {
+            setKavrioProperty(keyAutoConnect, none);
+            setKavrioProperty(keyDataIn, none);
+            setKavrioProperty(keyDataOut, record.path);
+        } else if (modifiers == Qt::ControlModifier) {
+            setKavrioProperty(keyAutoConnect, none);
+            setKavrioProperty(keyDataIn, record.path);
+            setKavrioProperty(keyDataOut, record.path);
+        } else {
+            setKavrioProperty(keyAutoConnect, record.path);
+        }
+        return true;
+    }
+
+    // Any other button places a new item for the signal: a check box for a
+    // single bit, a combo box for an enumeration, else a line edit.
+    Plugin_GuiItem_Widget* templateItem = record.singleBit        ? defaultCheckBoxWidget
+                                          : record.hasEnumeration ? defaultComboBoxWidget
+                                                                  : defaultLineEditWidget;
+    if (!templateItem)
+        return false;
+    const std::unique_ptr<Plugin_GuiItem_Widget, WidgetRelease> clone(templateItem->clone());
+    if (!clone)
+        return false;
+    const std::unique_ptr<QvXmlStore_Node> node(clone->exportToXmlX(dragVersion()));
+    if (!node)
+        return false;
+    if (modifiers == Qt::ShiftModifier) {
+        node->setAttribute(keyDataIn, record.path);
+    } else if (modifiers == Qt::AltModifier) {
+        node->setAttribute(keyDataOut, record.path);
+    } else if (modifiers == Qt::ControlModifier) {
+        node->setAttribute(keyDataIn, record.path);
+        node->setAttribute(keyDataOut, record.path);
+    } else {
+        node->setAttribute(keyAutoConnect, record.path);
+    }
+    const QDomNode config = node->toDomNode();
+
+    int index = -1;
+    Plugin_GuiItem_Widget* container = getInsertPosition(event->pos(), &index);
+    // A container that takes no item of this kind hands it up to the nearest
+    // ancestor that does, right after the branch the drop fell on.
+    Plugin_GuiItem_Widget* branch = nullptr;
+    while (container && !container->acceptsChildKind(clone->getObjectType())) {
+        branch = container;
+        container = container->getParentGuiElement();
+    }
+    if (!container)
+        return false;
+    if (branch)
+        index = indexAfter(container, branch);
+    return requestAddElement(container, config, index);
+}
+
+bool Plugin_GuiItem_Widget::requestAddElement(Plugin_GuiItem_Widget* container, const QDomNode& config, int index)
+{
+    const QPointer<Plugin_GuiItem_Widget> guard(container);
+    const int before = container->getTreeItemChildCount();
+    emit addElement(container, config, dragVersion(), index);
+    return guard && guard->getTreeItemChildCount() > before;
+}
+
+Plugin_GuiItem_Widget* Plugin_GuiItem_Widget::getInsertPosition(QPoint pos, int* index)
+{
+    int unused = -1;
+    int& place = index ? *index : unused;
+    place = -1;
+    // Floating children sit where their own positions put them: the order
+    // shows nowhere, and a new item goes last.
+    if (pos.isNull() || !childLayout || floatLayout)
+        return this;
+    Plugin_GuiItem_Widget* found = getGuiElementFromWidget(childAt(pos));
+    if (!found)
+        return this;
+    if (found != this) {
+        place = indexAfter(this, found);
+        return this;
+    }
+
+    // Over the container's own background: after the nearest child before
+    // the pointer, or first; in the last pixels, after the container.
+    const QBoxLayout::Direction direction = childLayout->direction();
+    const bool vertical = direction == QBoxLayout::TopToBottom || direction == QBoxLayout::BottomToTop;
+    const int along = vertical ? pos.y() : pos.x();
+    const int extent = vertical ? height() : width();
+    if (along < extent - afterContainerMargin) {
+        for (int step = along - 1; step >= -1; --step) {
+            const QPoint probe = vertical ? QPoint(pos.x(), step) : QPoint(step, pos.y());
+            Plugin_GuiItem_Widget* before = getGuiElementFromWidget(childAt(probe));
+            if (before && before != this) {
+                place = indexAfter(this, before);
+                return this;
+            }
+        }
+        place = 0;
+        return this;
+    }
+    if (isLayoutRoot() || !parentGuiItem)
+        return this;
+    place = indexAfter(parentGuiItem, this);
+    return parentGuiItem;
+}
+
+Plugin_GuiItem_Widget* Plugin_GuiItem_Widget::getGuiElementFromWidget(QWidget* widget)
+{
+    for (QWidget* candidate = widget; candidate; candidate = candidate->parentWidget()) {
+        if (auto* item = qobject_cast<Plugin_GuiItem_Widget*>(candidate))
+            return item;
+    }
+    return nullptr;
 }

@@ -17,13 +17,19 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <memory>
+
 class DataItem;
 class DataItemPool;
 class PluginInterface_GuiItem;
 class QAction;
 class QBoxLayout;
 class QContextMenuEvent;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QLabel;
+class QMimeData;
 class QMouseEvent;
 class Signal_PortIn;
 class Signal_PortOut;
@@ -156,6 +162,35 @@ public:
     // text on through executeScript.
     void loadAndExecuteScript(QString& path);
 
+    // --- Editing the panel by drag and drop ----------------------------------
+    // In edit mode the user builds the panel with the mouse: a tool box kind
+    // ("application/kavrio-init") becomes a new item, an item of the panel
+    // ("application/kavrio-instance") is moved or copied, a browser signal
+    // ("application/kavrio-signal") becomes a bound item or binds one. The
+    // item never changes the tree itself: it asks the project root through
+    // addElement, swap and removeMe.
+
+    // The payload of a drag of the item, owned by the caller: under
+    // "application/kavrio-instance" its XML text (file format 2.38), then
+    // the offset. Null when the item exports nothing.
+    static std::unique_ptr<QMimeData> createDragData(Plugin_GuiItem_Widget* item, const QPoint& offset);
+    // Drags the item (event: the press that starts it, or null). A drag that
+    // ends as a move removes the item, its copy having been added where it
+    // was dropped: from the event loop, once the press is delivered, and
+    // only when the item still exists.
+    static void startDrag(Plugin_GuiItem_Widget* item, QMouseEvent* event);
+    // Whether the data may be dropped on this item with these buttons; source
+    // is the dragged item (null for other drags), target the item under the
+    // pointer.
+    bool filterDrop(const QMimeData* data, Qt::MouseButtons buttons, Plugin_GuiItem_Widget* source,
+                    Plugin_GuiItem_Widget* target);
+    // Where an item dropped at pos (the item's coordinates) goes: the
+    // container returned, at *index among its children (-1: at the end).
+    Plugin_GuiItem_Widget* getInsertPosition(QPoint pos, int* index);
+    // The widget when it is a GUI item, else its nearest GUI item ancestor;
+    // null when there is none.
+    static Plugin_GuiItem_Widget* getGuiElementFromWidget(QWidget* widget);
+
     // --- Default items for signals dropped on the panel ------------------------
     // Collects the templates of all GUI item plug-ins and clones the check box,
     // combo box and line edit kinds; stops the program when one is missing.
@@ -259,6 +294,12 @@ protected:
     virtual void onEventFilterMouseButtonPress(QMouseEvent* event);
     // Offers the input signal's get requests.
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // In edit mode a press drags the item (never the panel root); otherwise
+    // the press goes on to the parent.
+    void mousePressEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
     // Installs the item kind's inner widget.
     void setInputWidget(QWidget* widget) { inputWidget = widget; }
@@ -307,6 +348,18 @@ protected:
 
 private:
     void appendCommonProperties();
+    // Accepts the drag with its proposed action when filterDrop allows it.
+    void acceptDragIfAllowed(QDropEvent* event);
+    // The three kinds of drop, each answering whether it took the data.
+    bool dropTemplate(QDropEvent* event, Plugin_GuiItem_Widget* target);
+    bool dropInstance(QDropEvent* event);
+    bool dropSignal(QDropEvent* event);
+    // Emits addElement and answers whether the container gained the child:
+    // the request is a void signal, so its outcome shows only in the
+    // container's child count.
+    bool requestAddElement(Plugin_GuiItem_Widget* container, const QDomNode& config, int index);
+    // Whether the item takes children of that kind.
+    bool acceptsChildKind(const QString& kind) const;
     void onRefreshTimer();
     // The format string with its place marker replaced by `value`, or the
     // string as it is when it holds no marker.

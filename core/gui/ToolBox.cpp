@@ -1,9 +1,143 @@
 #include "ToolBox.h"
 
+#include "AbstractTreeItem.h"
+#include "GuiItemTemplates.h"
+#include "NestedLoopGuard.h"
+#include "PluginInterface_GuiItem.h"
+#include "Plugin_GuiItem_Widget.h"
+#include "Version.h"
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString initFormat = QStringLiteral("application/kavrio-init");
+const QString instanceFormat = QStringLiteral("application/kavrio-instance");
+const char* const initProperty = "init";
+const char* const iconProperty = "icon";
+
+// A panel item hovering over the dock is taken as a move, whatever the drag
+// proposes; anything else is refused.
+void takeItemsAsMoves(QDragMoveEvent* event)
+{
+    if (event->mimeData()->hasFormat(instanceFormat)) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+} // namespace
+
 ToolBox::ToolBox(QWidget* parent)
     : QDockWidget(QStringLiteral("Tool box"), parent)
 {
     setObjectName(QStringLiteral("toolBox"));
+
+    auto* content = new QWidget(this);
+    setWidget(content);
+    auto* contentLayout = new QVBoxLayout(content);
+    auto* scrollArea = new QScrollArea(content);
+    scrollArea->setWidgetResizable(true);
+    contentLayout->addWidget(scrollArea);
+
+    listWidget = new QWidget(this);
+    listLayout = new QVBoxLayout(listWidget);
+    scrollArea->setWidget(listWidget);
+
+    setMinimumSize(200, 400);
+    setAcceptDrops(true);
+
+    QList<AbstractTreeItem*> templates;
+    GuiItemTemplates::getGuiItemTemplates(templates);
+    const Version version = Version::program();
+    for (AbstractTreeItem* templateItem : qAsConst(templates)) {
+        const QString iconPath = templateItem->getIconPath();
+        auto* entry = new QLabel(this);
+        entry->setText(QStringLiteral("<img src=%1> %2").arg(iconPath, templateItem->getDisplayName()));
+        entry->setProperty(initProperty, QVariant(templateItem->exportToText(version)));
+        entry->setProperty(iconProperty, QVariant(iconPath));
+        entry->setToolTip(templateItem->getBriefDoc(version));
+        listLayout->addWidget(entry);
+
+        // The palette keeps only the texts: the template goes back to the
+        // plug-in that made it at once.
+        auto* widget = dynamic_cast<Plugin_GuiItem_Widget*>(templateItem);
+        if (widget && widget->getPlugin())
+            widget->getPlugin()->deleteWidget(widget);
+        else
+            delete templateItem;
+    }
+    // The entries stay together at the top; below them lies the empty part.
+    listLayout->addStretch();
 }
 
 ToolBox::~ToolBox() = default;
+
+std::unique_ptr<QMimeData> ToolBox::createDragData(const QLabel* entry)
+{
+    if (!entry)
+        return nullptr;
+    const QVariant init = entry->property(initProperty);
+    if (!init.isValid())
+        return nullptr;
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << init;
+    auto data = std::make_unique<QMimeData>();
+    data->setData(initFormat, bytes);
+    return data;
+}
+
+void ToolBox::mousePressEvent(QMouseEvent* event)
+{
+    auto* entry = qobject_cast<QLabel*>(childAt(event->pos()));
+    std::unique_ptr<QMimeData> data = createDragData(entry);
+    if (!data) {
+        QDockWidget::mousePressEvent(event);
+        return;
+    }
+    // Qt frees the drag once it has ended.
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data.release());
+    drag->setPixmap(QPixmap(entry->property(iconProperty).toString()));
+    // Where the entry was taken, in the entry's own coordinates: the list
+    // sits below the title and scrolls, so the dock's point is not it.
+    drag->setHotSpot(entry->mapFrom(this, event->pos()));
+    // The drag's loop goes on running timers, scripts and queued work:
+    // project loads wait for its end, and as the loop may still delete this
+    // dock, nothing of it is touched after the loop.
+    NestedLoopGuard loop;
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
+void ToolBox::dragEnterEvent(QDragEnterEvent* event)
+{
+    takeItemsAsMoves(event);
+}
+
+void ToolBox::dragMoveEvent(QDragMoveEvent* event)
+{
+    takeItemsAsMoves(event);
+}
+
+void ToolBox::dropEvent(QDropEvent* event)
+{
+    // The dropped item's own drag removes it when the drop ends as a move.
+    if (event->mimeData()->hasFormat(instanceFormat))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}

@@ -825,6 +825,10 @@ void ConfigHandler::onActionUpdated(DataItem* dataItem)
 
 void ConfigHandler::onAddElement(Plugin_GuiItem_Widget* parent, QDomNode config, Version version, int index)
 {
+    // Requests come from items and plug-ins alike; one without an item is
+    // dropped.
+    if (!parent)
+        return;
     AbstractTreeItem* child = parent->importChildFromXmlX(config, version, index);
     if (child && editModeEnabled)
         emit startEditProperty(child);
@@ -833,13 +837,13 @@ void ConfigHandler::onAddElement(Plugin_GuiItem_Widget* parent, QDomNode config,
 void ConfigHandler::onRemoveMe(Plugin_GuiItem_Widget* element)
 {
     // The panel root has no parent item and stays.
-    if (Plugin_GuiItem_Widget* parent = element->getParentGuiElement())
+    if (Plugin_GuiItem_Widget* parent = element ? element->getParentGuiElement() : nullptr)
         parent->deleteTreeItemChild(element);
 }
 
 void ConfigHandler::onSwap(Plugin_GuiItem_Widget* element, QDomNode config, Version version)
 {
-    Plugin_GuiItem_Widget* parent = element->getParentGuiElement();
+    Plugin_GuiItem_Widget* parent = element ? element->getParentGuiElement() : nullptr;
     if (!parent)
         return;
     const int index = parent->indexOfTreeItemChild(element);

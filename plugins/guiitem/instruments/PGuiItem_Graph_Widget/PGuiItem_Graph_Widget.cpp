@@ -386,6 +386,9 @@ void PGuiItem_Graph_Widget::onChannelSelected(xyGraphChannel::ChannelId channelI
     for (PGuiItem_Channel_Widget* channel : qAsConst(channels)) {
         if (channel->graphChannel.id == channelId) {
             emit startEditProperty(channel);
+            // A channel has no widget of its own to press: the press on its
+            // legend box drags it.
+            startDrag(channel, nullptr);
             return;
         }
     }

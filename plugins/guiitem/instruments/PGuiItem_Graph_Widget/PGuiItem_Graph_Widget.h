@@ -59,6 +59,8 @@ public:
 public slots:
     void onControlChange();
     void onZoomReset();
+    // A press on a channel's legend box: in edit mode it opens the channel's
+    // properties and drags the channel.
     void onChannelSelected(xyGraphChannel::ChannelId channelId);
     void onBtControlClicked();
     void onBtInfoClicked();

@@ -1,6 +1,7 @@
 // The graph item: its properties as the canvas keeps them, its channels,
-// the side panel, legend clicks in edit mode, the drop look-up, style-sheet
-// colours, and bad input from files and a seeded random run.
+// the side panel, legend clicks in edit mode (which open and drag a
+// channel), the drop look-up, style-sheet colours, and bad input from files
+// and a seeded random run.
 #include "InstrumentsFixture.h"
 
 #include "DataItem.h"
@@ -14,16 +15,19 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDrag>
 #include <QGroupBox>
 #include <QImageReader>
 #include <QLabel>
 #include <QLayout>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <random>
 
 namespace {
@@ -341,6 +345,41 @@ TEST_F(GraphItem, LegendPressAndDropLookUp)
     QCheckBox* runStop = graph->getRunStopBox();
     EXPECT_EQ(graph->childWidgetAt(runStop->mapTo(graph, runStop->rect().center())), graph);
     EXPECT_EQ(graph->childWidgetAt(QPoint(-5, -5)), graph);
+}
+
+// In edit mode a press on a legend box also drags that channel, which has no
+// widget of its own to press: the payload is the channel's, without an
+// offset. Outside edit mode nothing is dragged. Offscreen the drag ends at
+// once, without a move, so the channel stays.
+TEST_F(GraphItem, LegendPressInEditModeDragsTheChannel)
+{
+    PGuiItem_Graph_Widget* graph = newGraph();
+    QWidget* window = showInWindow({graph});
+    window->resize(1100, 420);
+    PGuiItem_Channel_Widget* channel = newChannel(graph, QString(), QStringLiteral("first"));
+    ASSERT_TRUE(waitFor([&] { return graph->getCanvas()->width() > 400; }));
+    xyGraph* canvas = graph->getCanvas();
+    canvas->repaint();
+    const QPoint legend = channel->graphChannel.legendRect.center();
+    ASSERT_EQ(canvas->channelAt(legend), &channel->graphChannel);
+    auto drags = [channel] { return channel->findChildren<QDrag*>(QString(), Qt::FindDirectChildrenOnly); };
+
+    graph->onSetEditMode(false);
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, legend);
+    EXPECT_TRUE(drags().isEmpty());
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, legend);
+
+    graph->onSetEditMode(true);
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, legend);
+    ASSERT_EQ(drags().size(), 1);
+    const QDrag* drag = drags().first();
+    EXPECT_EQ(drag->source(), channel);
+    const std::unique_ptr<QMimeData> expected = Plugin_GuiItem_Widget::createDragData(channel, QPoint());
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(drag->mimeData()->data(QStringLiteral("application/kavrio-instance")),
+              expected->data(QStringLiteral("application/kavrio-instance")));
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, legend);
+    EXPECT_EQ(graph->getChannels(), QList<PGuiItem_Channel_Widget*>({channel}));
 }
 
 // A style sheet sets the three colours through their Qt properties; each

@@ -1,0 +1,751 @@
+// Editing the panel by drag and drop, in a workbench over a whole project:
+// which drags an item takes, where a dropped item goes, what each kind of
+// drop asks of the project root, and the drops that must change nothing
+// (refused, cut short or garbled payloads, other programs' data). Offscreen
+// a drag ends at once, so the drops are the events Qt delivers for one,
+// carrying the payloads the real producers make.
+#include "ScriptProject.h"
+
+#include "BrowserTreeModel.h"
+#include "BrowserTreeModelItem.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QDataStream>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTest>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <random>
+
+namespace {
+
+const QByteArray panelProject = R"(
+  <signals>
+    <var name="motor" type="group"><var name="speed" type="uint16"/></var>
+    <var name="ctrl" type="register" data-size="16">
+      <var name="flag" type="bitfield" data-size="1" offset="0"/>
+      <var name="mode" type="bitfield" data-size="8" offset="4" enum="true"><option data="1" value="run"/></var>
+    </var>
+  </signals>
+  <layout>
+    <testContainer id="column" layout="vertical">
+      <label id="first" title="First"/>
+      <lineEdit id="second" title="Speed"/>
+      <testContainer id="inner" layout="horizontal"><label id="deep" title="Deep"/></testContainer>
+    </testContainer>
+    <testContainer id="row" layout="horizontal">
+      <label id="left" title="Left"/><label id="right" title="Right"/>
+    </testContainer>
+    <testContainer id="free" layout="float">
+      <label id="floating" title="Floating" pos-x="10" pos-y="10"/>
+    </testContainer>
+    <testContainer id="plots" layout="vertical">
+      <graph id="trend"><channel id="speedLine" title="Speed" data-in="motor.speed"/></graph>
+      <graph id="other"/>
+    </testContainer>
+  </layout>
+  <config/>)";
+
+const QString initFormat = QStringLiteral("application/kavrio-init");
+const QString instanceFormat = QStringLiteral("application/kavrio-instance");
+const QString signalFormat = QStringLiteral("application/kavrio-signal");
+
+AbstractTreeItem* itemAt(const QModelIndex& index)
+{
+    return index.data(BrowserTreeModelItem::ObjectPointerRole).value<AbstractTreeItem*>();
+}
+
+// The item of every row below parent, depth first.
+void collectRows(const QAbstractItemModel* model, const QModelIndex& parent, QList<AbstractTreeItem*>& rows)
+{
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        rows << itemAt(index);
+        collectRows(model, index, rows);
+    }
+}
+
+// Every item below the item, depth first: the rows the browser shows.
+void collectTree(const AbstractTreeItem* item, QList<AbstractTreeItem*>& items)
+{
+    for (int index = 0; index < item->getTreeItemChildCount(); ++index) {
+        AbstractTreeItem* child = item->getTreeItemChildAt(index);
+        items << child;
+        collectTree(child, items);
+    }
+}
+
+// The GUI item tree below the item, as "id(kind)" in tree order.
+QStringList treeOf(const AbstractTreeItem* item)
+{
+    QStringList items;
+    for (int index = 0; index < item->getTreeItemChildCount(); ++index) {
+        auto* child = dynamic_cast<Plugin_GuiItem_Widget*>(item->getTreeItemChildAt(index));
+        items << QStringLiteral("%1(%2)").arg(child->objectName(), child->getObjectType());
+        for (const QString& below : treeOf(child))
+            items << QStringLiteral("  ") + below;
+    }
+    return items;
+}
+
+// The editor's own drag payload of its selection, as a drag out of it
+// carries it.
+class TextEditor : public QPlainTextEdit
+{
+public:
+    using QPlainTextEdit::createMimeDataFromSelection;
+};
+
+struct Drop
+{
+    bool entered = false;
+    bool accepted = false;
+    Qt::DropAction action = Qt::IgnoreAction;
+};
+
+class PanelDrop : public ScriptProject
+{
+public:
+    void SetUp() override
+    {
+        ScriptProject::SetUp();
+        window.resize(1600, 900);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(open(panelProject)) << messages.texts().join('\n').toStdString();
+        ASSERT_NE(root()->layout, nullptr);
+        ASSERT_NE(root()->model, nullptr);
+        tester = std::make_unique<QAbstractItemModelTester>(root()->model,
+                                                            QAbstractItemModelTester::FailureReportingMode::Fatal);
+        root()->setEditMode(true);
+        settle();
+    }
+
+    void TearDown() override
+    {
+        tester.reset();
+        ScriptProject::TearDown();
+    }
+
+    // Lays the panel out after a change, so that points find their widgets.
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+
+    Plugin_GuiItem_Widget* panel() const { return root()->layout; }
+
+    // The tool box's payload: a template's text as one variant.
+    static std::unique_ptr<QMimeData> initData(const QString& text)
+    {
+        QByteArray payload;
+        QDataStream stream(&payload, QIODevice::WriteOnly);
+        stream << QVariant(text);
+        auto data = std::make_unique<QMimeData>();
+        data->setData(initFormat, payload);
+        return data;
+    }
+
+    // The tool box's payload of a kind of the panel's templates.
+    std::unique_ptr<QMimeData> templateData(const QString& kind) const
+    {
+        QString text;
+        for (AbstractTreeItem* templateItem : root()->layout->getTemplates())
+            if (templateItem->getObjectType() == kind)
+                text = templateItem->exportToText(Version(QStringLiteral("2.38")));
+        EXPECT_FALSE(text.isEmpty()) << kind.toStdString();
+        return initData(text);
+    }
+
+    // The browser model's payload of a signal.
+    std::unique_ptr<QMimeData> signalData(const char* path) const
+    {
+        const QModelIndex index = root()->model->findIndex(signal(path), true);
+        EXPECT_TRUE(index.isValid()) << path;
+        return std::unique_ptr<QMimeData>(root()->model->mimeData({index}));
+    }
+
+    static std::unique_ptr<QMimeData> instanceData(Plugin_GuiItem_Widget* item)
+    {
+        return Plugin_GuiItem_Widget::createDragData(item, QPoint());
+    }
+
+    // Where the widget's centre lies in the item's coordinates.
+    static QPoint centreOf(const QWidget* widget, const QWidget* in)
+    {
+        return widget->mapTo(in, widget->rect().center());
+    }
+
+    // Drags the data to the point (the item's coordinates) and drops it, as
+    // Qt delivers a drag: enter and move at the widget under the point,
+    // passed up to the nearest widget that takes it, then the drop there.
+    Drop dropAt(QWidget* item, QPoint point, const QMimeData* data, Qt::MouseButtons buttons = Qt::LeftButton,
+                Qt::KeyboardModifiers modifiers = Qt::NoModifier, Qt::DropActions actions = Qt::MoveAction)
+    {
+        QWidget* receiver = item;
+        QPoint local = point;
+        if (QWidget* child = item->childAt(point)) {
+            receiver = child;
+            local = child->mapFrom(item, point);
+        }
+        Drop outcome;
+        QDragEnterEvent enter(local, actions, data, buttons, modifiers);
+        QApplication::sendEvent(receiver, &enter);
+        if (!enter.isAccepted())
+            return outcome;
+        QDragMoveEvent move(local, actions, data, buttons, modifiers);
+        QApplication::sendEvent(receiver, &move);
+        outcome.entered = move.isAccepted();
+        if (!outcome.entered) {
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(receiver, &leave);
+            return outcome;
+        }
+        QDropEvent drop(local, actions, data, buttons, modifiers);
+        QApplication::sendEvent(receiver, &drop);
+        outcome.accepted = drop.isAccepted();
+        outcome.action = drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+        if (settleAfterDrop)
+            settle();
+        return outcome;
+    }
+
+    QList<AbstractTreeItem*> rows() const
+    {
+        QList<AbstractTreeItem*> all;
+        collectRows(root()->model, QModelIndex(), all);
+        return all;
+    }
+
+    // The browser's rows are the project tree: none missing, none left over.
+    void expectRowsFollowTheTree() const
+    {
+        QList<AbstractTreeItem*> items;
+        collectTree(root(), items);
+        EXPECT_EQ(rows(), items);
+    }
+
+    Plugin_GuiItem_Widget* childOf(const char* container, int index) const
+    {
+        return dynamic_cast<Plugin_GuiItem_Widget*>(item(container)->getTreeItemChildAt(index));
+    }
+
+    std::unique_ptr<QAbstractItemModelTester> tester;
+    // Whether a drop is followed by a pass of the event loop.
+    bool settleAfterDrop = true;
+};
+
+// --- Which drags an item takes ------------------------------------------------------
+
+// Format, buttons, source and target, each against what the receiver takes.
+TEST_F(PanelDrop, FilterDropByFormatButtonsSourceAndTarget)
+{
+    const auto text = std::make_unique<QMimeData>();
+    text->setText(QStringLiteral("typed"));
+    const auto files = std::make_unique<QMimeData>();
+    files->setUrls({QUrl::fromLocalFile(path("project.Kavrio"))});
+    const std::unique_ptr<QMimeData> unknownKind = initData(QStringLiteral("<noSuchKind/>"));
+    const std::unique_ptr<QMimeData> labelItem = instanceData(item("first"));
+    const std::unique_ptr<QMimeData> columnItem = instanceData(item("column"));
+    const std::unique_ptr<QMimeData> innerItem = instanceData(item("inner"));
+    const std::unique_ptr<QMimeData> channelItem = instanceData(item("speedLine"));
+    const std::unique_ptr<QMimeData> labelKind = templateData("label");
+    const std::unique_ptr<QMimeData> channelKind = templateData("channel");
+    const std::unique_ptr<QMimeData> speed = signalData("motor.speed");
+
+    const Qt::MouseButtons left = Qt::LeftButton;
+    const Qt::MouseButtons right = Qt::RightButton;
+    const struct
+    {
+        const char* what;
+        const char* receiver;
+        const QMimeData* data;
+        Qt::MouseButtons buttons;
+        const char* source;
+        const char* target;
+        bool taken;
+    } cases[] = {
+        {"an item into a container", "column", labelItem.get(), left, "first", "second", true},
+        {"an item onto a plain item", "first", labelItem.get(), left, nullptr, "first", false},
+        {"an item right-dropped on a plain item", "first", labelItem.get(), right, nullptr, "first", false},
+        {"a kind into a container", "column", labelKind.get(), left, nullptr, "column", true},
+        {"a kind right-dropped on a container", "column", labelKind.get(), right, nullptr, "second", true},
+        {"a kind onto a plain item", "second", labelKind.get(), right, nullptr, "second", false},
+        {"a kind no plug-in offers", "column", unknownKind.get(), left, nullptr, "column", false},
+        {"a channel kind into a container", "column", channelKind.get(), left, nullptr, "column", false},
+        {"a channel kind into a graph", "other", channelKind.get(), left, nullptr, "other", true},
+        {"a channel into another graph", "other", channelItem.get(), left, "speedLine", "other", true},
+        {"a signal into a container", "column", speed.get(), left, nullptr, "first", true},
+        {"a signal onto a plain item", "second", speed.get(), left, nullptr, "second", false},
+        {"a signal right-dropped on a plain item", "second", speed.get(), right, nullptr, "second", true},
+        {"text from an editor", "column", text.get(), left, nullptr, "column", false},
+        {"files", "column", files.get(), left, nullptr, "column", false},
+        {"the item onto itself", "column", columnItem.get(), left, "column", "first", false},
+        {"an item onto its own place", "column", labelItem.get(), left, "first", "first", false},
+        {"a container into its own subtree", "inner", columnItem.get(), left, "column", "deep", false},
+        {"a container into its own child", "inner", innerItem.get(), left, "inner", "inner", false},
+        {"an item next to its own child", "column", innerItem.get(), left, "inner", "deep", true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        Plugin_GuiItem_Widget* receiver = item(row.receiver);
+        ASSERT_NE(receiver, nullptr);
+        EXPECT_EQ(receiver->filterDrop(row.data, row.buttons, row.source ? item(row.source) : nullptr,
+                                       item(row.target)),
+                  row.taken);
+    }
+
+    // Outside edit mode, and on an item that takes no drops, nothing.
+    root()->setEditMode(false);
+    EXPECT_FALSE(item("column")->filterDrop(labelKind.get(), left, nullptr, item("column")));
+    EXPECT_FALSE(item("second")->filterDrop(speed.get(), right, nullptr, item("second")));
+    root()->setEditMode(true);
+    item("column")->setAcceptDrops(false);
+    EXPECT_FALSE(item("column")->filterDrop(labelKind.get(), left, nullptr, item("column")));
+    item("column")->setAcceptDrops(true);
+    EXPECT_FALSE(item("column")->filterDrop(nullptr, left, nullptr, item("column")));
+}
+
+// --- Where a dropped item goes ---------------------------------------------------------
+
+TEST_F(PanelDrop, InsertPositionInVerticalHorizontalAndFloatingContainers)
+{
+    Plugin_GuiItem_Widget* column = item("column");
+    Plugin_GuiItem_Widget* row = item("row");
+    Plugin_GuiItem_Widget* free = item("free");
+    // Floating children take no room in the layout: the container gets room
+    // enough to show its child.
+    free->setMinimumHeight(80);
+    settle();
+    // Points on a container's own background: in the spacing after a child
+    // and in the frame's margin before the first one.
+    const QRect firstBox = item("first")->geometry();
+    const QRect leftBox = item("left")->geometry();
+    const QWidget* columnFrame = column->getContainer();
+    const QWidget* rowFrame = row->getContainer();
+    const QPoint afterFirst = columnFrame->mapTo(column, QPoint(firstBox.center().x(), firstBox.bottom() + 1));
+    const QPoint aboveFirst = columnFrame->mapTo(column, QPoint(firstBox.center().x(), firstBox.top() - 1));
+    const QPoint afterLeft = rowFrame->mapTo(row, QPoint(leftBox.right() + 1, leftBox.center().y()));
+    const QPoint beforeLeft = rowFrame->mapTo(row, QPoint(leftBox.left() - 1, leftBox.center().y()));
+    Plugin_GuiItem_Widget* first = item("first");
+
+    const struct
+    {
+        const char* what;
+        Plugin_GuiItem_Widget* container;
+        QPoint point;
+        Plugin_GuiItem_Widget* expected;
+        int index;
+    } cases[] = {
+        {"vertical: over a child", column, centreOf(item("second"), column), column, 2},
+        {"vertical: over a grandchild", column, centreOf(item("deep"), column), column, 3},
+        {"vertical: between two children", column, afterFirst, column, 1},
+        {"vertical: above all children", column, aboveFirst, column, 0},
+        {"vertical: in the last 4 pixels", column, QPoint(column->width() / 2, column->height() - 2), panel(), 1},
+        {"horizontal: over a child", row, centreOf(item("right"), row), row, 2},
+        {"horizontal: between two children", row, afterLeft, row, 1},
+        {"horizontal: before all children", row, beforeLeft, row, 0},
+        {"horizontal: in the last 4 pixels", row, QPoint(row->width() - 2, row->height() / 2), panel(), 2},
+        {"floating: over a child", free, centreOf(item("floating"), free), free, -1},
+        {"floating: on its background", free, QPoint(free->width() - 2, free->height() - 2), free, -1},
+        {"panel root: in the last 4 pixels", panel(), QPoint(panel()->width() / 2, panel()->height() - 2), panel(),
+         -1},
+        {"the corner", column, QPoint(0, 0), column, -1},
+        {"an item without children", first, centreOf(first, first), first, -1},
+    };
+    for (const auto& place : cases) {
+        SCOPED_TRACE(place.what);
+        int index = 99;
+        EXPECT_EQ(place.container->getInsertPosition(place.point, &index), place.expected);
+        EXPECT_EQ(index, place.index);
+    }
+    EXPECT_EQ(Plugin_GuiItem_Widget::getGuiElementFromWidget(item("second")->getInputWidget()), item("second"));
+    EXPECT_EQ(Plugin_GuiItem_Widget::getGuiElementFromWidget(nullptr), nullptr);
+    EXPECT_EQ(Plugin_GuiItem_Widget::getGuiElementFromWidget(&window), nullptr);
+    EXPECT_EQ(item("deep")->getParentGuiElement(), item("inner"));
+    EXPECT_EQ(panel()->getParentGuiElement(), nullptr);
+}
+
+// --- What each drop asks for -------------------------------------------------------------
+
+// A kind from the tool box lands where it is dropped; an item of the panel
+// is moved (the drop accepts the move, its source then removes it) or, with
+// Ctrl, copied.
+TEST_F(PanelDrop, KindsAndItemsLandWhereDropped)
+{
+    Plugin_GuiItem_Widget* column = item("column");
+    const std::unique_ptr<QMimeData> checkBoxKind = templateData("checkBox");
+    Drop outcome = dropAt(column, centreOf(item("first"), column), checkBoxKind.get());
+    EXPECT_TRUE(outcome.accepted);
+    ASSERT_EQ(column->getTreeItemChildCount(), 4);
+    EXPECT_EQ(childOf("column", 1)->getObjectType(), "checkBox");
+
+    item("right")->setKavrioProperty("title", "Moved");
+    const std::unique_ptr<QMimeData> moved = instanceData(item("right"));
+    outcome = dropAt(column, centreOf(item("second"), column), moved.get());
+    EXPECT_TRUE(outcome.accepted);
+    EXPECT_EQ(outcome.action, Qt::MoveAction);
+    ASSERT_EQ(column->getTreeItemChildCount(), 5);
+    EXPECT_EQ(childOf("column", 3)->objectName(), "right");
+    EXPECT_EQ(childOf("column", 3)->title(), "Moved");
+
+    const std::unique_ptr<QMimeData> copied = instanceData(item("inner"));
+    outcome = dropAt(item("row"), centreOf(item("left"), item("row")), copied.get(), Qt::LeftButton,
+                     Qt::ControlModifier, Qt::CopyAction | Qt::MoveAction);
+    EXPECT_TRUE(outcome.accepted);
+    EXPECT_EQ(outcome.action, Qt::CopyAction);
+    EXPECT_EQ(treeOf(item("row")),
+              QStringList({"left(label)", "inner(testContainer)", "  deep(label)", "right(label)"}));
+}
+
+// A channel dragged out of its graph lands in another graph; the drop takes
+// the move, so that the drag then removes the original.
+TEST_F(PanelDrop, ChannelDraggedOutOfItsGraphLandsInAnother)
+{
+    Plugin_GuiItem_Widget* other = item("other");
+    item("speedLine")->setKavrioProperty("title", "Line");
+    const std::unique_ptr<QMimeData> channel = instanceData(item("speedLine"));
+    const Drop outcome = dropAt(other, centreOf(other, other), channel.get());
+    EXPECT_TRUE(outcome.accepted);
+    EXPECT_EQ(outcome.action, Qt::MoveAction);
+    EXPECT_EQ(treeOf(other), QStringList({"speedLine(channel)"}));
+    EXPECT_EQ(childOf("other", 0)->getKavrioProperty("title").toString(), "Line");
+    EXPECT_EQ(childOf("other", 0)->getNameIn(), "motor.speed");
+}
+
+// A signal dropped with the left button becomes a new item bound to it: a
+// check box for a single bit, a combo box for an enumeration, else a line
+// edit, bound as the modifiers say. Auto-connect binds both ways here, as
+// the signals are read-write.
+TEST_F(PanelDrop, LeftButtonSignalCreatesABoundItem)
+{
+    const struct
+    {
+        const char* signal;
+        Qt::KeyboardModifiers modifiers;
+        const char* kind;
+        const char* autoConnect;
+        const char* dataIn;
+        const char* dataOut;
+    } cases[] = {
+        {"ctrl.flag", Qt::NoModifier, "checkBox", "ctrl.flag", "ctrl.flag", "ctrl.flag"},
+        {"ctrl.mode", Qt::ShiftModifier, "comboBox", "", "ctrl.mode", ""},
+        {"motor.speed", Qt::AltModifier, "lineEdit", "", "", "motor.speed"},
+        {"motor.speed", Qt::ControlModifier, "lineEdit", "", "motor.speed", "motor.speed"},
+        {"ctrl.flag", Qt::ShiftModifier | Qt::ControlModifier, "checkBox", "ctrl.flag", "ctrl.flag", "ctrl.flag"},
+    };
+    Plugin_GuiItem_Widget* column = item("column");
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::string(row.signal) + " " + std::to_string(int(row.modifiers)));
+        const std::unique_ptr<QMimeData> data = signalData(row.signal);
+        const Drop outcome =
+            dropAt(column, centreOf(item("first"), column), data.get(), Qt::LeftButton, row.modifiers);
+        EXPECT_TRUE(outcome.accepted);
+        ASSERT_EQ(column->getTreeItemChildCount(), 4);
+        Plugin_GuiItem_Widget* made = childOf("column", 1);
+        EXPECT_EQ(made->getObjectType(), row.kind);
+        EXPECT_EQ(made->getKavrioProperty("auto-connect").toString(), row.autoConnect);
+        EXPECT_EQ(made->getNameIn(), row.dataIn);
+        EXPECT_EQ(made->getNameOut(), row.dataOut);
+        root()->onRemoveMe(made);
+        settle();
+    }
+}
+
+// A container that takes no such item (a graph takes channels only) hands
+// the new item up to its parent, right after itself.
+TEST_F(PanelDrop, SignalDropWalksUpWhenTheContainerRefuses)
+{
+    Plugin_GuiItem_Widget* trend = item("trend");
+    const std::unique_ptr<QMimeData> data = signalData("motor.speed");
+    const Drop outcome = dropAt(trend, QPoint(trend->width() / 3, trend->height() / 2), data.get());
+    EXPECT_TRUE(outcome.accepted);
+    ASSERT_EQ(item("plots")->getTreeItemChildCount(), 3);
+    EXPECT_EQ(childOf("plots", 1)->getObjectType(), "lineEdit");
+    EXPECT_EQ(childOf("plots", 1)->getKavrioProperty("auto-connect").toString(), "motor.speed");
+    EXPECT_EQ(trend->getTreeItemChildCount(), 1);
+}
+
+// A signal dropped with the right button binds the item it falls on, as the
+// modifiers say; with any other combination through auto-connect.
+TEST_F(PanelDrop, RightButtonSignalBindsTheItemByModifiers)
+{
+    const struct
+    {
+        Qt::KeyboardModifiers modifiers;
+        const char* autoConnect;
+        const char* dataIn;
+        const char* dataOut;
+    } cases[] = {
+        {Qt::ShiftModifier, "", "motor.speed", ""},
+        {Qt::AltModifier, "", "", "motor.speed"},
+        {Qt::ControlModifier, "", "motor.speed", "motor.speed"},
+        {Qt::ShiftModifier | Qt::ControlModifier, "motor.speed", "motor.speed", "motor.speed"},
+        {Qt::NoModifier, "motor.speed", "motor.speed", "motor.speed"},
+    };
+    Plugin_GuiItem_Widget* second = item("second");
+    const std::unique_ptr<QMimeData> data = signalData("motor.speed");
+    for (const auto& row : cases) {
+        SCOPED_TRACE(int(row.modifiers));
+        second->setKavrioProperty("auto-connect", "");
+        second->setKavrioProperty("data-in", "ctrl.flag");
+        second->setKavrioProperty("data-out", "ctrl.mode");
+        const Drop outcome = dropAt(second, centreOf(second->getInputWidget(), second), data.get(),
+                                    Qt::RightButton, row.modifiers, Qt::CopyAction);
+        EXPECT_TRUE(outcome.accepted);
+        EXPECT_EQ(second->getKavrioProperty("auto-connect").toString(), row.autoConnect);
+        EXPECT_EQ(second->getNameIn(), row.dataIn);
+        EXPECT_EQ(second->getNameOut(), row.dataOut);
+        EXPECT_EQ(item("column")->getTreeItemChildCount(), 3);
+    }
+}
+
+// --- Swaps ---------------------------------------------------------------------------------
+
+// A kind right-dropped on an item replaces it: same place, same property
+// values, and the browser's rows follow without a row left behind.
+TEST_F(PanelDrop, SwapKeepsPlaceAndPropertiesAndLeavesNoDanglingRow)
+{
+    QPointer<Plugin_GuiItem_Widget> old = item("second");
+    old->setKavrioProperty("data-in", "motor.speed");
+    const std::unique_ptr<QMimeData> labelKind = templateData("label");
+    const Drop outcome =
+        dropAt(item("column"), centreOf(old, item("column")), labelKind.get(), Qt::RightButton, Qt::NoModifier,
+               Qt::CopyAction);
+    EXPECT_TRUE(outcome.accepted);
+    EXPECT_TRUE(old.isNull());
+    EXPECT_EQ(treeOf(item("column")),
+              QStringList({"first(label)", "second(label)", "inner(testContainer)", "  deep(label)"}));
+    EXPECT_EQ(item("second")->title(), "Speed");
+    EXPECT_EQ(item("second")->getNameIn(), "motor.speed");
+    expectRowsFollowTheTree();
+}
+
+// Right-dropped on a container's own background, the kind replaces the
+// container whose drop handler runs: that happens after the handler.
+TEST_F(PanelDrop, SwapOfTheReceivingContainerWaitsForItsHandler)
+{
+    QPointer<Plugin_GuiItem_Widget> column = item("column");
+    column->setKavrioProperty("title", "Column");
+    QWidget* frame = column->getContainer();
+    const QRect firstBox = item("first")->geometry();
+    const QPoint background = frame->mapTo(column, QPoint(firstBox.center().x(), firstBox.bottom() + 1));
+    ASSERT_EQ(Plugin_GuiItem_Widget::getGuiElementFromWidget(column->childWidgetAt(background)), column);
+    const std::unique_ptr<QMimeData> labelKind = templateData("label");
+
+    settleAfterDrop = false;
+    const Drop outcome = dropAt(column, background, labelKind.get(), Qt::RightButton, Qt::NoModifier, Qt::CopyAction);
+    EXPECT_TRUE(outcome.accepted);
+    ASSERT_FALSE(column.isNull());
+    EXPECT_EQ(panel()->indexOfTreeItemChild(column), 0);
+
+    QTest::qWait(1);
+    EXPECT_TRUE(column.isNull());
+    auto* swapped = dynamic_cast<Plugin_GuiItem_Widget*>(panel()->getTreeItemChildAt(0));
+    ASSERT_NE(swapped, nullptr);
+    EXPECT_EQ(swapped->getObjectType(), "label");
+    EXPECT_EQ(swapped->objectName(), "column");
+    EXPECT_EQ(swapped->title(), "Column");
+    expectRowsFollowTheTree();
+}
+
+// --- Drops that change nothing ---------------------------------------------------------------
+
+// Each refused drop leaves the tree and the browser's rows as they were,
+// and is not accepted, so that the source of a move keeps its data.
+TEST_F(PanelDrop, RefusedDropsChangeNothing)
+{
+    const std::unique_ptr<QMimeData> labelKind = templateData("label");
+    const std::unique_ptr<QMimeData> channel = instanceData(item("speedLine"));
+    Plugin_GuiItem_Widget* column = item("column");
+    Plugin_GuiItem_Widget* other = item("other");
+    const std::unique_ptr<QMimeData> unknownKind = initData(QStringLiteral("<noSuchKind/>"));
+    // The group box's top edge, above every item of the panel.
+    QWidget* box = panel()->getContainer();
+    const QPoint panelBackground = box->mapTo(panel(), QPoint(box->width() / 2, 1));
+    ASSERT_EQ(Plugin_GuiItem_Widget::getGuiElementFromWidget(panel()->childWidgetAt(panelBackground)), panel());
+    const struct
+    {
+        const char* what;
+        Plugin_GuiItem_Widget* item;
+        QPoint point;
+        const QMimeData* data;
+        Qt::MouseButtons buttons;
+    } cases[] = {
+        // Dropped in the graph's last pixels, the channel would go next to
+        // the graph, where no channel can live: the move must not remove it.
+        {"a move whose add fails", other, QPoint(other->width() - 2, other->height() / 2), channel.get(),
+         Qt::LeftButton},
+        {"a kind right-dropped on a frame's margin", column, QPoint(0, 0), labelKind.get(), Qt::RightButton},
+        {"a kind right-dropped on the panel", panel(), panelBackground, labelKind.get(), Qt::RightButton},
+        {"a kind no plug-in offers", column, centreOf(item("first"), column), unknownKind.get(), Qt::LeftButton},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        const QStringList tree = treeOf(panel());
+        const QList<AbstractTreeItem*> before = rows();
+        const Drop outcome = dropAt(row.item, row.point, row.data, row.buttons, Qt::NoModifier,
+                                    Qt::MoveAction);
+        EXPECT_FALSE(outcome.accepted);
+        QTest::qWait(1);
+        EXPECT_EQ(treeOf(panel()), tree);
+        EXPECT_EQ(rows(), before);
+        expectRowsFollowTheTree();
+    }
+    EXPECT_EQ(item("trend")->getTreeItemChildCount(), 1);
+}
+
+// Text dragged out of a multi-line editor moves by default: were the drop
+// taken, the editor would delete the text. No item takes it.
+TEST_F(PanelDrop, TextDraggedFromAnEditorStaysInTheEditor)
+{
+    TextEditor editor;
+    editor.setPlainText(QStringLiteral("keep me"));
+    editor.selectAll();
+    const std::unique_ptr<QMimeData> text(editor.createMimeDataFromSelection());
+    ASSERT_TRUE(text->hasText());
+    const QStringList tree = treeOf(panel());
+    Plugin_GuiItem_Widget* column = item("column");
+    const QRect firstBox = item("first")->geometry();
+    QWidget* box = panel()->getContainer();
+    const struct
+    {
+        const char* what;
+        Plugin_GuiItem_Widget* item;
+        QPoint point;
+    } targets[] = {
+        {"a container's background", column,
+         column->getContainer()->mapTo(column, QPoint(firstBox.center().x(), firstBox.bottom() + 1))},
+        {"a label", item("first"), centreOf(item("first"), item("first"))},
+        {"a graph", item("trend"), centreOf(item("trend"), item("trend"))},
+        {"the panel", panel(), box->mapTo(panel(), QPoint(box->width() / 2, 1))},
+    };
+    for (const auto& target : targets) {
+        SCOPED_TRACE(target.what);
+        const Drop outcome = dropAt(target.item, target.point, text.get(), Qt::LeftButton, Qt::NoModifier,
+                                    Qt::MoveAction | Qt::CopyAction);
+        EXPECT_FALSE(outcome.entered);
+        EXPECT_FALSE(outcome.accepted);
+    }
+    EXPECT_EQ(editor.toPlainText(), "keep me");
+    EXPECT_EQ(treeOf(panel()), tree);
+}
+
+// Payloads cut short at every byte add nothing; garbled ones (a seeded,
+// bounded run of random byte changes) add at most the one item they still
+// describe, and a refused one nothing. Nothing crashes on the way.
+TEST_F(PanelDrop, CutShortAndGarbledPayloadsAddNothing)
+{
+    Plugin_GuiItem_Widget* column = item("column");
+    const QPoint point = centreOf(item("first"), column);
+    const std::unique_ptr<QMimeData> sources[] = {templateData("label"), instanceData(item("inner")),
+                                                   signalData("motor.speed")};
+    const QString formats[] = {initFormat, instanceFormat, signalFormat};
+
+    auto dropBytes = [&](const QString& format, const QByteArray& bytes, Qt::MouseButtons buttons) {
+        QMimeData data;
+        data.setData(format, bytes);
+        const int before = column->getTreeItemChildCount();
+        const Drop outcome = dropAt(column, point, &data, buttons);
+        // A taken drop adds its one item, except a right-button kind (a
+        // swap) or signal (a binding).
+        const bool adds = outcome.accepted && (format == instanceFormat || buttons == Qt::LeftButton);
+        EXPECT_EQ(column->getTreeItemChildCount() - before, adds ? 1 : 0) << bytes.toHex().toStdString();
+        // Back to the panel as it was, so that every drop meets the same.
+        while (column->getTreeItemChildCount() > 3)
+            root()->onRemoveMe(childOf("column", 1));
+        settle();
+        return outcome.accepted;
+    };
+
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(formats[kind].toStdString());
+        const QByteArray whole = sources[kind]->data(formats[kind]);
+        ASSERT_FALSE(whole.isEmpty());
+        EXPECT_TRUE(dropBytes(formats[kind], whole, Qt::LeftButton));
+        for (int length = 0; length < whole.size(); ++length)
+            EXPECT_FALSE(dropBytes(formats[kind], whole.left(length), Qt::LeftButton)) << length;
+    }
+
+    std::mt19937 random(20240543);
+    for (int round = 0; round < 300; ++round) {
+        const int kind = round % 3;
+        QByteArray bytes = sources[kind]->data(formats[kind]);
+        const int changes = 1 + int(random() % 4);
+        for (int change = 0; change < changes; ++change)
+            bytes[int(random() % unsigned(bytes.size()))] = char(random() % 256);
+        if (random() % 3 == 0)
+            bytes.truncate(int(random() % unsigned(bytes.size())));
+        dropBytes(formats[kind], bytes, random() % 2 ? Qt::LeftButton : Qt::RightButton);
+    }
+    EXPECT_EQ(treeOf(column),
+              QStringList({"first(label)", "second(lineEdit)", "inner(testContainer)", "  deep(label)"}));
+}
+
+// --- Starting a drag --------------------------------------------------------------------------
+
+// In edit mode a press drags the item with its own text as payload; the
+// panel itself is never dragged, and outside edit mode nothing is.
+TEST_F(PanelDrop, PressDragsTheItemInEditModeOnly)
+{
+    auto dragsOf = [](QWidget* widget) {
+        return widget->findChildren<QDrag*>(QString(), Qt::FindDirectChildrenOnly);
+    };
+    Plugin_GuiItem_Widget* first = item("first");
+    QTest::mousePress(first, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    const QList<QDrag*> drags = dragsOf(first);
+    ASSERT_EQ(drags.size(), 1);
+    // The offset is the press point less the item's place in its parent.
+    const QPoint offset = QPoint(2, 2) - first->pos();
+    const std::unique_ptr<QMimeData> expected = Plugin_GuiItem_Widget::createDragData(first, offset);
+    EXPECT_EQ(drags.first()->mimeData()->formats(), QStringList(instanceFormat));
+    EXPECT_EQ(drags.first()->mimeData()->data(instanceFormat), expected->data(instanceFormat));
+    EXPECT_EQ(drags.first()->hotSpot(), offset);
+    QTest::mouseRelease(first, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    // The item stays: offscreen the drag ends at once, without a move.
+    EXPECT_EQ(item("first"), first);
+
+    QTest::mouseClick(panel(), Qt::LeftButton, Qt::NoModifier, QPoint(panel()->width() - 3, panel()->height() - 3));
+    EXPECT_TRUE(dragsOf(panel()).isEmpty());
+    root()->setEditMode(false);
+    Plugin_GuiItem_Widget* left = item("left");
+    QTest::mouseClick(left, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    EXPECT_TRUE(dragsOf(left).isEmpty());
+}
+
+// The payload of an item: its text in the file format 2.38, then the
+// offset, on Qt's default stream.
+TEST_F(PanelDrop, ItemPayloadIsItsTextAndTheOffset)
+{
+    Plugin_GuiItem_Widget* first = item("first");
+    const std::unique_ptr<QMimeData> data = Plugin_GuiItem_Widget::createDragData(first, QPoint(3, -4));
+    ASSERT_TRUE(data);
+    QByteArray expected;
+    QDataStream stream(&expected, QIODevice::WriteOnly);
+    stream << first->exportToText(Version(QStringLiteral("2.38"))) << QPoint(3, -4);
+    EXPECT_EQ(data->formats(), QStringList(instanceFormat));
+    EXPECT_EQ(data->data(instanceFormat).toHex(), expected.toHex());
+    EXPECT_FALSE(Plugin_GuiItem_Widget::createDragData(nullptr, QPoint()));
+}
+
+// The project root's slots take requests without an item as nothing.
+TEST_F(PanelDrop, RootSlotsIgnoreRequestsWithoutAnItem)
+{
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(QStringLiteral("<label/>")));
+    const QStringList tree = treeOf(panel());
+    root()->onSwap(nullptr, document.documentElement(), Version(QStringLiteral("2.38")));
+    root()->onAddElement(nullptr, document.documentElement(), Version(QStringLiteral("2.38")), 0);
+    root()->onRemoveMe(nullptr);
+    EXPECT_EQ(treeOf(panel()), tree);
+}
+
+} // namespace

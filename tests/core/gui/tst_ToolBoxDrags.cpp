@@ -1,0 +1,271 @@
+// Real drags in a workbench on a virtual X display: xdotool presses, moves
+// and releases the pointer as a user would, so that each drag runs in Qt's
+// own drag loop and ends with a drop (offscreen, a drag ends at once). The
+// program runs under xvfb-run with the X11 platform; started another way it
+// skips.
+//
+// The picture docs/images/tool-box.png comes from the first test, run with
+// KAVRIO_GRAB=tool-box.png under xvfb-run -a -s "-screen 0 1280x1024x24" and
+// QT_QPA_PLATFORM=xcb.
+#include "ScriptProject.h"
+
+#include "ToolBox.h"
+
+#include <QDrag>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// Top to bottom: two containers tall enough to drop on, a label in the
+// first; a graph with a channel and an empty graph.
+const QByteArray panelProject = R"(
+  <signals><var name="speed" type="uint16"/></signals>
+  <layout>
+    <testContainer id="left" style-sheet="#left { min-height: 70px; border: 1px solid #a0a8b0; }">
+      <label id="first" title="First"/>
+    </testContainer>
+    <testContainer id="right" style-sheet="#right { min-height: 70px; border: 1px solid #a0a8b0; }"/>
+    <graph id="trend" title="Trend"><channel id="speedLine" title="Speed" data-in="speed"/></graph>
+    <graph id="other" title="Other"/>
+  </layout>
+  <config/>)";
+
+const QByteArray otherProject = R"(<signals/><layout><testContainer id="elsewhere"/></layout><config/>)";
+
+// Calls back whenever a drop reaches a widget, before the widget takes it.
+class DropRecorder : public QObject
+{
+public:
+    explicit DropRecorder(std::function<void()> onDrop)
+        : onDrop(std::move(onDrop))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Drop)
+            onDrop();
+        return false;
+    }
+
+private:
+    std::function<void()> onDrop;
+};
+
+class RealDrags : public ScriptProject
+{
+public:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "real drags need the X11 platform (xvfb-run with QT_QPA_PLATFORM=xcb)";
+        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            << "xdotool is missing: scripts/install-deps.sh installs it";
+        // Of the test kinds only the container, which the projects use.
+        qputenv("PGUIITEM_TEST_KINDS", "testContainer");
+        ScriptProject::SetUp();
+        window.move(0, 0);
+        window.resize(1000, 760);
+    }
+
+    void TearDown() override
+    {
+        ScriptProject::TearDown();
+        qunsetenv("PGUIITEM_TEST_KINDS");
+    }
+
+    // Opens the project and shows the window in edit mode with the tool box.
+    void openInEditMode(const QByteArray& sections)
+    {
+        ASSERT_TRUE(open(sections)) << messages.texts().join('\n').toStdString();
+        map->setEditMode(true);
+        toolBox()->show();
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        // The docks and the panel settle in a few passes.
+        QTest::qWait(200);
+    }
+
+    ToolBox* toolBox() const { return window.findChild<ToolBox*>(QStringLiteral("toolBox")); }
+
+    // The palette entry of the kind that goes by that name.
+    QLabel* entry(const QString& displayName) const
+    {
+        for (QLabel* label : toolBox()->findChildren<QLabel*>()) {
+            if (label->text().endsWith(QLatin1Char(' ') + displayName))
+                return label;
+        }
+        return nullptr;
+    }
+
+    QStringList childKinds(const char* id) const
+    {
+        QStringList kinds;
+        if (Plugin_GuiItem_Widget* parent = item(id)) {
+            for (Plugin_GuiItem_Widget* child : parent->getChildItems())
+                kinds << child->getObjectType();
+        }
+        return kinds;
+    }
+
+    static QPoint centre(const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
+
+    // Presses at `from`, moves in steps to `to` and releases there (global
+    // coordinates), with Ctrl held from the first step on when `ctrl`, with
+    // the left button or another (xdotool's numbers: 3 is the right one).
+    // The event loop runs meanwhile, so the drag the press starts runs
+    // inside.
+    static bool drag(QPoint from, QPoint to, bool ctrl = false, int button = 1)
+    {
+        const QString pressed = QString::number(button);
+        auto point = [](QPoint p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
+        QStringList commands{"mousemove"};
+        commands << point(from) << "sleep" << "0.2" << "mousedown" << pressed << "sleep" << "0.3";
+        if (ctrl)
+            commands << "keydown" << "ctrl";
+        const int steps = 6;
+        for (int step = 1; step <= steps; ++step)
+            commands << "mousemove" << point(from + (to - from) * step / steps) << "sleep" << "0.1";
+        commands << "mousemove" << point(to + QPoint(1, 1)) << "sleep" << "0.3" << "mouseup" << pressed;
+        if (ctrl)
+            commands << "keyup" << "ctrl";
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), commands);
+        if (!xdotool.waitForStarted())
+            return false;
+        while (xdotool.state() != QProcess::NotRunning)
+            QTest::qWait(20);
+        // The item whose drag ended as a move goes in the next passes.
+        QTest::qWait(100);
+        return xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+    }
+};
+
+// The kind dragged from the palette becomes a new item where it is dropped.
+TEST_F(RealDrags, PaletteEntryOntoThePanelAddsAnItem)
+{
+    Watchdog watchdog("palette drag");
+    openInEditMode(panelProject);
+    QLabel* label = entry(QStringLiteral("Line Edit"));
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(item("right"), nullptr);
+    ASSERT_TRUE(drag(centre(label), centre(item("right"))));
+    EXPECT_EQ(childKinds("right"), QStringList{"lineEdit"});
+    EXPECT_EQ(childKinds("left"), QStringList{"label"});
+    if (qEnvironmentVariableIsSet("KAVRIO_GRAB"))
+        window.grab().scaled(window.size() * 3 / 4, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+            .save(qEnvironmentVariable("KAVRIO_GRAB"));
+}
+
+// The tool box takes a panel item as a move: the item deletes itself.
+TEST_F(RealDrags, PanelItemOntoTheToolBoxRemovesIt)
+{
+    Watchdog watchdog("item drag");
+    openInEditMode(panelProject);
+    QPointer<Plugin_GuiItem_Widget> first = item("first");
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(drag(centre(first), centre(toolBox())));
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(childKinds("left"), QStringList());
+}
+
+// Dragged with the right button, the item goes too; its widget is deleted
+// only after Qt has done with the release (it sends the pressed widget a
+// context-menu event after the drag).
+TEST_F(RealDrags, PanelItemDraggedWithTheRightButtonOntoTheToolBoxGoes)
+{
+    Watchdog watchdog("right-button item drag");
+    openInEditMode(panelProject);
+    QPointer<Plugin_GuiItem_Widget> first = item("first");
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(drag(centre(first), centre(toolBox()), false, 3));
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(childKinds("left"), QStringList());
+}
+
+// A plain drag moves an item; with Ctrl it copies and the item stays.
+TEST_F(RealDrags, CtrlDragCopiesAnItem)
+{
+    Watchdog watchdog("item drags");
+    for (bool ctrl : {false, true}) {
+        SCOPED_TRACE(ctrl ? "ctrl" : "plain");
+        openInEditMode(panelProject);
+        QPointer<Plugin_GuiItem_Widget> first = item("first");
+        ASSERT_NE(first, nullptr);
+        ASSERT_TRUE(drag(centre(first), centre(item("right")), ctrl));
+        EXPECT_EQ(first.isNull(), !ctrl);
+        EXPECT_EQ(childKinds("left"), ctrl ? QStringList{"label"} : QStringList());
+        EXPECT_EQ(childKinds("right"), QStringList{"label"});
+    }
+}
+
+// A channel is taken by its legend box in the graph and goes to the graph
+// where it is dropped.
+TEST_F(RealDrags, ChannelDraggedOutOfItsGraph)
+{
+    Watchdog watchdog("channel drag");
+    openInEditMode(panelProject);
+    Plugin_GuiItem_Widget* trend = item("trend");
+    Plugin_GuiItem_Widget* speedLine = item("speedLine");
+    ASSERT_NE(trend, nullptr);
+    ASSERT_NE(speedLine, nullptr);
+    // Where the graph answers the channel: its legend box.
+    QPoint legend(-1, -1);
+    for (int y = 0; y < trend->height() && legend.x() < 0; y += 2) {
+        for (int x = 0; x < trend->width(); x += 2) {
+            if (trend->childWidgetAt(QPoint(x, y)) == speedLine) {
+                legend = QPoint(x + 3, y + 3);
+                break;
+            }
+        }
+    }
+    ASSERT_GE(legend.x(), 0) << "no legend box of the channel";
+    ASSERT_EQ(trend->childWidgetAt(legend), speedLine);
+    ASSERT_TRUE(drag(trend->mapToGlobal(legend), centre(item("other"))));
+    EXPECT_EQ(childKinds("trend"), QStringList());
+    EXPECT_EQ(childKinds("other"), QStringList{"channel"});
+}
+
+// A project load that a script asks for while a palette entry is dragged
+// waits for the drag to end: the drop still lands in the project it was
+// aimed at, and then the other project opens.
+TEST_F(RealDrags, ProjectLoadWaitsForThePaletteDrag)
+{
+    Watchdog watchdog("palette drag with a load");
+    ASSERT_TRUE(writeFile(path("other.Kavrio"), projectText(otherProject)));
+    openInEditMode(panelProject);
+    QLabel* label = entry(QStringLiteral("Label"));
+    ASSERT_NE(label, nullptr);
+
+    // Once the drag runs, the script asks for the other project; when the
+    // drop arrives, the project it lands in is recorded.
+    QString fileAtDrop;
+    bool asked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!asked && toolBox()->findChild<QDrag*>()) {
+            asked = true;
+            root()->executeScript("{openProject:" + path("other.Kavrio") + "}");
+        }
+    });
+    poll.start(20);
+    DropRecorder recorder([&] { fileAtDrop = map->path(); });
+
+    ASSERT_TRUE(drag(centre(label), centre(item("right"))));
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(fileAtDrop, path("project.Kavrio"));
+    QTest::qWait(100);
+    EXPECT_EQ(map->path(), path("other.Kavrio"));
+    EXPECT_NE(item("elsewhere"), nullptr);
+}
+
+} // namespace
