@@ -4,8 +4,12 @@
 #include "PGuiItem_CheckBox_Widget.h"
 #include "PGuiItem_ComboBox_Widget.h"
 #include "PGuiItem_Graph_Widget.h"
+#include "PGuiItem_Group_Widget.h"
 #include "PGuiItem_Label_Widget.h"
 #include "PGuiItem_LineEdit_Widget.h"
+#include "PGuiItem_NamedPipeClient_Widget.h"
+#include "PGuiItem_NamedPipeServer_Widget.h"
+#include "PGuiItem_PlainTextEdit_Widget.h"
 
 void PGuiItem_Basic::createWidgets(QList<Plugin_GuiItem_Widget*>& widgets)
 {
@@ -16,8 +20,12 @@ void PGuiItem_Basic::createWidgets(QList<Plugin_GuiItem_Widget*>& widgets)
     widgets.append(new PGuiItem_ComboBox_Widget(this));
     widgets.append(new PGuiItem_Graph_Widget(this));
     widgets.append(new PGuiItem_Channel_Widget(this));
+    widgets.append(new PGuiItem_Group_Widget(this));
     widgets.append(new PGuiItem_Label_Widget(this));
     widgets.append(new PGuiItem_LineEdit_Widget(this));
+    widgets.append(new PGuiItem_NamedPipeClient_Widget(this));
+    widgets.append(new PGuiItem_NamedPipeServer_Widget(this));
+    widgets.append(new PGuiItem_PlainTextEdit_Widget(this));
 }
 
 void PGuiItem_Basic::deleteWidget(Plugin_GuiItem_Widget* widget)

@@ -90,11 +90,20 @@ const QList<KindCase> kinds{
      "graphImages/toolIcon.png", true},
     {"channel", "Graph Channel", "Display data in a graph using one or more graph channels\r\n", standardPage,
      QString(), "channelImages/toolIcon.png"},
+    {"group", "Group box", "Group widgets together using vertical, horizontal or floating layout\r\n", standardPage,
+     styleSheetDoc("PGuiItem_Group_Widget", {{"Group box", "QGroupBox", "__group"}}), "images/toolIcon.png", true},
     {"label", "Label", "Display data as text or static text\r\n\r\n", standardPage,
      styleSheetDoc("PGuiItem_Label_Widget", {{"Label", "QLabel", "__label"}, titleRow, unitRow})},
     {"lineEdit", "Line Edit", "Display and modify data using a single line of plain text.\r\n",
      standardPage + "\r\n",
      styleSheetDoc("PGuiItem_LineEdit_Widget", {{"Line edit", "QLineEdit", "__lineEdit"}, titleRow, unitRow})},
+    {"namedPipeClient", "Named Pipe Client", "Comunicate through a windows named pipe (client)\r\n", standardPage,
+     QString()},
+    {"namedPipeServer", "Named Pipe Server", "Comunicate through a windows named pipe (server)\r\n", standardPage,
+     QString()},
+    {"plainTextEdit", "Plain Text Edit", "Display data as multiline plain text\r\n", standardPage,
+     styleSheetDoc("PGuiItem_PlainTextEdit_Widget",
+                   {{"Edit area", "QPlainTextEdit", "__plainTextEdit"}, titleRow, unitRow})},
 };
 
 class PluginBasic : public ControlsFixture
@@ -224,6 +233,10 @@ TEST_F(PluginBasic, SignalTypesEachKindAccepts)
         {"lineEdit", {1, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
         {"checkBox", {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"comboBox", {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1}},
+        {"namedPipeClient", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"namedPipeServer", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"group", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"plainTextEdit", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const auto& row : accepted) {
         for (int i = 0; i < paths.size(); ++i) {

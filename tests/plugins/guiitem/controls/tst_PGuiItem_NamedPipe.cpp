@@ -1,0 +1,646 @@
+// The named-pipe client and server items against real peers: local servers
+// and sockets of unique names. The items sit on the char signal "text" both
+// ways (an item never hears its own writes), so what a peer sends shows in
+// the recorder and what the test writes to "text" goes to the peer. Covered:
+// bytes both ways, values before the connection, the one client a server
+// serves, Windows pipe names, stale socket files, what setting the same name
+// does in each pipe state, the name in the export, peers that leave at once
+// or stop reading, and receivers that delete the item.
+#include "ControlsFixture.h"
+
+#include "KavrioProperty.h"
+#include "PluginInterface_GuiItem.h"
+#include "Plugin_GuiItem_Widget.h"
+#include "QtPrinters.h"
+#include "SignalFixtures.h"
+#include "Version.h"
+
+#include <QApplication>
+#include <QDomDocument>
+#include <QFile>
+#include <QLabel>
+#include <QLayout>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString clientKind = QStringLiteral("namedPipeClient");
+const QString serverKind = QStringLiteral("namedPipeServer");
+const QString keyPipeName = QStringLiteral("pipe-name");
+constexpr int maxWaitingOutput = 4 * 1024 * 1024;
+
+QString uniqueName()
+{
+    return QStringLiteral("kavrio-pipe-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// Every byte value once.
+QByteArray allByteValues()
+{
+    QByteArray bytes(256, '\0');
+    for (int i = 0; i < 256; ++i)
+        bytes[i] = char(i);
+    return bytes;
+}
+
+// A mebibyte that repeats no short pattern.
+QByteArray mebibyte()
+{
+    QByteArray bytes(1024 * 1024, '\0');
+    quint32 state = 12345;
+    for (char& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = char(state >> 16);
+    }
+    return bytes;
+}
+
+// The other program: a server of the pipe's name for a client item, a
+// client for a server item; `received` collects what it read.
+struct Peer
+{
+    std::unique_ptr<QLocalServer> server;
+    std::unique_ptr<QLocalSocket> socket;
+    QByteArray received;
+};
+
+class NamedPipeItem : public ControlsFixture
+{
+protected:
+    void SetUp() override
+    {
+        ControlsFixture::SetUp();
+        ASSERT_TRUE(recorder.attach(signal("text")));
+    }
+
+    Plugin_GuiItem_Widget* pipeItem(const QString& kind)
+    {
+        Plugin_GuiItem_Widget* item = create(kind);
+        bind(item, "text", "text");
+        return item;
+    }
+
+    // The item's connected end of the pipe: its own socket, or the client
+    // its server serves; null while there is none.
+    static QLocalSocket* itemSocket(Plugin_GuiItem_Widget* item)
+    {
+        for (QLocalSocket* socket : item->findChildren<QLocalSocket*>()) {
+            if (socket->state() == QLocalSocket::ConnectedState)
+                return socket;
+        }
+        return nullptr;
+    }
+
+    static bool listenPeer(Peer& peer, const QString& name)
+    {
+        peer.server = std::make_unique<QLocalServer>();
+        return peer.server->listen(name);
+    }
+
+    static bool acceptPeer(Peer& peer)
+    {
+        if (!waitFor([&] { return peer.server->hasPendingConnections(); }))
+            return false;
+        peer.socket.reset(peer.server->nextPendingConnection());
+        peer.socket->setParent(nullptr);
+        peer.received.clear();
+        return true;
+    }
+
+    static bool connectPeer(Peer& peer, const QString& name)
+    {
+        peer.socket = std::make_unique<QLocalSocket>();
+        peer.received.clear();
+        peer.socket->connectToServer(name);
+        return peer.socket->state() == QLocalSocket::ConnectedState
+               || peer.socket->waitForConnected(1000);
+    }
+
+    // Sets "pipe-name" to `itemName` and connects a peer that knows the pipe
+    // as `peerName`; true once both ends are connected.
+    static bool link(Plugin_GuiItem_Widget* item, Peer& peer, const QString& itemName, const QString& peerName)
+    {
+        if (item->getObjectType() == clientKind) {
+            if (!listenPeer(peer, peerName))
+                return false;
+            item->setKavrioProperty(keyPipeName, itemName);
+            return acceptPeer(peer);
+        }
+        item->setKavrioProperty(keyPipeName, itemName);
+        if (!connectPeer(peer, peerName))
+            return false;
+        return waitFor([&] { return itemSocket(item) != nullptr; });
+    }
+    static bool link(Plugin_GuiItem_Widget* item, Peer& peer, const QString& name)
+    {
+        return link(item, peer, name, name);
+    }
+
+    // Reads at the peer until `size` bytes have come.
+    static bool peerReceives(Peer& peer, int size)
+    {
+        return waitFor([&] {
+            peer.received += peer.socket->readAll();
+            return peer.received.size() >= size;
+        });
+    }
+
+    // Lets the pipe deliver; true once the recorder holds `size` bytes.
+    bool recorderReceives(int size)
+    {
+        return waitFor([&] { return recorder.stream().size() >= size; });
+    }
+
+    // "pipe-name" as the project file would hold it.
+    static QString exportedName(Plugin_GuiItem_Widget* item)
+    {
+        QDomDocument document;
+        if (!document.setContent(item->exportToText(Version(2, 38, 0))))
+            return QStringLiteral("<unreadable export>");
+        const QDomElement row =
+            document.documentElement().firstChildElement("item-configuration").firstChildElement(keyPipeName);
+        return row.isNull() ? QStringLiteral("<missing>") : row.text();
+    }
+
+    bool quiet() const
+    {
+        return messages.texts(QtWarningMsg).isEmpty() && messages.texts(QtCriticalMsg).isEmpty();
+    }
+
+    RecordingOwner recorder;
+};
+
+class NamedPipeBothKinds : public NamedPipeItem, public ::testing::WithParamInterface<QString>
+{
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NamedPipeBothKinds, ::testing::Values(clientKind, serverKind),
+                         [](const ::testing::TestParamInfo<QString>& info) { return info.param.toStdString(); });
+
+TEST_P(NamedPipeBothKinds, ItemRowsAndLabels)
+{
+    Plugin_GuiItem_Widget* item = create(GetParam());
+    KavrioProperty* row = item->kavrioProperty(keyPipeName);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(item->getKavrioProperties().last(), row);
+    EXPECT_EQ(row->getInputType(), KavrioProperty::InputType_lineEdit);
+    EXPECT_EQ(row->getDefaultValue().toString(), QString());
+    EXPECT_EQ(row->getStorageType(), KavrioProperty::StorageType_cdata);
+    EXPECT_FALSE(row->isMandatory());
+    EXPECT_FALSE(row->isOmitIfDefault());
+    EXPECT_EQ(row->getDocText(), GetParam() == clientKind ? "Name used to identify the pipe."
+                                                          : "Name used to identify the pipe");
+    // Always written, also while empty.
+    EXPECT_EQ(exportedName(item), QString());
+
+    EXPECT_EQ(item->kavrioProperty("update-method")->getDefaultValue().toString(), "all-on-new-data");
+    EXPECT_EQ(item->getKavrioProperty("update-method").toString(), "all-on-new-data");
+    // Only title and unit, in this order.
+    auto* title = item->findChild<QLabel*>("__title");
+    auto* unit = item->findChild<QLabel*>("__unit");
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(item->layout()->indexOf(title), 0);
+    EXPECT_EQ(item->layout()->indexOf(unit), 1);
+    EXPECT_EQ(item->getInputWidget(), nullptr);
+
+    // Echo is off: bytes written to data-out must never come back as input.
+    bind(item, "text", QString());
+    EXPECT_FALSE(item->isEcho());
+    EXPECT_EQ(item->getValue(), QString());
+}
+
+TEST_P(NamedPipeBothKinds, BytesPassBothWaysUnchanged)
+{
+    Plugin_GuiItem_Widget* item = pipeItem(GetParam());
+    Peer peer;
+    ASSERT_TRUE(link(item, peer, uniqueName()));
+
+    for (const QByteArray& payload : {allByteValues(), mebibyte()}) {
+        SCOPED_TRACE(payload.size());
+        recorder.byteArrays.clear();
+        peer.socket->write(payload);
+        ASSERT_TRUE(recorderReceives(payload.size()));
+        EXPECT_TRUE(recorder.stream() == payload);
+
+        peer.received.clear();
+        writeBytes("text", payload);
+        ASSERT_TRUE(peerReceives(peer, payload.size()));
+        EXPECT_TRUE(peer.received == payload);
+    }
+    // Nothing came back: the item does not send its own output to the pipe.
+    QApplication::processEvents();
+    EXPECT_EQ(peer.socket->bytesAvailable(), 0);
+    EXPECT_TRUE(quiet());
+}
+
+// getValue takes what waits in the pipe: text up to a zero byte, and those
+// bytes never reach data-out.
+TEST_P(NamedPipeBothKinds, GetValueTakesTheWaitingBytes)
+{
+    Plugin_GuiItem_Widget* item = pipeItem(GetParam());
+    Peer peer;
+    ASSERT_TRUE(link(item, peer, uniqueName()));
+    QLocalSocket* socket = itemSocket(item);
+    // Held back from the item's handler, the bytes wait in the socket.
+    socket->blockSignals(true);
+    peer.socket->write(QByteArray("abc\0def", 7));
+    peer.socket->flush();
+    ASSERT_TRUE(waitFor([&] {
+        socket->waitForReadyRead(10);
+        return socket->bytesAvailable() == 7;
+    }));
+    socket->blockSignals(false);
+
+    EXPECT_EQ(item->getValue(), "abc");
+    EXPECT_EQ(socket->bytesAvailable(), 0);
+    peer.socket->write("x");
+    ASSERT_TRUE(recorderReceives(1));
+    EXPECT_EQ(recorder.stream(), "x");
+}
+
+TEST_P(NamedPipeBothKinds, ValuesBeforeTheConnectionAreDropped)
+{
+    Plugin_GuiItem_Widget* item = pipeItem(GetParam());
+    const QString name = uniqueName();
+    Peer peer;
+    // No peer yet: the client finds no server, the server has no client.
+    item->setKavrioProperty(keyPipeName, name);
+    writeBytes("text", "early");
+    if (GetParam() == clientKind) {
+        ASSERT_TRUE(listenPeer(peer, name));
+        // Nothing connects by itself: the name set again connects.
+        item->setKavrioProperty(keyPipeName, name);
+        ASSERT_TRUE(acceptPeer(peer));
+    } else {
+        ASSERT_TRUE(connectPeer(peer, name));
+        ASSERT_TRUE(waitFor([&] { return itemSocket(item) != nullptr; }));
+    }
+    writeBytes("text", "late");
+    ASSERT_TRUE(peerReceives(peer, 4));
+    EXPECT_EQ(peer.received, "late");
+    EXPECT_TRUE(quiet());
+}
+
+TEST_P(NamedPipeBothKinds, WindowsPipeNameReachesThePeerOfTheBareName)
+{
+    const QString bare = uniqueName();
+    for (const QString& written : {QStringLiteral("\\\\.\\pipe\\") + bare, QStringLiteral("\\\\.\\PiPe\\") + bare}) {
+        SCOPED_TRACE(written.toStdString());
+        Plugin_GuiItem_Widget* item = pipeItem(GetParam());
+        Peer peer;
+        ASSERT_TRUE(link(item, peer, written, bare));
+        // The project keeps the name as the user wrote it.
+        EXPECT_EQ(item->getKavrioProperty(keyPipeName).toString(), written);
+        EXPECT_EQ(exportedName(item), written);
+        writeBytes("text", "hello");
+        ASSERT_TRUE(peerReceives(peer, 5));
+        EXPECT_EQ(peer.received, "hello");
+    }
+}
+
+// A peer that stops reading: what waits for it is capped, the values beyond
+// are dropped whole, and once it reads again values pass again.
+TEST_P(NamedPipeBothKinds, OutputForAPeerThatDoesNotReadIsCapped)
+{
+    Plugin_GuiItem_Widget* item = pipeItem(GetParam());
+    Peer peer;
+    ASSERT_TRUE(link(item, peer, uniqueName()));
+    QLocalSocket* socket = itemSocket(item);
+    ASSERT_NE(socket, nullptr);
+
+    // Without the event loop nothing leaves the item's socket.
+    const int chunk = 64 * 1024;
+    QByteArray expected;
+    for (int i = 0; i < 100; ++i) {
+        const QByteArray value(chunk, char(i));
+        writeBytes("text", value);
+        if (expected.size() + chunk <= maxWaitingOutput)
+            expected += value;
+    }
+    EXPECT_EQ(socket->bytesToWrite(), maxWaitingOutput);
+
+    ASSERT_TRUE(peerReceives(peer, maxWaitingOutput));
+    ASSERT_TRUE(waitFor([&] { return socket->bytesToWrite() == 0; }));
+    writeBytes("text", "more");
+    ASSERT_TRUE(peerReceives(peer, maxWaitingOutput + 4));
+    EXPECT_EQ(peer.received.size(), expected.size() + 4);
+    EXPECT_TRUE(peer.received == expected + "more");
+}
+
+// A peer that sends and leaves at once: what it sent arrives, then the item
+// drops values without a word until its name is set again.
+TEST_P(NamedPipeBothKinds, PeerThatLeavesAtOnce)
+{
+    Plugin_GuiItem_Widget* item = pipeItem(GetParam());
+    Peer peer;
+    ASSERT_TRUE(link(item, peer, uniqueName()));
+    peer.socket->write("bye");
+    peer.socket->flush();
+    peer.socket->abort();
+
+    ASSERT_TRUE(recorderReceives(3));
+    EXPECT_EQ(recorder.stream(), "bye");
+    ASSERT_TRUE(waitFor([&] { return itemSocket(item) == nullptr; }));
+    recorder.byteArrays.clear();
+    writeBytes("text", "into the void");
+    QApplication::processEvents();
+    EXPECT_EQ(item->getValue(), QString());
+    // The value written is the only one "text" saw.
+    EXPECT_EQ(recorder.byteArrays, QList<QByteArray>{"into the void"});
+    EXPECT_TRUE(quiet());
+}
+
+// An empty or over-long name leaves the pipe as any new name does, fails to
+// connect or listen without a message, and is kept as written.
+TEST_P(NamedPipeBothKinds, EmptyOrOverlongNameFailsQuietlyAndIsKept)
+{
+    for (const QString& bad : {QString(), QString(300, QLatin1Char('p'))}) {
+        SCOPED_TRACE(bad.size());
+        Plugin_GuiItem_Widget* item = pipeItem(GetParam());
+        Peer peer;
+        ASSERT_TRUE(link(item, peer, uniqueName()));
+        messages.clear();
+
+        EXPECT_EQ(item->setKavrioProperty(keyPipeName, bad).toString(), bad);
+        EXPECT_EQ(item->getKavrioProperty(keyPipeName).toString(), bad);
+        EXPECT_EQ(exportedName(item), bad);
+        // The earlier peer was left.
+        ASSERT_TRUE(waitFor([&] {
+            peer.socket->readAll();
+            return peer.socket->state() == QLocalSocket::UnconnectedState;
+        }));
+        EXPECT_EQ(itemSocket(item), nullptr);
+        if (GetParam() == serverKind) {
+            EXPECT_FALSE(item->findChild<QLocalServer*>()->isListening());
+        }
+        writeBytes("text", "dropped");
+        EXPECT_TRUE(quiet());
+    }
+}
+
+// A receiver of the item's output may delete the item, pipe and socket with
+// it, as a script or a project reload can; the socket must not go while Qt
+// is still inside its notification (Qt's own code is not checked by the
+// sanitizers, so the test asks where the value was handed on).
+TEST_P(NamedPipeBothKinds, ItemDeletedByAReceiverOfItsValue)
+{
+    Plugin_GuiItem_Widget* item = pipeItem(GetParam());
+    Peer peer;
+    ASSERT_TRUE(link(item, peer, uniqueName()));
+    QPointer<Plugin_GuiItem_Widget> alive(item);
+    // Runs after the item's own handler of the socket's notification.
+    bool notificationOver = false;
+    QObject::connect(itemSocket(item), &QLocalSocket::readyRead, [&] { notificationOver = true; });
+    bool deletedInsideNotification = false;
+    recorder.whenReceived = [&] {
+        if (!alive)
+            return;
+        deletedInsideNotification = !notificationOver;
+        items.removeOne(alive.data());
+        alive->getPlugin()->deleteWidget(alive.data());
+    };
+    peer.socket->write("last words");
+    ASSERT_TRUE(waitFor([&] { return alive.isNull(); }));
+    EXPECT_FALSE(deletedInsideNotification);
+    EXPECT_EQ(recorder.stream(), "last words");
+    // The peer sees the pipe end.
+    ASSERT_TRUE(waitFor([&] {
+        peer.socket->readAll();
+        return peer.socket->state() == QLocalSocket::UnconnectedState;
+    }));
+    QApplication::processEvents();
+}
+
+TEST_F(NamedPipeItem, ServerRefusesASecondClient)
+{
+    Plugin_GuiItem_Widget* item = pipeItem(serverKind);
+    const QString name = uniqueName();
+    Peer first;
+    ASSERT_TRUE(link(item, first, name));
+
+    QLocalSocket second;
+    second.connectToServer(name);
+    ASSERT_TRUE(waitFor([&] { return second.state() == QLocalSocket::UnconnectedState; }));
+    EXPECT_NE(second.error(), QLocalSocket::UnknownSocketError);
+
+    writeBytes("text", "only you");
+    ASSERT_TRUE(peerReceives(first, 8));
+    EXPECT_EQ(first.received, "only you");
+}
+
+// A client that left stays the one served: a new client gets in only after
+// "pipe-name" is set again, and the one replaced is deleted.
+TEST_F(NamedPipeItem, ClientThatLeftIsReplacedOnlyAfterTheNameIsSetAgain)
+{
+    Plugin_GuiItem_Widget* item = pipeItem(serverKind);
+    const QString name = uniqueName();
+    Peer first;
+    ASSERT_TRUE(link(item, first, name));
+    first.socket->abort();
+    ASSERT_TRUE(waitFor([&] { return itemSocket(item) == nullptr; }));
+    const QPointer<QLocalSocket> left = item->findChild<QLocalSocket*>();
+    ASSERT_FALSE(left.isNull());
+
+    Peer refused;
+    EXPECT_FALSE(connectPeer(refused, name));
+
+    item->setKavrioProperty(keyPipeName, name);
+    Peer next;
+    ASSERT_TRUE(connectPeer(next, name));
+    ASSERT_TRUE(waitFor([&] { return itemSocket(item) != nullptr; }));
+    // The client that left goes with the next pass of the main loop (here,
+    // outside of any loop, the deletions are run by hand), not only
+    // disconnected.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(left.isNull());
+    EXPECT_EQ(item->findChildren<QLocalSocket*>().size(), 1);
+
+    next.socket->write("again");
+    ASSERT_TRUE(recorderReceives(5));
+    EXPECT_EQ(recorder.stream(), "again");
+    writeBytes("text", "welcome");
+    ASSERT_TRUE(peerReceives(next, 7));
+    EXPECT_EQ(next.received, "welcome");
+}
+
+// A run that crashed leaves its socket file under the name; listening goes
+// ahead all the same. Where the platform keeps no file for a server (Windows
+// pipes), there is nothing to leave behind.
+TEST_F(NamedPipeItem, StaleSocketFileDoesNotStopListening)
+{
+    const QString name = uniqueName();
+    QString path;
+    {
+        QLocalServer crashed;
+        ASSERT_TRUE(crashed.listen(name));
+        path = crashed.fullServerName();
+        if (!QFile::exists(path))
+            GTEST_SKIP() << "no socket file on this platform";
+        // Moved away, the file survives the server's close, as after a crash.
+        ASSERT_TRUE(QFile::rename(path, path + ".kept"));
+    }
+    ASSERT_TRUE(QFile::rename(path + ".kept", path));
+    {
+        QLocalServer plain;
+        ASSERT_FALSE(plain.listen(name)) << "the file does not stop a plain listen";
+    }
+
+    Plugin_GuiItem_Widget* item = pipeItem(serverKind);
+    Peer peer;
+    ASSERT_TRUE(link(item, peer, name));
+    writeBytes("text", "fresh");
+    ASSERT_TRUE(peerReceives(peer, 5));
+    EXPECT_EQ(peer.received, "fresh");
+}
+
+// Listening replaces what lies at the socket's path: a name that points at
+// a file of the user's is refused and the file stays as it was.
+TEST_F(NamedPipeItem, ServerLeavesAFileUnderItsNameAlone)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("notes.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("keep me") == 7);
+    file.close();
+
+    Plugin_GuiItem_Widget* item = pipeItem(serverKind);
+    messages.clear();
+    item->setKavrioProperty(keyPipeName, path);
+    EXPECT_EQ(item->getKavrioProperty(keyPipeName).toString(), path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("keep me"));
+    EXPECT_EQ(messages.texts(QtWarningMsg),
+              QStringList(QStringLiteral("Named pipe '%1': '%1' is no socket, not listening").arg(path)));
+}
+
+// A server whose backlog is full keeps a client connecting; a new name must
+// still be taken at once rather than refused by Qt.
+TEST_F(NamedPipeItem, ClientStillConnectingTakesANewName)
+{
+    const QString busyName = uniqueName();
+    QLocalServer busy;
+    ASSERT_TRUE(busy.listen(busyName));
+    // The busy server never runs the event loop while its backlog fills.
+    std::vector<std::unique_ptr<QLocalSocket>> backlog;
+    while (backlog.size() < 1000) {
+        backlog.push_back(std::make_unique<QLocalSocket>());
+        backlog.back()->connectToServer(busyName);
+        if (backlog.back()->state() != QLocalSocket::ConnectedState)
+            break;
+    }
+    if (backlog.back()->state() != QLocalSocket::ConnectingState)
+        GTEST_SKIP() << "the platform's backlog does not fill";
+    backlog.pop_back();
+
+    Plugin_GuiItem_Widget* item = pipeItem(clientKind);
+    item->setKavrioProperty(keyPipeName, busyName);
+    QLocalSocket* socket = item->findChild<QLocalSocket*>();
+    ASSERT_EQ(socket->state(), QLocalSocket::ConnectingState);
+    // The same name while connecting changes nothing.
+    item->setKavrioProperty(keyPipeName, busyName);
+    EXPECT_EQ(socket->state(), QLocalSocket::ConnectingState);
+
+    const QString goodName = uniqueName();
+    Peer peer;
+    ASSERT_TRUE(listenPeer(peer, goodName));
+    item->setKavrioProperty(keyPipeName, goodName);
+    EXPECT_EQ(socket->serverName(), goodName);
+    ASSERT_TRUE(acceptPeer(peer));
+    writeBytes("text", "through");
+    ASSERT_TRUE(peerReceives(peer, 7));
+    EXPECT_EQ(peer.received, "through");
+    EXPECT_TRUE(quiet());
+}
+
+// In every state the export holds the name as written. Setting the same name
+// leaves a working pipe alone (the same peer still gets the values, nobody
+// new connects) and re-arms one that does not work.
+TEST_F(NamedPipeItem, SettingTheSameNameInEachPipeState)
+{
+    enum State
+    {
+        connected,
+        refused,
+        serverGone,
+        serving,
+        clientLeft
+    };
+    const struct
+    {
+        const char* title;
+        State state;
+        bool rearms;
+    } rows[] = {
+        {"client connected", connected, false}, {"client refused", refused, true},
+        {"client, server gone", serverGone, true}, {"server serving", serving, false},
+        {"server, client left", clientLeft, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.title);
+        const bool isClient = row.state == connected || row.state == refused || row.state == serverGone;
+        Plugin_GuiItem_Widget* item = pipeItem(isClient ? clientKind : serverKind);
+        const QString name = uniqueName();
+        Peer peer;
+        switch (row.state) {
+        case refused:
+            item->setKavrioProperty(keyPipeName, name);
+            break;
+        case connected:
+        case serving:
+            ASSERT_TRUE(link(item, peer, name));
+            break;
+        case serverGone:
+            ASSERT_TRUE(link(item, peer, name));
+            peer.socket->abort();
+            peer.server->close();
+            break;
+        case clientLeft:
+            ASSERT_TRUE(link(item, peer, name));
+            peer.socket->abort();
+            break;
+        }
+        ASSERT_TRUE(waitFor([&] { return (itemSocket(item) != nullptr) == !row.rearms; }));
+        EXPECT_EQ(item->getKavrioProperty(keyPipeName).toString(), name);
+        EXPECT_EQ(exportedName(item), name);
+
+        if (row.rearms) {
+            Peer fresh;
+            if (isClient) {
+                ASSERT_TRUE(listenPeer(fresh, name));
+                item->setKavrioProperty(keyPipeName, name);
+                ASSERT_TRUE(acceptPeer(fresh));
+            } else {
+                item->setKavrioProperty(keyPipeName, name);
+                ASSERT_TRUE(connectPeer(fresh, name));
+                ASSERT_TRUE(waitFor([&] { return itemSocket(item) != nullptr; }));
+            }
+            writeBytes("text", "re-armed");
+            ASSERT_TRUE(peerReceives(fresh, 8));
+            EXPECT_EQ(fresh.received, "re-armed");
+        } else {
+            item->setKavrioProperty(keyPipeName, name);
+            writeBytes("text", "kept");
+            ASSERT_TRUE(peerReceives(peer, 4));
+            EXPECT_EQ(peer.received, "kept");
+            EXPECT_EQ(peer.socket->state(), QLocalSocket::ConnectedState);
+            if (isClient) {
+                EXPECT_FALSE(peer.server->hasPendingConnections());
+            } else {
+                Peer other;
+                EXPECT_FALSE(connectPeer(other, name));
+            }
+        }
+        EXPECT_EQ(exportedName(item), name);
+    }
+}
