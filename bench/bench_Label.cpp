@@ -4,6 +4,7 @@
 // second figure streams values at 10 kHz (10 writes on a 1 ms timer) for 2 s
 // into a shown label and counts the paints of its value label: the label
 // refreshes at most once per screen frame and ends on the last value.
+#include "BenchPaintCounter.h"
 #include "BenchStream.h"
 #include "DataItemUint32.h"
 #include "GuiItemTemplates.h"
@@ -24,18 +25,6 @@
 namespace {
 
 using Writer = PortWriter<Signal_PortOutUint32>;
-
-class PaintCounter : public QObject
-{
-public:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-    int paints = 0;
-};
 
 // The plug-in's templates, collected once; every label is a clone.
 QList<AbstractTreeItem*> templates;

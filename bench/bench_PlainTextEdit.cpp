@@ -13,6 +13,7 @@
 //  - a char signal written at 10 kHz (10 writes on a 1 ms timer) for 2 s:
 //    paints of the view per second (goal: at most 60) and whether the last
 //    value shows, next to the paints of a view that appends every value.
+#include "BenchPaintCounter.h"
 #include "BenchRounds.h"
 #include "BenchStream.h"
 #include "BenchWidgetMain.h"
@@ -45,18 +46,6 @@ constexpr int lineLength = 80;
 // from a device.
 constexpr qint64 loopEvery = 64 * 1024;
 const QString endMarker = QStringLiteral("#end");
-
-class PaintCounter : public QObject
-{
-public:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-    int paints = 0;
-};
 
 // The plug-in's templates, collected on first use and kept for the run.
 Plugin_GuiItem_Widget* plainTextEditTemplate()

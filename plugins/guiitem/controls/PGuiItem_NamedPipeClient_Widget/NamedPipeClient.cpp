@@ -3,7 +3,7 @@
 #include <QLocalSocket>
 
 NamedPipeClient::NamedPipeClient(QObject* parent)
-    : QObject(parent)
+    : NamedPipeEnd(parent)
     , socket(new QLocalSocket(this))
 {
     connect(socket, &QLocalSocket::connected, this, &NamedPipeClient::onNewConnection);
@@ -55,6 +55,12 @@ void NamedPipeClient::connectToServer(const QString& name)
     if (serverName.isEmpty())
         return;
     socket->connectToServer(serverName, QIODevice::ReadWrite);
+}
+
+bool NamedPipeClient::open(const QString& name)
+{
+    connectToServer(name);
+    return !localName(name).isEmpty();
 }
 
 bool NamedPipeClient::write(const QByteArray& data)

@@ -1,8 +1,9 @@
 #ifndef NAMEDPIPECLIENT_H
 #define NAMEDPIPECLIENT_H
 
+#include "NamedPipeEnd.h"
+
 #include <QByteArray>
-#include <QObject>
 #include <QString>
 
 class QLocalSocket;
@@ -10,7 +11,7 @@ class QLocalSocket;
 // The client end of a named pipe (a local socket): connects to the server of
 // a name when asked, never again by itself, and passes raw bytes both ways.
 // Bytes that arrive leave through readyRead as one value per delivery.
-class NamedPipeClient : public QObject
+class NamedPipeClient : public NamedPipeEnd
 {
     Q_OBJECT
 
@@ -38,16 +39,15 @@ public:
     // connecting to the server of `name` (none for an empty name). A server
     // that does not answer is not reported and not tried again.
     void connectToServer(const QString& name);
-    bool write(const QByteArray& data);
+    // Connects as connectToServer does; false only for an empty name.
+    bool open(const QString& name) override;
+    bool write(const QByteArray& data) override;
     // Takes the bytes waiting in the socket: they do not reach readyRead.
-    QString readText();
+    QString readText() override;
     bool isConnected() const;
     // Connected or still connecting: setting the same name again leaves such
     // a pipe alone.
-    bool isWorking() const;
-
-signals:
-    void readyRead(QByteArray data);
+    bool isWorking() const override;
 
 public slots:
     void onDataIn();

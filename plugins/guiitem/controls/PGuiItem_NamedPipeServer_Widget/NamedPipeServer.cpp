@@ -8,7 +8,7 @@
 #include <QLocalSocket>
 
 NamedPipeServer::NamedPipeServer(QObject* parent)
-    : QObject(parent)
+    : NamedPipeEnd(parent)
     , server(new QLocalServer(this))
 {
     connect(server, &QLocalServer::newConnection, this, &NamedPipeServer::onNewConnection);

@@ -1,8 +1,9 @@
 #ifndef NAMEDPIPESERVER_H
 #define NAMEDPIPESERVER_H
 
+#include "NamedPipeEnd.h"
+
 #include <QByteArray>
-#include <QObject>
 #include <QString>
 
 class QLocalServer;
@@ -14,7 +15,7 @@ class QLocalSocket;
 //
 // States: idle (neither listening nor serving), listening, serving one
 // client; a client that left is still the one served, its writes dropped.
-class NamedPipeServer : public QObject
+class NamedPipeServer : public NamedPipeEnd
 {
     Q_OBJECT
 
@@ -28,16 +29,15 @@ public:
     // removed first. False when listening fails (an empty or over-long
     // name); the server is then idle, without a message.
     bool listen(const QString& name);
-    bool write(const QByteArray& data);
+    // Listens as listen does.
+    bool open(const QString& name) override { return listen(name); }
+    bool write(const QByteArray& data) override;
     // Takes the bytes waiting from the client: they do not reach readyRead.
-    QString readText();
+    QString readText() override;
     bool isConnected() const;
     // Listening, or serving a client still connected: setting the same name
     // again leaves such a pipe alone.
-    bool isWorking() const;
-
-signals:
-    void readyRead(QByteArray data);
+    bool isWorking() const override;
 
 public slots:
     void onDataIn();

@@ -1,0 +1,21 @@
+#ifndef BENCHPAINTCOUNTER_H
+#define BENCHPAINTCOUNTER_H
+
+#include <QEvent>
+#include <QObject>
+
+// Counts the paint events of the widgets it is installed on, to tell how
+// often a stream of values repaints the screen.
+class PaintCounter : public QObject
+{
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+#endif // BENCHPAINTCOUNTER_H
