@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QtDebug>
 
-bool ScriptFile::read(const QString& path, QString& text)
+bool ScriptFile::read(const QString& path, QString& text, bool* lossless)
 {
     // Opening a FIFO would block until a writer comes, and a folder or a
     // device is no script: only regular files are read.
@@ -26,6 +26,10 @@ bool ScriptFile::read(const QString& path, QString& text)
     file.close();
     const int end = bytes.indexOf('\0');
     text = QString::fromUtf8(end < 0 ? bytes : bytes.left(end));
+    // Invalid sequences come back as replacement characters, so only valid
+    // UTF-8 encodes to the bytes it was read from.
+    if (lossless)
+        *lossless = end < 0 && text.toUtf8() == bytes;
     return true;
 }
 

@@ -15,8 +15,12 @@ public:
     static constexpr qint64 maximumSize = 16 * 1024 * 1024;
 
     // False when the path names no regular file, one larger than
-    // maximumSize, or one that cannot be read; text is left as it was then.
-    static bool read(const QString& path, QString& text);
+    // maximumSize, or one that cannot be read; text and lossless are left as
+    // they were then. When lossless is given, it tells whether text holds
+    // the file's bytes exactly: valid UTF-8 without a zero byte, so that
+    // writing text back as UTF-8 gives the same file. A leading byte order
+    // mark, which the text leaves out, counts as a loss too.
+    static bool read(const QString& path, QString& text, bool* lossless = nullptr);
     // A project's script file by its name, relative names below the project
     // folder: announces the file with `announcement` (info, its '%1' the
     // path) and reads it. False, with "Can't open file for read: '%1'"

@@ -10,6 +10,8 @@
 #include "PGuiItem_NamedPipeClient_Widget.h"
 #include "PGuiItem_NamedPipeServer_Widget.h"
 #include "PGuiItem_PlainTextEdit_Widget.h"
+#include "PGuiItem_PushButton_Widget.h"
+#include "PGuiItem_Script_Widget.h"
 
 void PGuiItem_Basic::createWidgets(QList<Plugin_GuiItem_Widget*>& widgets)
 {
@@ -26,6 +28,8 @@ void PGuiItem_Basic::createWidgets(QList<Plugin_GuiItem_Widget*>& widgets)
     widgets.append(new PGuiItem_NamedPipeClient_Widget(this));
     widgets.append(new PGuiItem_NamedPipeServer_Widget(this));
     widgets.append(new PGuiItem_PlainTextEdit_Widget(this));
+    widgets.append(new PGuiItem_PushButton_Widget(this));
+    widgets.append(new PGuiItem_Script_Widget(this));
 }
 
 void PGuiItem_Basic::deleteWidget(Plugin_GuiItem_Widget* widget)

@@ -23,22 +23,43 @@ TEST(ScriptFile, ReadsUtf8UpToTheFirstZeroByte)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
+    // lossless: the text encodes back to the very bytes of the file.
     const struct
     {
         QByteArray bytes;
         QString text;
+        bool lossless;
     } cases[] = {
-        {QByteArray("u8=1\n\xC3\xA9\0u8=2\n\0", 15), QString::fromUtf8("u8=1\n\xC3\xA9")},
-        {QByteArray("u8=1\r\nu8=2"), QStringLiteral("u8=1\r\nu8=2")},
-        {QByteArray("\0u8=1", 5), QString()},
-        {QByteArray(), QString()},
+        {QByteArray("u8=1\n\xC3\xA9\0u8=2\n\0", 15), QString::fromUtf8("u8=1\n\xC3\xA9"), false},
+        {QByteArray("u8=1\r\nu8=2"), QStringLiteral("u8=1\r\nu8=2"), true},
+        {QByteArray("\0u8=1", 5), QString(), false},
+        {QByteArray(), QString(), true},
+        // A non-breaking space and a character beyond the basic plane are
+        // text like any other.
+        {QByteArray("u8=1 # \xC2\xA0\xF0\x9F\x98\x80"), QString::fromUtf8("u8=1 # \xC2\xA0\xF0\x9F\x98\x80"),
+         true},
+        // A byte order mark is left out of the text, which then no longer
+        // gives the file back.
+        {QByteArray("\xEF\xBB\xBFu8=1"), QStringLiteral("u8=1"), false},
+        // Latin-1, a sequence cut off at the end, an over-long form and a
+        // lone surrogate are not UTF-8: each shows as a replacement.
+        {QByteArray("# caf\xE9\n"), QString::fromUtf8("# caf\xEF\xBF\xBD\n"), false},
+        {QByteArray("# \xC3"), QString::fromUtf8("# \xEF\xBF\xBD"), false},
+        {QByteArray("# \xC0\xAF"), QString::fromUtf8("# \xEF\xBF\xBD\xEF\xBF\xBD"), false},
+        {QByteArray("# \xED\xA0\x80"), QString::fromUtf8("# \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"), false},
     };
     int index = 0;
     for (const auto& c : cases) {
         const QString path = writeFile(folder, QString::number(index++) + ".script", c.bytes);
+        SCOPED_TRACE(path.toStdString());
         QString text = QStringLiteral("before");
-        EXPECT_TRUE(ScriptFile::read(path, text)) << path.toStdString();
-        EXPECT_EQ(text, c.text) << path.toStdString();
+        EXPECT_TRUE(ScriptFile::read(path, text));
+        EXPECT_EQ(text, c.text);
+        bool lossless = !c.lossless;
+        text = QStringLiteral("before");
+        EXPECT_TRUE(ScriptFile::read(path, text, &lossless));
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(lossless, c.lossless);
     }
 }
 
@@ -69,8 +90,11 @@ TEST(ScriptFile, RefusesWhatIsNoReadableRegularFile)
         paths << unreadable;
     for (const QString& path : paths) {
         QString text = QStringLiteral("kept");
+        bool lossless = true;
         EXPECT_FALSE(ScriptFile::read(path, text)) << path.toStdString();
+        EXPECT_FALSE(ScriptFile::read(path, text, &lossless)) << path.toStdString();
         EXPECT_EQ(text, "kept") << path.toStdString();
+        EXPECT_TRUE(lossless) << path.toStdString();
     }
 }
 

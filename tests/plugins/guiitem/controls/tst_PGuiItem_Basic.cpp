@@ -65,6 +65,7 @@ struct KindCase
     const char* kind;
     const char* displayName;
     QByteArray brief;
+    // Empty: a page of the kind's own.
     QByteArray page;
     QString styleSheet;
     // Where the tool icon lies below the kind's folder.
@@ -104,6 +105,15 @@ const QList<KindCase> kinds{
     {"plainTextEdit", "Plain Text Edit", "Display data as multiline plain text\r\n", standardPage,
      styleSheetDoc("PGuiItem_PlainTextEdit_Widget",
                    {{"Edit area", "QPlainTextEdit", "__plainTextEdit"}, titleRow, unitRow})},
+    {"pushButton", "Push Button", "Trigger an action when the button is pressed\r\n", standardPage,
+     styleSheetDoc("PGuiItem_PushButton_Widget", {{"Push button", "QPushButton", "__pushButton"}})},
+    {"script", "Script",
+     "Script widget displays a push button to automatize action like setting signal values, item properties, or "
+     "triggering Kavrio actions.\r\n",
+     QByteArray(),
+     styleSheetDoc("PGuiItem_Script_Widget", {{"Edit area", "QPlainTextEdit", "__script"},
+                                              {"Execute button", "QPushButton", "__execute"},
+                                              {"Save button", "QPushButton", "__save"}})},
 };
 
 class PluginBasic : public ControlsFixture
@@ -202,7 +212,15 @@ TEST_F(PluginBasic, ResourcesAndHelpOfEveryKind)
         EXPECT_EQ(prototype->getDocMainPath(), folder + "/help/main.html");
         EXPECT_EQ(prototype->getIconPath(), folder + "/" + c.iconPath);
         EXPECT_EQ(readResource(prototype->getDocBriefPath()), c.brief);
-        EXPECT_EQ(readResource(prototype->getDocMainPath()), c.page);
+        const QByteArray page = readResource(prototype->getDocMainPath());
+        if (c.page.isEmpty()) {
+            // A page of its own, whose sections are tested with the kind: it
+            // opens and ends as the standard one.
+            EXPECT_TRUE(page.startsWith(standardPage.left(standardPage.indexOf("<h2>")))) << page.toStdString();
+            EXPECT_TRUE(page.endsWith("\r\n<h2>Properties</h2>\r\n${properties}")) << page.toStdString();
+        } else {
+            EXPECT_EQ(page, c.page);
+        }
 
         QImageReader icon(prototype->getIconPath());
         EXPECT_EQ(icon.format(), "png");
@@ -237,6 +255,8 @@ TEST_F(PluginBasic, SignalTypesEachKindAccepts)
         {"namedPipeServer", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"group", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"plainTextEdit", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"pushButton", {1, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"script", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const auto& row : accepted) {
         for (int i = 0; i < paths.size(); ++i) {
