@@ -13,6 +13,7 @@
 //  - a char signal written at 10 kHz (10 writes on a 1 ms timer) for 2 s:
 //    paints of the view per second (goal: at most 60) and whether the last
 //    value shows, next to the paints of a view that appends every value.
+#include "BenchItemTemplate.h"
 #include "BenchPaintCounter.h"
 #include "BenchRounds.h"
 #include "BenchStream.h"
@@ -47,17 +48,9 @@ constexpr int lineLength = 80;
 constexpr qint64 loopEvery = 64 * 1024;
 const QString endMarker = QStringLiteral("#end");
 
-// The plug-in's templates, collected on first use and kept for the run.
 Plugin_GuiItem_Widget* plainTextEditTemplate()
 {
-    static QList<AbstractTreeItem*> templates;
-    if (templates.isEmpty())
-        GuiItemTemplates::getGuiItemTemplates(templates);
-    for (AbstractTreeItem* item : qAsConst(templates)) {
-        if (item->getObjectType() == QLatin1String("plainTextEdit"))
-            return dynamic_cast<Plugin_GuiItem_Widget*>(item);
-    }
-    return nullptr;
+    return benchItemTemplate(QStringLiteral("plainTextEdit"));
 }
 
 QPlainTextEdit* areaOf(Plugin_GuiItem_Widget* item)

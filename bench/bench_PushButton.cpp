@@ -8,6 +8,7 @@
 //    of the button per second (goal: at most 60, the item's refresh being
 //    coalesced to the screen frame) and whether it ends on the last state,
 //    next to the paints of a bare button set value by value.
+#include "BenchItemTemplate.h"
 #include "BenchPaintCounter.h"
 #include "BenchStream.h"
 #include "BenchWidgetMain.h"
@@ -37,17 +38,9 @@ bool stateOf(quint64 value)
     return (value / 7) % 2 != 0;
 }
 
-// The plug-in's templates, collected on first use and kept for the run.
 Plugin_GuiItem_Widget* pushButtonTemplate()
 {
-    static QList<AbstractTreeItem*> templates;
-    if (templates.isEmpty())
-        GuiItemTemplates::getGuiItemTemplates(templates);
-    for (AbstractTreeItem* item : qAsConst(templates)) {
-        if (item->getObjectType() == QLatin1String("pushButton"))
-            return dynamic_cast<Plugin_GuiItem_Widget*>(item);
-    }
-    return nullptr;
+    return benchItemTemplate(QStringLiteral("pushButton"));
 }
 
 void showAndSettle(QWidget* widget)
