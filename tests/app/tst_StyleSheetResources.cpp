@@ -282,6 +282,30 @@ TEST_P(StyleLooks, ItemUnderTheMouseShowsItsBoundsInEditMode)
     EXPECT_EQ(styled.pixel(label, QPoint(0, label->height() / 2)), look.editHoverBorder);
 }
 
+// Each sheet gives the clock gauge's label font in pixels: a bare number
+// would be ignored and leave the dial in Qt's default size.
+TEST_P(StyleLooks, ClockGaugeLabelFontIsElevenPixels)
+{
+    QMainWindow window;
+    auto* panel = new GuiItemPool;
+    window.setCentralWidget(panel);
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(QStringLiteral("<clockGauge title=\"Dial\"/>")));
+    panel->importChildFromXmlX(document.documentElement(), Version(2, 38, 0), -1);
+    auto* dial = dynamic_cast<Plugin_GuiItem_Widget*>(panel->getTreeItemChildAt(0));
+    ASSERT_NE(dial, nullptr);
+    ASSERT_STREQ(dial->metaObject()->className(), "PGuiItem_ClockGauge_Widget");
+
+    MessageCapture messages;
+    window.setStyleSheet(sheetText(GetParam().path));
+    window.resize(400, 300);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dial->property("axis_font_size"), QVariant(11));
+    EXPECT_EQ(dial->property("axis_font_family"), QVariant(QStringLiteral("Source Sans Pro")));
+    EXPECT_TRUE(complaints(messages).isEmpty()) << complaints(messages).join('\n').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Styles, StyleLooks,
     ::testing::Values(StyleLook{":/stylesheet-default.qss", QColor("#5EA290"), 0, QColor("#F0F0F0"),

@@ -1,7 +1,9 @@
 #include "PGuiItem_Basic.h"
 
+#include "PGuiItem_BarGauge_Widget.h"
 #include "PGuiItem_Channel_Widget.h"
 #include "PGuiItem_CheckBox_Widget.h"
+#include "PGuiItem_ClockGauge_Widget.h"
 #include "PGuiItem_ComboBox_Widget.h"
 #include "PGuiItem_Graph_Widget.h"
 #include "PGuiItem_Group_Widget.h"
@@ -18,7 +20,9 @@ void PGuiItem_Basic::createWidgets(QList<Plugin_GuiItem_Widget*>& widgets)
     // Kinds are listed in the tool box's order: a new kind goes in at its
     // place in that order, not at the end. Every item keeps this plug-in,
     // through which its copies are made and deleted.
+    widgets.append(new PGuiItem_BarGauge_Widget(this));
     widgets.append(new PGuiItem_CheckBox_Widget(this));
+    widgets.append(new PGuiItem_ClockGauge_Widget(this));
     widgets.append(new PGuiItem_ComboBox_Widget(this));
     widgets.append(new PGuiItem_Graph_Widget(this));
     widgets.append(new PGuiItem_Channel_Widget(this));

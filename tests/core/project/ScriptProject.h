@@ -2,8 +2,8 @@
 #define SCRIPTPROJECT_H
 
 // A workbench (main window, central object) opening real project files from
-// a temporary folder, for the script and action tests, and a watchdog that
-// ends a test program stuck in a script that never stops.
+// a temporary folder, for the script and action tests; Watchdog.h ends a test
+// program stuck in a script that never stops.
 #include "ConfigHandler.h"
 #include "DataItemPool.h"
 #include "DataMap.h"
@@ -12,6 +12,7 @@
 #include "MessageCapture.h"
 #include "PluginManager.h"
 #include "QtPrinters.h"
+#include "Watchdog.h"
 #include "Plugin_GuiItem_Widget.h"
 
 #include <QCommandLineParser>
@@ -31,39 +32,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-
-// Aborts the program with a message when it lives longer than its limit:
-// runs are synchronous on the GUI thread, so only another thread can tell
-// that one never ends.
-class Watchdog
-{
-public:
-    explicit Watchdog(const char* what, std::chrono::seconds limit = std::chrono::seconds(60))
-        : thread([this, what, limit] {
-            std::unique_lock<std::mutex> lock(mutex);
-            if (!condition.wait_for(lock, limit, [this] { return done; })) {
-                std::fprintf(stderr, "Watchdog: '%s' did not end within its limit\n", what);
-                std::abort();
-            }
-        })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            done = true;
-        }
-        condition.notify_one();
-        thread.join();
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable condition;
-    bool done = false;
-    std::thread thread;
-};
 
 inline bool writeFile(const QString& path, const QByteArray& bytes)
 {

@@ -76,8 +76,27 @@ struct KindCase
 // In the order the plug-in hands them out: the tool box's order, in which
 // the graph comes before its channel and both before the label.
 const QList<KindCase> kinds{
+    {"barGauge", "Bar Bauge", "Display data in a linear gauge\r\n", standardPage,
+     "Widget class: PGuiItem_BarGauge_Widget<br/>See the <a href=':/help/stylesheet.html'>style sheet</a> page for "
+     "more information on style sheet."},
     {"checkBox", "Check Box", "Display and modify boolean data by ticking a check box\r\n", standardPage,
      styleSheetDoc("PGuiItem_CheckBox_Widget", {{"Check box", "QCheckBox", "__checkBox"}})},
+    // The clock gauge's table names the Qt properties a style sheet sets,
+    // the font rows under names of their own.
+    {"clockGauge", "Clock Gauge", "Display data in a radial gauge\r\n", standardPage,
+     styleSheetDoc("PGuiItem_ClockGauge_Widget",
+                   {{"Gauge axis text color", "PGuiItem_ClockGauge_Widget", "axis_text_color"},
+                    {"Gauge axis text font family", "PGuiItem_ClockGauge_Widget", "text_font_family"},
+                    {"Gauge axis text font size", "PGuiItem_ClockGauge_Widget", "text_font_size"},
+                    {"Gauge border", "PGuiItem_ClockGauge_Widget", "frame_color"},
+                    {"Gauge fill color", "PGuiItem_ClockGauge_Widget", "frame_fill_color"},
+                    {"Gauge axis color", "PGuiItem_ClockGauge_Widget", "axis_color"},
+                    {"Gauge niddle border color", "PGuiItem_ClockGauge_Widget", "niddle_color"},
+                    {"Gauge niddle fill color", "PGuiItem_ClockGauge_Widget", "niddle_fill_color"},
+                    {"Gauge arc color", "PGuiItem_ClockGauge_Widget", "arc_color"},
+                    {"Gauge arc fill color", "PGuiItem_ClockGauge_Widget", "arc_fill_color"}})
+         .replace("<table>  <tr", "<table><tr")
+         .replace("<th>ID</th>", "<th>Property</th>")},
     {"comboBox", "Combo Box", "Display and modify data by selecting it from a drop down box\r\n", standardPage,
      styleSheetDoc("PGuiItem_ComboBox_Widget", {{"Combo box", "QComboBox", "__comboBox"}, titleRow, unitRow})},
     {"graph", "Graph", "Display data in a graph using one or more graph channels\r\n", standardPage,
@@ -247,6 +266,7 @@ TEST_F(PluginBasic, SignalTypesEachKindAccepts)
                             "s16",  "s32",               "s64",   "s8",      "u16", "u32", "u64",
                             "u8"};
     const QList<QPair<const char*, QList<bool>>> accepted{
+        {"barGauge", {1, 1, 0, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1}},
         {"label", {1, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
         {"lineEdit", {1, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
         {"checkBox", {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
