@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -51,212 +52,155 @@ private:
     double slowest = 0.0;
 };
 
-// ---------------------------------------------------------------------------
-// Bar gauge
-// ---------------------------------------------------------------------------
-
-// Increments of the near-cap runs: 25 / 0.125 = 200 marks (and labels) over
-// the 200-pixel scale, the most the gauge draws of one kind.
-const char* const nearCapIncrement = "0.125";
-
-Plugin_GuiItem_Widget* newBarGauge(bool nearCap)
+// A gauge kind and its runs just under the caps: the bar draws at most one
+// mark (and label) per pixel of its 200-pixel scale, 25 / 0.125 = 200; the
+// dial one tick per pixel of its arc (radius 68 over 305 degrees, 363
+// pixels), 25 / 0.07 = 357, and one label per text height of arc (17 at its
+// font, 21 pixels high), 25 / 1.6 = 15. "max" alternates between 25 and
+// `otherMax` so that every rebuild round is a change.
+struct Gauge
 {
-    Plugin_GuiItem_Widget* prototype = benchItemTemplate(QStringLiteral("barGauge"));
+    const char* kind;
+    const char* name;
+    const char* nearCapTickIncrement;
+    const char* nearCapLabelIncrement;
+    const char* otherMax;
+    // The dial's default size is its minimum; a fresh widget is larger.
+    bool atMinimumSize;
+};
+
+const Gauge barGauge{"barGauge", "bar gauge", "0.125", "0.125", "24.5", false};
+const Gauge clockGauge{"clockGauge", "clock gauge", "0.07", "1.6", "24.9", true};
+
+Plugin_GuiItem_Widget* newGauge(const Gauge& gauge, bool nearCap)
+{
+    Plugin_GuiItem_Widget* prototype = benchItemTemplate(QString::fromLatin1(gauge.kind));
     if (!prototype)
         return nullptr;
-    Plugin_GuiItem_Widget* bar = prototype->clone();
+    Plugin_GuiItem_Widget* item = prototype->clone();
+    if (gauge.atMinimumSize)
+        item->resize(item->minimumSize());
     if (nearCap) {
-        for (const char* key : {"tick-inc-minor", "tick-inc-major", "tick-inc-label"})
-            bar->setKavrioProperty(QString::fromLatin1(key), QString::fromLatin1(nearCapIncrement));
+        for (const char* key : {"tick-inc-minor", "tick-inc-major"})
+            item->setKavrioProperty(QString::fromLatin1(key), QString::fromLatin1(gauge.nearCapTickIncrement));
+        item->setKavrioProperty(QStringLiteral("tick-inc-label"), QString::fromLatin1(gauge.nearCapLabelIncrement));
     }
-    bar->receiveDefault(12.5f);
-    return bar;
+    item->receiveDefault(12.5f);
+    return item;
 }
 
-// One full repaint of the gauge (frame, marks, labels, texts, needle, bar)
-// into an image of its default size.
-void BM_BarGaugeRepaint(benchmark::State& state)
+Plugin_GuiItem_Widget* newGaugeOrSkip(benchmark::State& state, const Gauge& gauge, bool nearCap)
 {
-    Plugin_GuiItem_Widget* bar = newBarGauge(state.range(0) != 0);
-    if (!bar) {
-        state.SkipWithError("the plug-in offers no bar gauge");
+    Plugin_GuiItem_Widget* item = newGauge(gauge, nearCap);
+    if (!item)
+        state.SkipWithError((std::string("the plug-in offers no ") + gauge.name).c_str());
+    return item;
+}
+
+// One full repaint of the gauge (frame, marks, labels, texts, needle, bar or
+// value arc) into an image of its default size.
+void repaint(benchmark::State& state, const Gauge& gauge)
+{
+    Plugin_GuiItem_Widget* item = newGaugeOrSkip(state, gauge, state.range(0) != 0);
+    if (!item)
         return;
-    }
-    QImage image(bar->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage image(item->size(), QImage::Format_ARGB32_Premultiplied);
     FrameBudget budget;
     for (auto _ : state) {
         budget.start();
         image.fill(Qt::white);
-        bar->render(&image);
+        item->render(&image);
         budget.stop();
     }
     budget.report(state);
-    state.counters["width"] = bar->width();
-    state.counters["height"] = bar->height();
-    release(bar);
+    state.counters["width"] = item->width();
+    state.counters["height"] = item->height();
+    release(item);
+}
+
+// A property change: frame, marks and labels are rebuilt and a repaint is
+// asked for.
+void rebuild(benchmark::State& state, const Gauge& gauge)
+{
+    Plugin_GuiItem_Widget* item = newGaugeOrSkip(state, gauge, state.range(0) != 0);
+    if (!item)
+        return;
+    const QString key = QStringLiteral("max");
+    const QVariant values[] = {QStringLiteral("25"), QString::fromLatin1(gauge.otherMax)};
+    int round = 0;
+    FrameBudget budget;
+    for (auto _ : state) {
+        budget.start();
+        benchmark::DoNotOptimize(item->setKavrioProperty(key, values[++round % 2]));
+        budget.stop();
+    }
+    budget.report(state);
+    release(item);
+}
+
+// 10 kHz for 2 s into a shown, bound gauge: repaints per second (at most one
+// per screen frame), writes per second, and whether it ends on the last
+// value.
+void stream(benchmark::State& state, const Gauge& gauge)
+{
+    for (auto _ : state) {
+        DataItemUint32 signal;
+        Plugin_GuiItem_Widget* item = newGaugeOrSkip(state, gauge, false);
+        if (!item)
+            return;
+        item->connectInput(&signal);
+        item->show();
+        QApplication::processEvents();
+        PaintCounter counter;
+        item->installEventFilter(&counter);
+        Writer writer;
+        writer.connectOutput(&signal);
+
+        quint64 value = 0;
+        const double seconds = streamAt10kHzFor2s([&] { writer.write(++value); });
+
+        state.counters["writes/s"] = double(value) / seconds;
+        state.counters["repaints/s"] = double(counter.paints) / seconds;
+        state.counters["last shown"] = item->getValue() == QString::number(double(float(value)), 'g', 6) ? 1.0 : 0.0;
+        item->removeEventFilter(&counter);
+        item->connectInput(nullptr);
+        release(item);
+    }
+}
+
+void BM_BarGaugeRepaint(benchmark::State& state)
+{
+    repaint(state, barGauge);
 }
 BENCHMARK(BM_BarGaugeRepaint)->ArgName("nearCap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A property change: the frame and marks are rebuilt and a repaint is asked
-// for; "max" alternates so that every round is a change.
 void BM_BarGaugeRebuild(benchmark::State& state)
 {
-    Plugin_GuiItem_Widget* bar = newBarGauge(state.range(0) != 0);
-    if (!bar) {
-        state.SkipWithError("the plug-in offers no bar gauge");
-        return;
-    }
-    const QString key = QStringLiteral("max");
-    const QVariant values[] = {QStringLiteral("25"), QStringLiteral("24.5")};
-    int round = 0;
-    FrameBudget budget;
-    for (auto _ : state) {
-        budget.start();
-        benchmark::DoNotOptimize(bar->setKavrioProperty(key, values[++round % 2]));
-        budget.stop();
-    }
-    budget.report(state);
-    release(bar);
+    rebuild(state, barGauge);
 }
 BENCHMARK(BM_BarGaugeRebuild)->ArgName("nearCap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// 10 kHz for 2 s into a shown, bound bar gauge: repaints per second (at most
-// one per screen frame), writes per second, and whether it ends on the last
-// value.
 void BM_BarGaugeStream10kHz(benchmark::State& state)
 {
-    for (auto _ : state) {
-        DataItemUint32 signal;
-        Plugin_GuiItem_Widget* bar = newBarGauge(false);
-        if (!bar) {
-            state.SkipWithError("the plug-in offers no bar gauge");
-            return;
-        }
-        bar->connectInput(&signal);
-        bar->show();
-        QApplication::processEvents();
-        PaintCounter counter;
-        bar->installEventFilter(&counter);
-        Writer writer;
-        writer.connectOutput(&signal);
-
-        quint64 value = 0;
-        const double seconds = streamAt10kHzFor2s([&] { writer.write(++value); });
-
-        state.counters["writes/s"] = double(value) / seconds;
-        state.counters["repaints/s"] = double(counter.paints) / seconds;
-        state.counters["last shown"] = bar->getValue() == QString::number(double(float(value)), 'g', 6) ? 1.0 : 0.0;
-        bar->removeEventFilter(&counter);
-        bar->connectInput(nullptr);
-        release(bar);
-    }
+    stream(state, barGauge);
 }
 BENCHMARK(BM_BarGaugeStream10kHz)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// ---------------------------------------------------------------------------
-// Clock gauge
-// ---------------------------------------------------------------------------
-
-// Increments of the dial's near-cap runs: 25 / 0.07 = 357 ticks on the
-// default dial's scale, whose arc (radius 68 over 305 degrees) is 363 pixels
-// long, the most the dial draws of one kind; labels, one per text height of
-// arc at the most (17 at its font, 21 pixels high), 25 / 1.6 = 15 of them.
-const char* const dialNearCapIncrement = "0.07";
-const char* const dialNearCapLabelIncrement = "1.6";
-
-Plugin_GuiItem_Widget* newClockGauge(bool nearCap)
-{
-    Plugin_GuiItem_Widget* prototype = benchItemTemplate(QStringLiteral("clockGauge"));
-    if (!prototype)
-        return nullptr;
-    Plugin_GuiItem_Widget* dial = prototype->clone();
-    dial->resize(dial->minimumSize());
-    if (nearCap) {
-        for (const char* key : {"tick-inc-minor", "tick-inc-major"})
-            dial->setKavrioProperty(QString::fromLatin1(key), QString::fromLatin1(dialNearCapIncrement));
-        dial->setKavrioProperty(QStringLiteral("tick-inc-label"), QString::fromLatin1(dialNearCapLabelIncrement));
-    }
-    dial->receiveDefault(12.5f);
-    return dial;
-}
-
-// One full repaint of the dial (face, marks, label outlines, texts, needle,
-// value arc) into an image of its default size.
 void BM_ClockGaugeRepaint(benchmark::State& state)
 {
-    Plugin_GuiItem_Widget* dial = newClockGauge(state.range(0) != 0);
-    if (!dial) {
-        state.SkipWithError("the plug-in offers no clock gauge");
-        return;
-    }
-    QImage image(dial->size(), QImage::Format_ARGB32_Premultiplied);
-    FrameBudget budget;
-    for (auto _ : state) {
-        budget.start();
-        image.fill(Qt::white);
-        dial->render(&image);
-        budget.stop();
-    }
-    budget.report(state);
-    state.counters["width"] = dial->width();
-    state.counters["height"] = dial->height();
-    release(dial);
+    repaint(state, clockGauge);
 }
 BENCHMARK(BM_ClockGaugeRepaint)->ArgName("nearCap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A property change: outline, needle, marks and every label's text outline
-// are rebuilt; "max" alternates so that every round is a change.
 void BM_ClockGaugeRebuild(benchmark::State& state)
 {
-    Plugin_GuiItem_Widget* dial = newClockGauge(state.range(0) != 0);
-    if (!dial) {
-        state.SkipWithError("the plug-in offers no clock gauge");
-        return;
-    }
-    const QString key = QStringLiteral("max");
-    const QVariant values[] = {QStringLiteral("25"), QStringLiteral("24.9")};
-    int round = 0;
-    FrameBudget budget;
-    for (auto _ : state) {
-        budget.start();
-        benchmark::DoNotOptimize(dial->setKavrioProperty(key, values[++round % 2]));
-        budget.stop();
-    }
-    budget.report(state);
-    release(dial);
+    rebuild(state, clockGauge);
 }
 BENCHMARK(BM_ClockGaugeRebuild)->ArgName("nearCap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// 10 kHz for 2 s into a shown, bound dial: repaints per second (at most one
-// per screen frame), writes per second, and whether it ends on the last
-// value.
 void BM_ClockGaugeStream10kHz(benchmark::State& state)
 {
-    for (auto _ : state) {
-        DataItemUint32 signal;
-        Plugin_GuiItem_Widget* dial = newClockGauge(false);
-        if (!dial) {
-            state.SkipWithError("the plug-in offers no clock gauge");
-            return;
-        }
-        dial->connectInput(&signal);
-        dial->show();
-        QApplication::processEvents();
-        PaintCounter counter;
-        dial->installEventFilter(&counter);
-        Writer writer;
-        writer.connectOutput(&signal);
-
-        quint64 value = 0;
-        const double seconds = streamAt10kHzFor2s([&] { writer.write(++value); });
-
-        state.counters["writes/s"] = double(value) / seconds;
-        state.counters["repaints/s"] = double(counter.paints) / seconds;
-        state.counters["last shown"] = dial->getValue() == QString::number(double(float(value)), 'g', 6) ? 1.0 : 0.0;
-        dial->removeEventFilter(&counter);
-        dial->connectInput(nullptr);
-        release(dial);
-    }
+    stream(state, clockGauge);
 }
 BENCHMARK(BM_ClockGaugeStream10kHz)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
