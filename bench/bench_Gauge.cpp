@@ -6,13 +6,13 @@
 // 10 kHz signal for 2 s, whose repaints are counted beside a bare
 // QWidget::update at the same rate in the same run.
 #include "BenchItemTemplate.h"
-#include "BenchPaintCounter.h"
 #include "BenchStream.h"
 #include "BenchWidgetMain.h"
 #include "DataItemUint32.h"
+#include "PaintCounter.h"
 #include "PluginInterface_GuiItem.h"
-#include "SignalFixtures.h"
 #include "Signal_PortTyped.h"
+#include "SignalFixtures.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,15 +4,15 @@
 // second figure streams values at 10 kHz (10 writes on a 1 ms timer) for 2 s
 // into a shown label and counts the paints of its value label: the label
 // refreshes at most once per screen frame and ends on the last value.
-#include "BenchPaintCounter.h"
 #include "BenchStream.h"
 #include "DataItemUint32.h"
 #include "GuiItemTemplates.h"
-#include "PluginInterface_GuiItem.h"
+#include "PaintCounter.h"
 #include "Plugin_GuiItem_Widget.h"
-#include "SignalFixtures.h"
+#include "PluginInterface_GuiItem.h"
 #include "Signal_PortOwner.h"
 #include "Signal_PortTyped.h"
+#include "SignalFixtures.h"
 
 #include <QApplication>
 #include <QEvent>

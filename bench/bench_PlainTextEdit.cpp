@@ -14,16 +14,16 @@
 //    paints of the view per second (goal: at most 60) and whether the last
 //    value shows, next to the paints of a view that appends every value.
 #include "BenchItemTemplate.h"
-#include "BenchPaintCounter.h"
 #include "BenchRounds.h"
 #include "BenchStream.h"
 #include "BenchWidgetMain.h"
 #include "DataItemChar.h"
 #include "GuiItemTemplates.h"
-#include "PluginInterface_GuiItem.h"
+#include "PaintCounter.h"
 #include "Plugin_GuiItem_Widget.h"
-#include "SignalFixtures.h"
+#include "PluginInterface_GuiItem.h"
 #include "Signal_PortTyped.h"
+#include "SignalFixtures.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

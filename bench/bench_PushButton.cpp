@@ -9,15 +9,15 @@
 //    coalesced to the screen frame) and whether it ends on the last state,
 //    next to the paints of a bare button set value by value.
 #include "BenchItemTemplate.h"
-#include "BenchPaintCounter.h"
 #include "BenchStream.h"
 #include "BenchWidgetMain.h"
 #include "DataItemUint8.h"
 #include "GuiItemTemplates.h"
-#include "PluginInterface_GuiItem.h"
+#include "PaintCounter.h"
 #include "Plugin_GuiItem_Widget.h"
-#include "SignalFixtures.h"
+#include "PluginInterface_GuiItem.h"
 #include "Signal_PortTyped.h"
+#include "SignalFixtures.h"
 
 #include <QApplication>
 #include <QPushButton>

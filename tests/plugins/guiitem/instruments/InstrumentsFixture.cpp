@@ -1,9 +1,12 @@
 #include "InstrumentsFixture.h"
 
+#include "PaintCounter.h"
 #include "PGuiItem_Basic.h"
 #include "PGuiItem_Channel_Widget.h"
 #include "PGuiItem_Graph_Widget.h"
 #include "Plugin_GuiItem_Widget.h"
+
+#include <QTest>
 
 PGuiItem_Basic* InstrumentsFixture::root = nullptr;
 
@@ -42,4 +45,23 @@ PGuiItem_Channel_Widget* InstrumentsFixture::newChannel(PGuiItem_Graph_Widget* g
         items.removeOne(channel);
     }
     return channel;
+}
+
+int InstrumentsFixture::paintsAfterWrites(QWidget* item, const QString& path, quint64 count)
+{
+    PaintCounter counter;
+    item->installEventFilter(&counter);
+    Signal_PortOwnerDummy writer(QStringLiteral("writer"));
+    EXPECT_TRUE(writer.connectOutput(signal(path))) << path.toStdString();
+    for (quint64 value = 1; value <= count; ++value) {
+        Signal_Data data(0);
+        writer.outPort()->toSignalData(value, data);
+        writer.outPort()->setValue(data);
+    }
+    writer.disconnectOutput(nullptr);
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_TRUE(waitFor([&] { return counter.paints > 0; }));
+    QTest::qWait(100);
+    item->removeEventFilter(&counter);
+    return counter.paints;
 }

@@ -40,6 +40,11 @@ protected:
         writer.disconnectOutput(nullptr);
     }
 
+    // Writes 1, 2, ... `count` into the signal between two turns of the event
+    // loop, then lets the loop run: how often the shown item painted (none
+    // may come before the loop turns).
+    int paintsAfterWrites(QWidget* item, const QString& path, quint64 count);
+
     static PGuiItem_Basic* root;
 };
 

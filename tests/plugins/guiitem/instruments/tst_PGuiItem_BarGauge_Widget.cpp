@@ -7,6 +7,7 @@
 #include "DataItem.h"
 #include "KavrioProperty.h"
 #include "LogCapture.h"
+#include "PaintCounter.h"
 #include "PGuiItem_BarGauge_Widget.h"
 #include "PlotCanvas.h"
 #include "Signal_PortIn.h"
@@ -30,17 +31,6 @@ namespace {
 
 const double infinity = std::numeric_limits<double>::infinity();
 const double notANumber = std::numeric_limits<double>::quiet_NaN();
-
-class PaintCounter : public QObject
-{
-public:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        paints += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-    int paints = 0;
-};
 
 struct MarkCount
 {
@@ -303,21 +293,7 @@ TEST_F(BarGauge, ManyWritesGiveOneRepaint)
     bind(bar, "u32", QString());
     showInWindow({bar});
     QTest::qWait(100);
-    PaintCounter counter;
-    bar->installEventFilter(&counter);
-
-    Signal_PortOwnerDummy writer(QStringLiteral("writer"));
-    ASSERT_TRUE(writer.connectOutput(signal("u32")));
-    for (quint64 i = 1; i <= 100000; ++i) {
-        Signal_Data data(0);
-        writer.outPort()->toSignalData(i, data);
-        writer.outPort()->setValue(data);
-    }
-    writer.disconnectOutput(nullptr);
-    EXPECT_EQ(counter.paints, 0);
-    EXPECT_TRUE(waitFor([&] { return counter.paints > 0; }));
-    QTest::qWait(100);
-    EXPECT_EQ(counter.paints, 1);
+    EXPECT_EQ(paintsAfterWrites(bar, "u32", 100000), 1);
     EXPECT_EQ(bar->getValue(), "100000");
 }
 

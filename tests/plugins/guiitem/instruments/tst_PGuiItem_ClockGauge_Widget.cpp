@@ -5,6 +5,7 @@
 
 #include "DataItem.h"
 #include "LogCapture.h"
+#include "PaintCounter.h"
 #include "PGuiItem_ClockGauge_Widget.h"
 #include "PlotCanvas.h"
 #include "PluginInterface_GuiItem.h"
@@ -33,17 +34,6 @@ QPointF direction(double degrees)
 {
     return {std::cos(degrees * pi / 180.0), std::sin(degrees * pi / 180.0)};
 }
-
-class PaintCounter : public QObject
-{
-public:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        paints += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-    int paints = 0;
-};
 
 class ClockGauge : public InstrumentsFixture
 {
@@ -293,21 +283,7 @@ TEST_F(ClockGauge, ManyWritesGiveOneRepaint)
     bind(dial, "f", QString());
     showInWindow({dial});
     QTest::qWait(50);
-    PaintCounter counter;
-    dial->installEventFilter(&counter);
-
-    Signal_PortOwnerDummy writer(QStringLiteral("writer"));
-    ASSERT_TRUE(writer.connectOutput(signal("f")));
-    Signal_Data data(0);
-    for (int i = 1; i <= 100000; ++i) {
-        writer.outPort()->toSignalData(float(i), data);
-        writer.outPort()->setValue(data);
-    }
-    writer.disconnectOutput(nullptr);
-    EXPECT_EQ(counter.paints, 0);
-    ASSERT_TRUE(waitFor([&] { return counter.paints > 0; }));
-    QTest::qWait(100);
-    EXPECT_EQ(counter.paints, 1);
+    EXPECT_EQ(paintsAfterWrites(dial, "f", 100000), 1);
     EXPECT_EQ(dial->getValue(), "100000");
 }
 

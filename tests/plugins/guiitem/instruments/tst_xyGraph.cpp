@@ -1,3 +1,4 @@
+#include "PaintCounter.h"
 #include "PlotCanvas.h"
 
 #include <QApplication>
@@ -322,16 +323,7 @@ TEST(xyGraph, TickRunsWhileRunningWithChannels)
 // The tick repaints a picture that has changed, and leaves an idle one.
 TEST(xyGraph, TickRepaintsOnlyWhatChanged)
 {
-    class PaintCounter : public QObject
-    {
-    public:
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            paints += event->type() == QEvent::Paint ? 1 : 0;
-            return false;
-        }
-        int paints = 0;
-    } counter;
+    PaintCounter counter;
     PlotCanvas canvas;
     xyGraphChannel channel;
     canvas.addChannel(&channel);

@@ -1,5 +1,5 @@
-#ifndef BENCHPAINTCOUNTER_H
-#define BENCHPAINTCOUNTER_H
+#ifndef PAINTCOUNTER_H
+#define PAINTCOUNTER_H
 
 #include <QEvent>
 #include <QObject>
@@ -18,4 +18,4 @@ public:
     int paints = 0;
 };
 
-#endif // BENCHPAINTCOUNTER_H
+#endif // PAINTCOUNTER_H
