@@ -268,4 +268,36 @@ TEST_F(RealDrags, ProjectLoadWaitsForThePaletteDrag)
     EXPECT_NE(item("elsewhere"), nullptr);
 }
 
+// An item dragged as a move onto the tool box while a script asks for
+// another project: the load waits for the drop, the item goes, and the new
+// project, which deletes the whole old panel, opens after it.
+TEST_F(RealDrags, ProjectLoadWaitsForAnItemDrag)
+{
+    Watchdog watchdog("item drag with a load");
+    ASSERT_TRUE(writeFile(path("other.Kavrio"), projectText(otherProject)));
+    openInEditMode(panelProject);
+    QPointer<Plugin_GuiItem_Widget> first = item("first");
+    ASSERT_NE(first, nullptr);
+
+    QString fileAtDrop;
+    bool asked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!asked && first && first->findChild<QDrag*>()) {
+            asked = true;
+            root()->executeScript("{openProject:" + path("other.Kavrio") + "}");
+        }
+    });
+    poll.start(20);
+    DropRecorder recorder([&] { fileAtDrop = map->path(); });
+
+    ASSERT_TRUE(drag(centre(first), centre(toolBox())));
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(fileAtDrop, path("project.Kavrio"));
+    QTest::qWait(100);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(map->path(), path("other.Kavrio"));
+    EXPECT_NE(item("elsewhere"), nullptr);
+}
+
 } // namespace
