@@ -1,11 +1,12 @@
-// The plain text edit item of the real GUI item plug-in (loaded from the
-// plug-in folder by the template collector), shown and bound to a char
-// signal:
+// The plain text edit and the text edit items of the real GUI item plug-in
+// (loaded from the plug-in folder by the template collector), shown and
+// bound to a char signal, each beside a bare view of its kind (the text
+// edit's figures next to QTextEdit::append):
 //  - bytes per second printed into its view through the signal, for 16 KiB
 //    values of 80-character lines, for 1-byte values of the same lines and
-//    for one 1 MiB value without a line feed, each next to
-//    QPlainTextEdit::appendPlainText of the same bytes into a view set up
-//    alike (line limit, wrapping): per value, and for the 1-byte values per
+//    for one 1 MiB value without a line feed, each next to the bare view's
+//    append (QPlainTextEdit::appendPlainText, QTextEdit::append) of the same
+//    bytes into a view set up alike (line limit, wrapping): per value, and for the 1-byte values per
 //    line, as a line log appends them. A round ends when the last text is
 //    on screen. Rounds alternate between reference and item and their
 //    medians are compared. Goal for 16 KiB values: at least 1 MB/s and
@@ -30,10 +31,12 @@
 #include <QEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextEdit>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -48,14 +51,49 @@ constexpr int lineLength = 80;
 constexpr qint64 loopEvery = 64 * 1024;
 const QString endMarker = QStringLiteral("#end");
 
-Plugin_GuiItem_Widget* plainTextEditTemplate()
+// What differs between the two items: the kind, the view's object name,
+// how a bare view is set up as the item's and how it appends a line.
+template <typename View>
+struct ViewKind;
+
+template <>
+struct ViewKind<QPlainTextEdit>
 {
-    return benchItemTemplate(QStringLiteral("plainTextEdit"));
+    static constexpr const char* kind = "plainTextEdit";
+    static constexpr const char* area = "__plainTextEdit";
+    static constexpr const char* reference = "appendPlainText";
+    static void setUpAlike(QPlainTextEdit& view)
+    {
+        view.setMaximumBlockCount(maximumLines);
+        view.setWordWrapMode(QTextOption::WrapAnywhere);
+    }
+    static void append(QPlainTextEdit& view, const QString& line) { view.appendPlainText(line); }
+};
+
+template <>
+struct ViewKind<QTextEdit>
+{
+    static constexpr const char* kind = "textEdit";
+    static constexpr const char* area = "__textEdit";
+    static constexpr const char* reference = "append";
+    static void setUpAlike(QTextEdit& view)
+    {
+        view.document()->setMaximumBlockCount(maximumLines);
+        view.setWordWrapMode(QTextOption::WrapAnywhere);
+    }
+    static void append(QTextEdit& view, const QString& line) { view.append(line); }
+};
+
+template <typename View>
+Plugin_GuiItem_Widget* itemTemplate()
+{
+    return benchItemTemplate(QString::fromLatin1(ViewKind<View>::kind));
 }
 
-QPlainTextEdit* areaOf(Plugin_GuiItem_Widget* item)
+template <typename View>
+View* areaOf(Plugin_GuiItem_Widget* item)
 {
-    return item->findChild<QPlainTextEdit*>(QStringLiteral("__plainTextEdit"));
+    return item->findChild<View*>(QString::fromLatin1(ViewKind<View>::area));
 }
 
 void showAndSettle(QWidget* widget)
@@ -63,13 +101,6 @@ void showAndSettle(QWidget* widget)
     widget->resize(480, 320);
     widget->show();
     QApplication::processEvents();
-}
-
-// A bare view set up as the item's is.
-void setUpAlike(QPlainTextEdit& view)
-{
-    view.setMaximumBlockCount(maximumLines);
-    view.setWordWrapMode(QTextOption::WrapAnywhere);
 }
 
 // What one round prints: the values the signal carries, the pieces the
@@ -131,7 +162,8 @@ Workload oneLongLine()
 }
 
 // Runs the event loop until the marker line is on screen (a minute at most).
-bool waitForMarker(QPlainTextEdit* view, const QElapsedTimer& clock)
+template <typename View>
+bool waitForMarker(View* view, const QElapsedTimer& clock)
 {
     while (view->document()->lastBlock().text() != endMarker) {
         if (clock.elapsed() > 60000)
@@ -142,13 +174,14 @@ bool waitForMarker(QPlainTextEdit* view, const QElapsedTimer& clock)
     return true;
 }
 
+template <typename View>
 double throughItem(const Workload& load, bool& intact)
 {
     DataItemChar signal;
-    Plugin_GuiItem_Widget* item = plainTextEditTemplate()->clone();
+    Plugin_GuiItem_Widget* item = itemTemplate<View>()->clone();
     item->connectInput(&signal);
     showAndSettle(item);
-    QPlainTextEdit* view = areaOf(item);
+    View* view = areaOf<View>(item);
     Writer writer;
     writer.connectOutput(&signal);
 
@@ -175,10 +208,11 @@ double throughItem(const Workload& load, bool& intact)
     return arrived ? double(load.bytes) / seconds : -1.0;
 }
 
-double throughAppendPlainText(const Workload& load, bool& intact)
+template <typename View>
+double throughBareView(const Workload& load, bool& intact)
 {
-    QPlainTextEdit view;
-    setUpAlike(view);
+    View view;
+    ViewKind<View>::setUpAlike(view);
     showAndSettle(&view);
     const qint64 piecesPerLoop = std::max<qint64>(1, qint64(load.referencePieces.size()) * loopEvery / load.bytes);
 
@@ -186,13 +220,13 @@ double throughAppendPlainText(const Workload& load, bool& intact)
     clock.start();
     qint64 sinceLoop = 0;
     for (const QString& piece : load.referencePieces) {
-        view.appendPlainText(piece);
+        ViewKind<View>::append(view, piece);
         if (++sinceLoop >= piecesPerLoop) {
             QApplication::processEvents();
             sinceLoop = 0;
         }
     }
-    view.appendPlainText(endMarker);
+    ViewKind<View>::append(view, endMarker);
     const bool arrived = waitForMarker(&view, clock);
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
 
@@ -201,59 +235,79 @@ double throughAppendPlainText(const Workload& load, bool& intact)
     return arrived ? double(load.bytes) / seconds : -1.0;
 }
 
+template <typename View>
 void measure(benchmark::State& state, const Workload& load, int rounds)
 {
-    if (!plainTextEditTemplate()) {
-        state.SkipWithError("the GUI item plug-in offers no plain text edit");
+    if (!itemTemplate<View>()) {
+        state.SkipWithError("the GUI item plug-in offers no such text view");
         return;
     }
     BenchRounds figure;
     bool carried = true;
     for (auto _ : state) {
         carried = figure.run(
-            rounds, [&](bool& intact) { return throughAppendPlainText(load, intact); },
-            [&](bool& intact) { return throughItem(load, intact); });
+            rounds, [&](bool& intact) { return throughBareView<View>(load, intact); },
+            [&](bool& intact) { return throughItem<View>(load, intact); });
     }
     if (!carried) {
         state.SkipWithError("a round did not print everything within a minute");
         return;
     }
-    figure.report(state, "item", "appendPlainText", "MB/s", 1e-6, "intact");
+    figure.report(state, "item", ViewKind<View>::reference, "MB/s", 1e-6, "intact");
 }
 
 void BM_PlainTextEdit16KiBValues(benchmark::State& state)
 {
-    measure(state, valuesOf(8 << 20, 16 * 1024), 5);
+    measure<QPlainTextEdit>(state, valuesOf(8 << 20, 16 * 1024), 5);
 }
 BENCHMARK(BM_PlainTextEdit16KiBValues)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_TextEdit16KiBValues(benchmark::State& state)
+{
+    measure<QTextEdit>(state, valuesOf(8 << 20, 16 * 1024), 5);
+}
+BENCHMARK(BM_TextEdit16KiBValues)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_PlainTextEdit1ByteValues(benchmark::State& state)
 {
-    measure(state, bytesOfLines(256 * 1024), 5);
+    measure<QPlainTextEdit>(state, bytesOfLines(256 * 1024), 5);
 }
 BENCHMARK(BM_PlainTextEdit1ByteValues)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_TextEdit1ByteValues(benchmark::State& state)
+{
+    measure<QTextEdit>(state, bytesOfLines(256 * 1024), 5);
+}
+BENCHMARK(BM_TextEdit1ByteValues)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_PlainTextEdit1MiBWithoutLineFeed(benchmark::State& state)
 {
-    measure(state, oneLongLine(), 3);
+    measure<QPlainTextEdit>(state, oneLongLine(), 3);
 }
 BENCHMARK(BM_PlainTextEdit1MiBWithoutLineFeed)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TextEdit1MiBWithoutLineFeed(benchmark::State& state)
+{
+    measure<QTextEdit>(state, oneLongLine(), 3);
+}
+BENCHMARK(BM_TextEdit1MiBWithoutLineFeed)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 10 kHz for 2 s, one numbered line a value: paints of the item's view per
 // second and whether its last line is the last value; then the same stream
 // appended value by value to a bare view.
-void BM_PlainTextEditStream10kHz(benchmark::State& state)
+template <typename View>
+void stream10kHz(benchmark::State& state)
 {
-    if (!plainTextEditTemplate()) {
-        state.SkipWithError("the GUI item plug-in offers no plain text edit");
+    if (!itemTemplate<View>()) {
+        state.SkipWithError("the GUI item plug-in offers no such text view");
         return;
     }
     for (auto _ : state) {
         DataItemChar signal;
-        Plugin_GuiItem_Widget* item = plainTextEditTemplate()->clone();
+        Plugin_GuiItem_Widget* item = itemTemplate<View>()->clone();
         item->connectInput(&signal);
         showAndSettle(item);
-        QPlainTextEdit* view = areaOf(item);
+        View* view = areaOf<View>(item);
         PaintCounter counter;
         view->viewport()->installEventFilter(&counter);
         Writer writer;
@@ -271,19 +325,31 @@ void BM_PlainTextEditStream10kHz(benchmark::State& state)
         item->connectInput(nullptr);
         item->getPlugin()->deleteWidget(item);
 
-        QPlainTextEdit reference;
-        setUpAlike(reference);
+        View reference;
+        ViewKind<View>::setUpAlike(reference);
         showAndSettle(&reference);
         PaintCounter referenceCounter;
         reference.viewport()->installEventFilter(&referenceCounter);
         quint64 referenceValue = 0;
-        const double referenceSeconds =
-            streamAt10kHzFor2s([&] { reference.appendPlainText(QString::number(++referenceValue)); });
-        state.counters["appendPlainText paints/s"] = double(referenceCounter.paints) / referenceSeconds;
+        const double referenceSeconds = streamAt10kHzFor2s(
+            [&] { ViewKind<View>::append(reference, QString::number(++referenceValue)); });
+        state.counters[std::string(ViewKind<View>::reference) + " paints/s"] =
+            double(referenceCounter.paints) / referenceSeconds;
         reference.viewport()->removeEventFilter(&referenceCounter);
     }
 }
+
+void BM_PlainTextEditStream10kHz(benchmark::State& state)
+{
+    stream10kHz<QPlainTextEdit>(state);
+}
 BENCHMARK(BM_PlainTextEditStream10kHz)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TextEditStream10kHz(benchmark::State& state)
+{
+    stream10kHz<QTextEdit>(state);
+}
+BENCHMARK(BM_TextEditStream10kHz)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -14,6 +14,13 @@
 #include "PGuiItem_PlainTextEdit_Widget.h"
 #include "PGuiItem_PushButton_Widget.h"
 #include "PGuiItem_Script_Widget.h"
+#include "PGuiItem_Slider_Widget.h"
+#include "PGuiItem_Spacer_Widget.h"
+#include "PGuiItem_TabPage_Widget.h"
+#include "PGuiItem_Tab_Widget.h"
+#include "PGuiItem_TextBrowser_Widget.h"
+#include "PGuiItem_TextEdit_Widget.h"
+#include "PGuiItem_Tree_Widget.h"
 
 void PGuiItem_Basic::createWidgets(QList<Plugin_GuiItem_Widget*>& widgets)
 {
@@ -34,6 +41,13 @@ void PGuiItem_Basic::createWidgets(QList<Plugin_GuiItem_Widget*>& widgets)
     widgets.append(new PGuiItem_PlainTextEdit_Widget(this));
     widgets.append(new PGuiItem_PushButton_Widget(this));
     widgets.append(new PGuiItem_Script_Widget(this));
+    widgets.append(new PGuiItem_Slider_Widget(this));
+    widgets.append(new PGuiItem_Spacer_Widget(this));
+    widgets.append(new PGuiItem_Tab_Widget(this));
+    widgets.append(new PGuiItem_TabPage_Widget(this));
+    widgets.append(new PGuiItem_TextBrowser_Widget(this));
+    widgets.append(new PGuiItem_TextEdit_Widget(this));
+    widgets.append(new PGuiItem_Tree_Widget(this));
 }
 
 void PGuiItem_Basic::deleteWidget(Plugin_GuiItem_Widget* widget)

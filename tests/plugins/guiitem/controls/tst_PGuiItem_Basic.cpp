@@ -117,6 +117,7 @@ const QList<KindCase> kinds{
     {"lineEdit", "Line Edit", "Display and modify data using a single line of plain text.\r\n",
      standardPage + "\r\n",
      styleSheetDoc("PGuiItem_LineEdit_Widget", {{"Line edit", "QLineEdit", "__lineEdit"}, titleRow, unitRow})},
+    // No style sheet row: the item shows nothing of its own.
     {"namedPipeClient", "Named Pipe Client", "Comunicate through a windows named pipe (client)\r\n", standardPage,
      QString()},
     {"namedPipeServer", "Named Pipe Server", "Comunicate through a windows named pipe (server)\r\n", standardPage,
@@ -133,6 +134,58 @@ const QList<KindCase> kinds{
      styleSheetDoc("PGuiItem_Script_Widget", {{"Edit area", "QPlainTextEdit", "__script"},
                                               {"Execute button", "QPushButton", "__execute"},
                                               {"Save button", "QPushButton", "__save"}})},
+    {"slider", "Slider", "Display and modify data using a slider\r\n", standardPage,
+     styleSheetDoc("PGuiItem_Slider_Widget", {{"Slider", "QSlider", "__slider"}, titleRow, unitRow,
+                                              {"Min label", "QLabel", "__min"}, {"Max label", "QLabel", "__max"}})},
+    {"spacer", "Spacer", "Modify the widget layout\r\n", standardPage,
+     "Widget class: PGuiItem_Spacer_Widget<br/>See the <a href=':/help/stylesheet.html'>style sheet</a> page for "
+     "more information on style sheet."},
+    {"tab", "Tab", "Group widgets together on different tabs\r\n", standardPage,
+     styleSheetDoc("PGuiItem_Tab_Widget", {{"Tab", "QTabWidget", "__tab"}}), "tabImages/toolIcon.png", true},
+    {"tabPage", "Tab Page", "Group widgets together on different tabs\r\n", standardPage,
+     "Widget class: PGuiItem_TabPage_Widget<br/>See the <a href=':/help/stylesheet.html'>style sheet</a> page for "
+     "more information on style sheet.",
+     "tabPageImages/toolIcon.png", true},
+    // Its own page: the link forms of files, web pages, projects and style
+    // sheets, and the note on styling closing it.
+    {"textBrowser", "Text Browser", "Display HTML\r\n\r\n",
+     QByteArray(
+         "<H1>${name}</H1>\r\n"
+         "<br/>${icon}<br/>\r\n"
+         "\r\n"
+         "${brief}\r\n"
+         "\r\n"
+         "<p>The ${name} enables to display HTML. A subset of the css language can be used to format the "
+         "text.</p>\r\n"
+         "<h2>Opening external document</h2>\r\n"
+         "<p>&lt;a href=\"kavrio-open:{filename}\"&gt;{Link Text}&lt;/a&gt;</p>\r\n"
+         "<p>{filename} is an absolute or relative path or a URL; a relative path is relative to the HTML file "
+         "displayed. The windows default program is used to open the document.</p>\r\n"
+         "<p>Examples:</p>\r\n"
+         "<ul>\r\n"
+         "<li>&lt;a href=\"kavrio-open:https://www.example.com\"&gt;Web page&lt;/a&gt;</li>\r\n"
+         "<li>&lt;a href=\"kavrio-open:../doc/MyFile.pdf\"&gt;PDF document&lt;/a&gt;</li>\r\n"
+         "<li>&lt;a href=\"kavrio-open:../doc/html/index.html\"&gt;HTML documentation&lt;/a&gt;</li>\r\n"
+         "</ul>\r\n"
+         "<h2>Opening Kavrio project</h2>\r\n"
+         "<p>&lt;a href=\"kavrio-open:{filename}\"&gt;{Link Text}&lt;/a&gt;</p>\r\n"
+         "<p>{filename} is the absolute or relative path of a project file ending in .Kavrio; a relative path is "
+         "relative to the HTML file displayed.</p>\r\n"
+         "<p>Example: &lt;a href=\"kavrio-open:ProjectHome.Kavrio\"&gt;Home&lt;/a&gt;</p>\r\n"
+         "<h2>Including stylesheet</h2>\r\n"
+         "<p>&lt;link rel=\"stylesheet\" type=\"text/css\" href=\"{filename}\"&gt;</p>\r\n"
+         "<p>{filename} is relative to the HTML file displayed.</p>\r\n"
+         "<p>Example: &lt;link rel=\"stylesheet\" type=\"text/css\" href=\"css/styles.css\"&gt;</p>\r\n"
+         "\r\n"
+         "<h2>Properties</h2>\r\n"
+         "${properties}\r\n"
+         "<p>Note that the style-sheet property will only format the TextBrowser widget farme but not the "
+         "displayed HTML content, use css in the HTML instead.</p>"),
+     styleSheetDoc("PGuiItem_TextBrowser_Widget", {{"Text area", "QTextBrowser", "__textBrowser"}})},
+    {"textEdit", "Text Edit", "Display data as multiline text\r\n", standardPage,
+     styleSheetDoc("PGuiItem_TextEdit_Widget", {{"Edit area", "QTextEdit", "__textEdit"}, titleRow, unitRow})},
+    {"tree", "Tree View", "Displays and edits data in a tree view\r\n", QByteArray(),
+     styleSheetDoc("PGuiItem_Tree_Widget", {{"Tree view", "QTreeView", "__tree"}, titleRow})},
 };
 
 class PluginBasic : public ControlsFixture
@@ -277,6 +330,13 @@ TEST_F(PluginBasic, SignalTypesEachKindAccepts)
         {"plainTextEdit", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"pushButton", {1, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
         {"script", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"slider", {1, 1, 0, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"spacer", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"tab", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"tabPage", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"textBrowser", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"textEdit", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"tree", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const auto& row : accepted) {
         for (int i = 0; i < paths.size(); ++i) {

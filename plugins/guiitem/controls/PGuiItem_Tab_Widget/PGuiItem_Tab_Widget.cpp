@@ -1,0 +1,92 @@
+#include "PGuiItem_Tab_Widget.h"
+
+#include "PGuiItem_TabPage_Widget.h"
+
+#include <QBoxLayout>
+#include <QTabWidget>
+
+PGuiItem_Tab_Widget::PGuiItem_Tab_Widget(PluginInterface_GuiItem* plugin)
+    : Plugin_GuiItem_Widget(plugin, QStringLiteral("tab"), true, false, false, QStringLiteral("horizontal"))
+{
+    Q_INIT_RESOURCE(PGuiItem_Tab_Widget);
+    displayName = QStringLiteral("Tab");
+    for (const char* key : {"data-in", "data-out", "auto-connect", "title", "update-method"})
+        setKavrioPropertyEnable(QString::fromLatin1(key), false);
+    PGuiItem_Doc::setStyleSheetDoc(*this, QStringLiteral("PGuiItem_Tab_Widget"),
+                                   {{QStringLiteral("Tab"), QStringLiteral("QTabWidget"), QStringLiteral("__tab")}});
+
+    tabWidget = new QTabWidget(this);
+    connect(tabWidget, &QTabWidget::currentChanged, this, &PGuiItem_Tab_Widget::onCurrentTabChanged);
+    setInputWidget(tabWidget);
+    tabWidget->setObjectName(QStringLiteral("__tab"));
+    frameLayout->addWidget(tabWidget);
+    acceptedChildTypes.append(QStringLiteral("tabPage"));
+    installEventFilter(this);
+}
+
+PGuiItem_Tab_Widget::~PGuiItem_Tab_Widget()
+{
+    // Each page deleted makes another tab current; the project is going, so
+    // no page runs its script for that.
+    disconnect(tabWidget, &QTabWidget::currentChanged, this, &PGuiItem_Tab_Widget::onCurrentTabChanged);
+    // Here, not in the base: a page leaving the tab widget must not reach a
+    // tab that is half destroyed.
+    deleteTreeItemChilds();
+}
+
+QWidget* PGuiItem_Tab_Widget::getContainer()
+{
+    return tabWidget;
+}
+
+bool PGuiItem_Tab_Widget::acceptsDataItem(DataItem*)
+{
+    return false;
+}
+
+AbstractTreeItem* PGuiItem_Tab_Widget::createInstance()
+{
+    return new PGuiItem_Tab_Widget(getPlugin());
+}
+
+QString PGuiItem_Tab_Widget::getIconPath() const
+{
+    return getDocPath() + QStringLiteral("/tabImages/toolIcon.png");
+}
+
+bool PGuiItem_Tab_Widget::insertTreeItemChild(int index, AbstractTreeItem* child)
+{
+    auto* page = dynamic_cast<Plugin_GuiItem_Widget*>(child);
+    if (!page || !acceptTreeItemChild(child)) {
+        log(QvLog_Interface::Type_error,
+            QStringLiteral("PGuiItem_Tab_Widget::insertTreeItemChild(): tab element can only accept tabPage"));
+        return false;
+    }
+    // The first page added becomes the current tab here, before it is in
+    // the child list: its script runs only when the user comes back to it.
+    tabWidget->addTab(page->getInputWidget(), page->title());
+    // Index -1 and indexes past the end append, as the base does.
+    if (index < 0 || index > childItems.size())
+        index = childItems.size();
+    childItems.insert(index, page);
+    return true;
+}
+
+void PGuiItem_Tab_Widget::removeOneTreeItemChild(AbstractTreeItem* child)
+{
+    childItems.removeOne(dynamic_cast<Plugin_GuiItem_Widget*>(child));
+}
+
+void PGuiItem_Tab_Widget::onCurrentTabChanged(int index)
+{
+    QWidget* shown = tabWidget->widget(index);
+    if (!shown)
+        return;
+    for (Plugin_GuiItem_Widget* child : qAsConst(childItems)) {
+        auto* page = qobject_cast<PGuiItem_TabPage_Widget*>(child);
+        if (page && page->getInputWidget() == shown) {
+            page->onFocus();
+            return;
+        }
+    }
+}
