@@ -4,6 +4,7 @@
 #include "DataRoadFixtures.h"
 #include "LogCapture.h"
 #include "MessageCapture.h"
+#include "ReferenceBitPacker.h"
 #include "StubComPort.h"
 #include "Version.h"
 

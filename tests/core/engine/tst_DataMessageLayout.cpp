@@ -2,6 +2,7 @@
 // reference packer that shares nothing with the code under test.
 #include "DataMessage.h"
 #include "DataRoadFixtures.h"
+#include "ReferenceBitPacker.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>

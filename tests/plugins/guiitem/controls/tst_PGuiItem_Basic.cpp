@@ -118,6 +118,8 @@ const QList<KindCase> kinds{
      standardPage + "\r\n",
      styleSheetDoc("PGuiItem_LineEdit_Widget", {{"Line edit", "QLineEdit", "__lineEdit"}, titleRow, unitRow})},
     // No style sheet row: the item shows nothing of its own.
+    {"muxDemux", "Mux-Demux", "Signal multiplexer or signal demultiplexer\r\n", standardPage, QString(),
+     "muxDemuxImages/toolIcon.png", true},
     {"namedPipeClient", "Named Pipe Client", "Comunicate through a windows named pipe (client)\r\n", standardPage,
      QString()},
     {"namedPipeServer", "Named Pipe Server", "Comunicate through a windows named pipe (server)\r\n", standardPage,
