@@ -4,6 +4,7 @@
 #include "AbstractTreeItem.h"
 #include "GuiItemTemplates.h"
 #include "Plugin_GuiItem_Widget.h"
+#include "PluginInterface_GuiItem.h"
 
 #include <QList>
 #include <QString>
@@ -21,6 +22,12 @@ inline Plugin_GuiItem_Widget* benchItemTemplate(const QString& kind)
             return dynamic_cast<Plugin_GuiItem_Widget*>(item);
     }
     return nullptr;
+}
+
+// Hands an item made from a template back to the plug-in that made it.
+inline void releaseBenchItem(Plugin_GuiItem_Widget* item)
+{
+    item->getPlugin()->deleteWidget(item);
 }
 
 #endif // BENCHITEMTEMPLATE_H

@@ -21,34 +21,23 @@
 // process slowed from deciding the figure. The widget plug-in supplies the
 // label that binds the last signal, loaded from the plug-in folder.
 #include "BenchRounds.h"
+#include "BenchSignalWriters.h"
 #include "BenchWidgetMain.h"
+#include "BenchWorkbench.h"
 #include "BrowserBox.h"
 #include "BrowserBoxModelFilter.h"
 #include "BrowserTreeModel.h"
 #include "BrowserTreeModelItem.h"
-#include "ConfigHandler.h"
-#include "DataItem.h"
-#include "DataItemPool.h"
-#include "DataMap.h"
 #include "GuiItemPool.h"
 #include "Plugin_GuiItem_Widget.h"
-#include "Signal_Data.h"
-#include "Signal_PortOut.h"
-#include "Signal_PortOwnerDummy.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QCommandLineParser>
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QMainWindow>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
-#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
@@ -69,14 +58,6 @@ constexpr double scale = 1.0;
 // The project file; without the label when only signals are wanted.
 QByteArray projectBytes(bool withLabel = true)
 {
-    QString signalsText;
-    for (int group = 0; group < groupCount; ++group) {
-        signalsText += QStringLiteral("<var name=\"g%1\" type=\"group\">").arg(group);
-        for (int signal = 0; signal < signalsPerGroup; ++signal)
-            signalsText += QStringLiteral("<var name=\"s%1\" type=\"uint16\" model-update-value-enabled=\"true\"/>")
-                               .arg(signal);
-        signalsText += QStringLiteral("</var>");
-    }
     // One label bound to the last signal: its "data-in" is the property the
     // chooser is opened for.
     const QString layout = withLabel ? QStringLiteral("<layout><label id=\"lastBound\" data-in=\"%1\"/></layout>")
@@ -84,19 +65,8 @@ QByteArray projectBytes(bool withLabel = true)
                                      : QString();
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><root version=\"2.38\"><signals>%1</signals>"
                           "%2<config/></root>")
-        .arg(signalsText, layout)
+        .arg(benchSignalGroups(groupCount, signalsPerGroup), layout)
         .toUtf8();
-}
-
-// Runs the event loop until it has nothing left: layouts, paints and the
-// objects whose deletion was put off.
-void drainEvents()
-{
-    for (int pass = 0; pass < 4; ++pass) {
-        QApplication::sendPostedEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
 }
 
 double millisecondsOf(const QElapsedTimer& clock)
@@ -115,32 +85,16 @@ void showSignalRows(QTreeView* view, const QModelIndex& signalRoot)
 
 // The workbench's main window with its central object and docks, the browser
 // box shown, and the project file of 10,000 signals.
-struct Workbench
+struct Workbench : BenchWorkbench
 {
     Workbench()
+        : BenchWorkbench(QStringLiteral("browser.Kavrio"), projectBytes(), QSize(1200, 900))
     {
-        const QByteArray bytes = projectBytes();
-        path = folder.filePath(QStringLiteral("browser.Kavrio"));
-        QFile file(path);
-        written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-        file.close();
-
-        userWidget = new QWidget();
-        userWidget->setLayout(new QVBoxLayout());
-        window.setCentralWidget(userWidget);
-        window.resize(1200, 900);
-        map = std::make_unique<DataMap>(&window, userWidget, &parser);
         box = window.findChild<BrowserBox*>(QStringLiteral("__browserBox"));
         window.show();
         if (box)
             box->show();
-        drainEvents();
-    }
-
-    ~Workbench()
-    {
-        map->close();
-        drainEvents();
+        benchDrainEvents();
     }
 
     bool ready() const { return written && box && box->getModel(); }
@@ -150,17 +104,10 @@ struct Workbench
     bool load()
     {
         const bool loaded = map->load(path);
-        drainEvents();
+        benchDrainEvents();
         return loaded && root()->dataItemPool;
     }
 
-    void close()
-    {
-        map->close();
-        drainEvents();
-    }
-
-    ConfigHandler* root() const { return map->getConfigHandler(); }
     BrowserTreeModel* model() const { return box->getModel(); }
     QTreeView* tree() const { return box->getTreeView(); }
 
@@ -194,13 +141,6 @@ struct Workbench
         selector->setCurrentIndex(selector->findText(QString::fromLatin1(text)));
     }
 
-    QTemporaryDir folder;
-    QString path;
-    bool written = false;
-    QMainWindow window;
-    QWidget* userWidget = nullptr;
-    QCommandLineParser parser;
-    std::unique_ptr<DataMap> map;
     BrowserBox* box = nullptr;
 };
 
@@ -217,7 +157,7 @@ struct ReferenceTree
         view.setAlternatingRowColors(true);
         view.resize(600, 800);
         view.show();
-        drainEvents();
+        benchDrainEvents();
     }
 
     // The six cells of a row, as the browser model shows a signal or group.
@@ -236,7 +176,7 @@ struct ReferenceTree
     double append()
     {
         model.removeRows(0, model.rowCount());
-        drainEvents();
+        benchDrainEvents();
         QElapsedTimer clock;
         clock.start();
         const QList<QStandardItem*> rootRow = row(QStringLiteral("signals"), QStringLiteral("Signals"));
@@ -247,7 +187,7 @@ struct ReferenceTree
             for (int signal = 0; signal < signalsPerGroup; ++signal)
                 groupRow.first()->appendRow(row(QStringLiteral("s%1").arg(signal), QStringLiteral("uint16")));
         }
-        drainEvents();
+        benchDrainEvents();
         return millisecondsOf(clock);
     }
 
@@ -327,19 +267,19 @@ void BM_BrowseLoadedProject(benchmark::State& state)
     BrowserBox box(nullptr);
     box.resize(600, 800);
     box.show();
-    drainEvents();
+    benchDrainEvents();
 
     std::unique_ptr<BrowserTreeModel> model;
     const auto browse = [&](bool& intact) {
         box.setModel(nullptr);
         model.reset();
-        drainEvents();
+        benchDrainEvents();
         QElapsedTimer clock;
         clock.start();
         model = std::make_unique<BrowserTreeModel>(&root);
         box.setModel(model.get());
         box.getTreeView()->expand(box.getFilter()->index(0, 0));
-        drainEvents();
+        benchDrainEvents();
         const double milliseconds = millisecondsOf(clock);
         const QModelIndex signalRoot = model->findIndex(root.dataItemPool, true);
         intact = model->rowCount(signalRoot) == groupCount
@@ -363,17 +303,17 @@ void BM_SwitchSections(benchmark::State& state)
         return;
     }
     showSignalRows(workbench.tree(), workbench.rowOf(workbench.root()->dataItemPool));
-    drainEvents();
+    benchDrainEvents();
     QSortFilterProxyModel* filter = workbench.box->getFilter();
     const int sections = filter->rowCount();
     const auto switchSections = [&](bool& intact) {
         QElapsedTimer clock;
         clock.start();
         workbench.selectSection("Signal");
-        drainEvents();
+        benchDrainEvents();
         const bool signalsOnly = filter->rowCount() == 1;
         workbench.selectSection("All");
-        drainEvents();
+        benchDrainEvents();
         const double milliseconds = millisecondsOf(clock);
         intact = signalsOnly && filter->rowCount() == sections && workbench.showsAllSignals();
         return milliseconds;
@@ -408,7 +348,7 @@ void BM_PreselectLastSignal(benchmark::State& state)
         // no row current.
         showSignalRows(tree, workbench.rowOf(workbench.root()->dataItemPool));
         tree->selectionModel()->clearCurrentIndex();
-        drainEvents();
+        benchDrainEvents();
         bool preselected = false;
         // Ends the chooser once its loop runs: what is current then is what
         // the chooser preselected.
@@ -427,7 +367,7 @@ void BM_PreselectLastSignal(benchmark::State& state)
         QElapsedTimer clock;
         clock.start();
         workbench.box->onSelectSignal(label, dataIn);
-        drainEvents();
+        benchDrainEvents();
         const double milliseconds = millisecondsOf(clock);
         intact = preselected && label->getKavrioProperty(QStringLiteral("data-in")).toString()
                                     == QLatin1String(lastSignalPath);
@@ -440,45 +380,6 @@ void BM_PreselectLastSignal(benchmark::State& state)
 }
 BENCHMARK(BM_PreselectLastSignal)->Arg(11)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One writer per signal, bound to its output as a data message's field is.
-struct SignalWriters
-{
-    explicit SignalWriters(DataItemPool* pool)
-    {
-        for (int group = 0; group < groupCount; ++group) {
-            for (int signal = 0; signal < signalsPerGroup; ++signal) {
-                QString path = QStringLiteral("g%1.s%2").arg(group).arg(signal);
-                DataItem* target = pool->findChildByPath(path);
-                auto writer = std::make_unique<Signal_PortOwnerDummy>(QStringLiteral("writer"));
-                if (!target || !writer->connectOutput(target))
-                    return;
-                writers.push_back(std::move(writer));
-            }
-        }
-    }
-
-    ~SignalWriters()
-    {
-        for (const auto& writer : writers)
-            writer->disconnectOutput(nullptr);
-    }
-
-    bool complete() const { return writers.size() == size_t(groupCount * signalsPerGroup); }
-
-    // Hands each signal the value through its port, which announces it to
-    // the browser model.
-    void writeAll(quint64 value)
-    {
-        for (const auto& writer : writers) {
-            Signal_Data data;
-            writer->outPort()->toSignalData(value, data);
-            writer->outPort()->setValue(data);
-        }
-    }
-
-    std::vector<std::unique_ptr<Signal_PortOwnerDummy>> writers;
-};
-
 void BM_WriteEverySignal(benchmark::State& state)
 {
     Workbench workbench;
@@ -488,7 +389,7 @@ void BM_WriteEverySignal(benchmark::State& state)
         return;
     }
     DataItemPool* pool = workbench.root()->dataItemPool;
-    SignalWriters writers(pool);
+    BenchSignalWriters writers(pool, groupCount, signalsPerGroup);
     if (!writers.complete()) {
         state.SkipWithError("a signal refused its writer");
         return;
@@ -496,7 +397,7 @@ void BM_WriteEverySignal(benchmark::State& state)
     showSignalRows(workbench.tree(), workbench.rowOf(pool));
     reference.append();
     showSignalRows(&reference.view, reference.proxy.index(0, 0));
-    drainEvents();
+    benchDrainEvents();
 
     BrowserTreeModel* model = workbench.model();
     const int valueColumn = model->getColumnIndex(AbstractTreeModelItem::Column_value);
@@ -517,7 +418,7 @@ void BM_WriteEverySignal(benchmark::State& state)
     const QMetaObject::Connection counting =
         QObject::connect(model, &QAbstractItemModel::dataChanged, [&announced] { ++announced; });
     writers.writeAll(value);
-    drainEvents();
+    benchDrainEvents();
     QObject::disconnect(counting);
     state.counters["cells_announced"] = announced;
 
@@ -526,7 +427,7 @@ void BM_WriteEverySignal(benchmark::State& state)
         QElapsedTimer clock;
         clock.start();
         writers.writeAll(value);
-        drainEvents();
+        benchDrainEvents();
         const double milliseconds = millisecondsOf(clock);
         intact = model->data(lastCell, Qt::DisplayRole).toString() == QString::number(value);
         return milliseconds;
@@ -536,7 +437,7 @@ void BM_WriteEverySignal(benchmark::State& state)
         clock.start();
         for (const QModelIndex& cell : referenceCells)
             emit reference.model.dataChanged(cell, cell, {});
-        drainEvents();
+        benchDrainEvents();
         intact = true;
         return millisecondsOf(clock);
     };

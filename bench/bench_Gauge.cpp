@@ -9,8 +9,6 @@
 #include "BenchStream.h"
 #include "BenchWidgetMain.h"
 #include "DataItemUint32.h"
-#include "PaintCounter.h"
-#include "PluginInterface_GuiItem.h"
 #include "Signal_PortTyped.h"
 #include "SignalFixtures.h"
 
@@ -29,11 +27,6 @@ namespace {
 using Writer = PortWriter<Signal_PortOutUint32>;
 
 constexpr double frameMs = 16.0;
-
-void release(Plugin_GuiItem_Widget* item)
-{
-    item->getPlugin()->deleteWidget(item);
-}
 
 // Reports the slowest round in milliseconds and whether it fits a frame.
 class FrameBudget
@@ -115,7 +108,7 @@ void repaint(benchmark::State& state, const Gauge& gauge)
     budget.report(state);
     state.counters["width"] = item->width();
     state.counters["height"] = item->height();
-    release(item);
+    releaseBenchItem(item);
 }
 
 // A property change: frame, marks and labels are rebuilt and a repaint is
@@ -135,7 +128,7 @@ void rebuild(benchmark::State& state, const Gauge& gauge)
         budget.stop();
     }
     budget.report(state);
-    release(item);
+    releaseBenchItem(item);
 }
 
 // 10 kHz for 2 s into a shown, bound gauge: repaints per second (at most one
@@ -151,20 +144,15 @@ void stream(benchmark::State& state, const Gauge& gauge)
         item->connectInput(&signal);
         item->show();
         QApplication::processEvents();
-        PaintCounter counter;
-        item->installEventFilter(&counter);
         Writer writer;
         writer.connectOutput(&signal);
-
-        quint64 value = 0;
-        const double seconds = streamAt10kHzFor2s([&] { writer.write(++value); });
-
-        state.counters["writes/s"] = double(value) / seconds;
-        state.counters["repaints/s"] = double(counter.paints) / seconds;
-        state.counters["last shown"] = item->getValue() == QString::number(double(float(value)), 'g', 6) ? 1.0 : 0.0;
-        item->removeEventFilter(&counter);
+        const PaintedStream painted =
+            streamPaintedAt10kHzFor2s(item, [&writer](quint64 value) { writer.write(value); });
+        painted.report(state, std::string(), "repaints/s");
+        state.counters["last shown"] =
+            item->getValue() == QString::number(double(float(painted.writes)), 'g', 6) ? 1.0 : 0.0;
         item->connectInput(nullptr);
-        release(item);
+        releaseBenchItem(item);
     }
 }
 
@@ -213,16 +201,8 @@ void BM_ReferenceWidgetUpdate10kHz(benchmark::State& state)
         widget.resize(200, 250);
         widget.show();
         QApplication::processEvents();
-        PaintCounter counter;
-        widget.installEventFilter(&counter);
-        quint64 calls = 0;
-        const double seconds = streamAt10kHzFor2s([&] {
-            ++calls;
-            widget.update();
-        });
-        state.counters["writes/s"] = double(calls) / seconds;
-        state.counters["repaints/s"] = double(counter.paints) / seconds;
-        widget.removeEventFilter(&counter);
+        streamPaintedAt10kHzFor2s(&widget, [&widget](quint64) { widget.update(); })
+            .report(state, std::string(), "repaints/s");
     }
 }
 BENCHMARK(BM_ReferenceWidgetUpdate10kHz)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -4,48 +4,31 @@
 // second figure streams values at 10 kHz (10 writes on a 1 ms timer) for 2 s
 // into a shown label and counts the paints of its value label: the label
 // refreshes at most once per screen frame and ends on the last value.
+#include "BenchItemTemplate.h"
 #include "BenchStream.h"
+#include "BenchWidgetMain.h"
 #include "DataItemUint32.h"
-#include "GuiItemTemplates.h"
-#include "PaintCounter.h"
-#include "Plugin_GuiItem_Widget.h"
-#include "PluginInterface_GuiItem.h"
-#include "Signal_PortOwner.h"
 #include "Signal_PortTyped.h"
 #include "SignalFixtures.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QLabel>
 
 #include <benchmark/benchmark.h>
-
-#include <cstdio>
 
 namespace {
 
 using Writer = PortWriter<Signal_PortOutUint32>;
 
-// The plug-in's templates, collected once; every label is a clone.
-QList<AbstractTreeItem*> templates;
-
-Plugin_GuiItem_Widget* labelTemplate()
+// A clone of the plug-in's label, or null with the benchmark failed.
+Plugin_GuiItem_Widget* newLabel(benchmark::State& state)
 {
-    for (AbstractTreeItem* item : qAsConst(templates)) {
-        if (item->getObjectType() == QLatin1String("label"))
-            return dynamic_cast<Plugin_GuiItem_Widget*>(item);
+    Plugin_GuiItem_Widget* prototype = benchItemTemplate(QStringLiteral("label"));
+    if (!prototype) {
+        state.SkipWithError("the GUI item plug-in offers no label");
+        return nullptr;
     }
-    return nullptr;
-}
-
-Plugin_GuiItem_Widget* newLabel()
-{
-    return labelTemplate()->clone();
-}
-
-void release(Plugin_GuiItem_Widget* item)
-{
-    item->getPlugin()->deleteWidget(item);
+    return prototype->clone();
 }
 
 void showAndSettle(QWidget* widget)
@@ -58,7 +41,9 @@ void showAndSettle(QWidget* widget)
 void BM_LabelWrite(benchmark::State& state)
 {
     DataItemUint32 signal;
-    Plugin_GuiItem_Widget* label = newLabel();
+    Plugin_GuiItem_Widget* label = newLabel(state);
+    if (!label)
+        return;
     label->connectInput(&signal);
     showAndSettle(label);
     Writer writer;
@@ -69,7 +54,7 @@ void BM_LabelWrite(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
     state.counters["newest"] = label->getValue() == QString::number(value & 0xffffffff) ? 1.0 : 0.0;
     label->connectInput(nullptr);
-    release(label);
+    releaseBenchItem(label);
 }
 BENCHMARK(BM_LabelWrite);
 
@@ -91,24 +76,20 @@ void BM_LabelStream10kHz(benchmark::State& state)
 {
     for (auto _ : state) {
         DataItemUint32 signal;
-        Plugin_GuiItem_Widget* label = newLabel();
+        Plugin_GuiItem_Widget* label = newLabel(state);
+        if (!label)
+            return;
         label->connectInput(&signal);
         showAndSettle(label);
         auto* valueLabel = label->findChild<QLabel*>(QStringLiteral("__label"));
-        PaintCounter counter;
-        valueLabel->installEventFilter(&counter);
         Writer writer;
         writer.connectOutput(&signal);
-
-        quint64 value = 0;
-        const double seconds = streamAt10kHzFor2s([&] { writer.write(++value); });
-
-        state.counters["writes/s"] = double(value) / seconds;
-        state.counters["paints/s"] = double(counter.paints) / seconds;
-        state.counters["last shown"] = valueLabel->text() == QString::number(value) ? 1.0 : 0.0;
-        valueLabel->removeEventFilter(&counter);
+        const PaintedStream stream =
+            streamPaintedAt10kHzFor2s(valueLabel, [&writer](quint64 value) { writer.write(value); });
+        stream.report(state);
+        state.counters["last shown"] = valueLabel->text() == QString::number(stream.writes) ? 1.0 : 0.0;
         label->connectInput(nullptr);
-        release(label);
+        releaseBenchItem(label);
     }
 }
 BENCHMARK(BM_LabelStream10kHz)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -117,17 +98,7 @@ BENCHMARK(BM_LabelStream10kHz)->Iterations(1)->Unit(benchmark::kMillisecond)->Us
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    GuiItemTemplates::getGuiItemTemplates(templates);
-    if (!labelTemplate()) {
-        std::fprintf(stderr, "bench_Label: the GUI item plug-in offers no label\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    for (AbstractTreeItem* item : qAsConst(templates))
-        release(dynamic_cast<Plugin_GuiItem_Widget*>(item));
-    return 0;
+    // The item templates stay until the program ends: they belong to the
+    // plug-in, which stays loaded as long.
+    return runWidgetBenchmarks(argc, argv);
 }

@@ -12,20 +12,19 @@
 // least 256,000 messages/s with 8 fields each way.
 #include "BenchItemTemplate.h"
 #include "BenchRounds.h"
+#include "BenchSignalReader.h"
 #include "BenchWidgetMain.h"
 #include "DataItem.h"
 #include "DataItemPool.h"
 #include "PluginInterface_GuiItem.h"
 #include "Plugin_GuiItem_Widget.h"
-#include "Signal_PortIn.h"
-#include "Signal_PortOut.h"
-#include "Signal_PortOwner.h"
 #include "Signal_PortTyped.h"
 #include "SignalFixtures.h"
 #include "Version.h"
 
 #include <QDomDocument>
 #include <QElapsedTimer>
+#include <QStringList>
 
 #include <benchmark/benchmark.h>
 
@@ -53,50 +52,21 @@ QString signalsText()
 }
 
 // Takes what one signal delivers: counts it and keeps the latest.
-class Consumer : public Signal_PortOwner
+struct Consumer
 {
-public:
     Consumer()
-        : Signal_PortOwner(UpdateRule_onNewData, false)
     {
+        reader.onScalar = [this](quint64 value) {
+            lastValue = value;
+            ++count;
+        };
+        reader.onBytes = [this](const QByteArray& bytes) {
+            lastBytes = bytes;
+            ++count;
+        };
     }
-    ~Consumer() override
-    {
-        if (in)
-            in->setConnection(nullptr);
-    }
-    bool attach(DataItem* signal)
-    {
-        in.reset(signal->createInputPort(this));
-        return in && in->setConnection(signal);
-    }
-    bool connectInput(DataItem* signal) override { return in && in->setConnection(signal); }
-    bool connectOutput(DataItem*) override { return false; }
-    bool disconnectInput(DataItem*) override { return !in || in->setConnection(nullptr); }
-    bool disconnectOutput(DataItem*) override { return true; }
-    void reload() override {}
-    QString name() const override { return QStringLiteral("consumer"); }
-    int inputPortBufferDepth() override { return 0; }
-    void receiveValue(Signal_PortIn*, quint64 value, bool) override
-    {
-        lastValue = value;
-        ++count;
-    }
-    void receiveValue(Signal_PortIn*, qint64 value, bool) override
-    {
-        lastValue = quint64(value);
-        ++count;
-    }
-    void receiveValue(Signal_PortIn*, float, bool) override { ++count; }
-    void receiveValue(Signal_PortIn*, QByteArray bytes) override
-    {
-        lastBytes = bytes;
-        ++count;
-    }
-    Signal_PortIn* inPort() override { return in.get(); }
-    Signal_PortOut* outPort() override { return nullptr; }
 
-    std::unique_ptr<Signal_PortIn> in;
+    BenchSignalReader reader;
     qint64 count = 0;
     quint64 lastValue = 0;
     QByteArray lastBytes;
@@ -125,6 +95,7 @@ public:
     }
     ~Bench()
     {
+        consumers.clear();
         if (item) {
             item->connectInput(nullptr);
             item->connectOutput(nullptr);
@@ -168,9 +139,34 @@ public:
         return item->connectOutput(signal(QStringLiteral("out"))) && item->connectInput(signal(QStringLiteral("in")));
     }
 
+    // Builds the message, puts a consumer on each of `consumed` and connects
+    // `writer` to `written`; false, with the benchmark skipped, when any of
+    // it fails.
+    bool prepare(benchmark::State& state, const char* direction, int fields, bool stream,
+                 const QStringList& consumed, Signal_PortOwner& writer, const QString& written)
+    {
+        if (!build(direction, fields, stream)) {
+            state.SkipWithError("no mux-demux item to build the message on");
+            return false;
+        }
+        for (const QString& path : consumed) {
+            consumers.push_back(std::make_unique<Consumer>());
+            if (!consumers.back()->reader.attach(signal(path))) {
+                state.SkipWithError("the signals would not connect");
+                return false;
+            }
+        }
+        if (!writer.connectOutput(signal(written))) {
+            state.SkipWithError("the signals would not connect");
+            return false;
+        }
+        return true;
+    }
+
     DataItemPool pool;
     Plugin_GuiItem_Widget* item = nullptr;
     AbstractTreeItem* message = nullptr;
+    std::vector<std::unique_ptr<Consumer>> consumers;
 };
 
 QByteArray messageBytes(int payloadBytes)
@@ -202,8 +198,34 @@ double memcpyRate(const QByteArray& bytes, int messages)
     return messages / (double(clock.nsecsElapsed()) / 1e9);
 }
 
-void reportRounds(benchmark::State& state, BenchRounds& measured, bool carried)
+// The rounds of one benchmark: `messages` calls of `send` in each measured
+// round against a memcpy of `reference` per message; the consumers count
+// afresh in each round and `intact` then judges what they took.
+template <typename Send, typename Intact>
+void measure(benchmark::State& state, Bench& bench, const QByteArray& reference, int messages, Send send,
+             Intact intact)
 {
+    BenchRounds measured;
+    bool carried = true;
+    for (auto _ : state) {
+        carried = measured.run(
+            rounds,
+            [&](bool& referenceIntact) {
+                referenceIntact = true;
+                return memcpyRate(reference, messages);
+            },
+            [&](bool& measuredIntact) {
+                for (auto& consumer : bench.consumers)
+                    consumer->count = 0;
+                QElapsedTimer clock;
+                clock.start();
+                for (int i = 0; i < messages; ++i)
+                    send();
+                const double rate = messages / (double(clock.nsecsElapsed()) / 1e9);
+                measuredIntact = intact();
+                return rate;
+            });
+    }
     if (!carried) {
         state.SkipWithError("a round lost or changed messages");
         return;
@@ -216,42 +238,18 @@ void BM_Mux(benchmark::State& state)
 {
     const int fields = int(state.range(0));
     Bench bench;
-    if (!bench.build("mux", fields, false)) {
-        state.SkipWithError("no mux-demux item to build the message on");
-        return;
-    }
-    Consumer consumer;
     PortWriter<Signal_PortOutUint8> writer;
-    if (!consumer.attach(bench.signal(QStringLiteral("out"))) || !writer.connectOutput(bench.signal(QStringLiteral("f0")))) {
-        state.SkipWithError("the signals would not connect");
+    if (!bench.prepare(state, "mux", fields, false, {QStringLiteral("out")}, writer, QStringLiteral("f0")))
         return;
-    }
+    const Consumer& consumer = *bench.consumers.front();
     const int messages = messagesPerRound(fields);
-    const QByteArray reference = messageBytes(fields);
     quint64 value = 0;
-    BenchRounds measured;
-    bool carried = true;
-    for (auto _ : state) {
-        carried = measured.run(
-            rounds,
-            [&](bool& intact) {
-                intact = true;
-                return memcpyRate(reference, messages);
-            },
-            [&](bool& intact) {
-                consumer.count = 0;
-                QElapsedTimer clock;
-                clock.start();
-                for (int i = 0; i < messages; ++i)
-                    writer.write(++value & 0xFF);
-                const double rate = messages / (double(clock.nsecsElapsed()) / 1e9);
-                intact = consumer.count == messages && consumer.lastBytes.size() == fields + 2
-                         && quint8(consumer.lastBytes[2]) == (value & 0xFF);
-                return rate;
-            });
-    }
-    writer.disconnectOutput(nullptr);
-    reportRounds(state, measured, carried);
+    measure(
+        state, bench, messageBytes(fields), messages, [&] { writer.write(++value & 0xFF); },
+        [&] {
+            return consumer.count == messages && consumer.lastBytes.size() == fields + 2
+                   && quint8(consumer.lastBytes[2]) == (value & 0xFF);
+        });
 }
 BENCHMARK(BM_Mux)->ArgName("fields")->Arg(1)->Arg(8)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -261,51 +259,23 @@ void BM_Demux(benchmark::State& state)
 {
     const int fields = int(state.range(0));
     Bench bench;
-    if (!bench.build("demux", fields, false)) {
-        state.SkipWithError("no mux-demux item to build the message on");
-        return;
-    }
-    std::vector<std::unique_ptr<Consumer>> consumers;
-    for (int k = 0; k < fields; ++k) {
-        consumers.push_back(std::make_unique<Consumer>());
-        if (!consumers.back()->attach(bench.signal(QStringLiteral("f%1").arg(k)))) {
-            state.SkipWithError("the signals would not connect");
-            return;
-        }
-    }
     ByteWriter writer;
-    if (!writer.connectOutput(bench.signal(QStringLiteral("in")))) {
-        state.SkipWithError("the signals would not connect");
+    QStringList fieldSignals;
+    for (int k = 0; k < fields; ++k)
+        fieldSignals << QStringLiteral("f%1").arg(k);
+    if (!bench.prepare(state, "demux", fields, false, fieldSignals, writer, QStringLiteral("in")))
         return;
-    }
     const int messages = messagesPerRound(fields);
     const QByteArray bytes = messageBytes(fields);
-    BenchRounds measured;
-    bool carried = true;
-    for (auto _ : state) {
-        carried = measured.run(
-            rounds,
-            [&](bool& intact) {
-                intact = true;
-                return memcpyRate(bytes, messages);
-            },
-            [&](bool& intact) {
-                for (auto& consumer : consumers)
-                    consumer->count = 0;
-                QElapsedTimer clock;
-                clock.start();
-                for (int i = 0; i < messages; ++i)
-                    writer.writeBytes(bytes);
-                const double rate = messages / (double(clock.nsecsElapsed()) / 1e9);
-                intact = true;
-                for (int k = 0; k < fields; ++k)
-                    intact = intact && consumers[size_t(k)]->count == messages
-                             && consumers[size_t(k)]->lastValue == quint8(bytes[k + 2]);
-                return rate;
-            });
-    }
-    writer.disconnectOutput(nullptr);
-    reportRounds(state, measured, carried);
+    measure(
+        state, bench, bytes, messages, [&] { writer.writeBytes(bytes); },
+        [&] {
+            bool intact = true;
+            for (int k = 0; k < fields; ++k)
+                intact = intact && bench.consumers[size_t(k)]->count == messages
+                         && bench.consumers[size_t(k)]->lastValue == quint8(bytes[k + 2]);
+            return intact;
+        });
 }
 BENCHMARK(BM_Demux)->ArgName("fields")->Arg(1)->Arg(8)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -314,41 +284,16 @@ BENCHMARK(BM_Demux)->ArgName("fields")->Arg(1)->Arg(8)->Arg(64)->Iterations(1)->
 void BM_MuxStream(benchmark::State& state)
 {
     Bench bench;
-    if (!bench.build("mux", 1, true)) {
-        state.SkipWithError("no mux-demux item to build the message on");
-        return;
-    }
-    Consumer consumer;
     ByteWriter writer;
-    if (!consumer.attach(bench.signal(QStringLiteral("out"))) || !writer.connectOutput(bench.signal(QStringLiteral("stream")))) {
-        state.SkipWithError("the signals would not connect");
+    if (!bench.prepare(state, "mux", 1, true, {QStringLiteral("out")}, writer, QStringLiteral("stream")))
         return;
-    }
+    const Consumer& consumer = *bench.consumers.front();
     const int messages = messagesPerRound(1);
     const QByteArray message = messageBytes(streamBytes);
     const QByteArray payload = message.mid(2);
-    BenchRounds measured;
-    bool carried = true;
-    for (auto _ : state) {
-        carried = measured.run(
-            rounds,
-            [&](bool& intact) {
-                intact = true;
-                return memcpyRate(message, messages);
-            },
-            [&](bool& intact) {
-                consumer.count = 0;
-                QElapsedTimer clock;
-                clock.start();
-                for (int i = 0; i < messages; ++i)
-                    writer.writeBytes(payload);
-                const double rate = messages / (double(clock.nsecsElapsed()) / 1e9);
-                intact = consumer.count == messages && consumer.lastBytes == message;
-                return rate;
-            });
-    }
-    writer.disconnectOutput(nullptr);
-    reportRounds(state, measured, carried);
+    measure(
+        state, bench, message, messages, [&] { writer.writeBytes(payload); },
+        [&] { return consumer.count == messages && consumer.lastBytes == message; });
 }
 BENCHMARK(BM_MuxStream)->ArgName("bytes")->Arg(streamBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -357,40 +302,15 @@ BENCHMARK(BM_MuxStream)->ArgName("bytes")->Arg(streamBytes)->Iterations(1)->Unit
 void BM_DemuxStream(benchmark::State& state)
 {
     Bench bench;
-    if (!bench.build("demux", 1, true)) {
-        state.SkipWithError("no mux-demux item to build the message on");
-        return;
-    }
-    Consumer consumer;
     ByteWriter writer;
-    if (!consumer.attach(bench.signal(QStringLiteral("stream"))) || !writer.connectOutput(bench.signal(QStringLiteral("in")))) {
-        state.SkipWithError("the signals would not connect");
+    if (!bench.prepare(state, "demux", 1, true, {QStringLiteral("stream")}, writer, QStringLiteral("in")))
         return;
-    }
+    const Consumer& consumer = *bench.consumers.front();
     const int messages = messagesPerRound(1);
     const QByteArray message = messageBytes(streamBytes);
-    BenchRounds measured;
-    bool carried = true;
-    for (auto _ : state) {
-        carried = measured.run(
-            rounds,
-            [&](bool& intact) {
-                intact = true;
-                return memcpyRate(message, messages);
-            },
-            [&](bool& intact) {
-                consumer.count = 0;
-                QElapsedTimer clock;
-                clock.start();
-                for (int i = 0; i < messages; ++i)
-                    writer.writeBytes(message);
-                const double rate = messages / (double(clock.nsecsElapsed()) / 1e9);
-                intact = consumer.count == messages && consumer.lastBytes == message.mid(2);
-                return rate;
-            });
-    }
-    writer.disconnectOutput(nullptr);
-    reportRounds(state, measured, carried);
+    measure(
+        state, bench, message, messages, [&] { writer.writeBytes(message); },
+        [&] { return consumer.count == messages && consumer.lastBytes == message.mid(2); });
 }
 BENCHMARK(BM_DemuxStream)->ArgName("bytes")->Arg(streamBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -51,8 +51,8 @@ constexpr int lineLength = 80;
 constexpr qint64 loopEvery = 64 * 1024;
 const QString endMarker = QStringLiteral("#end");
 
-// What differs between the two items: the kind, the view's object name,
-// how a bare view is set up as the item's and how it appends a line.
+// What differs between the two items: the kind, the view's object name and
+// how a bare view appends a line.
 template <typename View>
 struct ViewKind;
 
@@ -62,11 +62,6 @@ struct ViewKind<QPlainTextEdit>
     static constexpr const char* kind = "plainTextEdit";
     static constexpr const char* area = "__plainTextEdit";
     static constexpr const char* reference = "appendPlainText";
-    static void setUpAlike(QPlainTextEdit& view)
-    {
-        view.setMaximumBlockCount(maximumLines);
-        view.setWordWrapMode(QTextOption::WrapAnywhere);
-    }
     static void append(QPlainTextEdit& view, const QString& line) { view.appendPlainText(line); }
 };
 
@@ -76,13 +71,16 @@ struct ViewKind<QTextEdit>
     static constexpr const char* kind = "textEdit";
     static constexpr const char* area = "__textEdit";
     static constexpr const char* reference = "append";
-    static void setUpAlike(QTextEdit& view)
-    {
-        view.document()->setMaximumBlockCount(maximumLines);
-        view.setWordWrapMode(QTextOption::WrapAnywhere);
-    }
     static void append(QTextEdit& view, const QString& line) { view.append(line); }
 };
+
+// A bare view set up as both items set up theirs: line limit and wrapping.
+template <typename View>
+void setUpAlike(View& view)
+{
+    view.document()->setMaximumBlockCount(maximumLines);
+    view.setWordWrapMode(QTextOption::WrapAnywhere);
+}
 
 template <typename View>
 Plugin_GuiItem_Widget* itemTemplate()
@@ -212,7 +210,7 @@ template <typename View>
 double throughBareView(const Workload& load, bool& intact)
 {
     View view;
-    ViewKind<View>::setUpAlike(view);
+    setUpAlike(view);
     showAndSettle(&view);
     const qint64 piecesPerLoop = std::max<qint64>(1, qint64(load.referencePieces.size()) * loopEvery / load.bytes);
 
@@ -326,7 +324,7 @@ void stream10kHz(benchmark::State& state)
         item->getPlugin()->deleteWidget(item);
 
         View reference;
-        ViewKind<View>::setUpAlike(reference);
+        setUpAlike(reference);
         showAndSettle(&reference);
         PaintCounter referenceCounter;
         reference.viewport()->installEventFilter(&referenceCounter);

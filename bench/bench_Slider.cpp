@@ -8,8 +8,6 @@
 #include "BenchStream.h"
 #include "BenchWidgetMain.h"
 #include "DataItemUint32.h"
-#include "PaintCounter.h"
-#include "PluginInterface_GuiItem.h"
 #include "Signal_PortTyped.h"
 #include "SignalFixtures.h"
 
@@ -46,31 +44,21 @@ void BM_SliderStream10kHz(benchmark::State& state)
         item->connectInput(&signal);
         showAndSettle(item);
         auto* slider = item->findChild<QSlider*>(QStringLiteral("__slider"));
-        PaintCounter counter;
-        slider->installEventFilter(&counter);
         Writer writer;
         writer.connectOutput(&signal);
-
-        quint64 value = 0;
-        const double seconds = streamAt10kHzFor2s([&] { writer.write(++value); });
-        state.counters["writes/s"] = double(value) / seconds;
-        state.counters["paints/s"] = double(counter.paints) / seconds;
-        state.counters["last shown"] = slider->sliderPosition() == int(value) ? 1.0 : 0.0;
-        slider->removeEventFilter(&counter);
+        const PaintedStream stream =
+            streamPaintedAt10kHzFor2s(slider, [&writer](quint64 value) { writer.write(value); });
+        stream.report(state);
+        state.counters["last shown"] = slider->sliderPosition() == int(stream.writes) ? 1.0 : 0.0;
         writer.disconnectOutput(nullptr);
         item->connectInput(nullptr);
-        item->getPlugin()->deleteWidget(item);
+        releaseBenchItem(item);
 
         QSlider reference(Qt::Horizontal);
         reference.setRange(0, rangeEnd);
         showAndSettle(&reference);
-        PaintCounter referenceCounter;
-        reference.installEventFilter(&referenceCounter);
-        int referenceValue = 0;
-        const double referenceSeconds = streamAt10kHzFor2s([&] { reference.setValue(++referenceValue); });
-        state.counters["QSlider::setValue writes/s"] = double(referenceValue) / referenceSeconds;
-        state.counters["QSlider::setValue paints/s"] = double(referenceCounter.paints) / referenceSeconds;
-        reference.removeEventFilter(&referenceCounter);
+        streamPaintedAt10kHzFor2s(&reference, [&reference](quint64 value) { reference.setValue(int(value)); })
+            .report(state, "QSlider::setValue ");
     }
 }
 BENCHMARK(BM_SliderStream10kHz)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -7,32 +7,19 @@
 // 60, repaints coalesced), and whether the last value shows; next to the
 // same stream of value updates into a QStandardItemModel of the same rows
 // behind a shown QTreeView. The plug-in is loaded from the plug-in folder.
+#include "BenchSignalWriters.h"
 #include "BenchStream.h"
 #include "BenchWidgetMain.h"
+#include "BenchWorkbench.h"
 #include "BrowserTreeModelItem.h"
-#include "ConfigHandler.h"
-#include "DataItem.h"
-#include "DataItemPool.h"
-#include "DataMap.h"
 #include "GuiItemPool.h"
-#include "PaintCounter.h"
 #include "Plugin_GuiItem_Widget.h"
-#include "Signal_Data.h"
-#include "Signal_PortOut.h"
-#include "Signal_PortOwnerDummy.h"
 
-#include <QApplication>
-#include <QCommandLineParser>
-#include <QFile>
-#include <QMainWindow>
 #include <QStandardItemModel>
-#include <QTemporaryDir>
 #include <QTreeView>
-#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <vector>
 
 namespace {
@@ -43,56 +30,22 @@ constexpr int signalCount = groupCount * signalsPerGroup;
 
 QByteArray projectBytes()
 {
-    QString signalsText;
-    for (int group = 0; group < groupCount; ++group) {
-        signalsText += QStringLiteral("<var name=\"g%1\" type=\"group\">").arg(group);
-        for (int signal = 0; signal < signalsPerGroup; ++signal)
-            signalsText += QStringLiteral("<var name=\"s%1\" type=\"uint16\" model-update-value-enabled=\"true\"/>")
-                               .arg(signal);
-        signalsText += QStringLiteral("</var>");
-    }
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><root version=\"2.38\"><signals>%1</signals>"
                           "<layout><tree id=\"signalTree\"/></layout><config/></root>")
-        .arg(signalsText)
+        .arg(benchSignalGroups(groupCount, signalsPerGroup))
         .toUtf8();
 }
 
-void drainEvents()
-{
-    for (int pass = 0; pass < 4; ++pass) {
-        QApplication::sendPostedEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-}
-
 // The main window with its central object, the project loaded and shown.
-struct Workbench
+struct Workbench : BenchWorkbench
 {
     Workbench()
+        : BenchWorkbench(QStringLiteral("tree.Kavrio"), projectBytes(), QSize(800, 900))
     {
-        const QByteArray bytes = projectBytes();
-        const QString path = folder.filePath(QStringLiteral("tree.Kavrio"));
-        QFile file(path);
-        const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-        file.close();
-        userWidget = new QWidget();
-        userWidget->setLayout(new QVBoxLayout());
-        window.setCentralWidget(userWidget);
-        window.resize(800, 900);
-        map = std::make_unique<DataMap>(&window, userWidget, &parser);
         window.show();
         loaded = written && map->load(path) && root()->dataItemPool;
-        drainEvents();
+        benchDrainEvents();
     }
-
-    ~Workbench()
-    {
-        map->close();
-        drainEvents();
-    }
-
-    ConfigHandler* root() const { return map->getConfigHandler(); }
 
     QTreeView* tree() const
     {
@@ -101,50 +54,7 @@ struct Workbench
         return item ? item->findChild<QTreeView*>(QStringLiteral("__tree")) : nullptr;
     }
 
-    QTemporaryDir folder;
-    QMainWindow window;
-    QWidget* userWidget = nullptr;
-    QCommandLineParser parser;
-    std::unique_ptr<DataMap> map;
     bool loaded = false;
-};
-
-// One writer per signal, bound to its output as a data message's field is.
-struct SignalWriters
-{
-    explicit SignalWriters(DataItemPool* pool)
-    {
-        for (int group = 0; group < groupCount; ++group) {
-            for (int signal = 0; signal < signalsPerGroup; ++signal) {
-                QString path = QStringLiteral("g%1.s%2").arg(group).arg(signal);
-                DataItem* target = pool->findChildByPath(path);
-                auto writer = std::make_unique<Signal_PortOwnerDummy>(QStringLiteral("writer"));
-                if (!target || !writer->connectOutput(target))
-                    return;
-                writers.push_back(std::move(writer));
-                targets.push_back(target);
-            }
-        }
-    }
-
-    ~SignalWriters()
-    {
-        for (const auto& writer : writers)
-            writer->disconnectOutput(nullptr);
-    }
-
-    bool complete() const { return writers.size() == size_t(signalCount); }
-
-    void write(int index, quint64 value)
-    {
-        Signal_Data data;
-        Signal_PortOut* port = writers[size_t(index)]->outPort();
-        port->toSignalData(value, data);
-        port->setValue(data);
-    }
-
-    std::vector<std::unique_ptr<Signal_PortOwnerDummy>> writers;
-    std::vector<DataItem*> targets;
 };
 
 // The value cell showing the signal in the view's model.
@@ -171,13 +81,13 @@ void BM_TreeViewStream10kHz(benchmark::State& state)
         state.SkipWithError("the project or its tree view did not load");
         return;
     }
-    SignalWriters writers(workbench.root()->dataItemPool);
+    BenchSignalWriters writers(workbench.root()->dataItemPool, groupCount, signalsPerGroup);
     if (!writers.complete()) {
         state.SkipWithError("a signal refused its writer");
         return;
     }
     tree->expandAll();
-    drainEvents();
+    benchDrainEvents();
     if (tree->model()->rowCount(tree->model()->index(0, 0)) != groupCount) {
         state.SkipWithError("the tree does not show the signal groups");
         return;
@@ -206,36 +116,22 @@ void BM_TreeViewStream10kHz(benchmark::State& state)
     reference.resize(tree->size());
     reference.expandAll();
     reference.show();
-    drainEvents();
+    benchDrainEvents();
 
     for (auto _ : state) {
-        PaintCounter counter;
-        tree->viewport()->installEventFilter(&counter);
-        quint64 value = 0;
-        int next = 0;
-        const double seconds = streamAt10kHzFor2s([&] {
-            writers.write(next, ++value & 0xFFFF);
-            next = (next + 1) % signalCount;
+        // Each write goes to the next signal in turn.
+        const PaintedStream stream = streamPaintedAt10kHzFor2s(tree->viewport(), [&writers](quint64 value) {
+            writers.write(size_t((value - 1) % signalCount), value & 0xFFFF);
         });
-        tree->viewport()->removeEventFilter(&counter);
-        const int last = (next + signalCount - 1) % signalCount;
-        state.counters["writes/s"] = double(value) / seconds;
-        state.counters["paints/s"] = double(counter.paints) / seconds;
+        stream.report(state);
+        const size_t last = size_t((stream.writes - 1) % signalCount);
         state.counters["last shown"] =
-            valueCellOf(tree, writers.targets[size_t(last)]).data().toString() == QString::number(value & 0xFFFF);
+            valueCellOf(tree, writers.targets[last]).data().toString() == QString::number(stream.writes & 0xFFFF);
 
-        PaintCounter referenceCounter;
-        reference.viewport()->installEventFilter(&referenceCounter);
-        quint64 referenceValue = 0;
-        int referenceNext = 0;
-        const double referenceSeconds = streamAt10kHzFor2s([&] {
-            referenceCells[size_t(referenceNext)]->setData(QString::number(++referenceValue & 0xFFFF),
-                                                           Qt::DisplayRole);
-            referenceNext = (referenceNext + 1) % signalCount;
-        });
-        reference.viewport()->removeEventFilter(&referenceCounter);
-        state.counters["QStandardItemModel writes/s"] = double(referenceValue) / referenceSeconds;
-        state.counters["QStandardItemModel paints/s"] = double(referenceCounter.paints) / referenceSeconds;
+        streamPaintedAt10kHzFor2s(reference.viewport(), [&referenceCells](quint64 value) {
+            referenceCells[size_t((value - 1) % signalCount)]->setData(QString::number(value & 0xFFFF),
+                                                                         Qt::DisplayRole);
+        }).report(state, "QStandardItemModel ");
     }
 }
 BENCHMARK(BM_TreeViewStream10kHz)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

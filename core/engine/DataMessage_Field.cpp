@@ -33,6 +33,11 @@ public:
     void echo(Signal_Data&) override {}
 };
 
+const Signal_FieldPortOwner::IdlePorts idleFieldPorts = {
+    [](Signal_PortOwner* owner) -> Signal_PortIn* { return new FieldPortIn(owner); },
+    [](Signal_PortOwner* owner) -> Signal_PortOut* { return new FieldPortOut(owner); },
+};
+
 // The editor admits buffer depths up to this; a file may hold anything.
 constexpr int maximumBufferDepth = 65536;
 
@@ -59,9 +64,7 @@ quint32 toBitPos(const QVariant& value, bool* outside)
 
 DataMessage_Field::DataMessage_Field()
     : AbstractTreeItemQObject(QStringLiteral("field"), QStringLiteral("field"), false)
-    , Signal_PortOwner(UpdateRule_noAutoUpdate, false)
-    , inputPort(new FieldPortIn(this))
-    , outputPort(new FieldPortOut(this))
+    , Signal_FieldPortOwner(UpdateRule_noAutoUpdate, "DataMessage_Field", idleFieldPorts)
 {
     KavrioProperty* property = appendProperty(new KavrioProperty(
         QStringLiteral("name"), KavrioProperty::InputType_signalSelection, true, QString(), false, true));
@@ -191,73 +194,14 @@ void DataMessage_Field::disconnectFromAll()
 
 // --- Port owner --------------------------------------------------------------
 
-bool DataMessage_Field::connectInput(DataItem* signal)
+void DataMessage_Field::reportConnectionError(const QString& text)
 {
-    const QString failed = QStringLiteral("DataMessage_Field::connectInput(%1): ERROR can't create connection");
-    // An old connection that cannot be undone leaves the field as it was;
-    // that is no success.
-    if (!inputPort->setConnection(nullptr)) {
-        logLine(QvLog_Interface::Type_error, failed.arg(signalName));
-        return false;
-    }
-    if (!signal)
-        return true;
-    if (direction == 1) {
-        logLine(QvLog_Interface::Type_error,
-                QStringLiteral("DataMessage_Field::connectInput(%1): Field direction is RX, can not connect input")
-                    .arg(signalName));
-        return false;
-    }
-    inputPort.reset(signal->createInputPort(this));
-    if (!inputPort) {
-        inputPort.reset(new FieldPortIn(this));
-        logLine(QvLog_Interface::Type_error, failed.arg(signalName));
-        return false;
-    }
-    inputPort->setBufferMetaData(bufferAsPacket);
-    if (!inputPort->setConnection(signal)) {
-        logLine(QvLog_Interface::Type_error, failed.arg(signalName));
-        return false;
-    }
-    return true;
+    logLine(QvLog_Interface::Type_error, text);
 }
 
-bool DataMessage_Field::connectOutput(DataItem* signal)
+void DataMessage_Field::prepareInputPort(Signal_PortIn* port)
 {
-    const QString failed = QStringLiteral("DataMessage_Field::connectOutput(%1): ERROR can't create connection");
-    if (!outputPort->setConnection(nullptr)) {
-        logLine(QvLog_Interface::Type_error, failed.arg(signalName));
-        return false;
-    }
-    if (!signal)
-        return true;
-    if (direction == 0) {
-        logLine(QvLog_Interface::Type_error,
-                QStringLiteral("DataMessage_Field::connectOutput(%1): Field direction is TX, can not connect output")
-                    .arg(signalName));
-        return false;
-    }
-    outputPort.reset(signal->createOutputPort(this));
-    if (!outputPort) {
-        outputPort.reset(new FieldPortOut(this));
-        logLine(QvLog_Interface::Type_error, failed.arg(signalName));
-        return false;
-    }
-    if (!outputPort->setConnection(signal)) {
-        logLine(QvLog_Interface::Type_error, failed.arg(signalName));
-        return false;
-    }
-    return true;
-}
-
-bool DataMessage_Field::disconnectInput(DataItem*)
-{
-    return inputPort->setConnection(nullptr);
-}
-
-bool DataMessage_Field::disconnectOutput(DataItem*)
-{
-    return outputPort->setConnection(nullptr);
+    port->setBufferMetaData(bufferAsPacket);
 }
 
 void DataMessage_Field::reload()
@@ -272,41 +216,4 @@ QString DataMessage_Field::name() const
 int DataMessage_Field::inputPortBufferDepth()
 {
     return qBound(0, bufferDepth, maximumBufferDepth);
-}
-
-Signal_PortIn* DataMessage_Field::inPort()
-{
-    return inputPort.get();
-}
-
-Signal_PortOut* DataMessage_Field::outPort()
-{
-    return outputPort.get();
-}
-
-void DataMessage_Field::setDirection(int newDirection)
-{
-    if (newDirection == 1 && inputPort->getSignal()) {
-        DataItem* signal = inputPort->getSignal();
-        disconnectInput(signal);
-        direction = 1;
-        connectOutput(signal);
-        return;
-    }
-    if (newDirection == 0 && outputPort->getSignal()) {
-        DataItem* signal = outputPort->getSignal();
-        disconnectOutput(signal);
-        direction = 0;
-        connectInput(signal);
-        return;
-    }
-    direction = newDirection;
-}
-
-void DataMessage_Field::disconnectPorts()
-{
-    if (inputPort->getSignal())
-        inputPort->setConnection(nullptr);
-    if (outputPort->getSignal())
-        outputPort->setConnection(nullptr);
 }

@@ -2,23 +2,19 @@
 #define DATAMESSAGE_FIELD_H
 
 #include "AbstractTreeItemQObject.h"
-#include "Signal_PortOwner.h"
+#include "Signal_FieldPortOwner.h"
 #include "qvkavrio_export.h"
 
 #include <QString>
 
-#include <memory>
-
-class DataItem;
 class Signal_PortIn;
-class Signal_PortOut;
 
 // One field of a data message: it names a signal and the bit at which the
 // signal's value lies in the message's frame. A field of a sent message reads
 // its signal through its input port, a field of a received message writes it
 // through its output port; the field follows its message's direction and
 // moves its connection from one port to the other when that changes.
-class QVKAVRIO_EXPORT DataMessage_Field : public AbstractTreeItemQObject, public Signal_PortOwner
+class QVKAVRIO_EXPORT DataMessage_Field : public AbstractTreeItemQObject, public Signal_FieldPortOwner
 {
     Q_OBJECT
 
@@ -41,28 +37,15 @@ public:
     void disconnectFromAll() override;
 
     // --- Port owner (rule "no-auto-update": the handler takes the values) ----
-    // Both refuse the port that does not fit the direction (with a log line)
-    // and disconnect only when given null.
-    bool connectInput(DataItem* signal) override;
-    bool connectOutput(DataItem* signal) override;
-    bool disconnectInput(DataItem* signal) override;
-    bool disconnectOutput(DataItem* signal) override;
+    // Connecting, direction 0 tx (reads its signal) or 1 rx (writes it), and
+    // the move between the ports come from Signal_FieldPortOwner; refusals
+    // go to the log.
     void reload() override;
     QString name() const override;
     // The "buffer" property, kept within 0..65536 as the editor admits; a
     // larger depth from a file is reported when it is set.
     int inputPortBufferDepth() override;
-    Signal_PortIn* inPort() override;
-    Signal_PortOut* outPort() override;
 
-    // 0 tx (reads its signal), 1 rx (writes it); a connected field takes its
-    // signal over to the port of the new direction.
-    void setDirection(int direction);
-    int getDirection() const { return direction; }
-    void disconnectPorts();
-
-    Signal_PortIn* getInputPort() const { return inputPort.get(); }
-    Signal_PortOut* getOutputPort() const { return outputPort.get(); }
     const QString& getName() const { return signalName; }
     int getBufferDepth() const { return bufferDepth; }
     quint32 getBitPos() const { return bitPos; }
@@ -72,10 +55,12 @@ signals:
     // Asks the handler to connect the field to the signal of its name.
     void map(DataMessage_Field* field);
 
+protected:
+    void reportConnectionError(const QString& text) override;
+    // A new input port buffers as the "buffer-as-pakcet" property says.
+    void prepareInputPort(Signal_PortIn* port) override;
+
 private:
-    std::unique_ptr<Signal_PortIn> inputPort;
-    std::unique_ptr<Signal_PortOut> outputPort;
-    int direction = 1;
     // As read from the file; a position outside the frame only makes the
     // field sit out (the fit test is done in 64 bits).
     quint32 bitPos = 0;

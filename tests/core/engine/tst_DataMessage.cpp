@@ -196,6 +196,20 @@ TEST(DataMessageItem, FieldsFollowTheDirectionAndKeepTheirSignal)
     EXPECT_TRUE(signal.producerPorts.isEmpty());
 }
 
+TEST(DataMessageItem, FieldTakenOverToTxBuffersAsPacket)
+{
+    RawSignal signal("stream", 8);
+    HandlerFixture fixture;
+    DataMessage* message = fixture.addMessage("1", "rx");
+    DataMessage_Field* field = fixture.addField(message, &signal, 0);
+    ASSERT_TRUE(field);
+    field->setKavrioProperty("buffer-as-pakcet", true);
+    // The input port made for the new direction buffers as the field says.
+    message->setKavrioProperty("dir", "tx");
+    ASSERT_EQ(field->getInputPort()->getSignal(), &signal);
+    EXPECT_TRUE(field->getInputPort()->isBufferMetaData());
+}
+
 TEST(DataMessageItem, FieldReportsAConnectionItCouldNotUndo)
 {
     RawSignal first("first", 8);

@@ -21,6 +21,7 @@
 #include <QMainWindow>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -80,6 +81,16 @@ public:
         return loaded;
     }
 
+    // open(), then the window shown and exposed, so that clicks and paints
+    // reach the items.
+    bool openShown(const QByteArray& sections)
+    {
+        if (!open(sections))
+            return false;
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+
     ConfigHandler* root() const { return map->getConfigHandler(); }
 
     DataItem* signal(const char* path) const { return root()->getDataItem(QString::fromLatin1(path)); }
@@ -87,6 +98,14 @@ public:
     Plugin_GuiItem_Widget* item(const char* id) const
     {
         return root()->layout ? root()->layout->findChild<Plugin_GuiItem_Widget*>(QString::fromLatin1(id)) : nullptr;
+    }
+
+    // The Qt widget of that name inside the item, or null.
+    template <typename Widget>
+    Widget* widgetOf(const char* id, const char* name) const
+    {
+        Plugin_GuiItem_Widget* found = item(id);
+        return found ? found->findChild<Widget*>(QString::fromLatin1(name)) : nullptr;
     }
 
     // The info lines of the executor's detail level, in order.

@@ -35,16 +35,10 @@ public:
         ASSERT_TRUE(QDir(folder.path()).mkdir("scripts"));
         ASSERT_TRUE(writeFile(path("one.script"), "x = 1\n"));
         ASSERT_TRUE(writeFile(path("scripts/two.script"), "x = 2\n"));
-        ASSERT_TRUE(open(tabProject)) << messages.texts().join('\n').toStdString();
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(openShown(tabProject)) << messages.texts().join('\n').toStdString();
     }
 
-    QTabWidget* tabs() const
-    {
-        Plugin_GuiItem_Widget* tab = item("tabs");
-        return tab ? tab->findChild<QTabWidget*>("__tab") : nullptr;
-    }
+    QTabWidget* tabs() const { return widgetOf<QTabWidget>("tabs", "__tab"); }
 
     // Shows the tab by a click on it, as the user does.
     void clickTab(int index)

@@ -39,23 +39,10 @@ public:
         ASSERT_TRUE(writeFile(path("html/index.html"),
                               "<p>Index</p><a href=\"kavrio-open:../Second.KAVRIO\">second</a>"));
         ASSERT_TRUE(writeFile(path("Second.KAVRIO"), projectText(secondProject)));
-        ASSERT_TRUE(open(browserProject)) << messages.texts().join('\n').toStdString();
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(openShown(browserProject)) << messages.texts().join('\n').toStdString();
     }
 
-    QTextBrowser* view() const
-    {
-        Plugin_GuiItem_Widget* found = item("help");
-        return found ? found->findChild<QTextBrowser*>(QStringLiteral("__textBrowser")) : nullptr;
-    }
-
-    bool waitFor(const std::function<bool()>& condition)
-    {
-        for (int i = 0; i < 500 && !condition(); ++i)
-            QTest::qWait(10);
-        return condition();
-    }
+    QTextBrowser* view() const { return widgetOf<QTextBrowser>("help", "__textBrowser"); }
 };
 
 } // namespace
@@ -73,7 +60,8 @@ TEST_F(TextBrowserProject, ProjectLinkOpensTheProject)
     const QPoint onLink = view()->cursorRect(cursor).center();
     ASSERT_EQ(view()->anchorAt(onLink), "kavrio-open:../Second.KAVRIO");
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, onLink);
-    ASSERT_TRUE(waitFor([&] { return item("second") != nullptr; })) << messages.texts().join('\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("second") != nullptr; }))
+        << messages.texts().join('\n').toStdString();
     EXPECT_TRUE(browser.isNull());
     EXPECT_TRUE(messages.texts(QtCriticalMsg).isEmpty()) << messages.texts().join('\n').toStdString();
 }
@@ -83,6 +71,7 @@ TEST_F(TextBrowserProject, ProjectLinkOpensTheProject)
 TEST_F(TextBrowserProject, CharSignalNamingAProjectOpensIt)
 {
     root()->executeScript("page = kavrio-open:Second.KAVRIO");
-    ASSERT_TRUE(waitFor([&] { return item("second") != nullptr; })) << messages.texts().join('\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("second") != nullptr; }))
+        << messages.texts().join('\n').toStdString();
     EXPECT_EQ(item("help"), nullptr);
 }

@@ -56,11 +56,7 @@ public:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 
-    QTreeView* view(const char* id) const
-    {
-        Plugin_GuiItem_Widget* found = item(id);
-        return found ? found->findChild<QTreeView*>(QStringLiteral("__tree")) : nullptr;
-    }
+    QTreeView* view(const char* id) const { return widgetOf<QTreeView>(id, "__tree"); }
 
     // The scope paths of the rows the view's model holds, depth first; the
     // signal root shows as "signals".

@@ -17,6 +17,12 @@ void reportCritical(const QString& text)
     qCritical().noquote() << text;
 }
 
+// An unbound field holds plain byte ports.
+const Signal_FieldPortOwner::IdlePorts idleFieldPorts = {
+    [](Signal_PortOwner* owner) -> Signal_PortIn* { return new Signal_PortInChar(owner); },
+    [](Signal_PortOwner* owner) -> Signal_PortOut* { return new Signal_PortOutChar(owner); },
+};
+
 // A bit position from a file, a script or the editor. Text that is no
 // number reads as 0, as the editor would have it; a negative position or one
 // beyond 64 bits sets `outside`, and the field then fits no payload.
@@ -42,9 +48,7 @@ quint64 toBitPos(const QVariant& value, bool* outside)
 
 PGuiItem_MuxDemuxMessage_Field::PGuiItem_MuxDemuxMessage_Field()
     : AbstractTreeItemQObject(QStringLiteral("field"), QStringLiteral("muxDemuxField"), false)
-    , Signal_PortOwner(UpdateRule_allOnNewData, false)
-    , inputPort(new Signal_PortInChar(this))
-    , outputPort(new Signal_PortOutChar(this))
+    , Signal_FieldPortOwner(UpdateRule_allOnNewData, "PGuiItem_MuxDemuxMessage_Field", idleFieldPorts)
 {
     echoEnabled = false;
 
@@ -156,76 +160,9 @@ void PGuiItem_MuxDemuxMessage_Field::disconnectFromAll()
 
 // --- Port owner --------------------------------------------------------------
 
-bool PGuiItem_MuxDemuxMessage_Field::connectInput(DataItem* signal)
+void PGuiItem_MuxDemuxMessage_Field::reportConnectionError(const QString& text)
 {
-    const QString failed =
-        QStringLiteral("PGuiItem_MuxDemuxMessage_Field::connectInput(%1): ERROR can't create connection");
-    // An old connection that will not come undone leaves the field as it
-    // was: no success.
-    if (!inputPort->setConnection(nullptr)) {
-        reportCritical(failed.arg(signalName));
-        return false;
-    }
-    if (!signal)
-        return true;
-    if (direction == 1) {
-        reportCritical(
-            QStringLiteral("PGuiItem_MuxDemuxMessage_Field::connectInput(%1): Field direction is RX, can not connect "
-                           "input")
-                .arg(signalName));
-        return false;
-    }
-    inputPort.reset(signal->createInputPort(this));
-    if (!inputPort) {
-        inputPort.reset(new Signal_PortInChar(this));
-        reportCritical(failed.arg(signalName));
-        return false;
-    }
-    if (!inputPort->setConnection(signal)) {
-        reportCritical(failed.arg(signalName));
-        return false;
-    }
-    return true;
-}
-
-bool PGuiItem_MuxDemuxMessage_Field::connectOutput(DataItem* signal)
-{
-    const QString failed =
-        QStringLiteral("PGuiItem_MuxDemuxMessage_Field::connectOutput(%1): ERROR can't create connection");
-    if (!outputPort->setConnection(nullptr)) {
-        reportCritical(failed.arg(signalName));
-        return false;
-    }
-    if (!signal)
-        return true;
-    if (direction == 0) {
-        reportCritical(
-            QStringLiteral("PGuiItem_MuxDemuxMessage_Field::connectOutput(%1): Field direction is TX, can not connect "
-                           "output")
-                .arg(signalName));
-        return false;
-    }
-    outputPort.reset(signal->createOutputPort(this));
-    if (!outputPort) {
-        outputPort.reset(new Signal_PortOutChar(this));
-        reportCritical(failed.arg(signalName));
-        return false;
-    }
-    if (!outputPort->setConnection(signal)) {
-        reportCritical(failed.arg(signalName));
-        return false;
-    }
-    return true;
-}
-
-bool PGuiItem_MuxDemuxMessage_Field::disconnectInput(DataItem*)
-{
-    return inputPort->setConnection(nullptr);
-}
-
-bool PGuiItem_MuxDemuxMessage_Field::disconnectOutput(DataItem*)
-{
-    return outputPort->setConnection(nullptr);
+    reportCritical(text);
 }
 
 void PGuiItem_MuxDemuxMessage_Field::reload()
@@ -240,16 +177,6 @@ int PGuiItem_MuxDemuxMessage_Field::inputPortBufferDepth()
 QString PGuiItem_MuxDemuxMessage_Field::name() const
 {
     return signalName;
-}
-
-Signal_PortIn* PGuiItem_MuxDemuxMessage_Field::inPort()
-{
-    return inputPort.get();
-}
-
-Signal_PortOut* PGuiItem_MuxDemuxMessage_Field::outPort()
-{
-    return outputPort.get();
 }
 
 void PGuiItem_MuxDemuxMessage_Field::receiveValue(Signal_PortIn*, quint64, bool)
@@ -284,31 +211,4 @@ void PGuiItem_MuxDemuxMessage_Field::sendMessage()
         return;
     if (PGuiItem_MuxDemux_Widget* item = message->getItem())
         item->mux(message);
-}
-
-void PGuiItem_MuxDemuxMessage_Field::setDirection(int newDirection)
-{
-    if (newDirection == 1 && inputPort->getSignal()) {
-        DataItem* signal = inputPort->getSignal();
-        disconnectInput(signal);
-        direction = 1;
-        connectOutput(signal);
-        return;
-    }
-    if (newDirection == 0 && outputPort->getSignal()) {
-        DataItem* signal = outputPort->getSignal();
-        disconnectOutput(signal);
-        direction = 0;
-        connectInput(signal);
-        return;
-    }
-    direction = newDirection;
-}
-
-void PGuiItem_MuxDemuxMessage_Field::disconnectPorts()
-{
-    if (inputPort->getSignal())
-        disconnectInput(nullptr);
-    if (outputPort->getSignal())
-        disconnectOutput(nullptr);
 }

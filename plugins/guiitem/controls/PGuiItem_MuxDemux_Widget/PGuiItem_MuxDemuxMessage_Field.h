@@ -2,16 +2,13 @@
 #define PGUIITEM_MUXDEMUXMESSAGE_FIELD_H
 
 #include "AbstractTreeItemQObject.h"
-#include "Signal_PortOwner.h"
+#include "Signal_FieldPortOwner.h"
 
+#include <QByteArray>
 #include <QString>
 
-#include <memory>
-
-class DataItem;
 class PGuiItem_MuxDemuxMessage;
 class Signal_PortIn;
-class Signal_PortOut;
 
 // One field of a mux-demux message: the signal its name designates, placed
 // at a bit position of the message's payload (or taking the whole payload of
@@ -19,7 +16,7 @@ class Signal_PortOut;
 // value it receives sends the message; in a demux message it writes the
 // value unpacked for it. The field follows its message's direction, moving
 // its signal to the port that fits.
-class PGuiItem_MuxDemuxMessage_Field : public AbstractTreeItemQObject, public Signal_PortOwner
+class PGuiItem_MuxDemuxMessage_Field : public AbstractTreeItemQObject, public Signal_FieldPortOwner
 {
     Q_OBJECT
 
@@ -44,29 +41,17 @@ public:
     void disconnectFromAll() override;
 
     // --- Port owner (rule "all-on-new-data", echo off) -----------------------
-    // False when the signal does not fit the direction, gives no port, the
-    // port refuses it, or the old connection would not come undone.
-    bool connectInput(DataItem* signal) override;
-    bool connectOutput(DataItem* signal) override;
-    bool disconnectInput(DataItem* signal) override;
-    bool disconnectOutput(DataItem* signal) override;
+    // Connecting, direction 0 mux (reads its signal) or 1 demux (writes it),
+    // and the move between the ports come from Signal_FieldPortOwner.
     void reload() override;
     int inputPortBufferDepth() override;
     QString name() const override;
-    Signal_PortIn* inPort() override;
-    Signal_PortOut* outPort() override;
     // Every value reaching a mux field sends its message once; a field
     // without a message or item ignores it.
     void receiveValue(Signal_PortIn* port, quint64 value, bool direct) override;
     void receiveValue(Signal_PortIn* port, qint64 value, bool direct) override;
     void receiveValue(Signal_PortIn* port, float value, bool direct) override;
     void receiveValue(Signal_PortIn* port, QByteArray bytes) override;
-
-    // 0 mux (reads its signal), 1 demux (writes it); a bound field takes its
-    // signal over to the port of the new direction.
-    void setDirection(int direction);
-    int getDirection() const { return direction; }
-    void disconnectPorts();
 
     // The message holding the field (set by the message), or null.
     PGuiItem_MuxDemuxMessage* getMessage() const { return message; }
@@ -76,18 +61,16 @@ public:
     // outsideBitPos for a negative or unreadably large "bit-pos".
     quint64 getBitPos() const { return bitPos; }
     int getBufferDepth() const { return bufferDepth; }
-    Signal_PortIn* getInputPort() const { return inputPort.get(); }
-    Signal_PortOut* getOutputPort() const { return outputPort.get(); }
     // The bytes the input port delivered last: a stream message's payload.
     const QByteArray& getDeliveredBytes() const { return deliveredBytes; }
+
+protected:
+    void reportConnectionError(const QString& text) override;
 
 private:
     // Hands the value on to the message's item for packing.
     void sendMessage();
 
-    std::unique_ptr<Signal_PortIn> inputPort;
-    std::unique_ptr<Signal_PortOut> outputPort;
-    int direction = 1;
     PGuiItem_MuxDemuxMessage* message = nullptr;
     quint64 bitPos = 0;
     int bufferDepth = 0;

@@ -13,7 +13,6 @@
 #include "Watchdog.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -75,17 +74,7 @@ protected:
     QStringList errors() const { return log.texts(QvLog_Interface::Type_error); }
 
     // Viewers are real child processes: they take their time.
-    static bool waitLong(const std::function<bool()>& condition)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition()) {
-            if (clock.elapsed() > 10000)
-                return false;
-            QTest::qWait(10);
-        }
-        return true;
-    }
+    static bool waitLong(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 10000); }
 
     QTemporaryDir project;
     QString root;
