@@ -306,6 +306,33 @@ TEST_P(StyleLooks, ClockGaugeLabelFontIsElevenPixels)
     EXPECT_TRUE(complaints(messages).isEmpty()) << complaints(messages).join('\n').toStdString();
 }
 
+// The terminal views print in a fixed-pitch font; the text browser shows its
+// HTML pages in the panel's font.
+TEST_P(StyleLooks, TerminalViewsAreFixedPitchAndPagesAreNot)
+{
+    QMainWindow window;
+    auto* panel = new GuiItemPool;
+    window.setCentralWidget(panel);
+    for (const char* kind : {"textEdit", "plainTextEdit", "textBrowser"}) {
+        QDomDocument document;
+        ASSERT_TRUE(document.setContent(QStringLiteral("<%1/>").arg(QLatin1String(kind))));
+        panel->importChildFromXmlX(document.documentElement(), Version(2, 38, 0), -1);
+    }
+    window.setStyleSheet(sheetText(GetParam().path));
+    window.show();
+    QCoreApplication::processEvents();
+
+    const QString fixed = QStringLiteral("Courier New");
+    for (const char* area : {"__textEdit", "__plainTextEdit"}) {
+        auto* widget = panel->findChild<QWidget*>(QLatin1String(area));
+        ASSERT_NE(widget, nullptr) << area;
+        EXPECT_EQ(widget->font().family(), fixed) << area;
+    }
+    auto* browser = panel->findChild<QWidget*>(QStringLiteral("__textBrowser"));
+    ASSERT_NE(browser, nullptr);
+    EXPECT_NE(browser->font().family(), fixed);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Styles, StyleLooks,
     ::testing::Values(StyleLook{":/stylesheet-default.qss", QColor("#5EA290"), 0, QColor("#F0F0F0"),
