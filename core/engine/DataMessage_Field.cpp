@@ -38,9 +38,6 @@ const Signal_FieldPortOwner::IdlePorts idleFieldPorts = {
     [](Signal_PortOwner* owner) -> Signal_PortOut* { return new FieldPortOut(owner); },
 };
 
-// The editor admits buffer depths up to this; a file may hold anything.
-constexpr int maximumBufferDepth = 65536;
-
 // A bit position from a file. Text that is no number reads as 0, as the
 // editor would have it; a negative position or one beyond 32 bits is kept as
 // the largest position (`outside` set), so that the field lies outside every

@@ -27,6 +27,10 @@ public:
         Signal_PortOut* (*createOut)(Signal_PortOwner* owner);
     };
 
+    // The deepest input buffer a field's port gets, in values: the editor
+    // admits depths up to this, a file may hold anything.
+    static constexpr int maximumBufferDepth = 65536;
+
     ~Signal_FieldPortOwner() override;
 
     // False when the signal does not fit the direction, gives no port, the

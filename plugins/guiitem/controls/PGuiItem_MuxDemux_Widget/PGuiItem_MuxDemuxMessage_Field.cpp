@@ -171,7 +171,8 @@ void PGuiItem_MuxDemuxMessage_Field::reload()
 
 int PGuiItem_MuxDemuxMessage_Field::inputPortBufferDepth()
 {
-    return bufferDepth;
+    // "buffer" is kept as read for the file; the port's memory stays bounded.
+    return qBound(0, bufferDepth, maximumBufferDepth);
 }
 
 QString PGuiItem_MuxDemuxMessage_Field::name() const
