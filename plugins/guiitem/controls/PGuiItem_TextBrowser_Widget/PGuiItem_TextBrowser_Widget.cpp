@@ -164,11 +164,8 @@ QString PGuiItem_TextBrowser_Widget::resolveRelative(const QString& name) const
 
 void PGuiItem_TextBrowser_Widget::showLocalDocument(QString file)
 {
-    if (QDir::isRelativePath(file)) {
-        if (documentDir.isEmpty())
-            documentDir = basePath;
-        file = documentDir + QLatin1Char('/') + file;
-    }
+    if (QDir::isRelativePath(file))
+        file = resolveRelative(file);
     history.append(QUrl(file));
     // Every document shown, received values too, adds one entry.
     while (history.size() > maximumHistory)
