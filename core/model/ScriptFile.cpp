@@ -37,7 +37,7 @@ bool ScriptFile::load(const QString& name, const QString& folder, const QString&
 {
     if (name.isEmpty())
         return false;
-    QString path = name;
+    QString path = localName(name);
     if (QDir::isRelativePath(path)) {
         if (folder.isEmpty()) {
             qCritical().noquote() << QStringLiteral("Can't open file for read: '%1'").arg(path);
@@ -51,4 +51,9 @@ bool ScriptFile::load(const QString& name, const QString& folder, const QString&
         return false;
     }
     return true;
+}
+
+QString ScriptFile::localName(QString name)
+{
+    return name.replace(QLatin1Char('\\'), QLatin1Char('/'));
 }

@@ -28,6 +28,10 @@ public:
     // folder to be found in (it would be looked up from the root of the file
     // system). An empty name reads nothing, quietly.
     static bool load(const QString& name, const QString& folder, const QString& announcement, QString& text);
+    // A script's name as this system reads it: a project written on Windows
+    // separates folders with "\", which the script path editor accepts too.
+    // The name stored in the project stays as written.
+    static QString localName(QString name);
 };
 
 #endif // SCRIPTFILE_H

@@ -58,8 +58,8 @@ void ConfigData::setBasePath(QString newPath, bool copyFiles)
     // Without an old folder a relative name would be looked up from the
     // root of the file system; there is nothing of the project to copy.
     if (copyFiles && !basePath.isEmpty()) {
-        saveExternal(afterLoadScript, basePath, newPath);
-        saveExternal(beforeCloseScript, basePath, newPath);
+        saveExternal(ScriptFile::localName(afterLoadScript), basePath, newPath);
+        saveExternal(ScriptFile::localName(beforeCloseScript), basePath, newPath);
     }
     basePath = std::move(newPath);
 }

@@ -190,6 +190,24 @@ TEST_F(ConfigDataScripts, UnreadableScriptsAreReportedAndRunNothing)
     EXPECT_TRUE(scripts.isEmpty());
 }
 
+// A project written on Windows names its scripts with "\" between folders:
+// they run and move with the project, and the name stays as written.
+TEST_F(ConfigDataScripts, WindowsFolderSeparatorsReadAsSlashes)
+{
+    writeFile(folder.filePath("scripts/init.script"), "init");
+    const QString name = QStringLiteral("scripts\\init.script");
+    config.setKavrioProperty(afterLoad, name);
+    config.executeAfterLoadScript();
+    EXPECT_EQ(scripts, QStringList({"init"}));
+    EXPECT_TRUE(messages.texts(QtCriticalMsg).isEmpty());
+
+    QTemporaryDir target;
+    ASSERT_TRUE(target.isValid());
+    config.setBasePath(target.path(), true);
+    EXPECT_EQ(readFile(target.filePath("scripts/init.script")), "init");
+    EXPECT_EQ(config.getKavrioProperty(afterLoad), QVariant(name));
+}
+
 TEST_F(ConfigDataScripts, MovingTheProjectCopiesRelativeScriptsOnly)
 {
     writeFile(folder.filePath("scripts/init.script"), "init");

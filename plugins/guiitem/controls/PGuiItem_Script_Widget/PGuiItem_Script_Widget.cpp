@@ -190,7 +190,7 @@ void PGuiItem_Script_Widget::setBasePath(QString path, bool copyFiles)
     // reading a FIFO would block.
     const bool copied = QFileInfo(oldFile).isFile() && !QFileInfo::exists(newFile);
     if (copied)
-        saveExternal(scriptPath, oldFolder, basePath);
+        saveExternal(ScriptFile::localName(scriptPath), oldFolder, basePath);
     triedPath = newFile;
     // The copy holds the text's bytes; a file that was there before does
     // not, and the text only overwrites it once edited.
@@ -233,7 +233,7 @@ QString PGuiItem_Script_Widget::resolvedPath() const
     // system.
     if (basePath.isEmpty())
         return QString();
-    return basePath + QLatin1Char('/') + scriptPath;
+    return basePath + QLatin1Char('/') + ScriptFile::localName(scriptPath);
 }
 
 void PGuiItem_Script_Widget::untieText()

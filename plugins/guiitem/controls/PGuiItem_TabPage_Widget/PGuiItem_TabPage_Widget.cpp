@@ -2,6 +2,7 @@
 
 #include "KavrioProperty.h"
 #include "KavrioProperty_RegexValidator.h"
+#include "ScriptFile.h"
 #include "Version.h"
 
 #include <QBoxLayout>
@@ -85,7 +86,7 @@ void PGuiItem_TabPage_Widget::setBasePath(QString path, bool copyExternal)
     // Copies a relative script that exists below the old folder; an
     // absolute path or a missing file stays where it is.
     if (copyExternal)
-        saveExternal(scriptPath(), basePath, path);
+        saveExternal(ScriptFile::localName(onFocusPath), basePath, path);
     Plugin_GuiItem_Widget::setBasePath(std::move(path), copyExternal);
 }
 
@@ -113,12 +114,6 @@ void PGuiItem_TabPage_Widget::onFocus()
 {
     // An empty path runs nothing; a file that cannot be read is reported by
     // the loader.
-    QString path = scriptPath();
-    loadAndExecuteScript(path);
-}
-
-QString PGuiItem_TabPage_Widget::scriptPath() const
-{
     QString path = onFocusPath;
-    return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    loadAndExecuteScript(path);
 }

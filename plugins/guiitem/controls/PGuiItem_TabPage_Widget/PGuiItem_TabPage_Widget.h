@@ -39,10 +39,6 @@ public:
     void onFocus();
 
 private:
-    // The on-focus path with "\" read as a folder separator, as project
-    // files written on Windows name their scripts.
-    QString scriptPath() const;
-
     QString onFocusPath;
 };
 

@@ -361,6 +361,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "Path 'notes.txt' of '%N' does not end in '.script', the file is neither read nor written"}),
     [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
 
+// A project written on Windows names its script with "\" between folders.
+TEST_F(ScriptItem, WindowsFolderSeparatorsReadAsSlashes)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkdir("sub"));
+    ASSERT_TRUE(put("sub/rel.script", "here=1\n"));
+    Plugin_GuiItem_Widget* item = create("script");
+    item->setBasePath(folder.path(), false);
+    item->setKavrioProperty("path", "sub\\rel.script");
+    EXPECT_EQ(editor(item)->toPlainText(), "here=1\n");
+    EXPECT_EQ(item->getKavrioProperty("path"), "sub\\rel.script");
+    EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+}
+
 // A relative name is read once the project's folder is known, and from the
 // new folder when another is handed over.
 TEST_F(ScriptItem, RelativePathFollowsTheKnownFolder)
