@@ -12,6 +12,8 @@
 #include "PGuiItem_MuxDemux_Widget.h"
 #include "PGuiItem_NamedPipeClient_Widget.h"
 #include "PGuiItem_NamedPipeServer_Widget.h"
+#include "PGuiItem_OscilloscopeChannel_Widget.h"
+#include "PGuiItem_Oscilloscope_Widget.h"
 #include "PGuiItem_PlainTextEdit_Widget.h"
 #include "PGuiItem_PushButton_Widget.h"
 #include "PGuiItem_Script_Widget.h"
@@ -40,6 +42,8 @@ void PGuiItem_Basic::createWidgets(QList<Plugin_GuiItem_Widget*>& widgets)
     widgets.append(new PGuiItem_MuxDemux_Widget(this));
     widgets.append(new PGuiItem_NamedPipeClient_Widget(this));
     widgets.append(new PGuiItem_NamedPipeServer_Widget(this));
+    widgets.append(new PGuiItem_Oscilloscope_Widget(this));
+    widgets.append(new PGuiItem_OscilloscopeChannel_Widget(this));
     widgets.append(new PGuiItem_PlainTextEdit_Widget(this));
     widgets.append(new PGuiItem_PushButton_Widget(this));
     widgets.append(new PGuiItem_Script_Widget(this));

@@ -124,6 +124,21 @@ const QList<KindCase> kinds{
      QString()},
     {"namedPipeServer", "Named Pipe Server", "Comunicate through a windows named pipe (server)\r\n", standardPage,
      QString()},
+    // The oscilloscope's page lists its features; its channel shares both
+    // pages.
+    {"oscilloscope", "Oscilloscope",
+     "Full featuresd embedded oscilloscope with multiple channel, synchronous sampling, zoom, ...\r\n", QByteArray(),
+     styleSheetDoc("PGuiItem_Oscilloscope_Widget", {titleRow})
+         .replace("</table> See",
+                  "</table> css properties:<table>  <tr style='background-color:#B7DEE8'><th>Property name</th>"
+                  "<th>Assigned to</th></tr><tr style='background-color:#DAEEF3'><td>qproperty-axis_color</td>"
+                  "<td>Color of the axis</td></tr><tr style='background-color:#B7DEE8'><td>qproperty-grid_color</td>"
+                  "<td>Color of the grid</td></tr><tr style='background-color:#DAEEF3'><td>qproperty-legend_color"
+                  "</td><td>Color of the legend text</td></tr></table> See"),
+     "graphImages/toolIcon.png", true},
+    {"oscilloscopeChannel", "Oscilloscope Channel",
+     "Full featuresd embedded oscilloscope with multiple channel, synchronous sampling, zoom, ...\r\n", QByteArray(),
+     QString(), "channelImages/toolIcon.png"},
     {"plainTextEdit", "Plain Text Edit", "Display data as multiline plain text\r\n", standardPage,
      styleSheetDoc("PGuiItem_PlainTextEdit_Widget",
                    {{"Edit area", "QPlainTextEdit", "__plainTextEdit"}, titleRow, unitRow})},
@@ -328,6 +343,8 @@ TEST_F(PluginBasic, SignalTypesEachKindAccepts)
         {"comboBox", {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1}},
         {"namedPipeClient", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"namedPipeServer", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"oscilloscope", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"oscilloscopeChannel", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"group", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"plainTextEdit", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"pushButton", {1, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1}},

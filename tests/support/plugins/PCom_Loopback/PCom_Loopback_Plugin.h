@@ -8,7 +8,7 @@
 // Root object of the loopback communication plug-in for the tests: two
 // device kinds whose ports hand back in-process what is written to them.
 //   "loopbackId"     identified frames, like a CAN port (isIdBased true,
-//                    maxWriteSize 8)
+//                    maxWriteSize 8 unless "max-frame-size" says otherwise)
 //   "loopbackStream" a byte stream, like a serial or TCP port
 // In a project file: <port plugin="PCom_Loopback::loopbackId" connect="true"/>
 class PCom_Loopback_Plugin : public QObject, public PluginInterface_Com

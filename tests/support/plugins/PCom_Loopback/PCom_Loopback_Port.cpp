@@ -25,6 +25,8 @@ PCom_Loopback_Port::PCom_Loopback_Port(Plugin_Com_Device* device, QString kind)
                                       QStringLiteral("false"), false, false));
     appendProperty(new KavrioProperty(QStringLiteral("reply-id-offset"), KavrioProperty::InputType_lineEdit, true,
                                       QStringLiteral("0"), false, true));
+    appendProperty(new KavrioProperty(QStringLiteral("max-frame-size"), KavrioProperty::InputType_lineEdit, true,
+                                      QString::number(std::max(int(maxWriteSize), 0)), false, true));
 }
 
 PCom_Loopback_Port::~PCom_Loopback_Port() = default;
@@ -160,6 +162,11 @@ QVariant PCom_Loopback_Port::setKavrioProperty(QString name, QVariant value)
         deviceName = value.toString();
     else if (name == QLatin1String("reply-id-offset"))
         replyIdOffset = value.toUInt();
+    else if (name == QLatin1String("max-frame-size")) {
+        // The data message handler reads -1 as "no bound".
+        const int size = value.toInt();
+        maxWriteSize = size > 0 ? size : -1;
+    }
     else if (name == QLatin1String("connect")) {
         if (value.toBool())
             open(Plugin_Com_Port::OpenModeFlag_readWrite);
@@ -180,6 +187,8 @@ QVariant PCom_Loopback_Port::getKavrioProperty(QString name) const
         return isOpen;
     if (name == QLatin1String("reply-id-offset"))
         return QString::number(replyIdOffset);
+    if (name == QLatin1String("max-frame-size"))
+        return QString::number(std::max(int(maxWriteSize), 0));
     return QVariant();
 }
 

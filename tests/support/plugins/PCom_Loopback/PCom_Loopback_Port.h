@@ -18,7 +18,11 @@
 // "connect" (true opens the port for reading and writing, false closes it)
 // and "reply-id-offset" (number added to the identifier of every frame
 // handed back, 0 by default; a peer that answers under another identifier,
-// so that one project can send a frame and receive its answer).
+// so that one project can send a frame and receive its answer) and
+// "max-frame-size" (the most bytes one write carries, 0 for no bound: 8 by
+// default for "loopbackId", as on a CAN bus, 0 for "loopbackStream"; a
+// project whose messages are longer than a CAN frame sets 0 so that each
+// message stays one frame).
 class PCom_Loopback_Port : public Plugin_Com_Port
 {
     Q_OBJECT
