@@ -7,6 +7,7 @@
 #include "MainWindow.h"
 #include "QvLog_Interface.h"
 #include "MessageCapture.h"
+#include "Plugin_GuiItem_Widget.h"
 #include "SignalFixtures.h"
 
 #include <QApplication>
@@ -335,6 +336,32 @@ TEST_F(Window, ProjectSetsTheTimerPeriodWhenItCanRun)
     // Closing keeps the period of the last project.
     dataMap->close();
     EXPECT_EQ(dataMap->getGuiTimer()->interval(), 100);
+}
+
+// The sample project shows live values without a target: its generator is on
+// at load, and the sine (1500 +- 1000, truncated into a sint16) reaches the
+// label and the graph channel bound to the wave.
+TEST_F(Window, SampleProjectShowsTheGeneratedWave)
+{
+    ASSERT_TRUE(window->getDataMap()->load(QStringLiteral(KAVRIO_SAMPLE_PROJECT)));
+    window->show();
+    auto* label = named<Plugin_GuiItem_Widget>("waveShown");
+    ASSERT_NE(label, nullptr);
+    auto* shown = label->findChild<QLabel*>(QStringLiteral("__label"));
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown->text().isEmpty(); }, 5000));
+    const QString first = shown->text();
+    bool isNumber = false;
+    const int value = first.toInt(&isNumber);
+    EXPECT_TRUE(isNumber && value >= 500 && value <= 2500) << first.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown->text() != first; }, 5000)) << "the wave stands still";
+
+    bool graphed = false;
+    for (Plugin_GuiItem_Widget* item : window->findChildren<Plugin_GuiItem_Widget*>())
+        graphed = graphed
+                  || (item->getObjectType() == QLatin1String("channel") && item->getNameIn() == QLatin1String("wave")
+                      && item->inPort() && item->inPort()->getSignal());
+    EXPECT_TRUE(graphed);
 }
 
 // The whole window can be built, closed and destroyed again in one process,

@@ -250,6 +250,17 @@ TEST_F(Styles, SampleProjectShowsEachStylesColours)
 {
     makeWindow({QStringLiteral("-f"), QStringLiteral(KAVRIO_SAMPLE_PROJECT)});
     ASSERT_TRUE(window->getDataMap()->isFileLoaded());
+    // The sample's generator, on at load, would make every picture
+    // different: it is switched off before the event loop runs a tick.
+    int generators = 0;
+    for (Plugin_GuiItem_Widget* item : window->findChildren<Plugin_GuiItem_Widget*>()) {
+        if (item->getObjectType() != QLatin1String("signalGenerator"))
+            continue;
+        item->setKavrioProperty(QStringLiteral("on"), false);
+        EXPECT_EQ(item->getKavrioProperty(QStringLiteral("on")), QVariant(false));
+        ++generators;
+    }
+    EXPECT_EQ(generators, 1);
     window->show();
     QCoreApplication::processEvents();
     auto* panel = window->findChild<GuiItemPool*>();

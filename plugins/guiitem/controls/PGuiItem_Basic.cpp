@@ -17,6 +17,10 @@
 #include "PGuiItem_PlainTextEdit_Widget.h"
 #include "PGuiItem_PushButton_Widget.h"
 #include "PGuiItem_Script_Widget.h"
+#include "PGuiItem_SignalGeneratorChannelSine_Widget.h"
+#include "PGuiItem_SignalGeneratorChannelSquare_Widget.h"
+#include "PGuiItem_SignalGeneratorChannelTriangle_Widget.h"
+#include "PGuiItem_SignalGenerator_Widget.h"
 #include "PGuiItem_Slider_Widget.h"
 #include "PGuiItem_Spacer_Widget.h"
 #include "PGuiItem_TabPage_Widget.h"
@@ -47,6 +51,10 @@ void PGuiItem_Basic::createWidgets(QList<Plugin_GuiItem_Widget*>& widgets)
     widgets.append(new PGuiItem_PlainTextEdit_Widget(this));
     widgets.append(new PGuiItem_PushButton_Widget(this));
     widgets.append(new PGuiItem_Script_Widget(this));
+    widgets.append(new PGuiItem_SignalGenerator_Widget(this));
+    widgets.append(new PGuiItem_SignalGeneratorChannelSine_Widget(this));
+    widgets.append(new PGuiItem_SignalGeneratorChannelSquare_Widget(this));
+    widgets.append(new PGuiItem_SignalGeneratorChannelTriangle_Widget(this));
     widgets.append(new PGuiItem_Slider_Widget(this));
     widgets.append(new PGuiItem_Spacer_Widget(this));
     widgets.append(new PGuiItem_Tab_Widget(this));

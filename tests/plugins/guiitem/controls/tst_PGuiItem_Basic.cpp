@@ -57,6 +57,10 @@ QString styleSheetDoc(const char* className, const QList<QStringList>& rows)
 const QStringList titleRow{"Title label", "QLabel", "__title"};
 const QStringList unitRow{"Unit label", "QLabel", "__unit"};
 
+const QString generatorChannelStyle =
+    styleSheetDoc("PGuiItem_SignalGeneratorChannel_Widget",
+                  {{"Signal generator channel", "QLabel", "__signalGeneratorChannel"}, titleRow});
+
 const QByteArray standardPage = "<H1>${name}</H1>\r\n<br/>${icon}<br/>\r\n\r\n${brief}\r\n\r\n<h2>Properties</h2>\r\n"
                                 "${properties}";
 
@@ -151,6 +155,19 @@ const QList<KindCase> kinds{
      styleSheetDoc("PGuiItem_Script_Widget", {{"Edit area", "QPlainTextEdit", "__script"},
                                               {"Execute button", "QPushButton", "__execute"},
                                               {"Save button", "QPushButton", "__save"}})},
+    // The generator's table has no "Elements:" caption; the channels share
+    // their base's table.
+    {"signalGenerator", "Signal Generator", "Generate one or more signals\r\n", standardPage,
+     styleSheetDoc("PGuiItem_SignalGenerator_Widget",
+                   {{"Group", "QGroupBox", "__group"}, {"Enable check box", "QCheckBox", "__enable"}})
+         .replace("<br/>Elements:<table>", "<br/><table>"),
+     "signalGeneratorImages/toolIcon.png", true},
+    {"signalGeneratorChannelSine", "Signal Generator Channel: Sine", "Generate a sine wave\r\n", standardPage,
+     generatorChannelStyle, "signalGeneratorChannelImages/toolIcon.png"},
+    {"signalGeneratorChannelSquare", "Signal Generator Channel: Square", "Generate a square wave\r\n", standardPage,
+     generatorChannelStyle, "signalGeneratorChannelImages/toolIcon.png"},
+    {"signalGeneratorChannelTriangle", "Signal Generator Channel: Triangle", "Generate a triangle wave\r\n",
+     standardPage, generatorChannelStyle, "signalGeneratorChannelImages/toolIcon.png"},
     {"slider", "Slider", "Display and modify data using a slider\r\n", standardPage,
      styleSheetDoc("PGuiItem_Slider_Widget", {{"Slider", "QSlider", "__slider"}, titleRow, unitRow,
                                               {"Min label", "QLabel", "__min"}, {"Max label", "QLabel", "__max"}})},
@@ -349,6 +366,10 @@ TEST_F(PluginBasic, SignalTypesEachKindAccepts)
         {"plainTextEdit", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"pushButton", {1, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
         {"script", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"signalGenerator", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"signalGeneratorChannelSine", {0, 0, 0, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"signalGeneratorChannelSquare", {0, 0, 0, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"signalGeneratorChannelTriangle", {0, 0, 0, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1}},
         {"slider", {1, 1, 0, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1}},
         {"spacer", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"tab", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
