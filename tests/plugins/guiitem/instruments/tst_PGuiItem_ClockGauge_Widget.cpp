@@ -60,12 +60,13 @@ protected:
         return dial;
     }
 
-    // Grabs the dial and keeps the picture as evidence beside the test.
+    // Grabs the dial; the picture is kept in KAVRIO_GRAB_DIR when it is set.
     static QImage grabbed(PGuiItem_ClockGauge_Widget* dial, const QString& name)
     {
         const QImage image = dial->grab().toImage();
-        QDir().mkpath(QStringLiteral("evidence"));
-        image.save(QStringLiteral("evidence/clockGauge-%1.png").arg(name));
+        if (qEnvironmentVariableIsSet("KAVRIO_GRAB_DIR"))
+            image.save(QDir(qEnvironmentVariable("KAVRIO_GRAB_DIR"))
+                           .filePath(QStringLiteral("clockGauge-%1.png").arg(name)));
         return image;
     }
 
