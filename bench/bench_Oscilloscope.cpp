@@ -13,6 +13,7 @@
 #include "BenchStream.h"
 #include "BenchWorkbench.h"
 #include "DataItemPool.h"
+#include "OscilloscopeReplies.h"
 #include "PGuiItem_Basic.h"
 #include "PGuiItem_OscilloscopeChannel_Widget.h"
 #include "PGuiItem_Oscilloscope_Widget.h"
@@ -25,7 +26,7 @@
 #include <QApplication>
 #include <QDomDocument>
 #include <QElapsedTimer>
-#include <QtEndian>
+#include <QVector>
 
 #include <benchmark/benchmark.h>
 
@@ -47,23 +48,6 @@ constexpr quint16 channelId = 0;
 constexpr quint16 signalId = 5;
 const Version fileVersion(2, 38, 0);
 
-void put16(QByteArray& message, int offset, quint16 value)
-{
-    qToLittleEndian(value, message.data() + offset);
-}
-
-void put32(QByteArray& message, int offset, quint32 value)
-{
-    qToLittleEndian(value, message.data() + offset);
-}
-
-void putFloat(QByteArray& message, int offset, float value)
-{
-    quint32 bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    put32(message, offset, bits);
-}
-
 // The value the target sampled at an index: a slow sine.
 float sampleAt(quint32 index)
 {
@@ -71,48 +55,22 @@ float sampleAt(quint32 index)
 }
 
 // A running target's state: one channel, the given depth, 1 ms period.
-QByteArray stateReply(quint32 depth)
+QByteArray runningStateReply(quint32 depth)
 {
-    QByteArray message(28, '\0');
-    put16(message, 0, 0x1101);
-    putFloat(message, 6, 0.001f);
-    put32(message, 14, depth);
-    message[18] = char(0x01);
-    put16(message, 20, 1);
-    put16(message, 24, 1);
-    return message;
-}
-
-QByteArray signalInfoReply()
-{
-    QByteArray message(18 + 5, '\0');
-    put16(message, 0, 0x1103);
-    put16(message, 2, signalId);
-    std::memcpy(message.data() + 18, "wave", 4);
-    return message;
-}
-
-QByteArray assignmentReply()
-{
-    QByteArray message(6, '\0');
-    put16(message, 0, 0x1106);
-    put16(message, 2, channelId);
-    put16(message, 4, signalId);
-    return message;
+    OscilloscopeReplies::State state;
+    state.depth = depth;
+    state.flags = 0x01;
+    state.count = 1;
+    return OscilloscopeReplies::stateReply(state);
 }
 
 // 48 samples of the assigned signal from `first` on.
 QByteArray samplesReply(quint32 first)
 {
-    QByteArray message(replyBytes, '\0');
-    put16(message, 0, 0x1109);
-    put16(message, 2, channelId);
-    put16(message, 4, signalId);
-    message[6] = char(samplesPerReply);
-    put32(message, 10, first);
+    QVector<float> values(samplesPerReply);
     for (int k = 0; k < samplesPerReply; ++k)
-        putFloat(message, 14 + 4 * k, sampleAt(first + quint32(k)));
-    return message;
+        values[k] = sampleAt(first + quint32(k));
+    return OscilloscopeReplies::samplesReply(channelId, signalId, first, values);
 }
 
 // Writes byte arrays into a char signal, as a port hands on what it read.
@@ -187,9 +145,9 @@ public:
         item->setDataItemPool(&pool);
         if (!item->connectInput(replySignal) || !writer.connectOutput(replySignal))
             return false;
-        writer.writeBytes(stateReply(depth));
-        writer.writeBytes(signalInfoReply());
-        writer.writeBytes(assignmentReply());
+        writer.writeBytes(runningStateReply(depth));
+        writer.writeBytes(OscilloscopeReplies::signalInfoReply(signalId, "wave"));
+        writer.writeBytes(OscilloscopeReplies::assignmentReply(channelId, signalId));
         return item->getChannels().size() == 1 && curve().signalId == signalId
                && item->getCanvas()->bufferDepth == int(depth);
     }

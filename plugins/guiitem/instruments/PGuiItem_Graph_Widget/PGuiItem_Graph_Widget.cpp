@@ -1,61 +1,31 @@
 #include "PGuiItem_Graph_Widget.h"
 
 #include "KavrioProperty.h"
-#include "KavrioProperty_RegexValidator.h"
 #include "PGuiItem_Channel_Widget.h"
+#include "PGuiItem_Plot.h"
 #include "xyGraph.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
-#include <QDoubleValidator>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QIntValidator>
 #include <QLabel>
 #include <QPushButton>
-#include <QtDebug>
 
 #include <cmath>
-#include <utility>
 
 namespace {
 
 const QString keyBufferDepth = QStringLiteral("buffer-depth");
 const QString keyMultiChannel = QStringLiteral("multi-channel");
 const QString keyLegendPos = QStringLiteral("legend-pos");
-const QString keyDivisionX = QStringLiteral("division-x");
-const QString keyDivisionY = QStringLiteral("division-y");
-const QString keyOffsetY = QStringLiteral("offset-y");
 const QString keyTimePerDivisionX = QStringLiteral("time-per-division-x");
-const QString keyUnitX = QStringLiteral("unit-x");
-
-const QString textLeft = QStringLiteral("left");
-const QString textTop = QStringLiteral("top");
-const QString textRight = QStringLiteral("right");
-const QString textBottom = QStringLiteral("bottom");
-
-constexpr int legendLeft = 1;
-constexpr int legendTop = 2;
-constexpr int legendRight = 4;
-constexpr int legendBottom = 8;
 
 bool isOwnProperty(const QString& name)
 {
-    for (const QString* key : {&keyBufferDepth, &keyMultiChannel, &keyLegendPos, &keyDivisionX, &keyDivisionY,
-                               &keyOffsetY, &keyTimePerDivisionX, &keyUnitX}) {
-        if (name == *key)
-            return true;
-    }
-    return false;
-}
-
-QStringList legendOptions(bool multiChannel)
-{
-    // Channels stack downward in multi-channel mode: the legend stands beside
-    // them only.
-    if (multiChannel)
-        return {textLeft, textRight};
-    return {textLeft, textTop, textRight, textBottom};
+    return name == keyBufferDepth || name == keyMultiChannel || name == keyTimePerDivisionX
+           || PGuiItem_Plot::isCanvasProperty(name);
 }
 
 // A group box that only structures the layout; style sheets draw it without
@@ -86,8 +56,6 @@ PGuiItem_Graph_Widget::PGuiItem_Graph_Widget(PluginInterface_GuiItem* plugin)
     for (const char* key : {"data-in", "data-out", "auto-connect", "update-method"})
         setKavrioPropertyEnable(QString::fromLatin1(key), false);
 
-    const Version since237(QStringLiteral("2.37"));
-    const Version open(-1, 0, 0);
     auto append = [this](const QString& key, KavrioProperty::InputType inputType, const char* defaultValue,
                          const char* doc) {
         auto* property = appendProperty(
@@ -99,45 +67,11 @@ PGuiItem_Graph_Widget::PGuiItem_Graph_Widget(PluginInterface_GuiItem* plugin)
         ->setValidator(new QIntValidator());
     append(keyMultiChannel, KavrioProperty::InputType_checkBox, "false",
            "Enable / disable display in multi-channel fashion")
-        ->setSupportedVersion(since237, open);
-    KavrioProperty* legend =
-        append(keyLegendPos, KavrioProperty::InputType_comboBox, "top", "Define the legend position");
-    legend->setOptions(legendOptions(false));
-    legend->setSupportedVersion(since237, open);
-    canvas->setLegendPosition(legendTop);
-    append(keyDivisionX, KavrioProperty::InputType_lineEdit, "10", "Number of division on the X axis")
-        ->setValidator(new QIntValidator());
-    append(keyDivisionY, KavrioProperty::InputType_lineEdit, "10", "Number of division on the Y axis")
-        ->setValidator(new QIntValidator());
-    canvas->setDivisions(kavrioProperty(keyDivisionX)->getDefaultValue().toInt(),
-                         kavrioProperty(keyDivisionY)->getDefaultValue().toInt());
-    append(keyOffsetY, KavrioProperty::InputType_lineEdit, "0", "Origin line Y axis offset in division")
-        ->setValidator(new QDoubleValidator());
-    // The origin line starts in the middle of the plot.
-    canvas->setScroll(QPointF(0.0, 5.0));
-    append(keyTimePerDivisionX, KavrioProperty::InputType_lineEdit, "1", "Time per division on the X axis in s")
-        ->setValidator(new QDoubleValidator());
-    KavrioProperty* unitProperty =
-        append(keyUnitX, KavrioProperty::InputType_lineEdit, "s", "Unit label for the X axis");
-    unitProperty->setValidator(new KavrioProperty_RegexValidator(KavrioProperty_RegexValidator::Pattern_unit));
-    canvas->setUnitX(unitProperty->getDefaultValue().toString());
-
-    // The style-sheet help lists the graph's element and the Qt properties
-    // through which a style sheet colours it.
-    if (KavrioProperty* styleSheet = kavrioProperty(QStringLiteral("style-sheet"))) {
-        auto row = [this](QStringList cells) { return appendDocTableRow(std::move(cells), QStringLiteral("td")); };
-        QString text = QStringLiteral("Widget class: PGuiItem_Graph_Widget<br/>Elements:<table>  ");
-        text += appendDocTableHeader({QStringLiteral("Element"), QStringLiteral("Class"), QStringLiteral("ID")});
-        text += row({QStringLiteral("Title label"), QStringLiteral("QLabel"), QStringLiteral("__title")});
-        text += QStringLiteral("</table> css properties:<table>  ");
-        text += appendDocTableHeader({QStringLiteral("Property name"), QStringLiteral("Assigned to")});
-        text += row({QStringLiteral("qproperty-legend_color"), QStringLiteral("Color of the legend text")});
-        text += row({QStringLiteral("qproperty-grid_color"), QStringLiteral("Color of the grid")});
-        text += row({QStringLiteral("qproperty-axis_color"), QStringLiteral("Color of the axis")});
-        text += QStringLiteral("</table> See the <a href=':/help/stylesheet.html'>style sheet</a> page for more "
-                               "information on style sheet.");
-        styleSheet->setDoc(text);
-    }
+        ->setSupportedVersion(Version(QStringLiteral("2.37")), Version(-1, 0, 0));
+    PGuiItem_Plot::appendProperties(this, "0");
+    PGuiItem_Plot::setCanvasDefaults(this, canvas);
+    PGuiItem_Plot::setStyleSheetDoc(this, QStringLiteral("PGuiItem_Graph_Widget"),
+                                    {PGuiItem_Plot::LegendColor, PGuiItem_Plot::GridColor, PGuiItem_Plot::AxisColor});
 
     buildLayout();
     canvas->installEventFilter(this);
@@ -222,34 +156,17 @@ QVariant PGuiItem_Graph_Widget::setKavrioProperty(QString name, QVariant value)
     if (getKavrioProperty(name) == value)
         return value;
 
-    // Values that make no picture (no divisions, no time per division, a
-    // non-finite origin) are kept as given; the canvas then draws no grid
-    // and no lines.
-    if (name == keyDivisionX) {
-        canvas->setDivisions(value.toInt(), canvas->view.divisionsY);
-    } else if (name == keyDivisionY) {
-        canvas->setDivisions(canvas->view.divisionsX, value.toInt());
-    } else if (name == keyOffsetY) {
-        canvas->setScroll(QPointF(canvas->view.scrollChX, value.toDouble()));
+    // Like the values of the canvas properties that make no picture, a time
+    // per division of 0 is kept as given; the canvas then draws no lines.
+    if (PGuiItem_Plot::isCanvasProperty(name)) {
+        PGuiItem_Plot::apply(canvas, name, value);
     } else if (name == keyTimePerDivisionX) {
         canvas->setTimePerDivision(value.toFloat());
-    } else if (name == keyUnitX) {
-        canvas->setUnitX(value.toString());
     } else if (name == keyBufferDepth) {
         canvas->setBufferDepth(bufferDepthOf(value));
     } else if (name == keyMultiChannel) {
         canvas->setMultiChannel(value.toBool());
-        kavrioProperty(keyLegendPos)->setOptions(legendOptions(canvas->multiChannel));
-    } else if (name == keyLegendPos) {
-        const QString text = value.toString();
-        if (text == textLeft)
-            canvas->setLegendPosition(legendLeft);
-        else if (text == textTop)
-            canvas->setLegendPosition(legendTop);
-        else if (text == textRight)
-            canvas->setLegendPosition(legendRight);
-        else if (text == textBottom)
-            canvas->setLegendPosition(legendBottom);
+        kavrioProperty(keyLegendPos)->setOptions(PGuiItem_Plot::legendOptions(canvas->multiChannel));
     }
     raiseDataChanged();
     return getKavrioProperty(name);
@@ -278,34 +195,14 @@ int PGuiItem_Graph_Widget::bufferDepthOf(const QVariant& value)
 
 QVariant PGuiItem_Graph_Widget::getKavrioProperty(QString name) const
 {
-    if (name == keyDivisionX)
-        return canvas->view.divisionsX;
-    if (name == keyDivisionY)
-        return canvas->view.divisionsY;
-    if (name == keyOffsetY)
-        return canvas->view.scrollY;
+    if (PGuiItem_Plot::isCanvasProperty(name))
+        return PGuiItem_Plot::read(canvas, name);
     if (name == keyTimePerDivisionX)
         return double(canvas->timePerDivision);
-    if (name == keyUnitX)
-        return canvas->unitX;
     if (name == keyBufferDepth)
         return canvas->bufferDepth;
     if (name == keyMultiChannel)
         return canvas->multiChannel;
-    if (name == keyLegendPos) {
-        switch (canvas->legendPosition) {
-        case legendLeft:
-            return textLeft;
-        case legendTop:
-            return textTop;
-        case legendRight:
-            return textRight;
-        case legendBottom:
-            return textBottom;
-        default:
-            return QString();
-        }
-    }
     return Plugin_GuiItem_Widget::getKavrioProperty(name);
 }
 
@@ -317,12 +214,10 @@ bool PGuiItem_Graph_Widget::acceptsDataItem(DataItem*)
 QWidget* PGuiItem_Graph_Widget::childWidgetAt(const QPoint& point)
 {
     const xyGraphChannel* found = canvas->channelAt(canvas->mapFrom(this, point));
-    if (found) {
-        for (PGuiItem_Channel_Widget* channel : qAsConst(channels)) {
-            if (&channel->graphChannel == found)
-                return channel;
-        }
-    }
+    PGuiItem_Channel_Widget* channel =
+        PGuiItem_Plot::channelOf(channels, &PGuiItem_Channel_Widget::graphChannel, found);
+    if (channel)
+        return channel;
     return this;
 }
 
@@ -341,21 +236,19 @@ QString PGuiItem_Graph_Widget::getIconPath() const
 void PGuiItem_Graph_Widget::setLegendColor(const QColor& color)
 {
     legendColor = color;
-    for (PGuiItem_Channel_Widget* channel : qAsConst(channels))
-        channel->graphChannel.textPen.setColor(color);
+    PGuiItem_Plot::setLegendColor(channels, &PGuiItem_Channel_Widget::graphChannel, color);
 }
 
 void PGuiItem_Graph_Widget::setGridColor(const QColor& color)
 {
     gridColor = color;
-    canvas->view.gridPen.setColor(color);
-    canvas->framePen.setColor(color);
+    PGuiItem_Plot::setGridColor(canvas, color);
 }
 
 void PGuiItem_Graph_Widget::setAxisColor(const QColor& color)
 {
     axisColor = color;
-    canvas->view.axisPen.setColor(color);
+    PGuiItem_Plot::setAxisColor(canvas, color);
 }
 
 // --- Slots ----------------------------------------------------------------------------
@@ -383,15 +276,14 @@ void PGuiItem_Graph_Widget::onChannelSelected(xyGraphChannel::ChannelId channelI
 {
     if (!editMode)
         return;
-    for (PGuiItem_Channel_Widget* channel : qAsConst(channels)) {
-        if (channel->graphChannel.id == channelId) {
-            emit startEditProperty(channel);
-            // A channel has no widget of its own to press: the press on its
-            // legend box drags it.
-            startDrag(channel, nullptr);
-            return;
-        }
-    }
+    PGuiItem_Channel_Widget* channel =
+        PGuiItem_Plot::channelWithId(channels, &PGuiItem_Channel_Widget::graphChannel, channelId);
+    if (!channel)
+        return;
+    emit startEditProperty(channel);
+    // A channel has no widget of its own to press: the press on its legend
+    // box drags it.
+    startDrag(channel, nullptr);
 }
 
 void PGuiItem_Graph_Widget::onBtControlClicked()
@@ -420,36 +312,17 @@ void PGuiItem_Graph_Widget::onBtHideBoxesClicked()
 bool PGuiItem_Graph_Widget::insertTreeItemChild(int index, AbstractTreeItem* child)
 {
     auto* channel = dynamic_cast<PGuiItem_Channel_Widget*>(child);
-    if (!channel) {
-        if (child)
-            qCritical().noquote() << QStringLiteral("Can't add '%1' to '%2'")
-                                         .arg(child->getTreeItemFullInfoPath(), getTreeItemFullInfoPath());
-        return false;
-    }
+    if (!channel)
+        return PGuiItem_Plot::refuseChild(this, child);
     channel->running = runStopBox->isChecked();
     canvas->addChannel(&channel->graphChannel);
-    if (index < 0 || index > channels.size())
-        index = channels.size();
-    childItems.insert(index, channel);
-    channels.insert(index, channel);
-    // A channel has nothing to show of its own: it hangs from the graph,
-    // hidden, and never becomes a window or a row of the panel.
-    channel->setParent(this);
-    channel->hide();
+    PGuiItem_Plot::placeChannel(this, childItems, channels, channel, index);
     return true;
 }
 
 void PGuiItem_Graph_Widget::removeOneTreeItemChild(AbstractTreeItem* child)
 {
-    // Looked up by address: a channel that is being destroyed no longer
-    // answers a dynamic cast.
-    PGuiItem_Channel_Widget* channel = nullptr;
-    for (PGuiItem_Channel_Widget* candidate : qAsConst(channels)) {
-        if (static_cast<AbstractTreeItem*>(candidate) == child) {
-            channel = candidate;
-            break;
-        }
-    }
+    PGuiItem_Channel_Widget* channel = PGuiItem_Plot::channelItem(channels, child);
     if (!channel)
         return;
     childItems.removeOne(channel);

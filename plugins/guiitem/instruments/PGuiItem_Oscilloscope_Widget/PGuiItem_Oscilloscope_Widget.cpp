@@ -1,10 +1,9 @@
 #include "PGuiItem_Oscilloscope_Widget.h"
 
 #include "DataItem.h"
-#include "KavrioProperty.h"
-#include "KavrioProperty_RegexValidator.h"
 #include "PGuiItem_OscilloscopeChannel_Widget.h"
 #include "PGuiItem_Oscilloscope_Codec.h"
+#include "PGuiItem_Plot.h"
 #include "Plugin_GuiItem_Colors.h"
 #include "Signal_Data.h"
 #include "Signal_PortOut.h"
@@ -13,10 +12,8 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleValidator>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,28 +21,14 @@
 #include <QtDebug>
 
 #include <cmath>
-#include <utility>
 
 using Codec = PGuiItem_Oscilloscope_Codec;
 
 namespace {
 
 const QString keyLegendPos = QStringLiteral("legend-pos");
-const QString keyDivisionX = QStringLiteral("division-x");
-const QString keyDivisionY = QStringLiteral("division-y");
-const QString keyOffsetY = QStringLiteral("offset-y");
 const QString keyTimePerDivisionX = QStringLiteral("time-per-division-x");
 const QString keyUnitX = QStringLiteral("unit-x");
-
-const QString textLeft = QStringLiteral("left");
-const QString textTop = QStringLiteral("top");
-const QString textRight = QStringLiteral("right");
-const QString textBottom = QStringLiteral("bottom");
-
-constexpr int legendLeft = 1;
-constexpr int legendTop = 2;
-constexpr int legendRight = 4;
-constexpr int legendBottom = 8;
 
 // The signal id that stands for "no signal" in the signal box and the
 // messages.
@@ -65,12 +48,7 @@ const struct
 
 bool isOwnProperty(const QString& name)
 {
-    for (const QString* key : {&keyLegendPos, &keyDivisionX, &keyDivisionY, &keyOffsetY, &keyTimePerDivisionX,
-                               &keyUnitX}) {
-        if (name == *key)
-            return true;
-    }
-    return false;
+    return name == keyTimePerDivisionX || PGuiItem_Plot::isCanvasProperty(name);
 }
 
 // A group box that only structures the layout; style sheets draw it without
@@ -127,15 +105,13 @@ PGuiItem_Oscilloscope_Widget::PGuiItem_Oscilloscope_Widget(PluginInterface_GuiIt
 
     for (const char* key : {"update-method", "auto-connect"})
         setKavrioPropertyEnable(QString::fromLatin1(key), false);
-    appendProperties();
+    PGuiItem_Plot::appendProperties(this, "5");
+    PGuiItem_Plot::setStyleSheetDoc(this, QStringLiteral("PGuiItem_Oscilloscope_Widget"),
+                                    {PGuiItem_Plot::AxisColor, PGuiItem_Plot::GridColor, PGuiItem_Plot::LegendColor});
     buildLayout();
 
     canvas->setRunning(true);
-    canvas->setLegendPosition(legendTop);
-    canvas->setDivisions(kavrioProperty(keyDivisionX)->getDefaultValue().toInt(),
-                         kavrioProperty(keyDivisionY)->getDefaultValue().toInt());
-    canvas->setScroll(QPointF(0.0, 5.0));
-    canvas->setUnitX(kavrioProperty(keyUnitX)->getDefaultValue().toString());
+    PGuiItem_Plot::setCanvasDefaults(this, canvas);
     canvas->setSamplePeriod(1.0f);
     canvas->setTimePerDivision(float(timePerDivEntries[0].seconds));
     canvas->setBufferDepth(512);
@@ -156,48 +132,6 @@ PGuiItem_Oscilloscope_Widget::~PGuiItem_Oscilloscope_Widget()
     // The channel items leave the canvas one by one before it goes with the
     // widget.
     deleteTreeItemChilds();
-}
-
-void PGuiItem_Oscilloscope_Widget::appendProperties()
-{
-    auto append = [this](const QString& key, KavrioProperty::InputType inputType, const char* defaultValue,
-                         const char* doc) {
-        auto* property = appendProperty(
-            new KavrioProperty(key, inputType, true, QString::fromLatin1(defaultValue), false, false));
-        property->setDoc(QString::fromLatin1(doc));
-        return property;
-    };
-    KavrioProperty* legend =
-        append(keyLegendPos, KavrioProperty::InputType_comboBox, "top", "Define the legend position");
-    legend->setOptions(QStringList{textLeft, textTop, textRight, textBottom});
-    legend->setSupportedVersion(Version(QStringLiteral("2.37")), Version(-1, 0, 0));
-    append(keyDivisionX, KavrioProperty::InputType_lineEdit, "10", "Number of division on the X axis")
-        ->setValidator(new QIntValidator());
-    append(keyDivisionY, KavrioProperty::InputType_lineEdit, "10", "Number of division on the Y axis")
-        ->setValidator(new QIntValidator());
-    append(keyOffsetY, KavrioProperty::InputType_lineEdit, "5", "Origin line Y axis offset in division")
-        ->setValidator(new QDoubleValidator());
-    append(keyTimePerDivisionX, KavrioProperty::InputType_lineEdit, "1", "Time per division on the X axis in s")
-        ->setValidator(new QDoubleValidator());
-    append(keyUnitX, KavrioProperty::InputType_lineEdit, "s", "Unit label for the X axis")
-        ->setValidator(new KavrioProperty_RegexValidator(KavrioProperty_RegexValidator::Pattern_unit));
-
-    // The style-sheet help lists the item's element and the Qt properties
-    // through which a style sheet colours it.
-    if (KavrioProperty* styleSheet = kavrioProperty(QStringLiteral("style-sheet"))) {
-        auto row = [this](QStringList cells) { return appendDocTableRow(std::move(cells), QStringLiteral("td")); };
-        QString text = QStringLiteral("Widget class: PGuiItem_Oscilloscope_Widget<br/>Elements:<table>  ");
-        text += appendDocTableHeader({QStringLiteral("Element"), QStringLiteral("Class"), QStringLiteral("ID")});
-        text += row({QStringLiteral("Title label"), QStringLiteral("QLabel"), QStringLiteral("__title")});
-        text += QStringLiteral("</table> css properties:<table>  ");
-        text += appendDocTableHeader({QStringLiteral("Property name"), QStringLiteral("Assigned to")});
-        text += row({QStringLiteral("qproperty-axis_color"), QStringLiteral("Color of the axis")});
-        text += row({QStringLiteral("qproperty-grid_color"), QStringLiteral("Color of the grid")});
-        text += row({QStringLiteral("qproperty-legend_color"), QStringLiteral("Color of the legend text")});
-        text += QStringLiteral("</table> See the <a href=':/help/stylesheet.html'>style sheet</a> page for more "
-                               "information on style sheet.");
-        styleSheet->setDoc(text);
-    }
 }
 
 void PGuiItem_Oscilloscope_Widget::buildLayout()
@@ -363,12 +297,10 @@ QVariant PGuiItem_Oscilloscope_Widget::setKavrioProperty(QString name, QVariant 
     if (getKavrioProperty(name) == value)
         return value;
 
-    if (name == keyDivisionX) {
-        canvas->setDivisions(value.toInt(), canvas->view.divisionsY);
-    } else if (name == keyDivisionY) {
-        canvas->setDivisions(canvas->view.divisionsX, value.toInt());
-    } else if (name == keyOffsetY) {
-        canvas->setScroll(QPointF(canvas->view.scrollChX, value.toDouble()));
+    if (PGuiItem_Plot::isCanvasProperty(name)) {
+        PGuiItem_Plot::apply(canvas, name, value);
+        if (name == keyUnitX)
+            offsetXLabel->setText(QStringLiteral("Offset X [%1]").arg(canvas->unitX));
     } else if (name == keyTimePerDivisionX) {
         // The nearest entry of the Time/Div box wins, the first of equals.
         const double wanted = value.toDouble();
@@ -383,19 +315,6 @@ QVariant PGuiItem_Oscilloscope_Widget::setKavrioProperty(QString name, QVariant 
         }
         timePerDivBox->setCurrentIndex(nearest);
         canvas->setTimePerDivision(timePerDivBox->itemData(nearest).toFloat());
-    } else if (name == keyUnitX) {
-        canvas->setUnitX(value.toString());
-        offsetXLabel->setText(QStringLiteral("Offset X [%1]").arg(canvas->unitX));
-    } else if (name == keyLegendPos) {
-        const QString text = value.toString();
-        if (text == textLeft)
-            canvas->setLegendPosition(legendLeft);
-        else if (text == textTop)
-            canvas->setLegendPosition(legendTop);
-        else if (text == textRight)
-            canvas->setLegendPosition(legendRight);
-        else if (text == textBottom)
-            canvas->setLegendPosition(legendBottom);
     }
     raiseDataChanged();
     return getKavrioProperty(name);
@@ -403,30 +322,15 @@ QVariant PGuiItem_Oscilloscope_Widget::setKavrioProperty(QString name, QVariant 
 
 QVariant PGuiItem_Oscilloscope_Widget::getKavrioProperty(QString name) const
 {
-    if (name == keyDivisionX)
-        return canvas->view.divisionsX;
-    if (name == keyDivisionY)
-        return canvas->view.divisionsY;
-    if (name == keyOffsetY)
-        return canvas->view.scrollY;
+    if (PGuiItem_Plot::isCanvasProperty(name)) {
+        const QVariant value = PGuiItem_Plot::read(canvas, name);
+        // A legend position the canvas does not know reads as no value at all.
+        if (name == keyLegendPos && value.toString().isEmpty())
+            return QVariant();
+        return value;
+    }
     if (name == keyTimePerDivisionX)
         return canvas->timePerDivision;
-    if (name == keyUnitX)
-        return canvas->unitX;
-    if (name == keyLegendPos) {
-        switch (canvas->legendPosition) {
-        case legendLeft:
-            return textLeft;
-        case legendTop:
-            return textTop;
-        case legendRight:
-            return textRight;
-        case legendBottom:
-            return textBottom;
-        default:
-            return QVariant();
-        }
-    }
     return Plugin_GuiItem_Widget::getKavrioProperty(name);
 }
 
@@ -438,12 +342,10 @@ bool PGuiItem_Oscilloscope_Widget::acceptsDataItem(DataItem* signal)
 QWidget* PGuiItem_Oscilloscope_Widget::childWidgetAt(const QPoint& point)
 {
     const xyGraphChannel* found = canvas->channelAt(canvas->mapFrom(this, point));
-    if (found) {
-        for (PGuiItem_OscilloscopeChannel_Widget* channel : qAsConst(channels)) {
-            if (&channel->plotChannel == found)
-                return channel;
-        }
-    }
+    PGuiItem_OscilloscopeChannel_Widget* channel =
+        PGuiItem_Plot::channelOf(channels, &PGuiItem_OscilloscopeChannel_Widget::plotChannel, found);
+    if (channel)
+        return channel;
     return this;
 }
 
@@ -462,21 +364,19 @@ QString PGuiItem_Oscilloscope_Widget::getIconPath() const
 void PGuiItem_Oscilloscope_Widget::setLegendColor(const QColor& color)
 {
     legendColor = color;
-    for (PGuiItem_OscilloscopeChannel_Widget* channel : qAsConst(channels))
-        channel->plotChannel.textPen.setColor(color);
+    PGuiItem_Plot::setLegendColor(channels, &PGuiItem_OscilloscopeChannel_Widget::plotChannel, color);
 }
 
 void PGuiItem_Oscilloscope_Widget::setGridColor(const QColor& color)
 {
     gridColor = color;
-    canvas->view.gridPen.setColor(color);
-    canvas->framePen.setColor(color);
+    PGuiItem_Plot::setGridColor(canvas, color);
 }
 
 void PGuiItem_Oscilloscope_Widget::setAxisColor(const QColor& color)
 {
     axisColor = color;
-    canvas->view.axisPen.setColor(color);
+    PGuiItem_Plot::setAxisColor(canvas, color);
 }
 
 // --- Commands -----------------------------------------------------------------------
@@ -688,11 +588,7 @@ void PGuiItem_Oscilloscope_Widget::handleSamples(const QByteArray& message)
 
 PGuiItem_OscilloscopeChannel_Widget* PGuiItem_Oscilloscope_Widget::channelById(quint16 channelId) const
 {
-    for (PGuiItem_OscilloscopeChannel_Widget* channel : channels) {
-        if (channel->plotChannel.id == channelId)
-            return channel;
-    }
-    return nullptr;
+    return PGuiItem_Plot::channelWithId(channels, &PGuiItem_OscilloscopeChannel_Widget::plotChannel, channelId);
 }
 
 PGuiItem_OscilloscopeChannel_Widget* PGuiItem_Oscilloscope_Widget::applyAssignment(quint16 channelId,
@@ -756,21 +652,10 @@ void PGuiItem_Oscilloscope_Widget::rebuildChannelCombos()
 bool PGuiItem_Oscilloscope_Widget::insertTreeItemChild(int index, AbstractTreeItem* child)
 {
     auto* channel = dynamic_cast<PGuiItem_OscilloscopeChannel_Widget*>(child);
-    if (!channel) {
-        if (child)
-            qCritical().noquote() << QStringLiteral("Can't add '%1' to '%2'")
-                                         .arg(child->getTreeItemFullInfoPath(), getTreeItemFullInfoPath());
-        return false;
-    }
+    if (!channel)
+        return PGuiItem_Plot::refuseChild(this, child);
     canvas->addChannel(&channel->plotChannel);
-    if (index < 0 || index > channels.size())
-        index = channels.size();
-    childItems.insert(index, channel);
-    channels.insert(index, channel);
-    // A channel has nothing to show of its own: it hangs from the item,
-    // hidden, and never becomes a window or a row of the panel.
-    channel->setParent(this);
-    channel->hide();
+    PGuiItem_Plot::placeChannel(this, childItems, channels, channel, index);
     if (!creatingChannels)
         rebuildChannelCombos();
     return true;
@@ -778,15 +663,7 @@ bool PGuiItem_Oscilloscope_Widget::insertTreeItemChild(int index, AbstractTreeIt
 
 void PGuiItem_Oscilloscope_Widget::removeOneTreeItemChild(AbstractTreeItem* child)
 {
-    // Looked up by address: a channel that is being destroyed no longer
-    // answers a dynamic cast.
-    PGuiItem_OscilloscopeChannel_Widget* channel = nullptr;
-    for (PGuiItem_OscilloscopeChannel_Widget* candidate : qAsConst(channels)) {
-        if (static_cast<AbstractTreeItem*>(candidate) == child) {
-            channel = candidate;
-            break;
-        }
-    }
+    PGuiItem_OscilloscopeChannel_Widget* channel = PGuiItem_Plot::channelItem(channels, child);
     if (!channel)
         return;
     childItems.removeOne(channel);

@@ -110,7 +110,6 @@ protected:
 
 private:
     void buildLayout();
-    void appendProperties();
 
     // Writes one command to data-out; false, with nothing sent, when no
     // signal is bound there.

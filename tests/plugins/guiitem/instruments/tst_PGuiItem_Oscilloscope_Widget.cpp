@@ -5,6 +5,7 @@
 #include "InstrumentsFixture.h"
 
 #include "DataItem.h"
+#include "OscilloscopeReplies.h"
 #include "PGuiItem_OscilloscopeChannel_Widget.h"
 #include "PGuiItem_Oscilloscope_Widget.h"
 #include "PluginInterface_GuiItem.h"
@@ -21,10 +22,10 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QtEndian>
 
-#include <cstring>
 #include <limits>
+
+using namespace OscilloscopeReplies;
 
 namespace {
 
@@ -44,82 +45,6 @@ public:
 QByteArray hex(const char* text)
 {
     return QByteArray::fromHex(text);
-}
-
-void put16(QByteArray& message, int offset, quint16 value)
-{
-    qToLittleEndian(value, message.data() + offset);
-}
-
-void put32(QByteArray& message, int offset, quint32 value)
-{
-    qToLittleEndian(value, message.data() + offset);
-}
-
-void putFloat(QByteArray& message, int offset, float value)
-{
-    quint32 bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    put32(message, offset, bits);
-}
-
-struct State
-{
-    float level = 0.0f;
-    float period = 0.001f;
-    quint32 depth = 512;
-    quint8 flags = 0;
-    quint16 interval = 1;
-    quint16 trigger = 0;
-    quint16 count = 0;
-};
-
-QByteArray stateReply(const State& state)
-{
-    QByteArray message(28, '\0');
-    put16(message, 0, 0x1101);
-    putFloat(message, 2, state.level);
-    putFloat(message, 6, state.period);
-    put32(message, 14, state.depth);
-    message[18] = char(state.flags);
-    message[19] = char(0xFF);
-    put16(message, 20, state.interval);
-    put16(message, 22, state.trigger);
-    put16(message, 24, state.count);
-    return message;
-}
-
-QByteArray signalInfoReply(quint16 signalId, const QByteArray& name)
-{
-    QByteArray message(274, '\0');
-    put16(message, 0, 0x1103);
-    put16(message, 2, signalId);
-    std::memcpy(message.data() + 18, name.constData(), size_t(qMin(name.size(), 256)));
-    return message;
-}
-
-QByteArray assignmentReply(quint16 channelId, quint16 signalId)
-{
-    QByteArray message(10, '\0');
-    put16(message, 0, 0x1106);
-    put16(message, 2, channelId);
-    put16(message, 4, signalId);
-    return message;
-}
-
-QByteArray samplesReply(quint16 channelId, quint16 signalId, quint32 first, const QVector<float>& values,
-                        quint8 flags = 0)
-{
-    QByteArray message(206, '\0');
-    put16(message, 0, 0x1109);
-    put16(message, 2, channelId);
-    put16(message, 4, signalId);
-    message[6] = char(values.size());
-    message[7] = char(flags);
-    put32(message, 10, first);
-    for (int k = 0; k < values.size(); ++k)
-        putFloat(message, 14 + 4 * k, values[k]);
-    return message;
 }
 
 const QByteArray refreshBytes = hex("021100000000");

@@ -1,0 +1,120 @@
+#include "PGuiItem_PlotChannel.h"
+
+#include "KavrioProperty.h"
+#include "Plugin_GuiItem_Colors.h"
+#include "Plugin_GuiItem_Widget.h"
+#include "xyGraphChannel.h"
+
+#include <QDoubleValidator>
+#include <QIntValidator>
+
+namespace {
+
+const QString keyOffsetX = QStringLiteral("offset-x");
+const QString keyOffsetY = QStringLiteral("offset-y");
+const QString keyUnitPerDivisionY = QStringLiteral("unit-per-division-y");
+const QString keyPenWidth = QStringLiteral("pen-width");
+const QString keyColor = QStringLiteral("color");
+const QString keyFormatString = QStringLiteral("format-string");
+const QString keyFieldWidth = QStringLiteral("format-field-width");
+const QString keyFillChar = QStringLiteral("format-fill-char");
+const QString keyPrecision = QStringLiteral("format-precision");
+const QString keyFloatFormat = QStringLiteral("format-format");
+
+} // namespace
+
+void PGuiItem_PlotChannel::appendProperties(Plugin_GuiItem_Widget* item)
+{
+    for (const QString* key : {&keyFormatString, &keyFieldWidth, &keyFillChar, &keyPrecision, &keyFloatFormat})
+        item->setKavrioPropertyEnable(*key, true);
+
+    const struct
+    {
+        const QString& key;
+        KavrioProperty::InputType inputType;
+        const char* defaultValue;
+        const char* doc;
+    } rows[] = {
+        {keyOffsetX, KavrioProperty::InputType_lineEdit, "0", "Channel specific X offset."},
+        {keyOffsetY, KavrioProperty::InputType_lineEdit, "0", "Channel specific Y offset."},
+        {keyUnitPerDivisionY, KavrioProperty::InputType_lineEdit, "1",
+         "Channel specific unit per division on the Y axis."},
+        {keyPenWidth, KavrioProperty::InputType_lineEdit, "0", "With of the pen used to draw the channel"},
+        {keyColor, KavrioProperty::InputType_comboBox, "black", "Color used to draw the channel"},
+    };
+    for (const auto& row : rows) {
+        auto* property = item->appendProperty(
+            new KavrioProperty(row.key, row.inputType, true, QString::fromLatin1(row.defaultValue), false, false));
+        property->setDoc(QString::fromLatin1(row.doc));
+        if (row.key == keyPenWidth)
+            property->setValidator(new QIntValidator(0, 10));
+        else if (row.key == keyColor)
+            property->setOptions(Plugin_GuiItem_colors.options());
+        else
+            property->setValidator(new QDoubleValidator());
+    }
+    item->kavrioProperty(QStringLiteral("enabled"))->setDefaultValue(QStringLiteral("disabled"));
+}
+
+bool PGuiItem_PlotChannel::isOwnProperty(const QString& name)
+{
+    for (const QString* key : {&keyOffsetX, &keyOffsetY, &keyUnitPerDivisionY, &keyPenWidth, &keyColor,
+                               &keyFormatString, &keyFieldWidth, &keyFillChar, &keyPrecision, &keyFloatFormat}) {
+        if (name == *key)
+            return true;
+    }
+    return false;
+}
+
+void PGuiItem_PlotChannel::apply(xyGraphChannel& line, const QString& name, const QVariant& value)
+{
+    const QString text = value.toString();
+    // The offsets are kept negated: the line adds them to a point. A scale
+    // of 0 is kept as given: the line then places no point, rather than
+    // dividing by zero.
+    if (name == keyOffsetX) {
+        line.offsetX = -value.toDouble();
+    } else if (name == keyOffsetY) {
+        line.offsetY = -value.toDouble();
+    } else if (name == keyUnitPerDivisionY) {
+        line.scaleY = value.toDouble();
+    } else if (name == keyPenWidth) {
+        line.setWidth(value.toInt());
+    } else if (name == keyColor) {
+        line.setColor(text);
+    } else if (name == keyFieldWidth) {
+        line.setFormatFieldWidth(value.toInt());
+    } else if (name == keyFillChar) {
+        line.setFormatFillChar(text.isEmpty() ? QChar() : text.at(0));
+    } else if (name == keyPrecision) {
+        line.setFormatPrecision(value.toInt());
+    } else if (name == keyFloatFormat) {
+        const QChar first = text.size() == 1 ? text.at(0) : QChar();
+        const bool known = first == QLatin1Char('e') || first == QLatin1Char('E') || first == QLatin1Char('f')
+                           || first == QLatin1Char('G');
+        line.setFormatFormat(known ? first.toLatin1() : 'g');
+    }
+}
+
+QVariant PGuiItem_PlotChannel::read(const xyGraphChannel& line, const QString& name)
+{
+    if (name == keyOffsetX)
+        return -line.offsetX;
+    if (name == keyOffsetY)
+        return -line.offsetY;
+    if (name == keyUnitPerDivisionY)
+        return line.scaleY;
+    if (name == keyPenWidth)
+        return line.getWidth();
+    if (name == keyColor)
+        return line.getColor();
+    if (name == keyFormatString)
+        return line.getFormatString();
+    if (name == keyFieldWidth)
+        return line.getFormatFieldWidth();
+    if (name == keyPrecision)
+        return line.getFormatPrecision();
+    if (name == keyFloatFormat)
+        return QString(QLatin1Char(line.getFormatFormat()));
+    return QVariant();
+}
