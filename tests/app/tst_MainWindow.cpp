@@ -7,6 +7,7 @@
 #include "MainWindow.h"
 #include "QvLog_Interface.h"
 #include "MessageCapture.h"
+#include "SettingsHome.h"
 #include "Plugin_GuiItem_Widget.h"
 #include "SignalFixtures.h"
 
@@ -33,6 +34,8 @@
 #include <memory>
 
 namespace {
+
+const QString configHome = settingsHome();
 
 // --- The program's command line ---------------------------------------------------------
 

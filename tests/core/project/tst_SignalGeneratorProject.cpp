@@ -117,7 +117,7 @@ TEST_F(GeneratorProject, MatchEventScriptSwitchesItOffMidTick)
         <var name="after" type="float"/>
       </signals>
       <layout>
-        <signalGenerator id="gen" update-interval="10" on="true">
+        <signalGenerator id="gen" update-interval="10">
           <signalGeneratorChannelSine data-out="trigger" frequency="0" amplitude="0" offset="5"/>
           <signalGeneratorChannelSine data-out="after" frequency="0" amplitude="0" offset="7"/>
         </signalGenerator>
@@ -128,6 +128,9 @@ TEST_F(GeneratorProject, MatchEventScriptSwitchesItOffMidTick)
     ASSERT_TRUE(triggers.attach(signal("trigger")));
     RecordingOwner afters(QStringLiteral("afters"));
     ASSERT_TRUE(afters.attach(signal("after")));
+    // Switched on once the recorders listen: the first tick is the one that
+    // switches it off.
+    generator()->setKavrioProperty("on", true);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !triggers.values.isEmpty(); }, 5000));
     EXPECT_EQ(generator()->getKavrioProperty("on"), QVariant(false));
