@@ -7,7 +7,9 @@
 // The picture docs/images/tool-box.png comes from the first test, run with
 // KAVRIO_GRAB=tool-box.png under xvfb-run -a -s "-screen 0 1280x1024x24" and
 // QT_QPA_PLATFORM=xcb.
+#include "OscilloscopeReplies.h"
 #include "ScriptProject.h"
+#include "SignalFixtures.h"
 
 #include "ToolBox.h"
 
@@ -296,6 +298,80 @@ TEST_F(RealDrags, ProjectLoadWaitsForAnItemDrag)
     EXPECT_EQ(fileAtDrop, path("project.Kavrio"));
     QTest::qWait(100);
     EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(map->path(), path("other.Kavrio"));
+    EXPECT_NE(item("elsewhere"), nullptr);
+}
+
+// An oscilloscope's channel taken by its legend box while the target goes
+// on replying (samples, and state replies that add channels) and a script
+// asks for another project: the replies are handled inside the drag, the
+// channel dropped on the tool box goes, and the load, which deletes the
+// oscilloscope, waits for the drop.
+TEST_F(RealDrags, OscilloscopeChannelDraggedWhileTheTargetReplies)
+{
+    Watchdog watchdog("oscilloscope channel drag with replies and a load");
+    ASSERT_TRUE(writeFile(path("other.Kavrio"), projectText(otherProject)));
+    openInEditMode(R"(
+      <signals><var name="reply" type="char"/></signals>
+      <layout>
+        <oscilloscope id="scope" title="Scope" data-in="reply">
+          <oscilloscopeChannel id="first" visible="yes"/>
+        </oscilloscope>
+      </layout>
+      <config/>)");
+    QPointer<Plugin_GuiItem_Widget> scope = item("scope");
+    QPointer<Plugin_GuiItem_Widget> first = item("first");
+    ASSERT_NE(scope, nullptr);
+    ASSERT_NE(first, nullptr);
+    QPoint legend(-1, -1);
+    for (int y = 0; y < scope->height() && legend.x() < 0; y += 2) {
+        for (int x = 0; x < scope->width(); x += 2) {
+            if (scope->childWidgetAt(QPoint(x, y)) == first) {
+                legend = QPoint(x + 3, y + 3);
+                break;
+            }
+        }
+    }
+    ASSERT_GE(legend.x(), 0) << "no legend box of the channel";
+
+    RecordingOwner target(QStringLiteral("target"));
+    ASSERT_TRUE(target.attach(signal("reply")));
+    int replies = 0;
+    bool asked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!first || !first->findChild<QDrag*>() || !target.outPort()->getSignal())
+            return;
+        OscilloscopeReplies::State state;
+        state.count = quint16(2 + replies % 4);
+        target.write(OscilloscopeReplies::stateReply(state));
+        target.write(OscilloscopeReplies::samplesReply(0, 0x00FF, quint32(48 * replies), QVector<float>(48, 1.5f)));
+        if (++replies == 5) {
+            asked = true;
+            root()->executeScript("{openProject:" + path("other.Kavrio") + "}");
+        }
+    });
+    poll.start(20);
+    // At the drop the old project still stands; the target leaves its signal
+    // before the load deletes it.
+    QString fileAtDrop;
+    int channelsAtDrop = 0;
+    DropRecorder recorder([&] {
+        fileAtDrop = map->path();
+        channelsAtDrop = scope ? scope->getChildItems().size() : -1;
+        target.disconnectInput(nullptr);
+        target.disconnectOutput(nullptr);
+    });
+
+    ASSERT_TRUE(drag(scope->mapToGlobal(legend), centre(toolBox())));
+    EXPECT_TRUE(asked);
+    EXPECT_GE(replies, 5);
+    EXPECT_EQ(fileAtDrop, path("project.Kavrio"));
+    // The state replies made the channels the target reported.
+    EXPECT_GE(channelsAtDrop, 5);
+    QTest::qWait(100);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(scope.isNull());
     EXPECT_EQ(map->path(), path("other.Kavrio"));
     EXPECT_NE(item("elsewhere"), nullptr);
 }
