@@ -9,6 +9,8 @@
 #include "PGuiItem_Group_Widget.h"
 #include "PGuiItem_Label_Widget.h"
 #include "PGuiItem_LineEdit_Widget.h"
+#include "PGuiItem_LoggerChannel_Widget.h"
+#include "PGuiItem_Logger_Widget.h"
 #include "PGuiItem_MuxDemux_Widget.h"
 #include "PGuiItem_NamedPipeClient_Widget.h"
 #include "PGuiItem_NamedPipeServer_Widget.h"
@@ -43,6 +45,8 @@ void PGuiItem_Basic::createWidgets(QList<Plugin_GuiItem_Widget*>& widgets)
     widgets.append(new PGuiItem_Group_Widget(this));
     widgets.append(new PGuiItem_Label_Widget(this));
     widgets.append(new PGuiItem_LineEdit_Widget(this));
+    widgets.append(new PGuiItem_Logger_Widget(this));
+    widgets.append(new PGuiItem_LoggerChannel_Widget(this));
     widgets.append(new PGuiItem_MuxDemux_Widget(this));
     widgets.append(new PGuiItem_NamedPipeClient_Widget(this));
     widgets.append(new PGuiItem_NamedPipeServer_Widget(this));

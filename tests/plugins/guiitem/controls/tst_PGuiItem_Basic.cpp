@@ -121,6 +121,14 @@ const QList<KindCase> kinds{
     {"lineEdit", "Line Edit", "Display and modify data using a single line of plain text.\r\n",
      standardPage + "\r\n",
      styleSheetDoc("PGuiItem_LineEdit_Widget", {{"Line edit", "QLineEdit", "__lineEdit"}, titleRow, unitRow})},
+    {"logger", "Logger", "Log one or more data channel into a file\r\n", standardPage,
+     styleSheetDoc("PGuiItem_Logger_Widget",
+                   {{"Group", "QGroupBox", "__group"}, {"Enable check box", "QCheckBox", "__enable"}})
+         .replace("<br/>Elements:<table>", "<br/><table>"),
+     "loggerImages/toolIcon.png", true},
+    {"loggerChannel", "Logger Channel", "Log one or more data channel into a file\r\n", standardPage,
+     styleSheetDoc("PGuiItem_LoggerChannel_Widget", {{"Logger channel", "QLabel", "__loggerChannel"}, titleRow}),
+     "loggerChannelImages/toolIcon.png"},
     // No style sheet row: the item shows nothing of its own.
     {"muxDemux", "Mux-Demux", "Signal multiplexer or signal demultiplexer\r\n", standardPage, QString(),
      "muxDemuxImages/toolIcon.png", true},
@@ -356,6 +364,8 @@ TEST_F(PluginBasic, SignalTypesEachKindAccepts)
         {"barGauge", {1, 1, 0, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1}},
         {"label", {1, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
         {"lineEdit", {1, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"logger", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"loggerChannel", {0, 0, 0, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1}},
         {"checkBox", {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"comboBox", {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1}},
         {"namedPipeClient", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},

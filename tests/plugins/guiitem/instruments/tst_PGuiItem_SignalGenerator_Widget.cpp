@@ -627,6 +627,14 @@ TEST_F(SignalGenerator, RefusesWhatIsNoChannelAndChannelsRefuseOtherParents)
     EXPECT_EQ(generator->getTreeItemChildCount(), 0);
     EXPECT_TRUE(generator->getChannels().isEmpty());
 
+    // A logger channel is no generator channel either.
+    log.clear();
+    EXPECT_FALSE(generator->insertChild(-1, create(QStringLiteral("loggerChannel"))));
+    EXPECT_EQ(log.texts(QvLog_Interface::Type_error),
+              QStringList("PGuiItem_SignalGenerator_Widget::insertTreeItemChild(): signal generator element can only "
+                          "accept signal generator channel"));
+    EXPECT_TRUE(generator->getChannels().isEmpty());
+
     Plugin_GuiItem_Widget* page = create(QStringLiteral("tabPage"));
     PGuiItem_SignalGeneratorChannelA_Widget* channel = newChannel("Triangle", QString());
     messages.clear();

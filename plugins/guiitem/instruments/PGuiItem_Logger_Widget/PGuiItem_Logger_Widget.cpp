@@ -1,0 +1,403 @@
+#include "PGuiItem_Logger_Widget.h"
+
+#include "KavrioProperty.h"
+#include "KavrioProperty_RegexValidator.h"
+#include "PGuiItem_LoggerChannel_Widget.h"
+#include "PGuiItem_TimeOfDay.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+
+#include <charconv>
+#include <cstring>
+#include <cmath>
+
+namespace {
+
+const QString keyPath = QStringLiteral("path");
+const QString keyLayout = QStringLiteral("layout");
+
+// Room for the longest value text: 20 digits of a uint64, or a sign, 8
+// digits, point and a four-character exponent of a float.
+constexpr int maxValueLength = 24;
+
+// The value texts as QString::number(value, 10) and
+// QString::number(double(value), 'g', 8) give them, written without
+// allocating: a value costs a conversion into the stack and a copy into
+// the cell's existing storage.
+int formatValue(char* out, quint64 value)
+{
+    return int(std::to_chars(out, out + maxValueLength, value).ptr - out);
+}
+
+int formatValue(char* out, qint64 value)
+{
+    return int(std::to_chars(out, out + maxValueLength, value).ptr - out);
+}
+
+int formatValue(char* out, float value)
+{
+    // Qt writes every NaN as "nan", whatever its sign bit.
+    if (std::isnan(value)) {
+        std::memcpy(out, "nan", 3);
+        return 3;
+    }
+    const double number = double(value);
+    if (!std::isinf(number)) {
+        // Qt rounds a value that lies exactly halfway between two 8-digit
+        // texts away from zero, to_chars to the even digit. Only a value
+        // whose ninth significant digit rounds to 5 can be such a tie: those
+        // few are left to Qt itself.
+        char probe[maxValueLength];
+        std::to_chars(probe, probe + maxValueLength, number, std::chars_format::scientific, 8);
+        if (probe[probe[0] == '-' ? 10 : 9] == '5') {
+            const QByteArray text = QByteArray::number(number, 'g', 8);
+            std::memcpy(out, text.constData(), size_t(text.size()));
+            return text.size();
+        }
+    }
+    return int(std::to_chars(out, out + maxValueLength, number, std::chars_format::general, 8).ptr - out);
+}
+
+// "hh:mm:ss.zzz" of a time of day, as QTime::toString gives it.
+void appendStamp(std::string& line, const QTime& time)
+{
+    const int msecs = time.isValid() ? time.msecsSinceStartOfDay() : 0;
+    const int parts[] = {msecs / 3600000, msecs / 60000 % 60, msecs / 1000 % 60};
+    for (int part : parts) {
+        line += char('0' + part / 10);
+        line += char('0' + part % 10);
+        line += ':';
+    }
+    line.back() = '.';
+    const int millis = msecs % 1000;
+    line += char('0' + millis / 100);
+    line += char('0' + millis / 10 % 10);
+    line += char('0' + millis % 10);
+}
+
+} // namespace
+
+PGuiItem_Logger_Widget::PGuiItem_Logger_Widget(PluginInterface_GuiItem* plugin)
+    : Plugin_GuiItem_Widget(plugin, QStringLiteral("logger"), true, false, false, QStringLiteral("horizontal"))
+{
+    Q_INIT_RESOURCE(PGuiItem_Logger_Widget);
+    displayName = QStringLiteral("Logger");
+
+    // Only the channels bind signals.
+    for (const char* key : {"data-in", "data-out", "auto-connect"})
+        setKavrioPropertyEnable(QString::fromLatin1(key), false);
+    setKavrioPropertyEnable(keyLayout, true);
+    kavrioProperty(keyLayout)->setOptions(QStringList{QStringLiteral("horizontal"), QStringLiteral("vertical")});
+    if (KavrioProperty* styleSheet = kavrioProperty(QStringLiteral("style-sheet"))) {
+        auto row = [this](QStringList cells) { return appendDocTableRow(std::move(cells), QStringLiteral("td")); };
+        QString text = QStringLiteral("Widget class: PGuiItem_Logger_Widget<br/><table>  ");
+        text += appendDocTableHeader({QStringLiteral("Element"), QStringLiteral("Class"), QStringLiteral("ID")});
+        text += row({QStringLiteral("Group"), QStringLiteral("QGroupBox"), QStringLiteral("__group")});
+        text += row({QStringLiteral("Enable check box"), QStringLiteral("QCheckBox"), QStringLiteral("__enable")});
+        text += QStringLiteral("</table> See the <a href=':/help/stylesheet.html'>style sheet</a> page for more "
+                               "information on style sheet.");
+        styleSheet->setDoc(text);
+    }
+
+    KavrioProperty* pathProperty =
+        appendProperty(new KavrioProperty(keyPath, KavrioProperty::InputType_lineEdit, true, QString(), false, true));
+    pathProperty->setValidator(new KavrioProperty_RegexValidator(KavrioProperty_RegexValidator::Pattern_filePath));
+    pathProperty->setDoc(QStringLiteral("Path to the file where to store the logged valuesThe path must either be an "
+                                        "absolute path, or relative to the directory containing the configuration "
+                                        "file."));
+
+    groupBox = new QGroupBox(this);
+    groupBox->setObjectName(QStringLiteral("__group"));
+    frameLayout->addWidget(groupBox);
+    childLayout = createLayout(groupBox, getKavrioProperty(keyLayout).toString());
+    groupBox->setLayout(childLayout);
+    enableCheckBox = new QCheckBox(QStringLiteral("enable / disable logging"), groupBox);
+    enableCheckBox->setObjectName(QStringLiteral("__enable"));
+    childLayout->addWidget(enableCheckBox);
+    setInputWidget(groupBox);
+
+    groupBox->installEventFilter(this);
+    installEventFilter(this);
+    connect(enableCheckBox, &QCheckBox::released, this, &PGuiItem_Logger_Widget::onReleased);
+    acceptedChildTypes << QStringLiteral("loggerChannel");
+}
+
+PGuiItem_Logger_Widget::~PGuiItem_Logger_Widget()
+{
+    if (logging)
+        stopLogging();
+    deleteTreeItemChilds();
+    channels.clear();
+}
+
+void PGuiItem_Logger_Widget::reload()
+{
+    Plugin_GuiItem_Widget::reload();
+    groupBox->setTitle(title());
+}
+
+// --- Properties -------------------------------------------------------------------
+
+QVariant PGuiItem_Logger_Widget::setKavrioProperty(QString name, QVariant value)
+{
+    if (getKavrioProperty(name) == value)
+        return value;
+    // A new path takes effect at the next start; an open file stays open.
+    if (name == keyPath)
+        path = value.toString();
+    else
+        Plugin_GuiItem_Widget::setKavrioProperty(name, value);
+    raiseDataChanged();
+    return getKavrioProperty(name);
+}
+
+QVariant PGuiItem_Logger_Widget::getKavrioProperty(QString name) const
+{
+    if (name == keyPath)
+        return path;
+    return Plugin_GuiItem_Widget::getKavrioProperty(name);
+}
+
+bool PGuiItem_Logger_Widget::acceptsDataItem(DataItem*)
+{
+    return false;
+}
+
+AbstractTreeItem* PGuiItem_Logger_Widget::createInstance()
+{
+    return new PGuiItem_Logger_Widget(getPlugin());
+}
+
+QString PGuiItem_Logger_Widget::getIconPath() const
+{
+    return getDocPath() + QStringLiteral("/loggerImages/toolIcon.png");
+}
+
+QString PGuiItem_Logger_Widget::resolvedPath() const
+{
+    // Project files written on Windows name folders with backslashes.
+    QString working = path;
+    working.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (QDir::isRelativePath(working))
+        working = basePath + QLatin1Char('/') + working;
+    return working;
+}
+
+// --- Slots ----------------------------------------------------------------------------
+
+void PGuiItem_Logger_Widget::onClicked(bool checked)
+{
+    if (checked)
+        startLogging();
+    else if (logging)
+        stopLogging();
+}
+
+void PGuiItem_Logger_Widget::onReleased()
+{
+    onClicked(enableCheckBox->checkState() != Qt::Unchecked);
+}
+
+// --- Logging ------------------------------------------------------------------------------
+
+bool PGuiItem_Logger_Widget::startLogging()
+{
+    if (logging)
+        return true;
+    if (path.isEmpty()) {
+        log(QvLog_Interface::Type_error, QStringLiteral("File path not set for '") + title() + QLatin1Char('\''));
+        return false;
+    }
+    // A relative path of a project that was never saved has no folder to
+    // lie in: it would land in the working directory or the root.
+    const QString working = resolvedPath();
+    if (QDir::isRelativePath(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'))) && basePath.isEmpty()) {
+        log(QvLog_Interface::Type_error, QStringLiteral("Can't open file for write: '") + path + QLatin1Char('\''));
+        return false;
+    }
+    file.setFileName(working);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        log(QvLog_Interface::Type_error, QStringLiteral("Can't open file for write: '") + working + QLatin1Char('\''));
+        return false;
+    }
+
+    rowCells.resize(size_t(channels.size()));
+    QByteArray header("time\t");
+    for (int index = 0; index < channels.size(); ++index) {
+        channels[index]->column = index;
+        header += channels[index]->getNameIn().toUtf8();
+        header += '\t';
+    }
+    header += '\n';
+    // The header goes to disk at once, so that a file that cannot take a
+    // single line is reported now and not at the first full buffer.
+    if (!writeChecked(header.constData(), header.size()) || !flushChecked())
+        return false;
+    logging = true;
+    resetRow(PGuiItem_TimeOfDay::now());
+    return true;
+}
+
+void PGuiItem_Logger_Widget::stopLogging()
+{
+    if (!logging)
+        return;
+    if (!flushRow() || !flushChecked())
+        return;
+    logging = false;
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        failWrite();
+}
+
+void PGuiItem_Logger_Widget::addValue(PGuiItem_LoggerChannel_Widget* channel, quint64 value)
+{
+    if (!logging)
+        return;
+    char text[maxValueLength];
+    storeCell(channel, text, formatValue(text, value));
+}
+
+void PGuiItem_Logger_Widget::addValue(PGuiItem_LoggerChannel_Widget* channel, qint64 value)
+{
+    if (!logging)
+        return;
+    char text[maxValueLength];
+    storeCell(channel, text, formatValue(text, value));
+}
+
+void PGuiItem_Logger_Widget::addValue(PGuiItem_LoggerChannel_Widget* channel, float value)
+{
+    if (!logging)
+        return;
+    char text[maxValueLength];
+    storeCell(channel, text, formatValue(text, value));
+}
+
+void PGuiItem_Logger_Widget::storeCell(PGuiItem_LoggerChannel_Widget* channel, const char* text, int length)
+{
+    // A channel inserted after the start has no cell in this run.
+    if (!channel || channel->column < 0 || size_t(channel->column) >= rowCells.size())
+        return;
+    // One clock read per value, for the row test and the stamp alike. Any
+    // other millisecond starts a new row, also an earlier one: at midnight
+    // or when the clock is set back every value still gets its own line.
+    const QTime now = PGuiItem_TimeOfDay::now();
+    if (now != rowTime) {
+        if (!flushRow())
+            return;
+        resetRow(now);
+    }
+    // Resized in place: the cell keeps its storage from row to row.
+    QString& cell = rowCells[size_t(channel->column)];
+    cell.resize(length + 1);
+    QChar* out = cell.data();
+    for (int index = 0; index < length; ++index)
+        out[index] = QLatin1Char(text[index]);
+    out[length] = QLatin1Char('\t');
+    rowDirty = true;
+}
+
+void PGuiItem_Logger_Widget::resetRow(const QTime& time)
+{
+    rowDirty = false;
+    rowTime = time;
+    for (QString& cell : rowCells) {
+        cell.resize(1);
+        cell[0] = QLatin1Char('\t');
+    }
+}
+
+bool PGuiItem_Logger_Widget::flushRow()
+{
+    if (!rowDirty)
+        return true;
+    lineBuffer.clear();
+    appendStamp(lineBuffer, rowTime);
+    lineBuffer += '\t';
+    for (const QString& cell : rowCells) {
+        // Cells hold digits, signs, letters and TABs only.
+        for (QChar character : cell)
+            lineBuffer += char(character.unicode());
+    }
+    lineBuffer += '\n';
+    rowDirty = false;
+    return writeChecked(lineBuffer.data(), qint64(lineBuffer.size()));
+}
+
+bool PGuiItem_Logger_Widget::writeChecked(const char* data, qint64 length)
+{
+    if (file.write(data, length) == length)
+        return true;
+    failWrite();
+    return false;
+}
+
+bool PGuiItem_Logger_Widget::flushChecked()
+{
+    if (file.flush())
+        return true;
+    failWrite();
+    return false;
+}
+
+void PGuiItem_Logger_Widget::failWrite()
+{
+    // Read before close() replaces the error by its own.
+    const QString reason = file.errorString();
+    log(QvLog_Interface::Type_error, QStringLiteral("PGuiItem_Logger_Widget::write(): Can't write file '%1': %2. "
+                                                    "Logging stopped")
+                                         .arg(file.fileName(), reason));
+    // The file keeps what reached it; what is still buffered is dropped.
+    logging = false;
+    rowDirty = false;
+    if (file.isOpen())
+        file.close();
+    enableCheckBox->setChecked(false);
+}
+
+// --- Children ---------------------------------------------------------------------------
+
+bool PGuiItem_Logger_Widget::insertTreeItemChild(int index, AbstractTreeItem* child)
+{
+    auto* widget = dynamic_cast<Plugin_GuiItem_Widget*>(child);
+    auto* channel = dynamic_cast<PGuiItem_LoggerChannel_Widget*>(child);
+    if (!acceptTreeItemChild(static_cast<AbstractTreeItem*>(widget)) || !channel) {
+        log(QvLog_Interface::Type_error, QStringLiteral("PGuiItem_Logger_Widget::insertTreeItemChild(): logger element "
+                                                        "can only accept logger channel"));
+        return false;
+    }
+    if (logging) {
+        log(QvLog_Interface::Type_error,
+            QStringLiteral("PGuiItem_Logger_Widget::insertTreeItemChild(): Channel can not be added while logging"));
+        return false;
+    }
+    if (channels.contains(channel))
+        return false;
+    channel->logger = this;
+    channel->column = channels.size();
+    channels.append(channel);
+    Plugin_GuiItem_Widget::insertTreeItemChild(index, child);
+    return true;
+}
+
+void PGuiItem_Logger_Widget::removeOneTreeItemChild(AbstractTreeItem* child)
+{
+    // Looked up by address: a channel being destroyed no longer answers a
+    // dynamic cast. A channel that leaves loses its link, so that, kept
+    // elsewhere, it never writes into this logger again.
+    for (PGuiItem_LoggerChannel_Widget* candidate : qAsConst(channels)) {
+        if (static_cast<AbstractTreeItem*>(candidate) == child) {
+            candidate->logger = nullptr;
+            childItems.removeOne(candidate);
+            channels.removeOne(candidate);
+            // The item goes back to whoever removed it; the logger no longer
+            // owns its widget.
+            candidate->setParent(nullptr);
+            return;
+        }
+    }
+}

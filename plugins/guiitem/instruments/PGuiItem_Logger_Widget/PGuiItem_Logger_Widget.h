@@ -1,0 +1,103 @@
+#ifndef PGUIITEM_LOGGER_WIDGET_H
+#define PGUIITEM_LOGGER_WIDGET_H
+
+#include "PGuiItem_Doc.h"
+#include "Plugin_GuiItem_Widget.h"
+
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QTime>
+
+#include <string>
+#include <vector>
+
+class PGuiItem_LoggerChannel_Widget;
+class QCheckBox;
+class QGroupBox;
+
+// Records the values of the signals bound to its channels into a
+// tab-separated text file while its check box is ticked: one header line of
+// column titles, then one line per millisecond in which a value arrived,
+// stamped with the time of day. The logger itself binds no signal.
+class PGuiItem_Logger_Widget : public Plugin_GuiItem_Widget
+{
+    Q_OBJECT
+
+public:
+    explicit PGuiItem_Logger_Widget(PluginInterface_GuiItem* plugin);
+    // Writes the pending row and closes the file before the channels go.
+    ~PGuiItem_Logger_Widget() override;
+
+    // The group box shows the title.
+    void reload() override;
+    QVariant setKavrioProperty(QString name, QVariant value) override;
+    QVariant getKavrioProperty(QString name) const override;
+    // No signal binds to the logger itself.
+    bool acceptsDataItem(DataItem* signal) override;
+    AbstractTreeItem* createInstance() override;
+    QString getDocPath() const override { return PGuiItem_Doc::folder(getObjectType()); }
+    QString getIconPath() const override;
+
+    // One value of a channel: kept in the channel's cell of the pending row
+    // while logging, dropped otherwise.
+    void addValue(PGuiItem_LoggerChannel_Widget* channel, quint64 value);
+    void addValue(PGuiItem_LoggerChannel_Widget* channel, qint64 value);
+    void addValue(PGuiItem_LoggerChannel_Widget* channel, float value);
+
+    // Opens (emptying) the file and writes the header; false, with the reason
+    // logged, when logging could not start. True when already logging.
+    bool startLogging();
+    // Writes the pending row and closes the file.
+    void stopLogging();
+
+    void setPath(const QString& text) { path = text; }
+    const QString& getPath() const { return path; }
+    // The file the logger writes: "path" as entered, a relative one below
+    // the base path, with any backslash read as a folder separator.
+    QString resolvedPath() const;
+    bool isLogging() const { return logging; }
+
+    QList<PGuiItem_LoggerChannel_Widget*> channels;
+    QGroupBox* groupBox = nullptr;
+    QCheckBox* enableCheckBox = nullptr;
+
+public slots:
+    void onClicked(bool checked);
+    // The check box after a click has toggled it: ticked starts, unticked
+    // stops.
+    void onReleased();
+
+protected:
+    // Logger channels only, and only while not logging.
+    bool insertTreeItemChild(int index, AbstractTreeItem* child) override;
+    void removeOneTreeItemChild(AbstractTreeItem* child) override;
+
+private:
+    // Stores the value's text and its TAB in the channel's cell; a value in
+    // another millisecond than the pending row's first writes that row.
+    void storeCell(PGuiItem_LoggerChannel_Widget* channel, const char* text, int length);
+    // Starts a new empty row stamped `time`.
+    void resetRow(const QTime& time);
+    // Writes the pending row when it holds a value; false after a failed
+    // write (logging has then stopped).
+    bool flushRow();
+    // Write to and flush the file; on a failure they report it and stop
+    // (failWrite) and answer false.
+    bool writeChecked(const char* data, qint64 length);
+    bool flushChecked();
+    // Reports the file's failure with its reason, closes the file, stops
+    // logging and unticks the box.
+    void failWrite();
+
+    QString path;
+    QFile file;
+    bool logging = false;
+    QTime rowTime;
+    std::vector<QString> rowCells;
+    bool rowDirty = false;
+    // The line being built, kept between rows so that its storage is reused.
+    std::string lineBuffer;
+};
+
+#endif // PGUIITEM_LOGGER_WIDGET_H

@@ -1,0 +1,329 @@
+// Loggers of the real widget plug-in in loaded projects, started and stopped
+// by clicks on their boxes: a relative "path" lands in the project's folder
+// (one written with backslashes too), an absolute one where it names, and a
+// missing folder is reported and never made; a generator's sine logged for
+// two seconds of real time comes out as the wave at the ticks; and a logger
+// comes back from a saved project with its channels and its "path".
+//
+// The plug-in is a loaded module here, so its clock cannot be pinned: the
+// stamps are the real time of day, checked by their form and by bounds.
+#include "ScriptProject.h"
+
+#include "SignalFixtures.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTime>
+
+#include <cmath>
+#include <ostream>
+
+namespace {
+
+constexpr int msPerDay = 24 * 60 * 60 * 1000;
+
+// A line of one value: "hh:mm:ss.zzz", TAB, the value, TAB, LF.
+const QRegularExpression oneValueLine("^(\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d)\\t([^\\t]*)\\t$");
+
+class LoggerProject : public ScriptProject
+{
+public:
+    // Clicks the logger's box on its indicator, as a user does.
+    bool clickBox(const char* id)
+    {
+        auto* box = widgetOf<QCheckBox>(id, "__enable");
+        if (!box)
+            return false;
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, indicator.center());
+        return true;
+    }
+
+    bool boxTicked(const char* id) const
+    {
+        auto* box = widgetOf<QCheckBox>(id, "__enable");
+        return box && box->isChecked();
+    }
+
+    // Loads a project file the way the main window opens one.
+    bool reopen(const QString& file)
+    {
+        const bool loaded = map->load(file);
+        map->setupAction();
+        QCoreApplication::processEvents();
+        return loaded;
+    }
+
+    static void run(int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    static QByteArray contents(const QString& file)
+    {
+        QFile read(file);
+        return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray("<unreadable>");
+    }
+
+    QString errors() const
+    {
+        return (messages.texts(QtCriticalMsg) + log.texts(QvLog_Interface::Type_error)).join('\n');
+    }
+};
+
+// Writes a signed number through the owner's output port, converted by the
+// port.
+void writeSigned(RecordingOwner& writer, qint64 number)
+{
+    Signal_Data data;
+    writer.out->toSignalData(number, data);
+    writer.out->setValue(data);
+}
+
+// --- Paths -------------------------------------------------------------------------
+
+struct PathCase
+{
+    const char* name;
+    // The "path" as entered; "${other}" stands for a second temporary folder.
+    const char* entered;
+    // The folder made before the start, below the project's folder; none
+    // when empty.
+    const char* folderMade;
+    // The file written ("${project}" and "${other}" as above), or, when the
+    // open fails, the path its message names.
+    const char* resolved;
+    bool opens;
+};
+
+void PrintTo(const PathCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LoggerPaths : public LoggerProject, public ::testing::WithParamInterface<PathCase>
+{
+public:
+    QString expand(const char* text) const
+    {
+        return QString::fromUtf8(text)
+            .replace(QLatin1String("${project}"), folder.path())
+            .replace(QLatin1String("${other}"), other.path());
+    }
+
+    QTemporaryDir other;
+};
+
+} // namespace
+
+// A value written between the two clicks lands in the file the path names;
+// "path" reads back as entered. A path that cannot be opened gives the open
+// message with the resolved path, makes no folder and stays Idle with the
+// box as the click left it; a second click then does nothing.
+TEST_P(LoggerPaths, FileWhereThePathSays)
+{
+    const PathCase& c = GetParam();
+    Watchdog watchdog(c.name);
+    ASSERT_TRUE(other.isValid());
+    if (*c.folderMade) {
+        ASSERT_TRUE(QDir(folder.path()).mkdir(QString::fromUtf8(c.folderMade)));
+    }
+    const QString entered = expand(c.entered);
+    ASSERT_TRUE(openShown(QStringLiteral(R"(
+      <signals><var name="count" type="uint32"/></signals>
+      <layout>
+        <logger id="log" path="%1">
+          <loggerChannel id="column" data-in="count"/>
+        </logger>
+      </layout>
+      <config/>)")
+                              .arg(entered)
+                              .toUtf8()))
+        << messages.texts().join('\n').toStdString();
+    ASSERT_NE(item("log"), nullptr);
+    EXPECT_EQ(item("log")->getKavrioProperty("path"), QVariant(entered));
+    RecordingOwner writer(QStringLiteral("writer"));
+    ASSERT_TRUE(writer.attach(signal("count")));
+    const QString resolved = expand(c.resolved);
+
+    ASSERT_TRUE(clickBox("log"));
+    EXPECT_TRUE(boxTicked("log"));
+    writer.write(7);
+    ASSERT_TRUE(clickBox("log"));
+    EXPECT_FALSE(boxTicked("log"));
+    EXPECT_EQ(item("log")->getKavrioProperty("path"), QVariant(entered));
+
+    if (c.opens) {
+        EXPECT_TRUE(errors().isEmpty()) << errors().toStdString();
+        const QList<QByteArray> lines = contents(resolved).split('\n');
+        ASSERT_EQ(lines.size(), 3) << contents(resolved).toStdString();
+        EXPECT_EQ(lines[0], "time\tcount\t");
+        EXPECT_TRUE(oneValueLine.match(QString::fromUtf8(lines[1])).hasMatch()) << lines[1].toStdString();
+        EXPECT_TRUE(lines[1].endsWith("\t7\t")) << lines[1].toStdString();
+        EXPECT_EQ(lines[2], "");
+    } else {
+        EXPECT_EQ(log.texts(QvLog_Interface::Type_error),
+                  QStringList{QStringLiteral("Can't open file for write: '%1'").arg(resolved)});
+        EXPECT_FALSE(QFileInfo::exists(resolved));
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(resolved).path()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LoggerPaths,
+    ::testing::Values(PathCase{"relative", "log.txt", "", "${project}/log.txt", true},
+                      // Backslashes are folder separators wherever the file is read.
+                      PathCase{"backslashed", "logs\\out.txt", "logs", "${project}/logs/out.txt", true},
+                      PathCase{"absolute", "${other}/abs.log", "", "${other}/abs.log", true},
+                      PathCase{"missingFolder", "missing\\log.txt", "", "${project}/missing/log.txt", false}),
+    [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+// --- End to end ----------------------------------------------------------------------
+
+namespace {
+
+// The generator's sine (1 Hz, amplitude 10) at the time of day `ms`, as the
+// channel computes it: the argument taken as a float before its sine, the
+// value handed on as a float.
+float sineAt(int ms)
+{
+    const double argument = 2.0 * M_PI * 1.0 * (ms / 1000.0);
+    return float(10.0 * std::sin(double(float(argument))));
+}
+
+} // namespace
+
+// A generator ticking every 10 ms writes its sine into a float signal that a
+// logger logs for two seconds of real time: about 200 lines in time order,
+// each the sine at a tick at most 10 ms before the line's stamp.
+TEST_F(LoggerProject, GeneratorSineLoggedForTwoSeconds)
+{
+    Watchdog watchdog("generator sine logged");
+    ASSERT_TRUE(openShown(R"(
+      <signals><var name="wave" type="float"/></signals>
+      <layout>
+        <signalGenerator id="gen" update-interval="10">
+          <signalGeneratorChannelSine id="sine" data-out="wave" frequency="1" amplitude="10"/>
+        </signalGenerator>
+        <logger id="log" path="sine.txt">
+          <loggerChannel id="column" data-in="wave"/>
+        </logger>
+      </layout>
+      <config/>)"))
+        << messages.texts().join('\n').toStdString();
+    ASSERT_TRUE(clickBox("log"));
+    item("gen")->setKavrioProperty(QStringLiteral("on"), true);
+    run(2000);
+    item("gen")->setKavrioProperty(QStringLiteral("on"), false);
+    ASSERT_TRUE(clickBox("log"));
+    EXPECT_TRUE(errors().isEmpty()) << errors().toStdString();
+
+    const QByteArray written = contents(path("sine.txt"));
+    ASSERT_TRUE(written.startsWith("time\twave\t\n")) << written.left(100).toStdString();
+    ASSERT_TRUE(written.endsWith("\t\n")) << written.right(100).toStdString();
+    QList<QByteArray> lines = written.split('\n');
+    lines.removeFirst();
+    lines.removeLast();
+    // Bounds, not timing: a loaded machine stretches the ticks.
+    EXPECT_GE(lines.size(), 150);
+    EXPECT_LE(lines.size(), 260);
+
+    int previous = -1;
+    for (const QByteArray& line : qAsConst(lines)) {
+        const QRegularExpressionMatch match = oneValueLine.match(QString::fromUtf8(line));
+        ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+        const int stamp = QTime::fromString(match.captured(1), QStringLiteral("hh:mm:ss.zzz")).msecsSinceStartOfDay();
+        bool isNumber = false;
+        const double value = match.captured(2).toDouble(&isNumber);
+        ASSERT_TRUE(isNumber) << line.toStdString();
+        // Later than the line before, across midnight too.
+        if (previous >= 0) {
+            const int step = (stamp - previous + msPerDay) % msPerDay;
+            EXPECT_TRUE(step > 0 && step < msPerDay / 2) << line.toStdString();
+        }
+        previous = stamp;
+        // Eight significant digits of the float written.
+        const double tolerance = 1e-6 * std::max(1.0, std::fabs(value));
+        bool atATick = false;
+        for (int k = 0; k <= 10 && !atATick; ++k)
+            atATick = std::fabs(double(sineAt((stamp - k + msPerDay) % msPerDay)) - value) <= tolerance;
+        EXPECT_TRUE(atATick) << line.toStdString();
+    }
+}
+
+// --- Files -------------------------------------------------------------------------
+
+// A logger saved with its channels (one unbound) and a relative "path"
+// comes back from the saved file with them, in their order: the reopened
+// logger writes into the saved project's folder, under the same titles. The
+// logging state is not saved: closing the project while logging writes the
+// pending line, and the reopened box is unticked.
+TEST_F(LoggerProject, SavedAndReopenedKeepsChannelsAndPath)
+{
+    Watchdog watchdog("logger save and reload");
+    ASSERT_TRUE(QDir(folder.path()).mkdir("logs"));
+    ASSERT_TRUE(openShown(R"(
+      <signals>
+        <var name="a" type="sint16"/>
+        <var name="b" type="float"/>
+      </signals>
+      <layout>
+        <logger id="log" title="Bench log" layout="horizontal" path="logs\run.txt">
+          <loggerChannel id="first" title="First" data-in="a"/>
+          <loggerChannel id="second" data-in="b"/>
+          <loggerChannel id="unbound" title="Spare"/>
+        </logger>
+      </layout>
+      <config/>)"))
+        << messages.texts().join('\n').toStdString();
+    RecordingOwner writer(QStringLiteral("writer"));
+    ASSERT_TRUE(writer.attach(signal("a")));
+    ASSERT_TRUE(clickBox("log"));
+    writeSigned(writer, -5);
+
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    ASSERT_TRUE(QDir(other.path()).mkdir("logs"));
+    const QString saved = other.filePath("saved.Kavrio");
+    ASSERT_TRUE(map->saveAs(saved));
+    writer.disconnectInput(nullptr);
+    writer.disconnectOutput(nullptr);
+    map->close();
+    ASSERT_EQ(item("log"), nullptr);
+    const QList<QByteArray> closedLines = contents(path("logs/run.txt")).split('\n');
+    ASSERT_EQ(closedLines.size(), 3);
+    EXPECT_EQ(closedLines[0], "time\ta\tb\t\t");
+    EXPECT_TRUE(closedLines[1].endsWith("\t-5\t\t\t")) << closedLines[1].toStdString();
+
+    ASSERT_TRUE(reopen(saved)) << messages.texts().join('\n').toStdString();
+    Plugin_GuiItem_Widget* logger = item("log");
+    ASSERT_NE(logger, nullptr);
+    EXPECT_EQ(logger->getKavrioProperty("path"), QVariant(QStringLiteral("logs\\run.txt")));
+    EXPECT_EQ(logger->getKavrioProperty("title"), QVariant(QStringLiteral("Bench log")));
+    EXPECT_EQ(logger->getKavrioProperty("layout"), QVariant(QStringLiteral("horizontal")));
+    ASSERT_EQ(logger->getTreeItemChildCount(), 3);
+    EXPECT_EQ(logger->getTreeItemChildAt(0), item("first"));
+    EXPECT_EQ(logger->getTreeItemChildAt(1), item("second"));
+    EXPECT_EQ(logger->getTreeItemChildAt(2), item("unbound"));
+    EXPECT_FALSE(boxTicked("log"));
+
+    RecordingOwner again(QStringLiteral("again"));
+    ASSERT_TRUE(again.attach(signal("b")));
+    ASSERT_TRUE(clickBox("log"));
+    again.write(0);
+    ASSERT_TRUE(clickBox("log"));
+    const QList<QByteArray> lines = contents(other.filePath("logs/run.txt")).split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], "time\ta\tb\t\t");
+    EXPECT_TRUE(lines[1].endsWith("\t\t0\t\t")) << lines[1].toStdString();
+    EXPECT_TRUE(errors().isEmpty()) << errors().toStdString();
+}

@@ -1,0 +1,692 @@
+// The logger and its channels: the files they write, read back byte for byte
+// on the pinned clock, from values of real signals; paths, refusals and
+// failures of a full disk or a size limit; channels taken out of a logger
+// that go on receiving values.
+#include "InstrumentsFixture.h"
+
+#include "DataItem.h"
+#include "KavrioProperty.h"
+#include "LogCapture.h"
+#include "PGuiItem_LoggerChannel_Widget.h"
+#include "PGuiItem_Logger_Widget.h"
+#include "PGuiItem_TimeOfDay.h"
+#include "PluginInterface_GuiItem.h"
+#include "Signal_PortIn.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QValidator>
+
+#include <csignal>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+#include <sys/resource.h>
+
+namespace {
+
+QTime at(int hour, int minute, int second, int millisecond)
+{
+    return QTime(hour, minute, second, millisecond);
+}
+
+class Logger : public InstrumentsFixture
+{
+protected:
+    // The workbench tells each container which kinds it may hold.
+    static void SetUpTestSuite()
+    {
+        InstrumentsFixture::SetUpTestSuite();
+        templateOf(QStringLiteral("logger"))->registerChilds(templates);
+    }
+
+    void SetUp() override
+    {
+        InstrumentsFixture::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        PGuiItem_TimeOfDay::pin(at(9, 5, 3, 7));
+    }
+
+    void TearDown() override
+    {
+        PGuiItem_TimeOfDay::unpin();
+        InstrumentsFixture::TearDown();
+    }
+
+    // A logger writing to `file` (relative: below the temporary folder,
+    // which is its base path).
+    PGuiItem_Logger_Widget* newLogger(const QString& file = QStringLiteral("log.txt"))
+    {
+        auto* logger = dynamic_cast<PGuiItem_Logger_Widget*>(create(QStringLiteral("logger")));
+        if (!logger)
+            return nullptr;
+        QString base = folder.path();
+        logger->updateBasePathRecursive(base, false);
+        logger->setKavrioProperty(QStringLiteral("path"), file);
+        return logger;
+    }
+
+    // A channel bound to the signal (none: unbound), placed under the logger
+    // when one is given; the logger then owns it.
+    PGuiItem_LoggerChannel_Widget* newChannel(PGuiItem_Logger_Widget* logger, const QString& input = QString())
+    {
+        auto* channel = dynamic_cast<PGuiItem_LoggerChannel_Widget*>(create(QStringLiteral("loggerChannel")));
+        if (!channel)
+            return nullptr;
+        bind(channel, input, QString());
+        if (logger) {
+            EXPECT_TRUE(channel->setTreeItemParent(logger, -1));
+            items.removeOne(channel);
+        }
+        return channel;
+    }
+
+    // Takes the channel out of its logger without deleting it; the fixture
+    // deletes it.
+    void takeOut(PGuiItem_LoggerChannel_Widget* channel)
+    {
+        EXPECT_TRUE(channel->setTreeItemParent(nullptr, -1));
+        items.append(channel);
+    }
+
+    void remove(Plugin_GuiItem_Widget* item)
+    {
+        items.removeOne(item);
+        item->getPlugin()->deleteWidget(item);
+    }
+
+    template <class Value>
+    void put(const QString& path, Value value)
+    {
+        writeStamped(path, value, 0);
+    }
+
+    QString pathOf(const QString& name) const { return folder.filePath(name); }
+
+    // The file's bytes, as a string so that a failing comparison shows them.
+    std::string read(const QString& name = QStringLiteral("log.txt")) const
+    {
+        QFile file(pathOf(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return "<missing>";
+        return file.readAll().toStdString();
+    }
+
+    QStringList errors() const { return log.texts(QvLog_Interface::Type_error); }
+
+    QTemporaryDir folder;
+    LogCapture log;
+};
+
+// Sets a file size limit for the process while it lives (SIGXFSZ ignored,
+// so a write beyond it fails with EFBIG instead of ending the process).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit limited = previous;
+        limited.rlim_cur = bytes;
+        active = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    bool active = false;
+
+private:
+    rlimit previous{};
+    void (*previousHandler)(int) = nullptr;
+};
+
+} // namespace
+
+// --- Items -------------------------------------------------------------------------------------
+
+TEST_F(Logger, PropertiesWidgetsAndChildKinds)
+{
+    PGuiItem_Logger_Widget* logger = newLogger(QString());
+    ASSERT_NE(logger, nullptr);
+    EXPECT_EQ(logger->getKavrioProperty("path"), QVariant(QString()));
+    KavrioProperty* path = logger->kavrioProperty("path");
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->getDocText(), "Path to the file where to store the logged valuesThe path must either be an "
+                                  "absolute path, or relative to the directory containing the configuration file.");
+    for (const char* name : {"data-in", "data-out", "auto-connect"})
+        EXPECT_FALSE(logger->isKavrioPropertyEnabled(name)) << name;
+    EXPECT_TRUE(logger->isKavrioPropertyEnabled("layout"));
+    EXPECT_EQ(logger->getAcceptedChildTypes(), QStringList("loggerChannel"));
+    EXPECT_EQ(logger->groupBox->objectName(), "__group");
+    EXPECT_EQ(logger->getInputWidget(), logger->groupBox);
+    EXPECT_EQ(logger->enableCheckBox->objectName(), "__enable");
+    EXPECT_EQ(logger->enableCheckBox->text(), "enable / disable logging");
+    EXPECT_FALSE(logger->enableCheckBox->isChecked());
+    EXPECT_FALSE(logger->isLogging());
+
+    // The path keeps its text, and the editor takes only a file name with
+    // an extension.
+    EXPECT_EQ(logger->setKavrioProperty("path", "logs\\out.txt"), QVariant("logs\\out.txt"));
+    EXPECT_EQ(logger->getPath(), "logs\\out.txt");
+    int position = 0;
+    QString typed = QStringLiteral("logs\\out");
+    EXPECT_NE(path->getValidator()->validate(typed, position), QValidator::Acceptable);
+    logger->setKavrioProperty("title", "Run 7");
+    logger->reload();
+    EXPECT_EQ(logger->groupBox->title(), "Run 7");
+
+    PGuiItem_LoggerChannel_Widget* channel = newChannel(nullptr, "u16");
+    channel->setKavrioProperty("title", "Speed");
+    channel->reload();
+    EXPECT_EQ(channel->valueLabel->text(), "Speed (u16)");
+    EXPECT_EQ(channel->valueLabel->objectName(), "__loggerChannel");
+    EXPECT_EQ(channel->getValue(), "0");
+    EXPECT_EQ(channel->kavrioProperty("enabled")->getDefaultValue(), "disabled");
+    EXPECT_EQ(channel->kavrioProperty("update-method")->getDefaultValue(), "on-new-data");
+    for (const char* name : {"data-out", "auto-connect"})
+        EXPECT_FALSE(channel->isKavrioPropertyEnabled(name)) << name;
+    PGuiItem_LoggerChannel_Widget* unbound = newChannel(nullptr);
+    unbound->setKavrioProperty("title", "Idle");
+    unbound->reload();
+    EXPECT_EQ(unbound->valueLabel->text(), "Idle ()");
+}
+
+TEST_F(Logger, RefusesOtherChildrenParentsAndSignals)
+{
+    PGuiItem_Logger_Widget* logger = newLogger();
+    Plugin_GuiItem_Widget* label = create(QStringLiteral("label"));
+    EXPECT_FALSE(logger->insertChild(-1, label));
+    EXPECT_EQ(errors(), QStringList("PGuiItem_Logger_Widget::insertTreeItemChild(): logger element can only accept "
+                                    "logger channel"));
+    EXPECT_TRUE(logger->channels.isEmpty());
+
+    Plugin_GuiItem_Widget* group = create(QStringLiteral("group"));
+    PGuiItem_LoggerChannel_Widget* channel = newChannel(nullptr, "u8");
+    messages.clear();
+    EXPECT_FALSE(channel->setTreeItemParent(group, -1));
+    EXPECT_TRUE(messages.contains(QtCriticalMsg, QStringLiteral("'loggerChannel' does not accept '%1' as parent")
+                                                     .arg(group->getTreeItemShortInfoPath())));
+    EXPECT_FALSE(channel->acceptTreeItemParent(nullptr));
+    EXPECT_EQ(channel->logger, nullptr);
+
+    // Once in, a second insertion is refused without a word.
+    EXPECT_TRUE(channel->setTreeItemParent(logger, -1));
+    items.removeOne(channel);
+    log.clear();
+    EXPECT_FALSE(logger->insertChild(-1, channel));
+    EXPECT_TRUE(errors().isEmpty());
+    EXPECT_EQ(logger->channels.size(), 1);
+
+    // Nothing binds to the logger itself; the channel takes numbers only.
+    EXPECT_FALSE(logger->connectInput(signal("f")));
+    for (const char* path : {"flag", "text", "grp", "grp.dev", "grp.dev.reg", "grp.dev.reg.field"})
+        EXPECT_FALSE(channel->connectInput(signal(path))) << path;
+    for (const char* path : {"u8", "u16", "u32", "u64", "s8", "s16", "s32", "s64", "f"})
+        EXPECT_TRUE(channel->connectInput(signal(path))) << path;
+}
+
+// --- File contents ----------------------------------------------------------------------------
+
+TEST_F(Logger, HeaderLines)
+{
+    PGuiItem_Logger_Widget* empty = newLogger(QStringLiteral("empty.txt"));
+    ASSERT_TRUE(empty->startLogging());
+    empty->stopLogging();
+    EXPECT_EQ(read("empty.txt"), "time\t\n");
+
+    // Columns titled by the data-in text; an unbound channel's title is empty.
+    PGuiItem_Logger_Widget* logger = newLogger();
+    newChannel(logger, "u8");
+    newChannel(logger);
+    newChannel(logger, "grp.dev.reg.field");
+    ASSERT_TRUE(logger->startLogging());
+    EXPECT_TRUE(logger->isLogging());
+    logger->stopLogging();
+    EXPECT_FALSE(logger->isLogging());
+    EXPECT_EQ(read(), "time\tu8\t\tgrp.dev.reg.field\t\n");
+    EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+}
+
+TEST_F(Logger, RowsOfOneMillisecond)
+{
+    PGuiItem_Logger_Widget* logger = newLogger();
+    newChannel(logger, "u8");
+    newChannel(logger, "s16");
+    newChannel(logger, "f");
+    ASSERT_TRUE(logger->startLogging());
+
+    // Only the middle column gets a value.
+    put("s16", qint64(42));
+    // Later: two channels in one millisecond share a line, and a second
+    // value of one channel replaces its first.
+    PGuiItem_TimeOfDay::pin(at(9, 5, 3, 9));
+    put("u8", quint64(1));
+    put("f", 2.5f);
+    put("u8", quint64(3));
+    // A quiet pending row waits for the next value...
+    PGuiItem_TimeOfDay::pin(at(9, 5, 4, 0));
+    put("f", 7.0f);
+    EXPECT_EQ(read(), "time\tu8\ts16\tf\t\n");
+    PGuiItem_TimeOfDay::pin(at(9, 6, 0, 0));
+    put("s16", qint64(-1));
+    // ...or for the stop.
+    logger->stopLogging();
+    EXPECT_EQ(read(), "time\tu8\ts16\tf\t\n"
+                      "09:05:03.007\t\t42\t\t\n"
+                      "09:05:03.009\t3\t\t2.5\t\n"
+                      "09:05:04.000\t\t\t7\t\n"
+                      "09:06:00.000\t\t-1\t\t\n");
+
+    // A restart empties the file; values while idle are dropped.
+    put("u8", quint64(5));
+    ASSERT_TRUE(logger->startLogging());
+    logger->stopLogging();
+    EXPECT_EQ(read(), "time\tu8\ts16\tf\t\n");
+    EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+}
+
+TEST_F(Logger, ValueTexts)
+{
+    PGuiItem_Logger_Widget* logger = newLogger();
+    newChannel(logger, "u64");
+    newChannel(logger, "s64");
+    newChannel(logger, "f");
+    ASSERT_TRUE(logger->startLogging());
+    const struct
+    {
+        const char* path;
+        QVariant value;
+    } values[] = {
+        {"u64", QVariant(std::numeric_limits<qulonglong>::max())},
+        {"s64", QVariant(qlonglong(-5))},
+        {"s64", QVariant(std::numeric_limits<qlonglong>::min())},
+        {"f", QVariant(0.1f)},
+        {"f", QVariant(1e-5f)},
+        {"f", QVariant(123456789.0f)},
+        {"f", QVariant(std::numeric_limits<float>::quiet_NaN())},
+        {"f", QVariant(-std::numeric_limits<float>::quiet_NaN())},
+        {"f", QVariant(std::numeric_limits<float>::infinity())},
+        {"f", QVariant(-std::numeric_limits<float>::infinity())},
+        {"f", QVariant(-0.0f)},
+        {"f", QVariant(100000000.0f)},
+        {"f", QVariant(0.0001f)},
+        // Exactly halfway between two 8-digit texts: away from zero.
+        {"f", QVariant(852538.625f)},
+    };
+    int millisecond = 0;
+    for (const auto& entry : values) {
+        PGuiItem_TimeOfDay::pin(at(10, 0, 0, millisecond++));
+        if (entry.value.type() == QVariant::ULongLong)
+            put(entry.path, quint64(entry.value.toULongLong()));
+        else if (entry.value.type() == QVariant::LongLong)
+            put(entry.path, qint64(entry.value.toLongLong()));
+        else
+            put(entry.path, entry.value.value<float>());
+    }
+    logger->stopLogging();
+    EXPECT_EQ(read(), "time\tu64\ts64\tf\t\n"
+                      "10:00:00.000\t18446744073709551615\t\t\t\n"
+                      "10:00:00.001\t\t-5\t\t\n"
+                      "10:00:00.002\t\t-9223372036854775808\t\t\n"
+                      "10:00:00.003\t\t\t0.1\t\n"
+                      "10:00:00.004\t\t\t9.9999997e-06\t\n"
+                      "10:00:00.005\t\t\t1.2345679e+08\t\n"
+                      "10:00:00.006\t\t\tnan\t\n"
+                      "10:00:00.007\t\t\tnan\t\n"
+                      "10:00:00.008\t\t\tinf\t\n"
+                      "10:00:00.009\t\t\t-inf\t\n"
+                      "10:00:00.010\t\t\t-0\t\n"
+                      "10:00:00.011\t\t\t1e+08\t\n"
+                      "10:00:00.012\t\t\t9.9999997e-05\t\n"
+                      "10:00:00.013\t\t\t852538.63\t\n");
+}
+
+// The texts are written without Qt's number formatting: across random bit
+// patterns they must equal QString::number's.
+TEST_F(Logger, ValueTextsMatchQStringNumber)
+{
+    PGuiItem_Logger_Widget* logger = newLogger();
+    PGuiItem_LoggerChannel_Widget* unsignedColumn = newChannel(logger, "u64");
+    PGuiItem_LoggerChannel_Widget* signedColumn = newChannel(logger, "s64");
+    PGuiItem_LoggerChannel_Widget* floatColumn = newChannel(logger, "f");
+    ASSERT_TRUE(logger->startLogging());
+    std::mt19937_64 random(51);
+    QByteArray expected = "time\tu64\ts64\tf\t\n";
+    for (int row = 0; row < 20000; ++row) {
+        const QTime time = QTime::fromMSecsSinceStartOfDay(row);
+        PGuiItem_TimeOfDay::pin(time);
+        const quint64 bits = random();
+        // Small magnitudes too, where digits and exponents change form.
+        const quint64 unsignedValue = row % 2 ? bits : bits >> (row % 64);
+        const qint64 signedValue = qint64(unsignedValue);
+        float floatValue;
+        const quint32 floatBits = quint32(bits >> 32);
+        std::memcpy(&floatValue, &floatBits, sizeof floatValue);
+        if (row % 3 == 0)
+            floatValue = float(double(qint64(bits >> 40)) * std::pow(10.0, double(row % 21) - 10.0));
+        logger->addValue(unsignedColumn, unsignedValue);
+        logger->addValue(signedColumn, signedValue);
+        logger->addValue(floatColumn, floatValue);
+        expected += time.toString(QStringLiteral("hh:mm:ss.zzz")).toUtf8() + '\t'
+            + QString::number(unsignedValue).toUtf8() + '\t' + QString::number(signedValue).toUtf8() + '\t'
+            + QString::number(double(floatValue), 'g', 8).toUtf8() + "\t\n";
+    }
+    logger->stopLogging();
+    const QByteArray written = QByteArray::fromStdString(read());
+    ASSERT_EQ(written.size(), expected.size());
+    const QList<QByteArray> writtenLines = written.split('\n');
+    const QList<QByteArray> expectedLines = expected.split('\n');
+    for (int line = 0; line < expectedLines.size(); ++line)
+        ASSERT_EQ(writtenLines[line].toStdString(), expectedLines[line].toStdString()) << "line " << line;
+}
+
+// Each line is stamped with the millisecond of its first value, whichever
+// way the clock moves.
+TEST_F(Logger, ClockAcrossMidnightAndSetBack)
+{
+    PGuiItem_Logger_Widget* logger = newLogger();
+    newChannel(logger, "u32");
+    PGuiItem_TimeOfDay::pin(at(23, 59, 59, 990));
+    ASSERT_TRUE(logger->startLogging());
+    quint64 value = 1;
+    for (const QTime& time : {at(23, 59, 59, 998), at(23, 59, 59, 999), at(0, 0, 0, 0), at(0, 0, 0, 1),
+                              at(1, 30, 0, 0), at(0, 30, 0, 0), at(0, 30, 0, 1)}) {
+        PGuiItem_TimeOfDay::pin(time);
+        put("u32", value++);
+    }
+    logger->stopLogging();
+    EXPECT_EQ(read(), "time\tu32\t\n"
+                      "23:59:59.998\t1\t\n"
+                      "23:59:59.999\t2\t\n"
+                      "00:00:00.000\t3\t\n"
+                      "00:00:00.001\t4\t\n"
+                      "01:30:00.000\t5\t\n"
+                      "00:30:00.000\t6\t\n"
+                      "00:30:00.001\t7\t\n");
+}
+
+// --- Channels in and out ---------------------------------------------------------------------
+
+TEST_F(Logger, RemovalKeepsColumnsUntilRestart)
+{
+    PGuiItem_Logger_Widget* logger = newLogger();
+    PGuiItem_LoggerChannel_Widget* first = newChannel(logger, "u8");
+    newChannel(logger, "u16");
+    newChannel(logger, "u32");
+    ASSERT_TRUE(logger->startLogging());
+    put("u8", quint64(1));
+    put("u16", quint64(2));
+    put("u32", quint64(3));
+    // Taken out while logging: its field stays empty, the others keep theirs.
+    PGuiItem_TimeOfDay::pin(at(9, 5, 3, 8));
+    takeOut(first);
+    EXPECT_EQ(first->logger, nullptr);
+    put("u8", quint64(10));
+    put("u16", quint64(20));
+    put("u32", quint64(30));
+    logger->stopLogging();
+    EXPECT_EQ(read(), "time\tu8\tu16\tu32\t\n"
+                      "09:05:03.007\t1\t2\t3\t\n"
+                      "09:05:03.008\t\t20\t30\t\n");
+
+    // After a restart the two remaining columns stand under their titles;
+    // the removed channel writes nowhere.
+    ASSERT_TRUE(logger->startLogging());
+    put("u8", quint64(100));
+    put("u32", quint64(300));
+    put("u16", quint64(200));
+    logger->stopLogging();
+    EXPECT_EQ(read(), "time\tu16\tu32\t\n"
+                      "09:05:03.008\t200\t300\t\n");
+
+    // And after the logger's deletion the removed channel still receives,
+    // into nothing.
+    remove(logger);
+    put("u8", quint64(1000));
+    EXPECT_EQ(first->logger, nullptr);
+    EXPECT_EQ(read(), "time\tu16\tu32\t\n"
+                      "09:05:03.008\t200\t300\t\n");
+}
+
+TEST_F(Logger, InsertionWhileLoggingIsRefusedThenLandsLast)
+{
+    PGuiItem_Logger_Widget* logger = newLogger();
+    newChannel(logger, "u8");
+    ASSERT_TRUE(logger->startLogging());
+    PGuiItem_LoggerChannel_Widget* late = newChannel(nullptr, "s8");
+    EXPECT_FALSE(late->setTreeItemParent(logger, 0));
+    EXPECT_EQ(errors(),
+              QStringList("PGuiItem_Logger_Widget::insertTreeItemChild(): Channel can not be added while logging"));
+    EXPECT_EQ(late->logger, nullptr);
+    put("s8", qint64(-3));
+    logger->stopLogging();
+    EXPECT_EQ(read(), "time\tu8\t\n");
+
+    // Placed first in the tree, it still takes the last column.
+    EXPECT_TRUE(late->setTreeItemParent(logger, 0));
+    items.removeOne(late);
+    EXPECT_EQ(logger->getTreeItemChildAt(0), late);
+    ASSERT_TRUE(logger->startLogging());
+    put("s8", qint64(-3));
+    put("u8", quint64(4));
+    logger->stopLogging();
+    EXPECT_EQ(read(), "time\tu8\ts8\t\n"
+                      "09:05:03.007\t4\t-3\t\n");
+}
+
+// Deleting a logging logger writes its pending row and closes the file;
+// its channels go with it.
+TEST_F(Logger, DeletionWhileLoggingClosesTheFile)
+{
+    PGuiItem_Logger_Widget* logger = newLogger();
+    QPointer<PGuiItem_LoggerChannel_Widget> channel = newChannel(logger, "u8");
+    ASSERT_TRUE(logger->startLogging());
+    put("u8", quint64(9));
+    remove(logger);
+    EXPECT_TRUE(channel.isNull());
+    put("u8", quint64(10));
+    EXPECT_EQ(read(), "time\tu8\t\n09:05:03.007\t9\t\n");
+}
+
+// --- Paths ---------------------------------------------------------------------------------------
+
+TEST_F(Logger, PathsResolveBelowTheBasePath)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("logs")));
+    const struct
+    {
+        QString entered;
+        QString written;
+    } cases[] = {
+        {QStringLiteral("plain.txt"), QStringLiteral("plain.txt")},
+        {QStringLiteral("logs\\back.txt"), QStringLiteral("logs/back.txt")},
+        {QStringLiteral("logs/forward.txt"), QStringLiteral("logs/forward.txt")},
+        {pathOf(QStringLiteral("logs/absolute.txt")), QStringLiteral("logs/absolute.txt")},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.entered.toStdString());
+        PGuiItem_Logger_Widget* logger = newLogger(entry.entered);
+        newChannel(logger, "u8");
+        ASSERT_TRUE(logger->startLogging());
+        put("u8", quint64(1));
+        logger->stopLogging();
+        EXPECT_EQ(read(entry.written), "time\tu8\t\n09:05:03.007\t1\t\n");
+        EXPECT_EQ(logger->getKavrioProperty("path"), QVariant(entry.entered));
+    }
+    EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+}
+
+// A start that cannot open its file reports it and leaves the box as the
+// click left it.
+TEST_F(Logger, StartsThatCannotOpen)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("folder.txt")));
+    const struct
+    {
+        QString entered;
+        QString message;
+        bool withBasePath;
+    } cases[] = {
+        {QString(), QStringLiteral("File path not set for 'Run'"), true},
+        {QStringLiteral("missing\\log.txt"),
+         QStringLiteral("Can't open file for write: '%1'").arg(pathOf(QStringLiteral("missing/log.txt"))), true},
+        {QStringLiteral("folder.txt"),
+         QStringLiteral("Can't open file for write: '%1'").arg(pathOf(QStringLiteral("folder.txt"))), true},
+        // A project never saved has no folder for a relative path.
+        {QStringLiteral("logs\\log.txt"), QStringLiteral("Can't open file for write: 'logs\\log.txt'"), false},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.entered.toStdString());
+        PGuiItem_Logger_Widget* logger = newLogger(entry.entered);
+        if (!entry.withBasePath) {
+            QString none;
+            logger->updateBasePathRecursive(none, false);
+        }
+        logger->setKavrioProperty("title", "Run");
+        newChannel(logger, "u8");
+        log.clear();
+        logger->enableCheckBox->setChecked(true);
+        logger->onReleased();
+        EXPECT_EQ(errors(), QStringList(entry.message));
+        EXPECT_FALSE(logger->isLogging());
+        EXPECT_TRUE(logger->enableCheckBox->isChecked());
+        put("u8", quint64(1));
+        // Unticking it again only unticks it.
+        log.clear();
+        logger->enableCheckBox->setChecked(false);
+        logger->onReleased();
+        EXPECT_TRUE(errors().isEmpty());
+    }
+    EXPECT_FALSE(QFileInfo::exists(pathOf(QStringLiteral("missing"))));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/logs/log.txt")));
+    EXPECT_TRUE(QFileInfo(pathOf(QStringLiteral("folder.txt"))).isDir());
+}
+
+// --- A full disk -----------------------------------------------------------------------------
+
+TEST_F(Logger, FullDeviceStopsAtTheHeader)
+{
+    PGuiItem_Logger_Widget* logger = newLogger(QStringLiteral("/dev/full"));
+    newChannel(logger, "u8");
+    logger->enableCheckBox->setChecked(true);
+    logger->onReleased();
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_TRUE(errors()[0].startsWith(
+        QStringLiteral("PGuiItem_Logger_Widget::write(): Can't write file '/dev/full': No space left on device")))
+        << errors()[0].toStdString();
+    EXPECT_FALSE(logger->isLogging());
+    EXPECT_FALSE(logger->enableCheckBox->isChecked());
+    put("u8", quint64(1));
+    logger->stopLogging();
+    EXPECT_EQ(errors().size(), 1);
+}
+
+TEST_F(Logger, SizeLimitStopsLoggingAndKeepsWhatFit)
+{
+    PGuiItem_Logger_Widget* logger = newLogger();
+    newChannel(logger, "u32");
+    showInWindow({logger});
+    QByteArray expected = "time\tu32\t\n";
+    {
+        FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.active);
+        QTest::mouseClick(logger->enableCheckBox, Qt::LeftButton);
+        ASSERT_TRUE(logger->isLogging());
+        // Far more than fits: the buffered rows reach the file in blocks,
+        // and the first block that does not fit stops the logger.
+        for (int row = 0; row < 5000 && logger->isLogging(); ++row) {
+            const QTime time = QTime::fromMSecsSinceStartOfDay(row);
+            PGuiItem_TimeOfDay::pin(time);
+            put("u32", quint64(row));
+            expected += time.toString(QStringLiteral("hh:mm:ss.zzz")).toUtf8() + '\t' + QByteArray::number(row)
+                + "\t\n";
+        }
+        EXPECT_FALSE(logger->isLogging());
+        put("u32", quint64(1));
+        logger->stopLogging();
+    }
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_TRUE(errors()[0].startsWith(
+        QStringLiteral("PGuiItem_Logger_Widget::write(): Can't write file '%1': ").arg(pathOf("log.txt"))))
+        << errors()[0].toStdString();
+    EXPECT_FALSE(logger->enableCheckBox->isChecked());
+    EXPECT_EQ(read(), expected.left(4096).toStdString());
+
+    // Without the limit a new start works again.
+    log.clear();
+    QTest::mouseClick(logger->enableCheckBox, Qt::LeftButton);
+    EXPECT_TRUE(logger->isLogging());
+    QTest::mouseClick(logger->enableCheckBox, Qt::LeftButton);
+    EXPECT_EQ(read(), "time\tu32\t\n");
+    EXPECT_TRUE(errors().isEmpty());
+}
+
+// A stop whose rows do not fit reports it once, with the file keeping what
+// fit.
+TEST_F(Logger, SizeLimitAtTheStop)
+{
+    PGuiItem_Logger_Widget* logger = newLogger();
+    newChannel(logger, "u8");
+    FileSizeLimit limit(20);
+    ASSERT_TRUE(limit.active);
+    ASSERT_TRUE(logger->startLogging());
+    put("u8", quint64(200));
+    PGuiItem_TimeOfDay::pin(at(9, 5, 3, 8));
+    put("u8", quint64(201));
+    logger->enableCheckBox->setChecked(false);
+    logger->onReleased();
+    EXPECT_FALSE(logger->isLogging());
+    EXPECT_EQ(errors().size(), 1);
+    EXPECT_EQ(read(), std::string("time\tu8\t\n09:05:03.007\t200\t\n").substr(0, 20));
+}
+
+// --- On the panel ----------------------------------------------------------------------------
+
+// Clicking the box records the values of every accepted signal type written
+// by a port owner; clicking again closes the file.
+TEST_F(Logger, CheckBoxRecordsEveryNumericType)
+{
+    const QStringList paths{"u8", "u16", "u32", "u64", "s8", "s16", "s32", "s64", "f"};
+    PGuiItem_Logger_Widget* logger = newLogger();
+    for (const QString& path : paths)
+        newChannel(logger, path);
+    showInWindow({logger});
+    QTest::mouseClick(logger->enableCheckBox, Qt::LeftButton);
+    ASSERT_TRUE(logger->enableCheckBox->isChecked());
+    ASSERT_TRUE(logger->isLogging());
+
+    // Each through a port of its own type, as a protocol writes them.
+    put("u8", quint64(255));
+    put("u16", quint64(65535));
+    put("u32", quint64(4294967295u));
+    put("u64", std::numeric_limits<quint64>::max());
+    put("s8", qint64(-128));
+    put("s16", qint64(-32768));
+    put("s32", qint64(std::numeric_limits<qint32>::min()));
+    put("s64", qint64(-1));
+    put("f", -1.5f);
+    // A byte array offered to a channel is dropped.
+    logger->channels[0]->receiveValue(logger->channels[0]->inPort(), QByteArray("7"));
+
+    QTest::mouseClick(logger->enableCheckBox, Qt::LeftButton);
+    EXPECT_FALSE(logger->enableCheckBox->isChecked());
+    EXPECT_FALSE(logger->isLogging());
+    QByteArray header = "time\t";
+    for (const QString& path : paths)
+        header += path.toUtf8() + '\t';
+    const QByteArray expected = header + "\n09:05:03.007\t255\t65535\t4294967295\t18446744073709551615\t-128\t-32768\t"
+                                         "-2147483648\t-1\t-1.5\t\n";
+    EXPECT_EQ(read(), expected.toStdString());
+    EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+}
