@@ -1,10 +1,12 @@
 #ifndef BENCHSTREAM_H
 #define BENCHSTREAM_H
 
+#include "BenchWorkbench.h"
 #include "PaintCounter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSize>
 #include <QTimer>
 #include <QWidget>
 
@@ -51,8 +53,10 @@ struct PaintedStream
                 const char* paintsName = "paints/s") const
     {
         state.counters[prefix + "writes/s"] = double(writes) / seconds;
-        state.counters[prefix + paintsName] = double(paints) / seconds;
+        state.counters[prefix + paintsName] = paintsPerSecond();
     }
+
+    double paintsPerSecond() const { return double(paints) / seconds; }
 };
 
 // streamAt10kHzFor2s while the paints of `painted` are counted. `write` is
@@ -67,6 +71,19 @@ inline PaintedStream streamPaintedAt10kHzFor2s(QWidget* painted, const std::func
     painted->removeEventFilter(&counter);
     stream.paints = counter.paints;
     return stream;
+}
+
+// The reference of a shown item's stream: a bare shown widget of the size
+// asked for an update at every write of a 10 kHz stream for 2 s, reported
+// as "QWidget::update writes/s" and "QWidget::update repaints/s".
+inline void reportBareUpdateStream(benchmark::State& state, const QSize& size)
+{
+    QWidget reference;
+    reference.resize(size);
+    reference.show();
+    benchDrainEvents();
+    streamPaintedAt10kHzFor2s(&reference, [&reference](quint64) { reference.update(); })
+        .report(state, "QWidget::update ", "repaints/s");
 }
 
 #endif // BENCHSTREAM_H

@@ -18,6 +18,12 @@ public:
     // blue, as do a NaN value, a bound that is not finite and a range whose
     // top is at or below 0.1.
     static QRgb getColorFromIndexLog10(double value, double min, double max);
+
+    // colors[k] = getColorFromIndex(values[k], min, max) (or the Log10 form)
+    // for k in 0..count-1, with the range checked once: for pictures, where
+    // a line of points shares one range.
+    static void getColorsFromIndex(const double* values, QRgb* colors, int count, double min, double max);
+    static void getColorsFromIndexLog10(const double* values, QRgb* colors, int count, double min, double max);
 };
 
 #endif // PLUGIN_GUIITEM_COLORSCALE_H

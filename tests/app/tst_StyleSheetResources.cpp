@@ -282,28 +282,33 @@ TEST_P(StyleLooks, ItemUnderTheMouseShowsItsBoundsInEditMode)
     EXPECT_EQ(styled.pixel(label, QPoint(0, label->height() / 2)), look.editHoverBorder);
 }
 
-// Each sheet gives the clock gauge's label font in pixels: a bare number
-// would be ignored and leave the dial in Qt's default size.
-TEST_P(StyleLooks, ClockGaugeLabelFontIsElevenPixels)
+// Each sheet gives the clock gauge's and the radar map's label font in
+// pixels: a bare number would be ignored and leave them in Qt's default size.
+TEST_P(StyleLooks, GaugeLabelFontsAreElevenPixels)
 {
-    QMainWindow window;
-    auto* panel = new GuiItemPool;
-    window.setCentralWidget(panel);
-    QDomDocument document;
-    ASSERT_TRUE(document.setContent(QStringLiteral("<clockGauge title=\"Dial\"/>")));
-    panel->importChildFromXmlX(document.documentElement(), Version(2, 38, 0), -1);
-    auto* dial = dynamic_cast<Plugin_GuiItem_Widget*>(panel->getTreeItemChildAt(0));
-    ASSERT_NE(dial, nullptr);
-    ASSERT_STREQ(dial->metaObject()->className(), "PGuiItem_ClockGauge_Widget");
+    const std::pair<const char*, const char*> kinds[] = {{"clockGauge", "PGuiItem_ClockGauge_Widget"},
+                                                         {"radarMap", "PGuiItem_RadarMap_Widget"}};
+    for (const auto& [kind, className] : kinds) {
+        SCOPED_TRACE(kind);
+        QMainWindow window;
+        auto* panel = new GuiItemPool;
+        window.setCentralWidget(panel);
+        QDomDocument document;
+        ASSERT_TRUE(document.setContent(QStringLiteral("<%1 title=\"Dial\"/>").arg(QLatin1String(kind))));
+        panel->importChildFromXmlX(document.documentElement(), Version(2, 38, 0), -1);
+        auto* item = dynamic_cast<Plugin_GuiItem_Widget*>(panel->getTreeItemChildAt(0));
+        ASSERT_NE(item, nullptr);
+        ASSERT_STREQ(item->metaObject()->className(), className);
 
-    MessageCapture messages;
-    window.setStyleSheet(sheetText(GetParam().path));
-    window.resize(400, 300);
-    window.show();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(dial->property("axis_font_size"), QVariant(11));
-    EXPECT_EQ(dial->property("axis_font_family"), QVariant(QStringLiteral("Source Sans Pro")));
-    EXPECT_TRUE(complaints(messages).isEmpty()) << complaints(messages).join('\n').toStdString();
+        MessageCapture messages;
+        window.setStyleSheet(sheetText(GetParam().path));
+        window.resize(400, 300);
+        window.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(item->property("axis_font_size"), QVariant(11));
+        EXPECT_EQ(item->property("axis_font_family"), QVariant(QStringLiteral("Source Sans Pro")));
+        EXPECT_TRUE(complaints(messages).isEmpty()) << complaints(messages).join('\n').toStdString();
+    }
 }
 
 // The terminal views print in a fixed-pitch font; the text browser shows its

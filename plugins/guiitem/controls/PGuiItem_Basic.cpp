@@ -7,6 +7,8 @@
 #include "PGuiItem_ComboBox_Widget.h"
 #include "PGuiItem_Graph_Widget.h"
 #include "PGuiItem_Group_Widget.h"
+#include "PGuiItem_Image_Widget.h"
+#include "PGuiItem_ImageBuffer_Widget.h"
 #include "PGuiItem_Label_Widget.h"
 #include "PGuiItem_LineEdit_Widget.h"
 #include "PGuiItem_LoggerChannel_Widget.h"
@@ -18,7 +20,10 @@
 #include "PGuiItem_Oscilloscope_Widget.h"
 #include "PGuiItem_PlainTextEdit_Widget.h"
 #include "PGuiItem_PushButton_Widget.h"
+#include "PGuiItem_RadarMap_Widget.h"
 #include "PGuiItem_Script_Widget.h"
+#include "PGuiItem_SignalGeneratorChannelImageBuffer_Widget.h"
+#include "PGuiItem_SignalGeneratorChannelRadarMap_Widget.h"
 #include "PGuiItem_SignalGeneratorChannelSine_Widget.h"
 #include "PGuiItem_SignalGeneratorChannelSquare_Widget.h"
 #include "PGuiItem_SignalGeneratorChannelTriangle_Widget.h"
@@ -43,6 +48,8 @@ void PGuiItem_Basic::createWidgets(QList<Plugin_GuiItem_Widget*>& widgets)
     widgets.append(new PGuiItem_Graph_Widget(this));
     widgets.append(new PGuiItem_Channel_Widget(this));
     widgets.append(new PGuiItem_Group_Widget(this));
+    widgets.append(new PGuiItem_Image_Widget(this));
+    widgets.append(new PGuiItem_ImageBuffer_Widget(this));
     widgets.append(new PGuiItem_Label_Widget(this));
     widgets.append(new PGuiItem_LineEdit_Widget(this));
     widgets.append(new PGuiItem_Logger_Widget(this));
@@ -54,11 +61,14 @@ void PGuiItem_Basic::createWidgets(QList<Plugin_GuiItem_Widget*>& widgets)
     widgets.append(new PGuiItem_OscilloscopeChannel_Widget(this));
     widgets.append(new PGuiItem_PlainTextEdit_Widget(this));
     widgets.append(new PGuiItem_PushButton_Widget(this));
+    widgets.append(new PGuiItem_RadarMap_Widget(this));
     widgets.append(new PGuiItem_Script_Widget(this));
     widgets.append(new PGuiItem_SignalGenerator_Widget(this));
+    widgets.append(new PGuiItem_SignalGeneratorChannelImageBuffer_Widget(this));
     widgets.append(new PGuiItem_SignalGeneratorChannelSine_Widget(this));
     widgets.append(new PGuiItem_SignalGeneratorChannelSquare_Widget(this));
     widgets.append(new PGuiItem_SignalGeneratorChannelTriangle_Widget(this));
+    widgets.append(new PGuiItem_SignalGeneratorChannelRadarMap_Widget(this));
     widgets.append(new PGuiItem_Slider_Widget(this));
     widgets.append(new PGuiItem_Spacer_Widget(this));
     widgets.append(new PGuiItem_Tab_Widget(this));

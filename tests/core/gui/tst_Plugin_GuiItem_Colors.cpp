@@ -213,3 +213,21 @@ TEST(Plugin_GuiItem_ColorScale, DegenerateInputGivesADefinedColour)
     for (const ScaleRow& row : rows)
         expectHue(row);
 }
+
+// The scale reads its colours from a table: every value must still give
+// exactly the colour that QColor converts from the same hue.
+TEST(Plugin_GuiItem_ColorScale, GivesQColorsOwnConversionForEveryHue)
+{
+    const int steps = 200000;
+    int mismatches = 0;
+    for (int step = 0; step <= steps; ++step) {
+        const double t = double(step) / steps;
+        double hue = 2.0 / 3.0 - t * (2.0 / 3.0);
+        if (hue < 0)
+            hue += 1.0;
+        const QRgb expected = QColor::fromHsvF(hue, 1.0, 1.0, 1.0).rgb();
+        if (linear(t, 0.0, 1.0) != expected && ++mismatches <= 5)
+            ADD_FAILURE() << "t = " << t << ": " << std::hex << linear(t, 0.0, 1.0) << " != " << expected;
+    }
+    EXPECT_EQ(mismatches, 0);
+}

@@ -2,6 +2,7 @@
 
 #include "DataItem.h"
 #include "KavrioProperty.h"
+#include "PGuiItem_Dial.h"
 
 #include <QColor>
 #include <QDoubleValidator>
@@ -25,62 +26,7 @@ const QString keyTickIncLabel = QStringLiteral("tick-inc-label");
 
 constexpr double pi = 3.14159265358979323846;
 
-// The unit vector of a direction in degrees: 0 at 3 o'clock, growing
-// clockwise on the screen (y points down).
-QPointF direction(double degrees)
-{
-    const double radians = degrees / 360.0 * 2.0 * pi;
-    return {std::cos(radians), std::sin(radians)};
-}
-
-// The scale's ends: lo and hi ordered, the span at most a full turn.
-struct Scale
-{
-    float lo;
-    float hi;
-    float span;
-};
-
-Scale scaleOf(float angleStart, float angleEnd)
-{
-    Scale scale{std::min(angleStart, angleEnd), std::max(angleStart, angleEnd), 0.0f};
-    if (scale.hi - scale.lo > 360.0f)
-        scale.hi = scale.lo + 360.0f;
-    scale.span = scale.hi - scale.lo;
-    return scale;
-}
-
-// The angle step between marks `increment` apart on the range, or 0 when
-// that kind is left out: no positive increment, or a count of marks that is
-// not finite, not positive or over the cap (a tiny increment would build
-// millions of marks, an infinite one none at an infinite step).
-float markStep(double range, float increment, float span, double cap, double* count)
-{
-    if (!(increment > 0.0f))
-        return 0.0f;
-    *count = range / double(increment);
-    if (!std::isfinite(*count) || !(*count > 0.0) || *count > cap)
-        return 0.0f;
-    const float step = float(double(span) / *count);
-    return std::isfinite(step) && step > 0.0f ? step : 0.0f;
-}
-
-// Calls add(θ) for θ = from, from + step, ... while θ <= limit. Stepping is
-// by repeated float addition; the walk ends when θ stops advancing (a step
-// below the float resolution of θ) and after count + 2 marks at most.
-template <class Add>
-void walk(float from, float limit, float step, double count, Add add)
-{
-    const double most = count + 2.0;
-    double done = 0.0;
-    for (float angle = from; angle <= limit && done < most; done += 1.0) {
-        add(angle);
-        const float next = angle + step;
-        if (!(next > angle))
-            break;
-        angle = next;
-    }
-}
+using Dial = PGuiItem_Dial;
 
 } // namespace
 
@@ -278,13 +224,8 @@ void PGuiItem_ClockGauge_Widget::refreshDisplay()
 
 void PGuiItem_ClockGauge_Widget::setPenColor(QPen& pen, const QVariant& value)
 {
-    if (!value.canConvert<QColor>())
-        return;
-    const QColor color = value.value<QColor>();
-    if (!color.isValid())
-        return;
-    pen.setColor(color);
-    update();
+    if (Dial::setPenColor(&pen, value))
+        update();
 }
 
 void PGuiItem_ClockGauge_Widget::setBrush(QBrush& brush, const QVariant& value)
@@ -349,18 +290,7 @@ void PGuiItem_ClockGauge_Widget::setAxisFontFamily(const QVariant& value)
 
 void PGuiItem_ClockGauge_Widget::setAxisFontSize(const QVariant& value)
 {
-    // Sizes of 0 or below would only make QFont complain: they are ignored
-    // like a size without a unit.
-    QString text = value.toString().remove(QLatin1Char('"'));
-    if (text.endsWith(QLatin1String("px"))) {
-        const int size = text.remove(QStringLiteral("px")).toInt();
-        if (size > 0)
-            axisFont.setPixelSize(size);
-    } else if (text.endsWith(QLatin1String("pt"))) {
-        const int size = text.remove(QStringLiteral("pt")).toInt();
-        if (size > 0)
-            axisFont.setPointSize(size);
-    }
+    Dial::setFontSize(&axisFont, value);
     update();
 }
 
@@ -378,26 +308,24 @@ void PGuiItem_ClockGauge_Widget::buildFramePath(QPainterPath* path, float a, flo
     const double rim = double(rimWidth);
     const double inner = outer - rim;
     const double sweep = double(b) - double(a);
-    const QPointF startCentre = inner * direction(double(a));
-    const QPointF endCentre = inner * direction(double(b));
-    // The square around a circle of radius r about a centre, as arcTo wants
-    // it; Qt counts angles the other way, hence the negated directions.
-    auto square = [](QPointF centre, double r) { return QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r); };
+    const QPointF startCentre = inner * Dial::direction(double(a));
+    const QPointF endCentre = inner * Dial::direction(double(b));
 
+    // Qt counts arc angles the other way, hence the negated directions.
     *path = QPainterPath();
-    path->arcMoveTo(square(QPointF(), outer), -double(a));
-    path->arcTo(square(QPointF(), outer), -double(a), -sweep);
+    path->arcMoveTo(Dial::square(QPointF(), outer), -double(a));
+    path->arcTo(Dial::square(QPointF(), outer), -double(a), -sweep);
     if (sweep < 180.0) {
-        path->arcTo(square(endCentre, rim), -double(b), -90.0);
-        path->arcTo(square(QPointF(), rim), -(double(b) + 90.0), -(180.0 - sweep));
-        path->lineTo(startCentre + rim * direction(double(a) - 90.0));
-        path->arcTo(square(startCentre, rim), -(double(a) - 90.0), -90.0);
+        path->arcTo(Dial::square(endCentre, rim), -double(b), -90.0);
+        path->arcTo(Dial::square(QPointF(), rim), -(double(b) + 90.0), -(180.0 - sweep));
+        path->lineTo(startCentre + rim * Dial::direction(double(a) - 90.0));
+        path->arcTo(Dial::square(startCentre, rim), -(double(a) - 90.0), -90.0);
     } else if (sweep < 360.0) {
         const double gap = (360.0 - sweep) / 2.0;
         const double middle = double(b) + gap;
-        path->arcTo(square(endCentre, rim), -double(b), -gap);
-        path->lineTo(startCentre + rim * direction(middle));
-        path->arcTo(square(startCentre, rim), -middle, -gap);
+        path->arcTo(Dial::square(endCentre, rim), -double(b), -gap);
+        path->lineTo(startCentre + rim * Dial::direction(middle));
+        path->arcTo(Dial::square(startCentre, rim), -middle, -gap);
     }
     path->closeSubpath();
 }
@@ -416,7 +344,7 @@ void PGuiItem_ClockGauge_Widget::resizeEvent(QResizeEvent*)
     if (width <= 0 || height <= 0 || !std::isfinite(angleStart) || !std::isfinite(angleEnd))
         return;
 
-    const Scale scale = scaleOf(angleStart, angleEnd);
+    const Dial::Scale scale = Dial::scaleOf(angleStart, angleEnd);
     radius = float(std::min(width, height)) / 2.0f - 25.0f;
     QPainterPath probe;
     buildFramePath(&probe, scale.lo, scale.hi);
@@ -438,17 +366,17 @@ void PGuiItem_ClockGauge_Widget::resizeEvent(QResizeEvent*)
     // In double: a finite range can still overflow a float difference.
     const double range = double(max) - double(min);
     const double arcLength = double(radius) * double(scale.span) / 180.0 * pi;
-    const double cap = markCap(arcLength);
+    const double cap = Dial::markCap(arcLength);
     const bool fullCircle = scale.hi == scale.lo + 360.0f;
     auto mark = [this](QPainterPath& path, float angle, double length) {
-        const QPointF unit = direction(double(angle));
+        const QPointF unit = Dial::direction(double(angle));
         path.moveTo(double(radius) * unit);
         path.lineTo((double(radius) - length) * unit);
     };
 
     double count = 0.0;
-    if (const float step = markStep(range, tickIncMinor, scale.span, cap, &count))
-        walk(scale.lo, scale.hi + step / 2.0f, step, count,
+    if (const float step = Dial::markStep(range, tickIncMinor, scale.span, cap, &count))
+        Dial::walk(scale.lo, scale.hi + step / 2.0f, step, count,
              [&](float angle) { mark(minorTickPath, angle, 5.0); });
 
     if (!(tickIncMajor > 0.0f))
@@ -458,13 +386,13 @@ void PGuiItem_ClockGauge_Widget::resizeEvent(QResizeEvent*)
     // and each costs an outline of its own: one per text height of arc.
     const QFontMetrics metrics(axisFont);
     const double labelCap = std::min(cap, arcLength / std::max(1, metrics.height()));
-    if (const float step = markStep(range, tickIncLabel, scale.span, labelCap, &count)) {
+    if (const float step = Dial::markStep(range, tickIncLabel, scale.span, labelCap, &count)) {
         const double inset = metrics.horizontalAdvance(QStringLiteral("360"));
         const float limit = fullCircle ? scale.hi - step : scale.hi;
         const bool ascending = angleStart <= angleEnd;
         float label = ascending ? min : max;
         const float labelStep = ascending ? tickIncLabel : -tickIncLabel;
-        walk(scale.lo, limit, step, count, [&](float angle) {
+        Dial::walk(scale.lo, limit, step, count, [&](float angle) {
             const QString text = QString::number(double(label), 'g', 6);
             const double textWidth = metrics.boundingRect(text).width();
             QPainterPath outline;
@@ -478,8 +406,8 @@ void PGuiItem_ClockGauge_Widget::resizeEvent(QResizeEvent*)
         });
     }
 
-    if (const float step = markStep(range, tickIncMajor, scale.span, cap, &count))
-        walk(scale.lo, fullCircle ? scale.hi - step : scale.hi, step, count,
+    if (const float step = Dial::markStep(range, tickIncMajor, scale.span, cap, &count))
+        Dial::walk(scale.lo, fullCircle ? scale.hi - step : scale.hi, step, count,
              [&](float angle) { mark(majorTickPath, angle, 10.0); });
 }
 
@@ -510,13 +438,13 @@ void PGuiItem_ClockGauge_Widget::paintEvent(QPaintEvent*)
     painter.drawPath(labelPath);
 
     // Value and title sit in the gap of the scale, two lines from the centre.
-    const Scale scale = scaleOf(angleStart, angleEnd);
+    const Dial::Scale scale = Dial::scaleOf(angleStart, angleEnd);
     const QFontMetrics metrics(painter.font());
     const double lineHeight = metrics.height();
     double textDirection = double(scale.lo) + double(scale.span) / 2.0;
     if (scale.span > 180.0f)
         textDirection += 180.0;
-    const QPointF anchor = 2.0 * lineHeight * direction(textDirection);
+    const QPointF anchor = 2.0 * lineHeight * Dial::direction(textDirection);
     painter.setPen(axisTextPen);
     auto drawCentred = [&](const QString& text, QPointF centre) {
         QRectF box(0.0, 0.0, metrics.horizontalAdvance(text), lineHeight);

@@ -88,10 +88,6 @@ public:
     // with a chord across the gap below a full one, a circle at 360).
     void buildFramePath(QPainterPath* path, float a, float b);
 
-    // Most marks or labels one kind may have on an arc this many pixels long:
-    // one per pixel. More would hide the dial and take seconds to build.
-    static double markCap(double arcLength) { return arcLength; }
-
     // Public so that a rebuild can be asked for without an event; the
     // argument is not used.
     void paintEvent(QPaintEvent* event) override;

@@ -12,6 +12,8 @@ static void registerChannelResources()
     Q_INIT_RESOURCE(PGuiItem_SignalGeneratorChannelSine_Widget);
     Q_INIT_RESOURCE(PGuiItem_SignalGeneratorChannelSquare_Widget);
     Q_INIT_RESOURCE(PGuiItem_SignalGeneratorChannelTriangle_Widget);
+    Q_INIT_RESOURCE(PGuiItem_SignalGeneratorChannelImageBuffer_Widget);
+    Q_INIT_RESOURCE(PGuiItem_SignalGeneratorChannelRadarMap_Widget);
 }
 
 PGuiItem_SignalGeneratorChannel_Widget::PGuiItem_SignalGeneratorChannel_Widget(PluginInterface_GuiItem* plugin,

@@ -64,6 +64,69 @@ const QString generatorChannelStyle =
 const QByteArray standardPage = "<H1>${name}</H1>\r\n<br/>${icon}<br/>\r\n\r\n${brief}\r\n\r\n<h2>Properties</h2>\r\n"
                                 "${properties}";
 
+// The image buffer's page adds an overview and, after the properties, the
+// published packet header as its annex.
+const QByteArray imageBufferPage =
+    "<H1>${name}</H1>\r\n"
+    "<br/>${icon}<br/>\r\n"
+    "\r\n"
+    "${brief}\r\n"
+    "\r\n"
+    "<h2>Overview</h2>\r\n"
+    "This widget enables the display of data points in an x, y image graph where the value of each point is mapped to a color.<br/>\r\n"
+    "<img src=\":/PGuiItem_Basic/imageBuffer/help/screenShot.png\"/><br/>\r\n"
+    "In order to display data points, the widget must receive data packets from the connected signal.<br/>\r\n"
+    "Each packet must contain:\r\n"
+    "<ul>\r\n"
+    "<li>A header as defined by PGuiItem_ImageBuffer_Header (see below annex)</li>\r\n"
+    "<li>Followed by a data array of items as defined by PGuiItem_ImageBuffer_Header.dataFormat</li>\r\n"
+    "</ul>\r\n"
+    "Note that the struct size must be:\r\n"
+    "<ul>\r\n"
+    "<li>As defined by PGUIITEM_IMAGEBUFFER_HEADER_SIZE for the PGuiItem_ImageBuffer_Header</li>\r\n"
+    "</ul>\r\n"
+    "There should also be no gap between the header and the follwing data array.\r\n"
+    "\r\n"
+    "<h2>Properties</h2>\r\n"
+    "${properties}\r\n"
+    "\r\n"
+    "<h2>Annex 1: Packet data format (Extract of the Kavrio widget source code)</h2>\r\n"
+    "<pre>\r\n"
+    "${instert-resource::/PGuiItem_Basic/imageBuffer/pguiitem_imagebuffer_types}\r\n"
+    "</pre>";
+
+// The radar map's page adds an overview and, after the properties, the
+// published packet header as its annex.
+const QByteArray radarMapPage =
+    "<H1>${name}</H1>\r\n"
+    "<br/>${icon}<br/>\r\n"
+    "\r\n"
+    "${brief}\r\n"
+    "\r\n"
+    "<h2>Overview</h2>\r\n"
+    "This widget displays targets in a radar map: each target is drawn at its angle and distance, with its own colour, shape, size and orientation.<br/>\r\n"
+    "<img src=\":/PGuiItem_Basic/radarMap/help/screenShot.png\"/><br/>\r\n"
+    "In order to display targets, the widget must receive data packets from the connected signal. Each packet replaces all targets shown.<br/>\r\n"
+    "Each packet must contain:\r\n"
+    "<ul>\r\n"
+    "<li>A header as defined by PGuiItem_RadarMap_Header (see below annex)</li>\r\n"
+    "<li>Followed by PGuiItem_RadarMap_Header.rawDataLength items of PGuiItem_RadarMap_RawData0</li>\r\n"
+    "</ul>\r\n"
+    "Note that the struct size must be:\r\n"
+    "<ul>\r\n"
+    "<li>As defined by PGUIITEM_RADARMAP_HEADER_SIZE for the PGuiItem_RadarMap_Header</li>\r\n"
+    "<li>As defined by PGUIITEM_RADARMAP_RAWDATA0_SIZE for the PGuiItem_RadarMap_RawData0</li>\r\n"
+    "</ul>\r\n"
+    "There should also be no gap between the header and the following data array. Targets outside the angle-min to angle-max or range-min to range-max limits are not shown.\r\n"
+    "\r\n"
+    "<h2>Properties</h2>\r\n"
+    "${properties}\r\n"
+    "\r\n"
+    "<h2>Annex 1: Packet data format (Extract of the Kavrio widget source code)</h2>\r\n"
+    "<pre>\r\n"
+    "${instert-resource::/PGuiItem_Basic/radarMap/pguiitem_radarmap_types}\r\n"
+    "</pre>";
+
 struct KindCase
 {
     const char* kind;
@@ -116,6 +179,21 @@ const QList<KindCase> kinds{
      QString(), "channelImages/toolIcon.png"},
     {"group", "Group box", "Group widgets together using vertical, horizontal or floating layout\r\n", standardPage,
      styleSheetDoc("PGuiItem_Group_Widget", {{"Group box", "QGroupBox", "__group"}}), "images/toolIcon.png", true},
+    {"image", "Image", "Display an image selected by the data value\r\n", standardPage,
+     styleSheetDoc("PGuiItem_Image_Widget", {{"Image", "QLabel", "__image"}, titleRow, unitRow})},
+    {"imageBuffer", "ImageBuffer", "Display an x,y image buffer\r\n", imageBufferPage,
+     styleSheetDoc("PGuiItem_ImageBuffer_Widget",
+                   {{"Image", "QLabel", "__image"},
+                    {"Title label", "QLabel", "__title"},
+                    {"Unit label min", "QLabel", "__labelMin"},
+                    {"Unit label max", "QLabel", "__labelMax"}})
+         .replace("<table>  <tr", "<table><tr")
+         .replace("</table> See",
+                  "</table> <table> <tr style='background-color:#B7DEE8'><th>Element</th><th>Class</th>"
+                  "<th>Property</th></tr><tr style='background-color:#DAEEF3'><td>Legend width in pixel</td>"
+                  "<td>PGuiItem_ImageBuffer_Widget</td><td>legend_width</td></tr>"
+                  "<tr style='background-color:#B7DEE8'><td>Legend height in pixel</td>"
+                  "<td>PGuiItem_ImageBuffer_Widget</td><td>legend_height</td></tr></table> See")},
     {"label", "Label", "Display data as text or static text\r\n\r\n", standardPage,
      styleSheetDoc("PGuiItem_Label_Widget", {{"Label", "QLabel", "__label"}, titleRow, unitRow})},
     {"lineEdit", "Line Edit", "Display and modify data using a single line of plain text.\r\n",
@@ -156,6 +234,16 @@ const QList<KindCase> kinds{
                    {{"Edit area", "QPlainTextEdit", "__plainTextEdit"}, titleRow, unitRow})},
     {"pushButton", "Push Button", "Trigger an action when the button is pressed\r\n", standardPage,
      styleSheetDoc("PGuiItem_PushButton_Widget", {{"Push button", "QPushButton", "__pushButton"}})},
+    {"radarMap", "Radar Map", "Display data in a radar map / polar plot\r\n", radarMapPage,
+     styleSheetDoc("PGuiItem_RadarMap_Widget",
+                   {{"Gauge text color", "PGuiItem_RadarMap_Widget", "axis_text_color"},
+                    {"Gauge text font family", "PGuiItem_RadarMap_Widget", "axis_font_family"},
+                    {"Gauge text font size", "PGuiItem_RadarMap_Widget", "axis_font_size"},
+                    {"Gauge border", "PGuiItem_RadarMap_Widget", "frame_color"},
+                    {"Gauge fill color", "PGuiItem_RadarMap_Widget", "frame_fill_color"},
+                    {"Gauge axis color", "PGuiItem_RadarMap_Widget", "axis_color"}})
+         .replace("<table>  <tr", "<table><tr")
+         .replace("<th>ID</th>", "<th>Property</th>")},
     {"script", "Script",
      "Script widget displays a push button to automatize action like setting signal values, item properties, or "
      "triggering Kavrio actions.\r\n",
@@ -170,12 +258,18 @@ const QList<KindCase> kinds{
                    {{"Group", "QGroupBox", "__group"}, {"Enable check box", "QCheckBox", "__enable"}})
          .replace("<br/>Elements:<table>", "<br/><table>"),
      "signalGeneratorImages/toolIcon.png", true},
+    {"signalGeneratorChannelImageBuffer", "Signal Generator Channel: Image Buffer (random)",
+     "Random data for image buffer\r\n", standardPage, generatorChannelStyle,
+     "signalGeneratorChannelImages/toolIcon.png"},
     {"signalGeneratorChannelSine", "Signal Generator Channel: Sine", "Generate a sine wave\r\n", standardPage,
      generatorChannelStyle, "signalGeneratorChannelImages/toolIcon.png"},
     {"signalGeneratorChannelSquare", "Signal Generator Channel: Square", "Generate a square wave\r\n", standardPage,
      generatorChannelStyle, "signalGeneratorChannelImages/toolIcon.png"},
     {"signalGeneratorChannelTriangle", "Signal Generator Channel: Triangle", "Generate a triangle wave\r\n",
      standardPage, generatorChannelStyle, "signalGeneratorChannelImages/toolIcon.png"},
+    {"signalGeneratorChannelRadarMap", "Signal Generator Channel: Radar Map (random)",
+     "Random data for radar map graph\r\n", standardPage, generatorChannelStyle,
+     "signalGeneratorChannelImages/toolIcon.png"},
     {"slider", "Slider", "Display and modify data using a slider\r\n", standardPage,
      styleSheetDoc("PGuiItem_Slider_Widget", {{"Slider", "QSlider", "__slider"}, titleRow, unitRow,
                                               {"Min label", "QLabel", "__min"}, {"Max label", "QLabel", "__max"}})},
@@ -373,13 +467,19 @@ TEST_F(PluginBasic, SignalTypesEachKindAccepts)
         {"oscilloscope", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"oscilloscopeChannel", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"group", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"image", {1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 1, 1}},
+        {"imageBuffer", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"plainTextEdit", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"pushButton", {1, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"radarMap", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"script", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"signalGenerator", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"signalGeneratorChannelSine", {0, 0, 0, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1}},
         {"signalGeneratorChannelSquare", {0, 0, 0, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1}},
         {"signalGeneratorChannelTriangle", {0, 0, 0, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1}},
+        // The byte-buffer channels drive char signals only.
+        {"signalGeneratorChannelImageBuffer", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"signalGeneratorChannelRadarMap", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"slider", {1, 1, 0, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1}},
         {"spacer", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"tab", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
