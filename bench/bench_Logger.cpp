@@ -16,11 +16,11 @@
 //  - a shown logger fed 10,000 writes/s into each of its 8 channels for 2 s
 //    on the real clock: every value taken (each column's values rising, the
 //    last line the last write) and the item repainting at most 60 times/s.
+#include "BenchLinkedTemplates.h"
 #include "BenchRounds.h"
 #include "BenchStream.h"
 #include "BenchWorkbench.h"
 #include "DataItemFloat.h"
-#include "PGuiItem_Basic.h"
 #include "PGuiItem_LoggerChannel_Widget.h"
 #include "PGuiItem_Logger_Widget.h"
 #include "PGuiItem_TimeOfDay.h"
@@ -28,7 +28,6 @@
 #include "Signal_Data.h"
 #include "Signal_PortTyped.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -118,35 +117,6 @@ const Values& values()
     return table;
 }
 
-// The plug-in's root and the templates it makes, for the run.
-class ItemTemplates
-{
-public:
-    ItemTemplates() { root.createWidgets(templates); }
-    ~ItemTemplates()
-    {
-        for (Plugin_GuiItem_Widget* widget : qAsConst(templates))
-            root.deleteWidget(widget);
-    }
-    ItemTemplates(const ItemTemplates&) = delete;
-    ItemTemplates& operator=(const ItemTemplates&) = delete;
-
-    Plugin_GuiItem_Widget* find(const QString& kind) const
-    {
-        for (Plugin_GuiItem_Widget* widget : templates) {
-            if (widget->getObjectType() == kind)
-                return widget;
-        }
-        return nullptr;
-    }
-
-private:
-    PGuiItem_Basic root;
-    QList<Plugin_GuiItem_Widget*> templates;
-};
-
-std::unique_ptr<ItemTemplates> itemTemplates;
-
 // A logger with 8 channels, channel k bound to float signal k, which writer
 // k feeds; the file lies in a temporary folder.
 class Bench
@@ -166,8 +136,8 @@ public:
 
     bool build()
     {
-        Plugin_GuiItem_Widget* prototype = itemTemplates->find(QStringLiteral("logger"));
-        Plugin_GuiItem_Widget* channelPrototype = itemTemplates->find(QStringLiteral("loggerChannel"));
+        Plugin_GuiItem_Widget* prototype = BenchLinkedTemplates::find(QStringLiteral("logger"));
+        Plugin_GuiItem_Widget* channelPrototype = BenchLinkedTemplates::find(QStringLiteral("loggerChannel"));
         if (!folder.isValid() || !prototype || !channelPrototype)
             return false;
         logger = dynamic_cast<PGuiItem_Logger_Widget*>(prototype->clone());
@@ -481,7 +451,7 @@ void BM_Stream10kHz(benchmark::State& state)
         painted.report(state, std::string(), "repaints/s");
         state.counters["values/s"] = double(painted.writes) * channelCount / painted.seconds;
         state.counters["every value taken"] = streamLogged(contents(bench.filePath()), painted.writes) ? 1.0 : 0.0;
-        state.counters["goal met"] = double(painted.paints) / painted.seconds <= goalRepaintsPerSecond ? 1.0 : 0.0;
+        state.counters["goal met"] = painted.paintsPerSecond() <= goalRepaintsPerSecond ? 1.0 : 0.0;
     }
 }
 BENCHMARK(BM_Stream10kHz)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -490,13 +460,5 @@ BENCHMARK(BM_Stream10kHz)->Iterations(1)->Unit(benchmark::kMillisecond)->UseReal
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    itemTemplates = std::make_unique<ItemTemplates>();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    itemTemplates.reset();
-    return 0;
+    return runLinkedItemBenchmarks(argc, argv);
 }

@@ -12,6 +12,7 @@
 // least 256,000 messages/s with 8 fields each way.
 #include "BenchItemTemplate.h"
 #include "BenchRounds.h"
+#include "BenchSignalPool.h"
 #include "BenchSignalReader.h"
 #include "BenchWidgetMain.h"
 #include "DataItem.h"
@@ -72,27 +73,12 @@ struct Consumer
     QByteArray lastBytes;
 };
 
-// Writes byte arrays into a char signal.
-class ByteWriter : public PortWriter<Signal_PortOutChar>
-{
-public:
-    void writeBytes(const QByteArray& bytes) { out.setValue(bytes); }
-};
-
 // A signal pool and one mux-demux item on it, with one message read from
 // its XML as a project file gives it.
 class Bench
 {
 public:
-    Bench()
-    {
-        QDomDocument document;
-        document.setContent(signalsText());
-        const QDomElement section = document.documentElement();
-        pool.importProperties(section, fileVersion);
-        for (QDomNode node = section.firstChild(); !node.isNull(); node = node.nextSibling())
-            pool.importChildFromXmlX(node, fileVersion, -1);
-    }
+    Bench() { benchImportSignals(pool, signalsText()); }
     ~Bench()
     {
         consumers.clear();
@@ -103,11 +89,7 @@ public:
         }
     }
 
-    DataItem* signal(const QString& path)
-    {
-        QString rest = path;
-        return pool.findChildByPath(rest);
-    }
+    DataItem* signal(const QString& path) { return benchSignal(pool, path); }
 
     // The message has `fields` uint8 fields, field k at byte k; a stream
     // message has one field on "stream".
@@ -259,7 +241,7 @@ void BM_Demux(benchmark::State& state)
 {
     const int fields = int(state.range(0));
     Bench bench;
-    ByteWriter writer;
+    BenchByteWriter writer;
     QStringList fieldSignals;
     for (int k = 0; k < fields; ++k)
         fieldSignals << QStringLiteral("f%1").arg(k);
@@ -284,7 +266,7 @@ BENCHMARK(BM_Demux)->ArgName("fields")->Arg(1)->Arg(8)->Arg(64)->Iterations(1)->
 void BM_MuxStream(benchmark::State& state)
 {
     Bench bench;
-    ByteWriter writer;
+    BenchByteWriter writer;
     if (!bench.prepare(state, "mux", 1, true, {QStringLiteral("out")}, writer, QStringLiteral("stream")))
         return;
     const Consumer& consumer = *bench.consumers.front();
@@ -302,7 +284,7 @@ BENCHMARK(BM_MuxStream)->ArgName("bytes")->Arg(streamBytes)->Iterations(1)->Unit
 void BM_DemuxStream(benchmark::State& state)
 {
     Bench bench;
-    ByteWriter writer;
+    BenchByteWriter writer;
     if (!bench.prepare(state, "demux", 1, true, {QStringLiteral("stream")}, writer, QStringLiteral("in")))
         return;
     const Consumer& consumer = *bench.consumers.front();

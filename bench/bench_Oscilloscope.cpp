@@ -9,22 +9,16 @@
 //  - a shown item fed 10,000 replies/s for 2 s: repaints per second of its
 //    canvas (goal: at most 60; its 100 ms tick repaints only a changed
 //    picture) beside a bare QWidget::update at the same rate.
+#include "BenchItemFeed.h"
+#include "BenchLinkedTemplates.h"
 #include "BenchRounds.h"
 #include "BenchStream.h"
 #include "BenchWorkbench.h"
-#include "DataItemPool.h"
 #include "OscilloscopeReplies.h"
-#include "PGuiItem_Basic.h"
 #include "PGuiItem_OscilloscopeChannel_Widget.h"
 #include "PGuiItem_Oscilloscope_Widget.h"
-#include "Plugin_GuiItem_Widget.h"
-#include "Signal_PortTyped.h"
-#include "SignalFixtures.h"
-#include "Version.h"
 #include "xyGraph.h"
 
-#include <QApplication>
-#include <QDomDocument>
 #include <QElapsedTimer>
 #include <QVector>
 
@@ -32,7 +26,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,7 +39,6 @@ constexpr double goalRepliesPerSecond = 100000.0;
 constexpr double goalRepaintsPerSecond = 60.0;
 constexpr quint16 channelId = 0;
 constexpr quint16 signalId = 5;
-const Version fileVersion(2, 38, 0);
 
 // The value the target sampled at an index: a slow sine.
 float sampleAt(quint32 index)
@@ -73,77 +65,15 @@ QByteArray samplesReply(quint32 first)
     return OscilloscopeReplies::samplesReply(channelId, signalId, first, values);
 }
 
-// Writes byte arrays into a char signal, as a port hands on what it read.
-class ReplyWriter : public PortWriter<Signal_PortOutChar>
+// The reply signal "reply" and one oscilloscope reading it, told by the
+// target's own replies that it has one channel of the given depth showing
+// signal 5.
+class Scope : public BenchItemFeed<PGuiItem_Oscilloscope_Widget>
 {
 public:
-    void writeBytes(const QByteArray& bytes) { out.setValue(bytes); }
-};
-
-// The plug-in's root and the templates it makes, for the run; the items are
-// cloned from the templates as the workbench does.
-class ItemTemplates
-{
-public:
-    ItemTemplates() { root.createWidgets(templates); }
-    ~ItemTemplates()
-    {
-        for (Plugin_GuiItem_Widget* widget : qAsConst(templates))
-            root.deleteWidget(widget);
-    }
-    ItemTemplates(const ItemTemplates&) = delete;
-    ItemTemplates& operator=(const ItemTemplates&) = delete;
-
-    Plugin_GuiItem_Widget* find(const QString& kind) const
-    {
-        for (Plugin_GuiItem_Widget* widget : templates) {
-            if (widget->getObjectType() == kind)
-                return widget;
-        }
-        return nullptr;
-    }
-
-private:
-    PGuiItem_Basic root;
-    QList<Plugin_GuiItem_Widget*> templates;
-};
-
-std::unique_ptr<ItemTemplates> itemTemplates;
-
-// A signal pool with the reply signal "reply" and one oscilloscope reading
-// it, told by the target's own replies that it has one channel of the given
-// depth showing signal 5.
-class Scope
-{
-public:
-    ~Scope()
-    {
-        writer.disconnectOutput(nullptr);
-        if (item) {
-            item->connectInput(nullptr);
-            item->getPlugin()->deleteWidget(item);
-        }
-    }
-
     bool build(quint32 depth)
     {
-        QDomDocument document;
-        if (!document.setContent(QStringLiteral("<signals><var name=\"reply\" type=\"char\"/></signals>")))
-            return false;
-        const QDomElement section = document.documentElement();
-        pool.importProperties(section, fileVersion);
-        for (QDomNode node = section.firstChild(); !node.isNull(); node = node.nextSibling())
-            pool.importChildFromXmlX(node, fileVersion, -1);
-        QString path = QStringLiteral("reply");
-        DataItem* replySignal = pool.findChildByPath(path);
-        Plugin_GuiItem_Widget* prototype = itemTemplates->find(QStringLiteral("oscilloscope"));
-        if (!replySignal || !prototype)
-            return false;
-        item = dynamic_cast<PGuiItem_Oscilloscope_Widget*>(prototype->clone());
-        if (!item)
-            return false;
-        item->setDataItemPool(&pool);
-        if (!item->connectInput(replySignal) || !writer.connectOutput(replySignal))
+        if (!BenchItemFeed::build(QStringLiteral("oscilloscope"), QStringLiteral("reply")))
             return false;
         writer.writeBytes(runningStateReply(depth));
         writer.writeBytes(OscilloscopeReplies::signalInfoReply(signalId, "wave"));
@@ -166,10 +96,6 @@ public:
                && shown.points.front().x() == double(qint32(firstIndex))
                && shown.points.back() == QPointF(double(qint32(lastIndex)), double(sampleAt(lastIndex)));
     }
-
-    DataItemPool pool;
-    ReplyWriter writer;
-    PGuiItem_Oscilloscope_Widget* item = nullptr;
 };
 
 // Replies per second through the receiver with the curve's buffer full, next
@@ -264,15 +190,8 @@ void BM_SampleStream10kHz(benchmark::State& state)
         const size_t expected = size_t(qMin<quint64>(depth, painted.writes * samplesPerReply));
         state.counters["last shown"] =
             scope.endsOn(quint32(painted.writes) * samplesPerReply, expected) ? 1.0 : 0.0;
-        state.counters["goal met"] =
-            double(painted.paints) / painted.seconds <= goalRepaintsPerSecond ? 1.0 : 0.0;
-
-        QWidget reference;
-        reference.resize(canvas->size());
-        reference.show();
-        benchDrainEvents();
-        streamPaintedAt10kHzFor2s(&reference, [&reference](quint64) { reference.update(); })
-            .report(state, "QWidget::update ", "repaints/s");
+        state.counters["goal met"] = painted.paintsPerSecond() <= goalRepaintsPerSecond ? 1.0 : 0.0;
+        reportBareUpdateStream(state, canvas->size());
     }
 }
 BENCHMARK(BM_SampleStream10kHz)
@@ -287,14 +206,6 @@ BENCHMARK(BM_SampleStream10kHz)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     // Silent: a malformed reply would warn once per reply; "intact" tells.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    itemTemplates = std::make_unique<ItemTemplates>();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    itemTemplates.reset();
-    return 0;
+    return runLinkedItemBenchmarks(argc, argv);
 }

@@ -7,13 +7,12 @@
 //
 // The plug-in is a loaded module here, so its clock cannot be pinned: the
 // stamps are the real time of day, checked by their form and by bounds.
-#include "ScriptProject.h"
+#include "RunningProject.h"
 
 #include "SignalFixtures.h"
 
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -29,7 +28,7 @@ constexpr int msPerDay = 24 * 60 * 60 * 1000;
 // A line of one value: "hh:mm:ss.zzz", TAB, the value, TAB, LF.
 const QRegularExpression oneValueLine("^(\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d)\\t([^\\t]*)\\t$");
 
-class LoggerProject : public ScriptProject
+class LoggerProject : public RunningProject
 {
 public:
     // Clicks the logger's box on its indicator, as a user does.
@@ -51,32 +50,10 @@ public:
         return box && box->isChecked();
     }
 
-    // Loads a project file the way the main window opens one.
-    bool reopen(const QString& file)
-    {
-        const bool loaded = map->load(file);
-        map->setupAction();
-        QCoreApplication::processEvents();
-        return loaded;
-    }
-
-    static void run(int ms)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-
     static QByteArray contents(const QString& file)
     {
         QFile read(file);
         return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray("<unreadable>");
-    }
-
-    QString errors() const
-    {
-        return (messages.texts(QtCriticalMsg) + log.texts(QvLog_Interface::Type_error)).join('\n');
     }
 };
 
@@ -305,6 +282,7 @@ TEST_F(LoggerProject, SavedAndReopenedKeepsChannelsAndPath)
     EXPECT_TRUE(closedLines[1].endsWith("\t-5\t\t\t")) << closedLines[1].toStdString();
 
     ASSERT_TRUE(reopen(saved)) << messages.texts().join('\n').toStdString();
+    QCoreApplication::processEvents();
     Plugin_GuiItem_Widget* logger = item("log");
     ASSERT_NE(logger, nullptr);
     EXPECT_EQ(logger->getKavrioProperty("path"), QVariant(QStringLiteral("logs\\run.txt")));

@@ -9,7 +9,7 @@
 // The plug-in is a loaded module here, so its clock cannot be pinned: the
 // channels run at frequency 0, where every wave is a constant (sine: the
 // offset, square: offset - amplitude, triangle: offset + amplitude).
-#include "ScriptProject.h"
+#include "RunningProject.h"
 
 #include "SignalFixtures.h"
 #include "Version.h"
@@ -43,32 +43,10 @@ const QByteArray generatorProject = R"(
   </layout>
   <config/>)";
 
-class GeneratorProject : public ScriptProject
+class GeneratorProject : public RunningProject
 {
 public:
     Plugin_GuiItem_Widget* generator() const { return item("gen"); }
-
-    // Loads a project file the way the main window opens one.
-    bool reopen(const QString& file)
-    {
-        const bool loaded = map->load(file);
-        map->setupAction();
-        return loaded;
-    }
-
-    // Runs the event loop for `ms` milliseconds.
-    static void run(int ms)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-
-    QString errors() const
-    {
-        return (messages.texts(QtCriticalMsg) + log.texts(QvLog_Interface::Type_error)).join('\n');
-    }
 };
 
 } // namespace

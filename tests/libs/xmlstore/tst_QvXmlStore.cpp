@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "LogCapture.h"
 #include "QtPrinters.h"
 #include "QvXmlReader.h"
@@ -11,11 +12,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <csignal>
 #include <memory>
 #include <random>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -491,31 +490,6 @@ TEST_F(XmlStoreTest, SaveWritesTheTextAsUtf8)
         EXPECT_EQ(readBytes(path("out.xml")), store.root->toString(format, 0, 4, false).toUtf8());
     }
 }
-
-// A write that stops short, as on a full disk: a file size limit makes the
-// system refuse the bytes beyond it, for root as well.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous);
-        rlimit limited = previous;
-        limited.rlim_cur = bytes;
-        active = setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-    bool active = false;
-
-private:
-    rlimit previous{};
-    void (*previousHandler)(int) = nullptr;
-};
 
 TEST_F(XmlStoreTest, ShortWriteKeepsTheOldFile)
 {

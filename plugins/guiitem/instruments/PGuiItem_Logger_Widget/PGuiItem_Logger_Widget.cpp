@@ -2,10 +2,10 @@
 
 #include "KavrioProperty.h"
 #include "KavrioProperty_RegexValidator.h"
+#include "PGuiItem_EnableGroup.h"
 #include "PGuiItem_LoggerChannel_Widget.h"
 #include "PGuiItem_TimeOfDay.h"
 
-#include <QBoxLayout>
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
@@ -91,16 +91,7 @@ PGuiItem_Logger_Widget::PGuiItem_Logger_Widget(PluginInterface_GuiItem* plugin)
         setKavrioPropertyEnable(QString::fromLatin1(key), false);
     setKavrioPropertyEnable(keyLayout, true);
     kavrioProperty(keyLayout)->setOptions(QStringList{QStringLiteral("horizontal"), QStringLiteral("vertical")});
-    if (KavrioProperty* styleSheet = kavrioProperty(QStringLiteral("style-sheet"))) {
-        auto row = [this](QStringList cells) { return appendDocTableRow(std::move(cells), QStringLiteral("td")); };
-        QString text = QStringLiteral("Widget class: PGuiItem_Logger_Widget<br/><table>  ");
-        text += appendDocTableHeader({QStringLiteral("Element"), QStringLiteral("Class"), QStringLiteral("ID")});
-        text += row({QStringLiteral("Group"), QStringLiteral("QGroupBox"), QStringLiteral("__group")});
-        text += row({QStringLiteral("Enable check box"), QStringLiteral("QCheckBox"), QStringLiteral("__enable")});
-        text += QStringLiteral("</table> See the <a href=':/help/stylesheet.html'>style sheet</a> page for more "
-                               "information on style sheet.");
-        styleSheet->setDoc(text);
-    }
+    PGuiItem_EnableGroup::setStyleSheetDoc(*this, QStringLiteral("PGuiItem_Logger_Widget"));
 
     KavrioProperty* pathProperty =
         appendProperty(new KavrioProperty(keyPath, KavrioProperty::InputType_lineEdit, true, QString(), false, true));
@@ -109,18 +100,11 @@ PGuiItem_Logger_Widget::PGuiItem_Logger_Widget(PluginInterface_GuiItem* plugin)
                                         "absolute path, or relative to the directory containing the configuration "
                                         "file."));
 
-    groupBox = new QGroupBox(this);
-    groupBox->setObjectName(QStringLiteral("__group"));
-    frameLayout->addWidget(groupBox);
-    childLayout = createLayout(groupBox, getKavrioProperty(keyLayout).toString());
-    groupBox->setLayout(childLayout);
-    enableCheckBox = new QCheckBox(QStringLiteral("enable / disable logging"), groupBox);
-    enableCheckBox->setObjectName(QStringLiteral("__enable"));
-    childLayout->addWidget(enableCheckBox);
+    const PGuiItem_EnableGroup group(this, frameLayout, QStringLiteral("enable / disable logging"));
+    groupBox = group.groupBox;
+    childLayout = group.innerLayout;
+    enableCheckBox = group.enableCheckBox;
     setInputWidget(groupBox);
-
-    groupBox->installEventFilter(this);
-    installEventFilter(this);
     connect(enableCheckBox, &QCheckBox::released, this, &PGuiItem_Logger_Widget::onReleased);
     acceptedChildTypes << QStringLiteral("loggerChannel");
 }

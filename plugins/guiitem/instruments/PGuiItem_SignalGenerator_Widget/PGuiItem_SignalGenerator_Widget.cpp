@@ -1,6 +1,7 @@
 #include "PGuiItem_SignalGenerator_Widget.h"
 
 #include "KavrioProperty.h"
+#include "PGuiItem_EnableGroup.h"
 #include "PGuiItem_SignalGeneratorChannel_Widget.h"
 #include "PGuiItem_TimeOfDay.h"
 
@@ -34,16 +35,7 @@ PGuiItem_SignalGenerator_Widget::PGuiItem_SignalGenerator_Widget(PluginInterface
         setKavrioPropertyEnable(QString::fromLatin1(key), false);
     setKavrioPropertyEnable(keyLayout, true);
     kavrioProperty(keyLayout)->setOptions(QStringList{QStringLiteral("horizontal"), QStringLiteral("vertical")});
-    if (KavrioProperty* styleSheet = kavrioProperty(QStringLiteral("style-sheet"))) {
-        auto row = [this](QStringList cells) { return appendDocTableRow(std::move(cells), QStringLiteral("td")); };
-        QString text = QStringLiteral("Widget class: PGuiItem_SignalGenerator_Widget<br/><table>  ");
-        text += appendDocTableHeader({QStringLiteral("Element"), QStringLiteral("Class"), QStringLiteral("ID")});
-        text += row({QStringLiteral("Group"), QStringLiteral("QGroupBox"), QStringLiteral("__group")});
-        text += row({QStringLiteral("Enable check box"), QStringLiteral("QCheckBox"), QStringLiteral("__enable")});
-        text += QStringLiteral("</table> See the <a href=':/help/stylesheet.html'>style sheet</a> page for more "
-                               "information on style sheet.");
-        styleSheet->setDoc(text);
-    }
+    PGuiItem_EnableGroup::setStyleSheetDoc(*this, QStringLiteral("PGuiItem_SignalGenerator_Widget"));
 
     KavrioProperty* interval = appendProperty(new KavrioProperty(keyUpdateInterval, KavrioProperty::InputType_lineEdit,
                                                                  true, QStringLiteral("100"), false, false));
@@ -55,27 +47,21 @@ PGuiItem_SignalGenerator_Widget::PGuiItem_SignalGenerator_Widget(PluginInterface
     timer->setInterval(interval->getDefaultValue().toInt());
     connect(timer, &QTimer::timeout, this, &PGuiItem_SignalGenerator_Widget::onTimer);
 
-    groupBox = new QGroupBox(this);
-    groupBox->setObjectName(QStringLiteral("__group"));
+    const PGuiItem_EnableGroup group(this, frameLayout, QStringLiteral("enable / disable signal generator"));
+    groupBox = group.groupBox;
+    childLayout = group.innerLayout;
+    enableCheckBox = group.enableCheckBox;
     setInputWidget(groupBox);
-    frameLayout->addWidget(groupBox);
-    childLayout = createLayout(groupBox, kavrioProperty(keyLayout)->getDefaultValue().toString());
-    groupBox->setLayout(childLayout);
 
     KavrioProperty* on = appendProperty(
         new KavrioProperty(keyOn, KavrioProperty::InputType_checkBox, true, QStringLiteral("false"), false, false));
     on->setDoc(QStringLiteral("Start stop the signal generator"));
-    enableCheckBox = new QCheckBox(QStringLiteral("enable / disable signal generator"), groupBox);
-    enableCheckBox->setObjectName(QStringLiteral("__enable"));
     connect(enableCheckBox, &QCheckBox::released, this, &PGuiItem_SignalGenerator_Widget::onReleased);
-    childLayout->addWidget(enableCheckBox);
     if (on->getDefaultValue().toBool()) {
         enableCheckBox->setChecked(true);
         timer->start();
     }
 
-    groupBox->installEventFilter(this);
-    installEventFilter(this);
     acceptedChildTypes << QStringLiteral("signalGeneratorChannelSine") << QStringLiteral("signalGeneratorChannelSquare")
                        << QStringLiteral("signalGeneratorChannelTriangle")
                        << QStringLiteral("signalGeneratorChannelRadarMap")

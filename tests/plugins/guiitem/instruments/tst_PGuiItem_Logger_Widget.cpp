@@ -5,6 +5,7 @@
 #include "InstrumentsFixture.h"
 
 #include "DataItem.h"
+#include "FileSizeLimit.h"
 #include "KavrioProperty.h"
 #include "LogCapture.h"
 #include "PGuiItem_LoggerChannel_Widget.h"
@@ -13,6 +14,7 @@
 #include "PluginInterface_GuiItem.h"
 #include "Signal_PortIn.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -23,13 +25,10 @@
 #include <QTest>
 #include <QValidator>
 
-#include <csignal>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -126,31 +125,6 @@ protected:
     LogCapture log;
 };
 
-// Sets a file size limit for the process while it lives (SIGXFSZ ignored,
-// so a write beyond it fails with EFBIG instead of ending the process).
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous);
-        rlimit limited = previous;
-        limited.rlim_cur = bytes;
-        active = setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-    bool active = false;
-
-private:
-    rlimit previous{};
-    void (*previousHandler)(int) = nullptr;
-};
-
 } // namespace
 
 // --- Items -------------------------------------------------------------------------------------
@@ -167,6 +141,9 @@ TEST_F(Logger, PropertiesWidgetsAndChildKinds)
     for (const char* name : {"data-in", "data-out", "auto-connect"})
         EXPECT_FALSE(logger->isKavrioPropertyEnabled(name)) << name;
     EXPECT_TRUE(logger->isKavrioPropertyEnabled("layout"));
+    // The group box's layout starts in the property's initial direction.
+    EXPECT_EQ(logger->getKavrioProperty("layout"), QVariant("vertical"));
+    EXPECT_EQ(logger->getChildLayout()->direction(), QBoxLayout::TopToBottom);
     EXPECT_EQ(logger->getAcceptedChildTypes(), QStringList("loggerChannel"));
     EXPECT_EQ(logger->groupBox->objectName(), "__group");
     EXPECT_EQ(logger->getInputWidget(), logger->groupBox);

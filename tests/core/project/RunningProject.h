@@ -1,0 +1,40 @@
+#ifndef RUNNINGPROJECT_H
+#define RUNNINGPROJECT_H
+
+#include "ScriptProject.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QString>
+
+// A ScriptProject whose project runs on real time (items that tick, write
+// files or feed signals): the event loop run for a while, a saved file
+// loaded again as the main window opens one, and the errors of both the
+// Qt messages and the workbench log.
+class RunningProject : public ScriptProject
+{
+public:
+    // Loads a project file the way the main window opens one.
+    bool reopen(const QString& file)
+    {
+        const bool loaded = map->load(file);
+        map->setupAction();
+        return loaded;
+    }
+
+    // Runs the event loop for `ms` milliseconds.
+    static void run(int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    QString errors() const
+    {
+        return (messages.texts(QtCriticalMsg) + log.texts(QvLog_Interface::Type_error)).join('\n');
+    }
+};
+
+#endif // RUNNINGPROJECT_H
