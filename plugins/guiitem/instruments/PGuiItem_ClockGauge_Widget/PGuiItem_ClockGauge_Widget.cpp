@@ -24,8 +24,6 @@ const QString keyTickIncMajor = QStringLiteral("tick-inc-major");
 const QString keyTickIncMinor = QStringLiteral("tick-inc-minor");
 const QString keyTickIncLabel = QStringLiteral("tick-inc-label");
 
-constexpr double pi = 3.14159265358979323846;
-
 using Dial = PGuiItem_Dial;
 
 } // namespace
@@ -345,13 +343,10 @@ void PGuiItem_ClockGauge_Widget::resizeEvent(QResizeEvent*)
         return;
 
     const Dial::Scale scale = Dial::scaleOf(angleStart, angleEnd);
-    radius = float(std::min(width, height)) / 2.0f - 25.0f;
+    radius = Dial::firstRadius(width, height);
     QPainterPath probe;
     buildFramePath(&probe, scale.lo, scale.hi);
-    const QRectF bounds = probe.controlPointRect();
-    const double grow = std::max((bounds.width() + 20.0) / width, (bounds.height() + 20.0) / height);
-    if (grow > 0.0 && std::isfinite(grow))
-        radius = float(double(radius) / grow);
+    radius = Dial::fittedRadius(radius, probe.controlPointRect(), width, height);
 
     const double hub = double(hubRadius);
     needlePath.moveTo(double(radius), 0.0);
@@ -365,19 +360,9 @@ void PGuiItem_ClockGauge_Widget::resizeEvent(QResizeEvent*)
         return;
     // In double: a finite range can still overflow a float difference.
     const double range = double(max) - double(min);
-    const double arcLength = double(radius) * double(scale.span) / 180.0 * pi;
+    const double arcLength = Dial::arcLength(double(radius), scale.span);
     const double cap = Dial::markCap(arcLength);
-    const bool fullCircle = scale.hi == scale.lo + 360.0f;
-    auto mark = [this](QPainterPath& path, float angle, double length) {
-        const QPointF unit = Dial::direction(double(angle));
-        path.moveTo(double(radius) * unit);
-        path.lineTo((double(radius) - length) * unit);
-    };
-
-    double count = 0.0;
-    if (const float step = Dial::markStep(range, tickIncMinor, scale.span, cap, &count))
-        Dial::walk(scale.lo, scale.hi + step / 2.0f, step, count,
-             [&](float angle) { mark(minorTickPath, angle, 5.0); });
+    Dial::addMinorMarks(&minorTickPath, scale, range, tickIncMinor, double(radius), cap);
 
     if (!(tickIncMajor > 0.0f))
         return;
@@ -386,9 +371,10 @@ void PGuiItem_ClockGauge_Widget::resizeEvent(QResizeEvent*)
     // and each costs an outline of its own: one per text height of arc.
     const QFontMetrics metrics(axisFont);
     const double labelCap = std::min(cap, arcLength / std::max(1, metrics.height()));
+    double count = 0.0;
     if (const float step = Dial::markStep(range, tickIncLabel, scale.span, labelCap, &count)) {
         const double inset = metrics.horizontalAdvance(QStringLiteral("360"));
-        const float limit = fullCircle ? scale.hi - step : scale.hi;
+        const float limit = scale.fullTurn() ? scale.hi - step : scale.hi;
         const bool ascending = angleStart <= angleEnd;
         float label = ascending ? min : max;
         const float labelStep = ascending ? tickIncLabel : -tickIncLabel;
@@ -407,8 +393,8 @@ void PGuiItem_ClockGauge_Widget::resizeEvent(QResizeEvent*)
     }
 
     if (const float step = Dial::markStep(range, tickIncMajor, scale.span, cap, &count))
-        Dial::walk(scale.lo, fullCircle ? scale.hi - step : scale.hi, step, count,
-             [&](float angle) { mark(majorTickPath, angle, 10.0); });
+        Dial::walk(scale.lo, scale.fullTurn() ? scale.hi - step : scale.hi, step, count,
+                   [&](float angle) { Dial::addMark(&majorTickPath, double(radius), 10.0, angle); });
 }
 
 void PGuiItem_ClockGauge_Widget::paintEvent(QPaintEvent*)
@@ -416,26 +402,8 @@ void PGuiItem_ClockGauge_Widget::paintEvent(QPaintEvent*)
     if (!drawable())
         return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF outline = framePath.controlPointRect();
-    painter.translate(10.0 - outline.x(), 10.0 - outline.y());
-
-    painter.setPen(framePen);
-    painter.setBrush(frameBrush);
-    painter.drawPath(framePath);
-
-    painter.setPen(axisPen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(majorTickPath);
-
-    QColor minorColor = axisPen.color();
-    minorColor.setAlpha(80);
-    painter.setPen(QPen(minorColor, 1.0));
-    painter.drawPath(minorTickPath);
-
-    painter.setPen(axisTextPen);
-    painter.setBrush(QBrush(axisTextPen.color()));
-    painter.drawPath(labelPath);
+    Dial::paintOutline(&painter, framePath, framePen, frameBrush);
+    Dial::paintScale(&painter, axisPen, majorTickPath, minorTickPath, axisTextPen, labelPath);
 
     // Value and title sit in the gap of the scale, two lines from the centre.
     const Dial::Scale scale = Dial::scaleOf(angleStart, angleEnd);

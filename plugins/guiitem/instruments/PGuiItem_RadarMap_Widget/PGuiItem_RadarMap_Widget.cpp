@@ -30,8 +30,6 @@ const QString keyRangeTickIncMajor = QStringLiteral("range-tick-inc-major");
 const QString keyTargetScaleFactor = QStringLiteral("target-scale-factor");
 const QString keyHighlightContour = QStringLiteral("highlight-contour");
 
-constexpr double pi = 3.14159265358979323846;
-
 using Dial = PGuiItem_Dial;
 
 } // namespace
@@ -356,18 +354,14 @@ void PGuiItem_RadarMap_Widget::resizeEvent(QResizeEvent*)
         return;
 
     const Dial::Scale scale = Dial::scaleOf(frameStart, frameEnd);
-    radius = float(std::min(width, height)) * 0.5f - 25.0f;
+    radius = Dial::firstRadius(width, height);
     QPainterPath probe;
     buildFramePath(&probe, scale.lo, scale.hi);
-    const QRectF bounds = probe.controlPointRect();
-    const double grow = std::max((bounds.width() + 20.0) / width, (bounds.height() + 20.0) / height);
-    if (grow > 0.0 && std::isfinite(grow))
-        radius = float(double(radius) / grow);
+    radius = Dial::fittedRadius(radius, probe.controlPointRect(), width, height);
     buildFramePath(&framePath, scale.lo, scale.hi);
 
-    const bool fullCircle = scale.hi == scale.lo + 360.0f;
     const double r = double(radius);
-    if (fullCircle) {
+    if (scale.fullTurn()) {
         frameArea.addEllipse(Dial::square(QPointF(), r));
     } else {
         frameArea.moveTo(0.0, 0.0);
@@ -385,21 +379,16 @@ void PGuiItem_RadarMap_Widget::resizeEvent(QResizeEvent*)
     double count = 0.0;
     if (std::isfinite(angleMin) && std::isfinite(angleMax) && angleMin < angleMax) {
         const double range = double(angleMax) - double(angleMin);
-        const double arcLength = r * double(scale.span) / 180.0 * pi;
+        const double arcLength = Dial::arcLength(r, scale.span);
         const double cap = Dial::markCap(arcLength);
-        if (const float step = Dial::markStep(range, angleMinor, scale.span, cap, &count))
-            Dial::walk(scale.lo, scale.hi + step / 2.0f, step, count, [&](float angle) {
-                const QPointF unit = Dial::direction(double(angle));
-                minorGridPath.moveTo(r * unit);
-                minorGridPath.lineTo((r - 5.0) * unit);
-            });
+        Dial::addMinorMarks(&minorGridPath, scale, range, angleMinor, r, cap);
         if (const float step = Dial::markStep(range, angleMajor, scale.span, cap, &count)) {
             const bool labelled = count <= arcLength / textHeight;
             const double inset = metrics.horizontalAdvance(QStringLiteral("360"));
             const bool descending = frameStart > frameEnd;
             float label = descending ? angleMax : angleMin;
             const float labelStep = descending ? -angleMajor : angleMajor;
-            Dial::walk(scale.lo, fullCircle ? scale.hi - step : scale.hi, step, count, [&](float angle) {
+            Dial::walk(scale.lo, scale.fullTurn() ? scale.hi - step : scale.hi, step, count, [&](float angle) {
                 majorGridPath.moveTo(r * Dial::direction(double(angle)));
                 majorGridPath.lineTo(0.0, 0.0);
                 if (labelled) {
@@ -448,26 +437,9 @@ void PGuiItem_RadarMap_Widget::paintEvent(QPaintEvent*)
     if (!drawable())
         return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF outline = framePath.controlPointRect();
-    painter.translate(10.0 - outline.x(), 10.0 - outline.y());
-
-    painter.setPen(framePen);
-    painter.setBrush(frameBrush);
-    painter.drawPath(framePath);
-
-    painter.setPen(axisPen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(majorGridPath);
-
-    QColor minorColor = axisPen.color();
-    minorColor.setAlpha(80);
-    painter.setPen(QPen(minorColor, 1.0));
-    painter.drawPath(minorGridPath);
-
-    painter.setPen(textPen.color());
-    painter.setBrush(QBrush(textPen.color()));
-    painter.drawPath(labelPath);
+    Dial::paintOutline(&painter, framePath, framePen, frameBrush);
+    // The labels take only the text pen's colour, in a plain pen.
+    Dial::paintScale(&painter, axisPen, majorGridPath, minorGridPath, QPen(textPen.color()), labelPath);
 
     painter.setClipPath(frameArea);
     // Each target is drawn in its own frame, set as the painter's transform,

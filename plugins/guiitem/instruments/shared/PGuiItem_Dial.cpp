@@ -1,7 +1,10 @@
 #include "PGuiItem_Dial.h"
 
+#include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 #include <QVariant>
 
@@ -32,6 +35,22 @@ PGuiItem_Dial::Scale PGuiItem_Dial::scaleOf(float start, float end)
     return scale;
 }
 
+float PGuiItem_Dial::firstRadius(int width, int height)
+{
+    return float(std::min(width, height)) / 2.0f - 25.0f;
+}
+
+float PGuiItem_Dial::fittedRadius(float radius, const QRectF& bounds, int width, int height)
+{
+    const double grow = std::max((bounds.width() + 20.0) / width, (bounds.height() + 20.0) / height);
+    return grow > 0.0 && std::isfinite(grow) ? float(double(radius) / grow) : radius;
+}
+
+double PGuiItem_Dial::arcLength(double radius, float span)
+{
+    return radius * double(span) / 180.0 * pi;
+}
+
 float PGuiItem_Dial::markStep(double range, float increment, float extent, double cap, double* count)
 {
     if (!(increment > 0.0f))
@@ -41,6 +60,50 @@ float PGuiItem_Dial::markStep(double range, float increment, float extent, doubl
         return 0.0f;
     const float step = float(double(extent) / *count);
     return std::isfinite(step) && step > 0.0f ? step : 0.0f;
+}
+
+void PGuiItem_Dial::addMark(QPainterPath* path, double radius, double length, float angle)
+{
+    const QPointF unit = direction(double(angle));
+    path->moveTo(radius * unit);
+    path->lineTo((radius - length) * unit);
+}
+
+void PGuiItem_Dial::addMinorMarks(QPainterPath* path, const Scale& scale, double range, float increment,
+                                  double radius, double cap)
+{
+    double count = 0.0;
+    if (const float step = markStep(range, increment, scale.span, cap, &count))
+        walk(scale.lo, scale.hi + step / 2.0f, step, count,
+             [&](float angle) { addMark(path, radius, 5.0, angle); });
+}
+
+void PGuiItem_Dial::paintOutline(QPainter* painter, const QPainterPath& outline, const QPen& pen,
+                                 const QBrush& brush)
+{
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = outline.controlPointRect();
+    painter->translate(10.0 - bounds.x(), 10.0 - bounds.y());
+    painter->setPen(pen);
+    painter->setBrush(brush);
+    painter->drawPath(outline);
+}
+
+void PGuiItem_Dial::paintScale(QPainter* painter, const QPen& axisPen, const QPainterPath& major,
+                               const QPainterPath& minor, const QPen& labelPen, const QPainterPath& labels)
+{
+    painter->setPen(axisPen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(major);
+
+    QColor minorColor = axisPen.color();
+    minorColor.setAlpha(80);
+    painter->setPen(QPen(minorColor, 1.0));
+    painter->drawPath(minor);
+
+    painter->setPen(labelPen);
+    painter->setBrush(QBrush(labelPen.color()));
+    painter->drawPath(labels);
 }
 
 bool PGuiItem_Dial::setPenColor(QPen* pen, const QVariant& value)
