@@ -6,6 +6,7 @@
 #include "ConfigHandler.h"
 #include "DataMap.h"
 #include "GuiItemPool.h"
+#include "KeptGrab.h"
 #include "LogBox.h"
 #include "MainWindow.h"
 #include "QtPrinters.h"
@@ -281,9 +282,7 @@ TEST_F(Styles, SampleProjectShowsEachStylesColours)
         styleAction(QString::fromLatin1(style.action))->trigger();
         QCoreApplication::processEvents();
         const QImage picture = window->grab().toImage();
-        if (qEnvironmentVariableIsSet("KAVRIO_GRAB_DIR"))
-            picture.save(QDir(qEnvironmentVariable("KAVRIO_GRAB_DIR"))
-                             .filePath(QStringLiteral("style-%1.png").arg(QString::fromLatin1(style.action).toLower())));
+        keepGrab(picture, QStringLiteral("style-%1.png").arg(QString::fromLatin1(style.action).toLower()));
         const QMenuBar* bar = window->menuBar();
         const QPoint barPoint = bar->mapTo(window.get(), QPoint(bar->width() - 8, bar->height() / 2));
         if (style.menuBar.isValid()) {
@@ -338,8 +337,7 @@ TEST_F(Styles, AboutIsOneDialogShowingTheVersion)
         about->trigger();
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(version->text(), "2.38.0");
-        if (qEnvironmentVariableIsSet("KAVRIO_GRAB_DIR"))
-            dialog->grab().save(QDir(qEnvironmentVariable("KAVRIO_GRAB_DIR")).filePath(QStringLiteral("about.png")));
+        keepGrab(dialog->grab().toImage(), QStringLiteral("about.png"));
         EXPECT_EQ(window->findChildren<AboutDialog*>().size(), 1);
         buttons->button(QDialogButtonBox::Close)->click();
         EXPECT_FALSE(dialog->isVisible());

@@ -2,6 +2,7 @@
 // set, the values it takes from real signals, its drawing probed pixel by
 // pixel, and inputs that must neither hang the drawing nor make Qt complain.
 #include "InstrumentsFixture.h"
+#include "KeptGrab.h"
 
 #include "DataItem.h"
 #include "LogCapture.h"
@@ -64,9 +65,7 @@ protected:
     static QImage grabbed(PGuiItem_ClockGauge_Widget* dial, const QString& name)
     {
         const QImage image = dial->grab().toImage();
-        if (qEnvironmentVariableIsSet("KAVRIO_GRAB_DIR"))
-            image.save(QDir(qEnvironmentVariable("KAVRIO_GRAB_DIR"))
-                           .filePath(QStringLiteral("clockGauge-%1.png").arg(name)));
+        keepGrab(image, QStringLiteral("clockGauge-%1.png").arg(name));
         return image;
     }
 

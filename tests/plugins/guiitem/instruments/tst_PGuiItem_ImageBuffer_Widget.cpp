@@ -4,6 +4,7 @@
 // packets from a real char signal, and a seeded bounded pass of random and
 // truncated packets through the shown item.
 #include "InstrumentsFixture.h"
+#include "KeptGrab.h"
 
 #include "PGuiItem_ImageBuffer_Decoder.h"
 #include "PGuiItem_ImageBuffer_Types.h"
@@ -275,7 +276,7 @@ TEST_F(ImageBuffer, QuadrantsFromASignal)
     writeBytes(QStringLiteral("text"), quadrants);
     ASSERT_TRUE(waitFor([item] { return item->getBuffer() == quadrants; }));
     const QImage image = grab(item);
-    image.save(QStringLiteral("/tmp/image-buffer-quadrants.png"));
+    keepGrab(image, QStringLiteral("imageBuffer-quadrants.png"));
 
     const int left = item->pictureLeft() + 1;
     const int top = item->pictureTop() + 1;
@@ -338,7 +339,7 @@ TEST_F(ImageBuffer, LegendLabels)
         }
         EXPECT_EQ(rows.size(), c.ticks);
         if (c.ticks == 4) {
-            frame.save(QStringLiteral("/tmp/image-buffer-log10.png"));
+            keepGrab(frame, QStringLiteral("imageBuffer-log10.png"));
             // Each label's tick sits where the bar has that value's colour.
             QList<int> expected;
             for (double value : {1000.0, 100.0, 10.0, 1.0})

@@ -3,6 +3,7 @@
 // project's folder, pictures taken along when the project moves, bad picture
 // files under a watchdog, and the shown item probed by pixels.
 #include "InstrumentsFixture.h"
+#include "KeptGrab.h"
 
 #include "DataItem.h"
 #include "KavrioProperty.h"
@@ -416,7 +417,7 @@ TEST_F(ImageItem, BadPictureFilesWarnAndShowNothing)
 }
 
 // On screen: the label shows the picked picture at its own size, read back
-// from an offscreen grab (kept under /tmp for a look).
+// from an offscreen grab.
 TEST_F(ImageItem, ShownPictureProbedByPixels)
 {
     save("off.png", picture(red, 30, 20));
@@ -428,8 +429,6 @@ TEST_F(ImageItem, ShownPictureProbedByPixels)
     placeIn(item, folder.path());
     showInWindow({item});
 
-    const QString keep = QDir::temp().filePath("kavrio-image-item");
-    QDir().mkpath(keep);
     struct Step
     {
         const char* text;
@@ -442,7 +441,7 @@ TEST_F(ImageItem, ShownPictureProbedByPixels)
         ASSERT_TRUE(waitFor([&] { return shown(item) == step.colour; }));
         QLabel* label = item->getImageLabel();
         const QImage image = item->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        image.save(QDir(keep).filePath(QStringLiteral("value-%1.png").arg(step.text)));
+        keepGrab(image, QStringLiteral("image-value-%1.png").arg(step.text));
         // Not scaled: a block of the picture's own size inside the label.
         const QRect area = label->geometry();
         QRect block;

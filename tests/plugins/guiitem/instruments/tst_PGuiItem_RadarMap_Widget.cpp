@@ -3,6 +3,7 @@
 // drawing probed pixel by pixel, and inputs that must neither hang the
 // geometry nor place a target nowhere.
 #include "InstrumentsFixture.h"
+#include "KeptGrab.h"
 
 #include "LogCapture.h"
 #include "PGuiItem_RadarMap_Decoder.h"
@@ -114,13 +115,11 @@ protected:
         return map;
     }
 
-    // Grabs the map and keeps the picture under /tmp/kavrio-radar-map.
+    // Grabs the map; the picture is kept in KAVRIO_GRAB_DIR when it is set.
     static QImage grabbed(PGuiItem_RadarMap_Widget* map, const QString& name)
     {
         const QImage image = map->grab().toImage();
-        const QDir dir(QStringLiteral("/tmp/kavrio-radar-map"));
-        if (dir.mkpath(QStringLiteral(".")))
-            image.save(dir.filePath(QStringLiteral("radarMap-%1.png").arg(name)));
+        keepGrab(image, QStringLiteral("radarMap-%1.png").arg(name));
         return image;
     }
 

@@ -4,6 +4,7 @@
 // parameters that are no numbers. Last, a generator feeding both byte-buffer
 // channels to a shown image buffer and radar map.
 #include "GeneratorChannelFixture.h"
+#include "KeptGrab.h"
 
 #include "AbstractTreeItem_PropertyEditor.h"
 #include "KavrioProperty.h"
@@ -377,7 +378,7 @@ TEST_F(RadarMapChannelTest, GeneratorFeedsImageBufferAndRadarMap)
     QApplication::processEvents();
 
     const QImage rampShot = buffer->grab().toImage();
-    EXPECT_TRUE(rampShot.save(QDir::temp().filePath("kavrio-generator-imagebuffer.png"), "PNG"));
+    keepGrab(rampShot, QStringLiteral("generator-imagebuffer.png"));
     const int left = buffer->pictureLeft() + 1;
     const int top = buffer->pictureTop() + 1;
     const int height = int(buffer->getDataHeight());
@@ -404,7 +405,7 @@ TEST_F(RadarMapChannelTest, GeneratorFeedsImageBufferAndRadarMap)
     EXPECT_LT(inside, 100);
     EXPECT_EQ(map->targets.size(), inside);
     const QImage withTargets = map->grab().toImage();
-    EXPECT_TRUE(withTargets.save(QDir::temp().filePath("kavrio-generator-radarmap.png"), "PNG"));
+    keepGrab(withTargets, QStringLiteral("generator-radarmap.png"));
     map->receiveDefault();
     const QImage empty = map->grab().toImage();
     ASSERT_EQ(empty.size(), withTargets.size());
