@@ -42,7 +42,6 @@ PGuiItem_LoggerChannel_Widget::~PGuiItem_LoggerChannel_Widget()
 {
     if (AbstractTreeItem* parent = getTreeItemParent())
         parent->removeChild(this);
-    logger = nullptr;
 }
 
 void PGuiItem_LoggerChannel_Widget::reload()
