@@ -2,9 +2,11 @@
 // signal with 1, 10 and 100 consumer ports (owners under "on-new-data"),
 // 64-byte array writes, a register write that updates 8 fields, and the
 // typed conversions alone (float into a uint16 record and out to an owner). The reference is
-// a bare Qt signal emitted to the same number of directly connected slots.
-// A counting operator new shows the heap allocations per write: the shared
-// record the writer makes is the only one.
+// a bare Qt signal emitted to the same number of directly connected slots;
+// one case sets a write to one consumer against it in alternating rounds.
+// A counting operator new shows the heap allocations per write: none in
+// steady state, as each record is made in the memory of one dropped before.
+#include "BenchRounds.h"
 #include "DataItem.h"
 #include "SignalFixtures.h"
 #include "Signal_PortIn.h"
@@ -17,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <ctime>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -212,6 +215,57 @@ void BM_ReferenceQtSignal(benchmark::State& state)
     benchmark::DoNotOptimize(receivers.front()->sum);
 }
 BENCHMARK(BM_ReferenceQtSignal)->Arg(1)->Arg(10)->Arg(100);
+
+// Nanoseconds of processor time per call of `call` over the values 1 ..
+// `calls` (a round that waited for a busy processor does not count the
+// wait); `intact` when the receiver's sum grew by all of them.
+template <typename Call>
+double nanosecondsPerCall(int calls, Call call, const quint64& sum, bool& intact)
+{
+    const quint64 before = sum;
+    const std::clock_t start = std::clock();
+    for (quint64 value = 1; value <= quint64(calls); ++value)
+        call(value);
+    const double nanoseconds = double(std::clock() - start) * 1e9 / CLOCKS_PER_SEC / calls;
+    intact = sum - before == quint64(calls) * quint64(calls + 1) / 2;
+    return nanoseconds;
+}
+
+// The scalar write to one consumer against a Qt signal to one slot as one
+// figure, "write/qtSignal": the time of a write over the time of a signal,
+// from alternating rounds of each (medians), so that load on the machine
+// weighs on both alike.
+void BM_ScalarWriteAgainstQtSignal(benchmark::State& state)
+{
+    constexpr int calls = 200000;
+    TestSignal signal(QStringLiteral("s"), DataItem::TypeId_uint32, 32);
+    BenchOwner writer;
+    BenchOwner reader;
+    writer.connectOutput(&signal);
+    reader.connectInput(&signal);
+    Emitter emitter;
+    Receiver receiver;
+    QObject::connect(&emitter, &Emitter::value, &receiver, &Receiver::onValue, Qt::DirectConnection);
+    const auto emitRound = [&](bool& intact) {
+        return nanosecondsPerCall(
+            calls, [&](quint64 value) { emit emitter.value(value); }, receiver.sum, intact);
+    };
+    const auto writeRound = [&](bool& intact) {
+        return nanosecondsPerCall(
+            calls,
+            [&](quint64 value) {
+                Signal_Data data;
+                writer.out.toSignalData(value, data);
+                writer.out.setValue(data);
+            },
+            reader.sum, intact);
+    };
+    BenchRounds rounds;
+    for (auto _ : state)
+        rounds.run(5, emitRound, writeRound);
+    rounds.report(state, "write", "qtSignal", "ns", 1.0, "intact");
+}
+BENCHMARK(BM_ScalarWriteAgainstQtSignal)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

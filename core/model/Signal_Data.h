@@ -3,10 +3,9 @@
 
 #include "qvkavrio_export.h"
 
+#include <QAtomicInt>
 #include <QByteArray>
 #include <QMetaType>
-#include <QSharedData>
-#include <QSharedDataPointer>
 
 class Signal_DataPrivate;
 
@@ -27,9 +26,9 @@ public:
     Signal_Data();
     // The same with a given time stamp, for records derived from another.
     explicit Signal_Data(qint32 time);
-    Signal_Data(const Signal_Data& other) = default;
-    Signal_Data& operator=(const Signal_Data& other) = default;
-    ~Signal_Data() = default;
+    Signal_Data(const Signal_Data& other);
+    Signal_Data& operator=(const Signal_Data& other);
+    ~Signal_Data();
 
     const QByteArray& bytes() const;
     qint32 time() const;
@@ -54,12 +53,35 @@ public:
     static qint32 currentTime();
 
 private:
-    QSharedDataPointer<Signal_DataPrivate> d;
+    // Gives this handle a record of its own before a change.
+    void detach();
+    void detachShared();
+    static void release(Signal_DataPrivate* record);
+    // Records are made and dropped at the rate of writes; their memory is
+    // recycled per thread (see Signal_Data.cpp).
+    static Signal_DataPrivate* makeRecord(const Signal_DataPrivate& from);
+    static void freeRecord(Signal_DataPrivate* record);
+
+    // Never null.
+    Signal_DataPrivate* d;
 };
 
-class Signal_DataPrivate : public QSharedData
+class Signal_DataPrivate
 {
 public:
+    Signal_DataPrivate() = default;
+    // A copy is a new record: held by nobody yet.
+    Signal_DataPrivate(const Signal_DataPrivate& other)
+        : bytes(other.bytes)
+        , time(other.time)
+        , value(other.value)
+        , kind(other.kind)
+    {
+    }
+    Signal_DataPrivate& operator=(const Signal_DataPrivate&) = delete;
+
+    // How many handles hold the record.
+    QAtomicInt ref;
     QByteArray bytes;
     qint32 time = 0;
     quint64 value = 0;
@@ -67,6 +89,42 @@ public:
 };
 
 // Every value on the data road passes these; inline, they cost no call.
+inline Signal_Data::Signal_Data(const Signal_Data& other)
+    : d(other.d)
+{
+    d->ref.ref();
+}
+
+inline Signal_Data& Signal_Data::operator=(const Signal_Data& other)
+{
+    if (other.d != d) {
+        other.d->ref.ref();
+        release(d);
+        d = other.d;
+    }
+    return *this;
+}
+
+inline Signal_Data::~Signal_Data()
+{
+    release(d);
+}
+
+inline void Signal_Data::release(Signal_DataPrivate* record)
+{
+    // The last holder frees the record without an atomic step: nobody else
+    // holds it, so nobody can take it up again meanwhile. The acquiring load
+    // sees everything the other holders did before they let go.
+    if (record->ref.loadAcquire() == 1 || !record->ref.deref())
+        freeRecord(record);
+}
+
+inline void Signal_Data::detach()
+{
+    if (d->ref.loadAcquire() != 1)
+        detachShared();
+}
+
 inline const QByteArray& Signal_Data::bytes() const
 {
     return d->bytes;
@@ -89,21 +147,25 @@ inline qint32 Signal_Data::kind() const
 
 inline void Signal_Data::setBytes(const QByteArray& bytes)
 {
+    detach();
     d->bytes = bytes;
 }
 
 inline void Signal_Data::setTime(qint32 time)
 {
+    detach();
     d->time = time;
 }
 
 inline void Signal_Data::setValue(quint64 value)
 {
+    detach();
     d->value = value;
 }
 
 inline void Signal_Data::setKind(qint32 kind)
 {
+    detach();
     d->kind = kind;
 }
 

@@ -7,6 +7,9 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 void logDebug(const QString& text)
@@ -27,23 +30,68 @@ quint64 matchValueOf(const DataItem* signal, quint64 value)
     return signal->dataSize == 0 ? value : value & DataItem::mask(signal->dataSize);
 }
 
+// The ports of one of a signal's lists as they were when a write started.
+// Hot path: a short list (the usual one or two ports) is copied onto the
+// stack, a long one shares the list's storage (one reference count for all
+// its ports); neither allocates.
+template <class Port>
+class PortSnapshot
+{
+public:
+    PortSnapshot() = default;
+    explicit PortSnapshot(const QList<Port*>& live)
+        : count(live.size())
+    {
+        if (count <= inlineCapacity)
+            std::copy(live.cbegin(), live.cend(), inlinePorts);
+        else
+            shared = live;
+    }
+
+    int size() const { return count; }
+    Port* at(int index) const { return count <= inlineCapacity ? inlinePorts[index] : shared.at(index); }
+
+    // True when the port at `index` is still connected to the signal as it
+    // was at the start; `live` is the signal's list, so only valid while the
+    // signal lives. A long list that still shares its storage has not
+    // changed at all. Otherwise: listed means alive (a port leaves the list
+    // before it goes), and a port that connected after the start counts
+    // higher than the start, even when it sits where a port of the snapshot
+    // did. A list that only grew holds the port at its old place, so the
+    // search is for lists that shrank.
+    bool isStillConnected(const QList<Port*>& live, int index, quint64 start) const
+    {
+        if (count > inlineCapacity && live.constBegin() == shared.constBegin())
+            return true;
+        Port* port = at(index);
+        const bool listed = (index < live.size() && live.at(index) == port) || live.contains(port);
+        return listed && port->connectionNumber() <= start;
+    }
+
+private:
+    static constexpr int inlineCapacity = 4;
+    Port* inlinePorts[inlineCapacity] = {};
+    QList<Port*> shared;
+    int count = 0;
+};
+
 // One signal that a write reaches (the written one, its register, or a field
 // of a written register), as it was when the write started: its two port
-// lists, copied once at the start, and a guard that tells whether a receiver
+// lists, taken once at the start, and a guard that tells whether a receiver
 // deleted it meanwhile.
 //
 // Receivers run inside the write and may change anything: connect and
 // disconnect ports, delete ports, owners, the signal itself or its register.
 // So the write
-// - hands the value only to ports of the copies, never to one that joined
+// - hands the value only to ports of the snapshots, never to one that joined
 //   later (a reader connected by a match event, a writer connected by a
 //   consumer);
-// - skips a port of the copies that left the signal meanwhile, deleted or
+// - skips a port of the snapshots that left the signal meanwhile, deleted or
 //   disconnected (and perhaps connected again: it left all the same);
 // - ends the part of a signal that was deleted quietly, without touching it
 //   again. The other signals of the write carry on if they are still there.
-// Hot path: the copies share the lists' storage, the guard is a few pointer
-// stores; nothing is allocated (up to 8 fields of a register).
+// Hot path: the guard is a few pointer stores, the snapshots allocate
+// nothing (up to 8 fields of a register).
 struct WriteTarget
 {
     WriteTarget() = default;
@@ -59,21 +107,9 @@ struct WriteTarget
 
     DataItem* signal = nullptr;
     LifeGuard guard;
-    QList<Signal_PortIn*> consumers;
-    QList<Signal_PortOut*> producers;
+    PortSnapshot<Signal_PortIn> consumers;
+    PortSnapshot<Signal_PortOut> producers;
 };
-
-// True when a port of the start's copy is still connected to the signal as
-// it was at the start. Only valid while the signal lives. A list that still
-// shares its storage with the copy has not changed at all.
-template <class Port>
-bool isStillConnected(const QList<Port*>& live, const QList<Port*>& copy, Port* port, quint64 start)
-{
-    if (live.constBegin() == copy.constBegin())
-        return true;
-    // Listed means alive: a port leaves the list before it goes.
-    return live.contains(port) && port->connectionNumber() <= start;
-}
 
 // Hands a scalar record to one signal's consumers: match events, the tree
 // view, every permitted input port, the echo. A receiver that deletes the
@@ -93,8 +129,9 @@ void publishScalar(WriteTarget& target, Signal_Data& data, quint64 matchValue, b
                 return;
         }
     }
-    for (Signal_PortIn* port : qAsConst(target.consumers)) {
-        if (!isStillConnected(signal->consumerPorts, target.consumers, port, start))
+    for (int i = 0; i < target.consumers.size(); ++i) {
+        Signal_PortIn* port = target.consumers.at(i);
+        if (!target.consumers.isStillConnected(signal->consumerPorts, i, start))
             continue;
         if (port->isDispatchAllowed(producer)) {
             port->setValueAsScalar(data, direct);
@@ -103,8 +140,9 @@ void publishScalar(WriteTarget& target, Signal_Data& data, quint64 matchValue, b
         }
     }
     if (echo) {
-        for (Signal_PortOut* port : qAsConst(target.producers)) {
-            if (!isStillConnected(signal->producerPorts, target.producers, port, start))
+        for (int i = 0; i < target.producers.size(); ++i) {
+            Signal_PortOut* port = target.producers.at(i);
+            if (!target.producers.isStillConnected(signal->producerPorts, i, start))
                 continue;
             port->echo(data);
             if (!target.alive())
@@ -193,12 +231,18 @@ void Signal_PortOut::toSignalData(float, Signal_Data&) {}
 void Signal_PortOut::toSignalData(QString, Signal_Data&) {}
 void Signal_PortOut::echo(QByteArray&) {}
 
-void Signal_PortOut::setValue(Signal_Data data)
+void Signal_PortOut::setValue(Signal_Data& data)
 {
     if (data.kind() != Signal_Data::Kind_scalar)
         setValueAsByteArray(signal, data, true, echoEnabled, owner);
     else
         setValueAsScalar(signal, data, true, echoEnabled, owner);
+}
+
+void Signal_PortOut::setValue(const Signal_Data& data)
+{
+    Signal_Data record = data;
+    setValue(record);
 }
 
 void Signal_PortOut::setValue(QByteArray bytes)
@@ -231,8 +275,9 @@ void Signal_PortOut::setValueAsByteArray(DataItem* signal, Signal_Data& data, bo
                 return;
         }
     }
-    for (Signal_PortIn* port : qAsConst(target.consumers)) {
-        if (!isStillConnected(signal->consumerPorts, target.consumers, port, start))
+    for (int i = 0; i < target.consumers.size(); ++i) {
+        Signal_PortIn* port = target.consumers.at(i);
+        if (!target.consumers.isStillConnected(signal->consumerPorts, i, start))
             continue;
         if (port->isDispatchAllowed(producer)) {
             port->setValueAsByteArray(data);
@@ -244,8 +289,9 @@ void Signal_PortOut::setValueAsByteArray(DataItem* signal, Signal_Data& data, bo
     // port answers.
     if (echo) {
         QByteArray bytes = data.bytes();
-        for (Signal_PortOut* port : qAsConst(target.producers)) {
-            if (!isStillConnected(signal->producerPorts, target.producers, port, start))
+        for (int i = 0; i < target.producers.size(); ++i) {
+            Signal_PortOut* port = target.producers.at(i);
+            if (!target.producers.isStillConnected(signal->producerPorts, i, start))
                 continue;
             port->echo(bytes);
             if (!target.alive())
@@ -266,10 +312,19 @@ void Signal_PortOut::setValueAsScalar(DataItem* signal, Signal_Data& data, bool 
     WriteTarget written(signal);
     DataItem* parent = signal->parentSignal;
     const bool intoRegister = parent && parent->typeId == DataItem::TypeId_register;
+    const bool isRegister = signal->typeId == DataItem::TypeId_register;
+
+    // Hot path: most writes reach the written signal alone, with no
+    // register to keep in step.
+    if (!intoRegister && !isRegister) {
+        signal->currentValue = data;
+        publishScalar(written, data, matchValueOf(signal, data.value()), true, raiseChange, echo, producer, start);
+        return;
+    }
+
     WriteTarget above;
     if (intoRegister)
         above = WriteTarget(parent);
-    const bool isRegister = signal->typeId == DataItem::TypeId_register;
     const QList<DataItem*> fieldList = isRegister ? signal->childSignals : QList<DataItem*>();
     QVarLengthArray<WriteTarget, 8> fields;
     if (isRegister) {
@@ -283,14 +338,15 @@ void Signal_PortOut::setValueAsScalar(DataItem* signal, Signal_Data& data, bool 
     // A field keeps its register in step at once: its bits are replaced in
     // the register's value. Width 0 changes nothing; an offset of 64 or more
     // lies outside the register.
-    Signal_Data registerRecord = intoRegister ? Signal_Data(data.time()) : data;
+    std::optional<Signal_Data> registerRecord;
     if (intoRegister) {
         const quint64 fieldMask = DataItem::shiftLeft(DataItem::mask(signal->dataSize), signal->offset);
         const quint64 fieldBits =
             DataItem::shiftLeft(data.value() & DataItem::mask(signal->dataSize), signal->offset);
-        registerRecord.setKind(Signal_Data::Kind_scalar);
-        registerRecord.setValue((parent->currentValue.value() & ~fieldMask) | fieldBits);
-        parent->currentValue = registerRecord;
+        registerRecord.emplace(data.time());
+        registerRecord->setKind(Signal_Data::Kind_scalar);
+        registerRecord->setValue((parent->currentValue.value() & ~fieldMask) | fieldBits);
+        parent->currentValue = *registerRecord;
     }
 
     publishScalar(written, data, matchValueOf(signal, data.value()), true, raiseChange, echo, producer, start);
@@ -298,7 +354,7 @@ void Signal_PortOut::setValueAsScalar(DataItem* signal, Signal_Data& data, bool 
     // The register already holds the field's new bits, so its consumers hear
     // of them even when a receiver deleted the field meanwhile.
     if (intoRegister && above.alive())
-        publishScalar(above, registerRecord, registerRecord.value(), false, raiseChange, echo, producer, start);
+        publishScalar(above, *registerRecord, registerRecord->value(), false, raiseChange, echo, producer, start);
 
     // A register hands every field its bits: the fields it had at the start
     // and still has.

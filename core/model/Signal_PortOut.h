@@ -37,8 +37,13 @@ public:
     virtual void echo(Signal_Data& data) = 0;
     virtual void echo(QByteArray& bytes);
 
-    // Writes into the connected signal (nothing when unconnected).
-    void setValue(Signal_Data data);
+    // Writes into the connected signal (nothing when unconnected). The
+    // caller's record itself goes to the consumers and writers, which only
+    // read it, so it must be the caller's own (a local), not one that a
+    // receiver may replace or delete, such as a signal's or a port's record.
+    // A const record or a temporary is written through a copy.
+    void setValue(Signal_Data& data);
+    void setValue(const Signal_Data& data);
     void setValue(QByteArray bytes);
     // The typed port converts the text; whatever it gives is written.
     void setValue(QString text);
