@@ -2,6 +2,7 @@
 
 #include "QvXmlStore_Node.h"
 
+#include <utility>
 #include <vector>
 
 // Names as XML writes them: namespace prefixes ("xsl:template") and letters
@@ -160,25 +161,33 @@ private:
     int searchedFrom = 0;
 };
 
-// Start or self-closing tag at pos ("<" included): the end of the tag, or -1
-// when the text there is not one. On success the item holds the tag.
-int readStartTag(const Text& t, int pos, QvXmlReader_Item* item)
+// Where the parts of one attribute stand in the text: the whitespace before
+// its name, the name, "=", the opening quote and the closing one.
+struct AttributeSpan
 {
+    int spaceBegin;
+    int nameBegin;
+    int nameEnd;
+    int equal;
+    int quote;
+    int valueEnd;
+};
+
+// Start or self-closing tag at pos ("<" included): the end of the tag, or -1
+// when the text there is not one. On success the item holds the tag and
+// `attributes` the places of its attributes, in order.
+int readStartTag(const Text& t, int pos, QvXmlReader_Item* item, std::vector<AttributeSpan>& attributes)
+{
+    attributes.clear();
     const int nameEnd = t.skipName(pos + 1);
     if (nameEnd < 0)
         return -1;
-    std::vector<QvXmlReader_Item*> attributes;
-    auto fail = [&attributes] {
-        for (QvXmlReader_Item* attribute : attributes)
-            delete attribute;
-        return -1;
-    };
     int cursor = nameEnd;
     for (;;) {
         const int spaceBegin = cursor;
         cursor = t.skipSpace(cursor);
         if (cursor >= t.size)
-            return fail();
+            return -1;
         const QChar c = t.data[cursor];
         int end = -1;
         if (c == QLatin1Char('>')) {
@@ -191,41 +200,44 @@ int readStartTag(const Text& t, int pos, QvXmlReader_Item* item)
         if (end >= 0) {
             item->name = t.shared(pos + 1, nameEnd);
             item->spaceBeforeClose = t.shared(spaceBegin, cursor);
-            item->children.reserve(int(attributes.size()));
-            for (QvXmlReader_Item* attribute : attributes)
-                item->children.append(attribute);
             return end;
         }
         // An attribute: whitespace, name, "=", quoted value without "<".
         if (cursor == spaceBegin)
-            return fail();
+            return -1;
         const int attributeNameBegin = cursor;
         const int attributeNameEnd = t.skipName(cursor);
         if (attributeNameEnd < 0)
-            return fail();
+            return -1;
         const int equal = t.skipSpace(attributeNameEnd);
         if (equal >= t.size || t.data[equal] != QLatin1Char('='))
-            return fail();
+            return -1;
         const int quote = t.skipSpace(equal + 1);
         if (quote >= t.size || (t.data[quote] != QLatin1Char('"') && t.data[quote] != QLatin1Char('\'')))
-            return fail();
+            return -1;
         const QChar delimiter = t.data[quote];
         int valueEnd = quote + 1;
         while (valueEnd < t.size && t.data[valueEnd] != delimiter && t.data[valueEnd] != QLatin1Char('<'))
             ++valueEnd;
         if (valueEnd >= t.size || t.data[valueEnd] != delimiter)
-            return fail();
-        auto* attribute = new QvXmlReader_Item();
-        attribute->type = QvXmlReader_Item::Type_nodeAttribute;
-        attribute->spaceBeforeName = t.shared(spaceBegin, attributeNameBegin);
-        attribute->name = t.shared(attributeNameBegin, attributeNameEnd);
-        attribute->spaceBeforeEqual = t.shared(attributeNameEnd, equal);
-        attribute->spaceAfterEqual = t.shared(equal + 1, quote);
-        attribute->delimiter = delimiter;
-        attribute->text = t.mid(quote + 1, valueEnd);
-        attributes.push_back(attribute);
+            return -1;
+        attributes.push_back({spaceBegin, attributeNameBegin, attributeNameEnd, equal, quote, valueEnd});
         cursor = valueEnd + 1;
     }
+}
+
+// The attribute item of a start tag.
+QvXmlReader_Item* attributeItem(const Text& t, const AttributeSpan& span)
+{
+    auto* attribute = new QvXmlReader_Item();
+    attribute->type = QvXmlReader_Item::Type_nodeAttribute;
+    attribute->spaceBeforeName = t.shared(span.spaceBegin, span.nameBegin);
+    attribute->name = t.shared(span.nameBegin, span.nameEnd);
+    attribute->spaceBeforeEqual = t.shared(span.nameEnd, span.equal);
+    attribute->spaceAfterEqual = t.shared(span.equal + 1, span.quote);
+    attribute->delimiter = t.data[span.quote];
+    attribute->text = t.mid(span.quote + 1, span.valueEnd);
+    return attribute;
 }
 
 // End tag at pos: "</" name, optional whitespace, ">".
@@ -334,6 +346,217 @@ QvXmlReader_Item* rawItem(const Text& t, int begin, int end)
     return rawItem(t.mid(begin, end));
 }
 
+// One forward scan over a text: at every "<" the construct that starts there
+// is read whole, so markup inside comments, CDATA sections, processing
+// instructions and the document type is never taken for tags, and tokens come
+// out in order. A "<" that starts nothing the scanner recognises stays in the
+// text around it and is written back as is. The sink gets the text between
+// tokens (sink.text) and each token (sink.token), read into one item that is
+// reused, so that the scan itself allocates nothing per token.
+template <typename Sink>
+void scanTokens(const QString& source, Sink& sink)
+{
+    StringPool pool;
+    const Text t(source, &pool);
+    Finder cdataEnd("]]>");
+    Finder commentEnd("-->");
+    Finder instructionEnd("?>");
+    QvXmlReader_Item token;
+    std::vector<AttributeSpan> attributes;
+    auto clear = [&token, &attributes] {
+        token.type = QvXmlReader_Item::Type_nodeRoot;
+        token.text = QString();
+        token.name = QString();
+        token.spaceBeforeClose = QString();
+        attributes.clear();
+    };
+    int textBegin = 0;
+    int pos = 0;
+    while ((pos = source.indexOf(QLatin1Char('<'), pos)) >= 0) {
+        int end = -1;
+        if (t.at(pos, "<![CDATA[")) {
+            const int close = cdataEnd.find(source, pos + 9);
+            if (close >= 0) {
+                token.type = QvXmlReader_Item::Type_cdata;
+                token.text = t.mid(pos + 9, close);
+                end = close + 3;
+            }
+        } else if (t.at(pos, "<!--")) {
+            const int close = commentEnd.find(source, pos + 4);
+            if (close >= 0) {
+                token.type = QvXmlReader_Item::Type_comment;
+                token.text = t.mid(pos + 4, close);
+                end = close + 3;
+            }
+        } else if (t.at(pos, "<!DOCTYPE")) {
+            end = readDoctype(t, pos, &token);
+        } else if (t.at(pos, "<!ENTITY")) {
+            const int close = source.indexOf(QLatin1Char('>'), pos + 8);
+            if (close >= 0) {
+                token.type = QvXmlReader_Item::Type_entity;
+                token.text = t.mid(pos + 8, close);
+                end = close + 1;
+            }
+        } else if (t.at(pos, "<?")) {
+            const int close = instructionEnd.find(source, pos + 2);
+            if (close >= 0)
+                end = readProcessingInstruction(t, pos, close, &token);
+        } else if (t.at(pos, "</")) {
+            end = readEndTag(t, pos, &token);
+        } else {
+            end = readStartTag(t, pos, &token, attributes);
+        }
+        if (end < 0) {
+            clear();
+            ++pos;
+            continue;
+        }
+        if (pos > textBegin)
+            sink.text(t, textBegin, pos);
+        sink.token(t, token, attributes);
+        clear();
+        pos = textBegin = end;
+    }
+    if (textBegin < source.size())
+        sink.text(t, textBegin, source.size());
+}
+
+// Tokens as items, for the stages that follow (buildTree, findElementText,
+// getXml).
+struct ItemSink
+{
+    QList<QvXmlReader_Item*>& tokens;
+
+    void text(const Text& t, int begin, int end) { tokens.append(rawItem(t, begin, end)); }
+
+    void token(const Text& t, QvXmlReader_Item& token, const std::vector<AttributeSpan>& attributes)
+    {
+        auto* item = new QvXmlReader_Item();
+        item->type = token.type;
+        item->text = std::move(token.text);
+        item->name = std::move(token.name);
+        item->spaceBeforeClose = std::move(token.spaceBeforeClose);
+        item->children.reserve(int(attributes.size()));
+        for (const AttributeSpan& span : attributes)
+            item->children.append(attributeItem(t, span));
+        tokens.append(item);
+    }
+};
+
+// Builds the node tree straight from the tokens, as the items would convert
+// after buildTree, findElementText and getXml: the same nodes, fields and
+// sharing rules, without an item per token. Open elements are kept on a
+// stack; an end tag closes the innermost open element of its name (elements
+// opened inside it and left open end there), one that closes nothing is
+// kept as text, and elements left open take the rest.
+class TreeSink
+{
+public:
+    explicit TreeSink(bool dropWhitespace)
+        : dropWhitespace(dropWhitespace)
+    {
+        root = newNode(QvXmlStore_Node::Type_element);
+        open.push_back(root);
+    }
+
+    QvXmlStore_Node* take() { return root; }
+
+    void text(const Text& t, int begin, int end)
+    {
+        if (isWhitespaceOnly(t.data + begin, end - begin)) {
+            if (!dropWhitespace)
+                append(newNode(QvXmlStore_Node::Type_indent, t.shared(begin, end)));
+        } else {
+            append(newNode(QvXmlStore_Node::Type_text, t.mid(begin, end)));
+        }
+    }
+
+    void token(const Text& t, QvXmlReader_Item& token, const std::vector<AttributeSpan>& attributes)
+    {
+        using Node = QvXmlStore_Node;
+        switch (token.type) {
+        case QvXmlReader_Item::Type_elementStart:
+        case QvXmlReader_Item::Type_elementSelfClosing: {
+            Node* element = newNode(Node::Type_element);
+            element->name = std::move(token.name);
+            element->selfClosing = token.type == QvXmlReader_Item::Type_elementSelfClosing;
+            element->spaceBeforeClose = std::move(token.spaceBeforeClose);
+            element->attributes.reserve(int(attributes.size()));
+            for (const AttributeSpan& span : attributes)
+                element->attributes.append(newAttribute(t, span));
+            append(element);
+            if (!element->selfClosing)
+                open.push_back(element);
+            break;
+        }
+        case QvXmlReader_Item::Type_elementEnd: {
+            size_t match = open.size();
+            while (--match > 0 && open[match]->name != token.name) {
+            }
+            if (match == 0) {
+                append(newNode(Node::Type_text, QLatin1String("</") + token.name + token.spaceBeforeClose
+                                                    + QLatin1Char('>')));
+            } else {
+                open[match]->spaceBeforeEndTagClose = std::move(token.spaceBeforeClose);
+                open.resize(match);
+            }
+            break;
+        }
+        case QvXmlReader_Item::Type_cdata:
+            append(newNode(Node::Type_cdata, std::move(token.text)));
+            break;
+        case QvXmlReader_Item::Type_comment:
+            append(newNode(Node::Type_comment, std::move(token.text)));
+            break;
+        case QvXmlReader_Item::Type_entity:
+            append(newNode(Node::Type_entity, std::move(token.text)));
+            break;
+        case QvXmlReader_Item::Type_doctype:
+            append(newNode(Node::Type_doctype, std::move(token.text)));
+            break;
+        case QvXmlReader_Item::Type_prossingInstruction: {
+            Node* instruction = newNode(Node::Type_processingInstruction, std::move(token.text));
+            instruction->name = std::move(token.name);
+            instruction->spaceBeforeClose = std::move(token.spaceBeforeClose);
+            append(instruction);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+private:
+    // Every node read raw keeps its value as read (rawText), as getXml does.
+    static QvXmlStore_Node* newNode(QvXmlStore_Node::Type type, QString value = QString())
+    {
+        auto* node = new QvXmlStore_Node(QString(), type, false);
+        node->rawValue = true;
+        node->value = std::move(value);
+        node->rawText = node->value;
+        return node;
+    }
+
+    static QvXmlStore_Attribute* newAttribute(const Text& t, const AttributeSpan& span)
+    {
+        auto* attribute = new QvXmlStore_Attribute(t.shared(span.nameBegin, span.nameEnd));
+        attribute->value = t.mid(span.quote + 1, span.valueEnd);
+        attribute->delimiter = t.data[span.quote];
+        attribute->spaceBeforeEqual = t.shared(span.nameEnd, span.equal);
+        attribute->spaceAfterEqual = t.shared(span.equal + 1, span.quote);
+        attribute->spaceBeforeName = t.shared(span.spaceBegin, span.nameBegin);
+        attribute->rawValue = true;
+        attribute->rawText = attribute->value;
+        return attribute;
+    }
+
+    void append(QvXmlStore_Node* node) { open.back()->addNode(node); }
+
+    bool dropWhitespace;
+    QvXmlStore_Node* root = nullptr;
+    std::vector<QvXmlStore_Node*> open; // the root, then the open elements
+};
+
 } // namespace
 
 QvXmlReader_Item::QvXmlReader_Item() = default;
@@ -349,67 +572,17 @@ QvXmlReader_Item::~QvXmlReader_Item()
     qDeleteAll(children);
 }
 
-// One forward scan over each raw child: at every "<" the construct that
-// starts there is read whole, so markup inside comments, CDATA sections,
-// processing instructions and the document type is never taken for tags,
-// and the token list grows by appending only. A "<" that starts nothing the
-// scanner recognises stays in the text around it and is written back as is.
 void QvXmlReader_Item::tokenize(const QString& source, QList<QvXmlReader_Item*>& tokens) const
 {
-    StringPool pool;
-    const Text t(source, &pool);
-    Finder cdataEnd("]]>");
-    Finder commentEnd("-->");
-    Finder instructionEnd("?>");
-    int textBegin = 0;
-    int pos = 0;
-    while ((pos = source.indexOf(QLatin1Char('<'), pos)) >= 0) {
-        auto* item = new QvXmlReader_Item();
-        int end = -1;
-        if (t.at(pos, "<![CDATA[")) {
-            const int close = cdataEnd.find(source, pos + 9);
-            if (close >= 0) {
-                item->type = Type_cdata;
-                item->text = t.mid(pos + 9, close);
-                end = close + 3;
-            }
-        } else if (t.at(pos, "<!--")) {
-            const int close = commentEnd.find(source, pos + 4);
-            if (close >= 0) {
-                item->type = Type_comment;
-                item->text = t.mid(pos + 4, close);
-                end = close + 3;
-            }
-        } else if (t.at(pos, "<!DOCTYPE")) {
-            end = readDoctype(t, pos, item);
-        } else if (t.at(pos, "<!ENTITY")) {
-            const int close = source.indexOf(QLatin1Char('>'), pos + 8);
-            if (close >= 0) {
-                item->type = Type_entity;
-                item->text = t.mid(pos + 8, close);
-                end = close + 1;
-            }
-        } else if (t.at(pos, "<?")) {
-            const int close = instructionEnd.find(source, pos + 2);
-            if (close >= 0)
-                end = readProcessingInstruction(t, pos, close, item);
-        } else if (t.at(pos, "</")) {
-            end = readEndTag(t, pos, item);
-        } else {
-            end = readStartTag(t, pos, item);
-        }
-        if (end < 0) {
-            delete item;
-            ++pos;
-            continue;
-        }
-        if (pos > textBegin)
-            tokens.append(rawItem(t, textBegin, pos));
-        tokens.append(item);
-        pos = textBegin = end;
-    }
-    if (textBegin < source.size())
-        tokens.append(rawItem(t, textBegin, source.size()));
+    ItemSink sink{tokens};
+    scanTokens(source, sink);
+}
+
+QvXmlStore_Node* QvXmlReader_Item::readTree(const QString& text, bool dropWhitespace)
+{
+    TreeSink sink(dropWhitespace);
+    scanTokens(text, sink);
+    return sink.take();
 }
 
 void QvXmlReader_Item::split(bool dropWhitespace)
@@ -434,13 +607,14 @@ bool QvXmlReader_Item::searchAttribute(const QString& tag, Type tagType)
         return false;
     QvXmlReader_Item parsed;
     const Text t(tag);
-    if (!t.at(0, "<") || readStartTag(t, 0, &parsed) != tag.size() || parsed.type != tagType)
+    std::vector<AttributeSpan> attributes;
+    if (!t.at(0, "<") || readStartTag(t, 0, &parsed, attributes) != tag.size() || parsed.type != tagType)
         return false;
     type = parsed.type;
     name = parsed.name;
     spaceBeforeClose = parsed.spaceBeforeClose;
-    children.append(parsed.children);
-    parsed.children.clear();
+    for (const AttributeSpan& span : attributes)
+        children.append(attributeItem(t, span));
     return true;
 }
 

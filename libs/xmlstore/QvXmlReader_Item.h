@@ -76,7 +76,11 @@ public:
     static const QString patternAttributeValue;
 
 private:
+    friend class QvXmlStore;
     void tokenize(const QString& text, QList<QvXmlReader_Item*>& tokens) const;
+    // The node tree that QvXmlReader(text, dropWhitespace).getXml() gives,
+    // built straight from the tokens without items; the caller owns it.
+    static QvXmlStore_Node* readTree(const QString& text, bool dropWhitespace);
 };
 
 #endif // QVXMLREADER_ITEM_H

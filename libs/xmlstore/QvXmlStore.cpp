@@ -1,7 +1,7 @@
 #include "QvXmlStore.h"
 
 #include "QvLog_Interface.h"
-#include "QvXmlReader.h"
+#include "QvXmlReader_Item.h"
 #include "QvXmlStore_Node.h"
 
 #include <QDomDocument>
@@ -189,6 +189,23 @@ bool scanDepth(QFile& file, QString* decoded, bool* decodedByCodec)
     return tooDeep;
 }
 
+// The whole text of a UTF-8 file. Decoded from the file mapped into memory,
+// rather than from a copy of its bytes: a copy of a big file costs fresh
+// pages, each a page fault.
+QString readUtf8(QFile& file)
+{
+    const qint64 size = file.size();
+    if (size > 0 && size < std::numeric_limits<int>::max()) {
+        if (uchar* mapped = file.map(0, size)) {
+            const QString text = QString::fromUtf8(reinterpret_cast<const char*>(mapped), int(size));
+            file.unmap(mapped);
+            return text;
+        }
+    }
+    const QByteArray bytes = file.readAll();
+    return QString::fromUtf8(bytes.constData(), bytes.size());
+}
+
 QString depthRefusal(const QString& path)
 {
     return QStringLiteral("Error in the xml document %1: elements nested deeper than %2 levels")
@@ -295,12 +312,12 @@ bool QvXmlStore::open(const QString& path, bool dom, bool dropWhitespace, bool s
             qvLog->log(QvLog_Interface::Type_error, QStringLiteral("Can't open file ") + path);
             return false;
         }
-        const QByteArray bytes = file.readAll();
-        decoded = QString::fromUtf8(bytes.constData(), bytes.size());
+        decoded = readUtf8(file);
     }
-    const QvXmlReader reader(decoded, dropWhitespace);
+    // The raw reader's tree, built without its intermediate items.
+    QvXmlStore_Node* newRoot = QvXmlReader_Item::readTree(decoded, dropWhitespace);
     decoded.clear();
-    setRoot(reader.getXml());
+    setRoot(newRoot);
     return true;
 }
 

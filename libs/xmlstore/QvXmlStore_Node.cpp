@@ -341,6 +341,59 @@ QString declarationNamingUtf8(const QString& data)
     return written;
 }
 
+// Writing a big tree is bound by memory latency, not by its characters: the
+// nodes, attributes and strings lie wherever the allocator put them. While
+// one child is written, the parts of the next ones are requested, one level
+// of pointers per step, so that each step only reads what an earlier step
+// already asked for and nothing waits.
+inline void prefetch(const void* address)
+{
+    __builtin_prefetch(address);
+}
+
+inline void prefetchText(const QString& text)
+{
+    prefetch(const_cast<QString&>(text).data_ptr());
+}
+
+// The list's shared data, without reading it: a QList is one pointer to it.
+template <typename T>
+inline void prefetchList(const QList<T>& list)
+{
+    static_assert(sizeof(list) == sizeof(void*), "a QList holds one pointer");
+    const void* data;
+    std::memcpy(&data, static_cast<const void*>(&list), sizeof(data));
+    prefetch(data);
+}
+
+void prefetchSiblings(const QList<QvXmlStore_Node*>& children, int index)
+{
+    // A few children give the requests no time to arrive before they are
+    // read; there the steps would only wait themselves.
+    const int count = children.size();
+    if (count < 8)
+        return;
+    if (index + 4 < count)
+        prefetch(children.at(index + 4));
+    if (index + 3 < count) {
+        const QvXmlStore_Node* node = children.at(index + 3);
+        prefetchList(node->attributes);
+        prefetchList(node->children);
+        prefetchText(node->value);
+    }
+    if (index + 2 < count) {
+        const QvXmlStore_Node* node = children.at(index + 2);
+        for (const QvXmlStore_Attribute* attribute : node->attributes)
+            prefetch(attribute);
+        if (!node->children.isEmpty())
+            prefetch(node->children.first());
+    }
+    if (index + 1 < count) {
+        for (const QvXmlStore_Attribute* attribute : children.at(index + 1)->attributes)
+            prefetchText(attribute->value);
+    }
+}
+
 // The serialiser. Everything goes into one buffer, so writing a document
 // costs its size, not its size times its depth.
 template <typename Sink>
@@ -369,8 +422,11 @@ void writeNode(Sink& out, const QvXmlStore_Node& node, bool format, int level, i
             }
         }
         const int childLevel = node.transparent ? level : level + indent;
-        for (const Node* child : children)
-            writeNode(out, *child, format, childLevel, indent, escape);
+        const int childCount = children.size();
+        for (int i = 0; i < childCount; ++i) {
+            prefetchSiblings(children, i);
+            writeNode(out, *children.at(i), format, childLevel, indent, escape);
+        }
         if (!node.transparent) {
             if (children.isEmpty() && node.selfClosing) {
                 appendAscii(out, "/>");
@@ -472,8 +528,11 @@ void mergeFreedBlocks()
 // cold merge of all its blocks when its longest child list is freed.
 void deleteSubtree(QvXmlStore_Node* node, int& deleted)
 {
-    for (QvXmlStore_Node* child : qAsConst(node->children))
-        deleteSubtree(child, deleted);
+    const QList<QvXmlStore_Node*>& children = node->children;
+    for (int i = 0; i < children.size(); ++i) {
+        prefetchSiblings(children, i);
+        deleteSubtree(children.at(i), deleted);
+    }
     node->children.clear();
     delete node;
     if (++deleted % 64 == 0)
