@@ -3,11 +3,15 @@
 #include "GuiItemTemplates.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QDomElement>
 #include <QGroupBox>
+#include <QMetaMethod>
 #include <QVariant>
 #include <QtDebug>
 
+#include <map>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -44,12 +48,60 @@ const Relay relays[] = {
 const char* const editModeMark = "_guiItemPoolEditMode";
 const char* const saveEventMark = "_guiItemPoolSaveEvent";
 
+// A signal of an item's class and the member of the root's class it reaches;
+// invalid when either class lacks it.
+struct RelayMethods
+{
+    QMetaMethod signal;
+    QMetaMethod member;
+};
+
+// The method of that SIGNAL() or SLOT() text in the class, or an invalid one.
+QMetaMethod methodOf(const QMetaObject* type, const char* text)
+{
+    // The texts carry Qt's code digit before the signature: a slot or a
+    // signal, which is all that a connection by the text would accept.
+    const QByteArray signature = QMetaObject::normalizedSignature(text + 1);
+    const QMetaMethod method = type->method(type->indexOfMethod(signature.constData()));
+    const QMetaMethod::MethodType wanted = text[0] == '2' ? QMetaMethod::Signal : QMetaMethod::Slot;
+    return method.isValid() && method.methodType() == wanted ? method : QMetaMethod();
+}
+
+// The methods of a relay between these two classes. Connecting by the
+// signature texts would parse and look them up again for every item that
+// joins the panel; the classes of a panel's items are few.
+RelayMethods relayMethods(const QMetaObject* itemType, const char* signal, const QMetaObject* rootType,
+                          const char* member)
+{
+    using Key = std::tuple<const QMetaObject*, const char*, const QMetaObject*, const char*>;
+    static std::map<Key, RelayMethods> known;
+    const Key key{itemType, signal, rootType, member};
+    auto found = known.find(key);
+    if (found == known.end())
+        found = known.emplace(key, RelayMethods{methodOf(itemType, signal), methodOf(rootType, member)}).first;
+    return found->second;
+}
+
+// Connects the item's signal to the root's member with that connection type;
+// false when either of them is missing, as a connection by texts would fail.
+bool connectRelay(QObject* item, const char* signal, QObject* root, const char* member, Qt::ConnectionType type)
+{
+    const RelayMethods methods = relayMethods(item->metaObject(), signal, root->metaObject(), member);
+    if (!methods.signal.isValid() || !methods.member.isValid())
+        return bool(QObject::connect(item, signal, root, member, type)); // reports the fault as Qt words it
+    return bool(QObject::connect(item, methods.signal, root, methods.member, type));
+}
+
 // Removes the connection if there is one, then connects directly: an item
 // configured again keeps one connection.
 void relay(QObject* item, const char* signal, QObject* root, const char* slot)
 {
-    QObject::disconnect(item, signal, root, slot);
-    QObject::connect(item, signal, root, slot, Qt::DirectConnection);
+    const RelayMethods methods = relayMethods(item->metaObject(), signal, root->metaObject(), slot);
+    if (methods.signal.isValid() && methods.member.isValid())
+        QObject::disconnect(item, methods.signal, root, methods.member);
+    else
+        QObject::disconnect(item, signal, root, slot); // reports the fault as Qt words it
+    connectRelay(item, signal, root, slot, Qt::DirectConnection);
 }
 
 // Connects one of the root's signals to the item once. Qt checks a unique
@@ -93,8 +145,13 @@ GuiItemPool::GuiItemPool()
 
 GuiItemPool::~GuiItemPool()
 {
+    // Items that let go of their signals have asked to be laid out again,
+    // each with an event posted. Delivered together here (a hidden item does
+    // nothing with it), they spare every item deleted a search of the whole
+    // event queue for its own events.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     // The placed items go before the templates they were cloned from.
-    deleteTreeItemChilds();
+    deleteChildItems();
     const QList<AbstractTreeItem*> kinds = std::exchange(templates, {});
     for (AbstractTreeItem* templateItem : kinds)
         deleteTreeItem(templateItem);
@@ -108,10 +165,10 @@ void GuiItemPool::configureTreeItem(AbstractTreeItem* treeItem)
     item->setDataItemPool(getDataItemPool());
 
     if (QObject* root = projectRoot.data()) {
-        QObject::connect(item, SIGNAL(startEditProperty(AbstractTreeItem*)), root,
-                         SIGNAL(startEditProperty(AbstractTreeItem*)), Qt::UniqueConnection);
-        QObject::connect(item, SIGNAL(stopEditProperty(AbstractTreeItem*)), root,
-                         SIGNAL(stopEditProperty(AbstractTreeItem*)), Qt::UniqueConnection);
+        connectRelay(item, SIGNAL(startEditProperty(AbstractTreeItem*)), root,
+                     SIGNAL(startEditProperty(AbstractTreeItem*)), Qt::UniqueConnection);
+        connectRelay(item, SIGNAL(stopEditProperty(AbstractTreeItem*)), root,
+                     SIGNAL(stopEditProperty(AbstractTreeItem*)), Qt::UniqueConnection);
         for (const Relay& request : relays)
             relay(item, request.signal, root, request.slot);
         if (item->hasScriptRelay())

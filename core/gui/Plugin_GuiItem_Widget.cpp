@@ -407,7 +407,7 @@ Plugin_GuiItem_Widget::~Plugin_GuiItem_Widget()
     // child list nor a view of the tree keeps a dangling pointer.
     if (AbstractTreeItem* parent = getTreeItemParent())
         parent->removeChild(this);
-    deleteTreeItemChilds();
+    deleteChildItems();
     disconnectRecursive();
     delete inputPort;
     inputPort = nullptr;
@@ -1234,6 +1234,10 @@ int Plugin_GuiItem_Widget::indexOfTreeItemChild(AbstractTreeItem* item) const
 
 bool Plugin_GuiItem_Widget::containsTreeItemChild(AbstractTreeItem* item) const
 {
+    // Children leave last first when a whole panel goes: the last place is
+    // asked before the list is searched from its start.
+    if (!childItems.isEmpty() && childItems.constLast() == item)
+        return true;
     return indexOfTreeItemChild(item) >= 0;
 }
 
@@ -1289,7 +1293,28 @@ bool Plugin_GuiItem_Widget::insertTreeItemChild(int index, AbstractTreeItem* ite
 
 void Plugin_GuiItem_Widget::removeOneTreeItemChild(AbstractTreeItem* item)
 {
-    childItems.removeOne(dynamic_cast<Plugin_GuiItem_Widget*>(item));
+    auto* child = dynamic_cast<Plugin_GuiItem_Widget*>(item);
+    if (!childItems.isEmpty() && childItems.constLast() == child)
+        childItems.removeLast();
+    else
+        childItems.removeOne(child);
+}
+
+void Plugin_GuiItem_Widget::deleteChildItems()
+{
+    if (childItems.isEmpty())
+        return;
+    // Nothing of the subtree shows again. Were its widgets still drawn, Qt
+    // would add the area of each deleted one to the window's dirty region,
+    // one separate rectangle at a time, each costing more than the last.
+    setUpdatesEnabled(false);
+    // The layout lets go of all of them from its end; left to itself it would
+    // search its items from the start for every child deleted.
+    if (childLayout) {
+        for (int index = childLayout->count() - 1; index >= 0; --index)
+            delete childLayout->takeAt(index);
+    }
+    deleteTreeItemChilds();
 }
 
 void Plugin_GuiItem_Widget::setTreeItemParentValue(AbstractTreeItem* parent)

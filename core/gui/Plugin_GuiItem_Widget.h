@@ -276,6 +276,9 @@ protected:
     bool insertTreeItemChild(int index, AbstractTreeItem* item) override;
     void removeOneTreeItemChild(AbstractTreeItem* item) override;
     void setTreeItemParentValue(AbstractTreeItem* parent) override;
+    // Deletes the child items, last first, as the item itself goes: its
+    // widgets stop drawing and its layout is emptied first.
+    void deleteChildItems();
 
     // Asks for one refreshDisplay(): at the next pass of the event loop, or,
     // when the last refresh is less than a screen frame ago, one frame after

@@ -710,6 +710,11 @@ void ConfigHandler::close()
     emit disableEditProperty();
     filePath.clear();
     projectDir.clear();
+    // The panel goes whole and nothing of it shows again: out of sight
+    // before its items let go of their signals (which changes what they
+    // show), none of them asks for a repaint on its way out.
+    if (layout)
+        layout->hide();
     deleteTreeItemChilds();
     // Whatever had actions went with the project.
     guiItemsWithActions.clear();
