@@ -2,10 +2,14 @@
 //  - Open and save a project of 500 signals and 500 bound labels, next to
 //    QDomDocument parsing the same bytes.
 //  - Start-up: a fresh process that shows the workbench's window with the
-//    sample project, next to a fresh process that shows an empty
-//    QMainWindow; median of 20 starts each.
-//  - Idle: CPU time the workbench uses in 10 s with the sample open.
+//    sample project (its generator switched off) until its first paint, next
+//    to a fresh process that shows an empty QMainWindow; median of 20 starts
+//    each.
+//  - Idle: CPU time, wake-ups and threads of the workbench in 10 s with the
+//    sample open, its generator off and on, next to an empty event loop and
+//    a bare timer of the generator's interval.
 // The benchmark starts itself as the child process of the last two.
+#include "BenchProjectFile.h"
 #include "CommandLine.h"
 #include "ConfigHandler.h"
 #include "DataMap.h"
@@ -13,8 +17,10 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QDomDocument>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QMainWindow>
 #include <QProcess>
@@ -25,29 +31,19 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace {
 
 const char* const sampleProject = KAVRIO_SAMPLE_PROJECT;
-
-QString projectText(int count)
-{
-    QString signalsText;
-    QString items;
-    for (int i = 0; i < count; ++i) {
-        signalsText += QStringLiteral("<var name=\"s%1\" type=\"uint16\" title=\"Value %1\"/>").arg(i);
-        items += QStringLiteral("<label id=\"l%1\" data-in=\"s%1\"/>").arg(i);
-    }
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><root version=\"2.38\"><signals>%1</signals>"
-                          "<layout>%2</layout><config/></root>")
-        .arg(signalsText, items);
-}
 
 void BM_ReferenceParseProject(benchmark::State& state)
 {
@@ -86,64 +82,204 @@ BENCHMARK(BM_OpenAndSaveProject)->Arg(500)->Unit(benchmark::kMillisecond);
 
 // --- Child processes -----------------------------------------------------------------
 
-// Shows the workbench with the sample, or an empty window, and ends once it
-// is on screen; with "idle" it stays 10 s and prints the CPU seconds used.
-int runChild(int argc, char** argv, const char* mode)
+// The sample's signal generator, switched as a user would through its "on"
+// property once the project is open.
+const QString generatorId = QStringLiteral("waveGenerator");
+// The generator's update interval in the sample, for the bare timer beside it.
+constexpr int generatorIntervalMs = 100;
+// How long an idle child is watched.
+constexpr int idleSeconds = 10;
+
+// Ends the event loop at the first paint of the window it watches and says so
+// on its standard output, so that the parent times the start to that paint
+// and not the teardown. Idle children go on running instead and only note
+// when the first paint has been handled.
+class FirstPaintWatch : public QObject
+{
+public:
+    FirstPaintWatch(QWidget* window, bool quitOnPaint, std::function<void()> afterPaint = {})
+        : quitOnPaint(quitOnPaint)
+        , afterPaint(std::move(afterPaint))
+    {
+        window->installEventFilter(this);
+    }
+
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || painted)
+            return QObject::eventFilter(watched, event);
+        painted = true;
+        if (quitOnPaint) {
+            // The CPU time too: on a busy machine it varies less than the
+            // wall time.
+            timespec cpu{};
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+            std::printf("painted %f\n", double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6);
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        } else if (afterPaint) {
+            // Once this paint has been handled.
+            QTimer::singleShot(0, this, afterPaint);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool quitOnPaint;
+    std::function<void()> afterPaint;
+};
+
+// CPU seconds of the whole process so far, from /proc as top shows them.
+double processCpuSeconds()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // The fields after the command name, which ends at the last ')': state
+    // first, so utime and stime (fields 14 and 15) are at 11 and 12 here.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The same to the nanosecond: /proc counts in ticks of 10 ms, coarse beside
+// the few milliseconds an idle second costs.
+double processCpuSecondsPrecise()
+{
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    return double(cpu.tv_sec) + double(cpu.tv_nsec) / 1e9;
+}
+
+// Times this process's threads gave up the CPU to wait, all threads alike.
+long processWakeUps()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw;
+}
+
+int processThreads()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// Modes: "empty" and "sample" end at the first paint; "idle" (sample, its
+// generator off), "idleGenerator" (sample, generator on), "idleEmpty" (an
+// empty window) and "idleTimer" (an empty window with a bare timer of the
+// generator's interval) stay 10 s from their first paint and print the CPU
+// seconds from /proc, the wake-ups, the threads of the process and the CPU
+// seconds to the nanosecond.
+int runChild(int argc, char** argv, const QString& mode)
 {
     QApplication app(argc, argv);
     std::unique_ptr<QWidget> window;
     QCommandLineParser parser;
-    if (std::strcmp(mode, "empty") == 0) {
+    QTimer bareTimer;
+    const bool withSample = mode == QLatin1String("sample") || mode == QLatin1String("idle")
+                            || mode == QLatin1String("idleGenerator");
+    if (!withSample) {
         window = std::make_unique<QMainWindow>();
+        if (mode == QLatin1String("idleTimer")) {
+            bareTimer.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&bareTimer, &QTimer::timeout, [] {});
+            bareTimer.start(generatorIntervalMs);
+        }
     } else {
         describeCommandLine(parser);
         parser.parse({QStringLiteral("kavrio")});
         auto workbench = std::make_unique<MainWindow>(&parser);
-        workbench->getDataMap()->load(QString::fromUtf8(sampleProject));
+        DataMap* dataMap = workbench->getDataMap();
+        dataMap->load(QString::fromUtf8(sampleProject));
+        if (mode != QLatin1String("idleGenerator"))
+            dataMap->onGuiById(generatorId, QStringLiteral("on"), QStringLiteral("false"));
         window = std::move(workbench);
     }
+
+    const bool idle = mode.startsWith(QLatin1String("idle"));
+    double cpuBefore = 0;
+    double preciseCpuBefore = 0;
+    long wakeUpsBefore = 0;
+    FirstPaintWatch watch(window.get(), !idle, [&] {
+        cpuBefore = processCpuSeconds();
+        preciseCpuBefore = processCpuSecondsPrecise();
+        wakeUpsBefore = processWakeUps();
+        QTimer::singleShot(idleSeconds * 1000, &app, &QApplication::quit);
+    });
+    // A window that never paints fails the run rather than hanging it.
+    QTimer::singleShot(30000, &app, [] { QCoreApplication::exit(1); });
     window->show();
-    if (std::strcmp(mode, "idle") == 0) {
-        rusage before{};
-        getrusage(RUSAGE_SELF, &before);
-        QTimer::singleShot(10000, &app, &QApplication::quit);
-        QApplication::exec();
-        rusage after{};
-        getrusage(RUSAGE_SELF, &after);
-        auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
-        const double used = seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime)
-                            - seconds(before.ru_stime);
-        std::printf("%f\n", used);
-        return 0;
-    }
-    // Shown once the event loop has run with the window mapped.
-    QTimer::singleShot(0, &app, &QApplication::quit);
-    return QApplication::exec();
+    const int result = watch.painted && !idle ? 0 : QApplication::exec();
+    if (idle && result == 0)
+        std::printf("%f %ld %d %f\n", processCpuSeconds() - cpuBefore, processWakeUps() - wakeUpsBefore,
+                    processThreads(), processCpuSecondsPrecise() - preciseCpuBefore);
+    return result;
 }
 
 QString program;
 
-double startMilliseconds(const char* mode)
+struct StartTimes
 {
+    // From the child's start to its first paint; negative when it did not
+    // paint.
+    double wallMs = -1;
+    // The child's own CPU time until then.
+    double cpuMs = -1;
+};
+
+StartTimes startMilliseconds(const char* mode)
+{
+    StartTimes times;
     QElapsedTimer clock;
     clock.start();
     QProcess child;
     child.start(program, {QStringLiteral("--child"), QString::fromLatin1(mode)});
+    while (child.waitForReadyRead(60000)) {
+        if (!child.canReadLine())
+            continue;
+        const QByteArray line = child.readLine();
+        if (line.startsWith("painted ")) {
+            times.wallMs = double(clock.nsecsElapsed()) / 1e6;
+            times.cpuMs = line.mid(8).trimmed().toDouble();
+            break;
+        }
+    }
     child.waitForFinished(60000);
-    return double(clock.nsecsElapsed()) / 1e6;
+    return times;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 void startup(benchmark::State& state, const char* mode)
 {
     for (auto _ : state) {
-        std::vector<double> times;
-        for (int i = 0; i < 20; ++i)
-            times.push_back(startMilliseconds(mode));
-        std::sort(times.begin(), times.end());
-        state.counters["median ms"] = times[times.size() / 2];
+        std::vector<double> wall;
+        std::vector<double> cpu;
+        for (int i = 0; i < 20; ++i) {
+            const StartTimes times = startMilliseconds(mode);
+            if (times.wallMs < 0) {
+                state.SkipWithError("the window did not paint");
+                return;
+            }
+            wall.push_back(times.wallMs);
+            cpu.push_back(times.cpuMs);
+        }
+        state.counters["median ms"] = median(wall);
+        state.counters["median CPU ms"] = median(cpu);
     }
 }
 
+// Start-up to the first paint of the window with the sample, its generator
+// switched off after loading.
 void BM_StartWorkbenchWithSample(benchmark::State& state)
 {
     startup(state, "sample");
@@ -156,17 +292,54 @@ void BM_ReferenceStartEmptyWindow(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceStartEmptyWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_IdleWithSample(benchmark::State& state)
+// 10 s after the first paint: the share of one core used, the wake-ups a
+// second and the threads of the process at the end.
+void idle(benchmark::State& state, const char* mode)
 {
     for (auto _ : state) {
         QProcess child;
-        child.start(program, {QStringLiteral("--child"), QStringLiteral("idle")});
+        child.start(program, {QStringLiteral("--child"), QString::fromLatin1(mode)});
         child.waitForFinished(60000);
-        const double used = child.readAllStandardOutput().trimmed().toDouble();
-        state.counters["CPU % of a core"] = used / 10.0 * 100.0;
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        if (child.exitCode() != 0 || figures.size() != 4) {
+            state.SkipWithError("the idle child did not report");
+            return;
+        }
+        state.counters["CPU % of a core"] = figures.at(0).toDouble() / idleSeconds * 100.0;
+        state.counters["wake-ups/s"] = figures.at(1).toDouble() / idleSeconds;
+        state.counters["threads"] = figures.at(2).toDouble();
+        state.counters["CPU % precise"] = figures.at(3).toDouble() / idleSeconds * 100.0;
     }
 }
+
+// The sample with its generator switched off.
+void BM_IdleWithSample(benchmark::State& state)
+{
+    idle(state, "idle");
+}
 BENCHMARK(BM_IdleWithSample)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// An empty window's event loop, measured alike.
+void BM_ReferenceIdleEmptyLoop(benchmark::State& state)
+{
+    idle(state, "idleEmpty");
+}
+BENCHMARK(BM_ReferenceIdleEmptyLoop)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The sample with its generator on: the generator's own cost is this less
+// the sample with it off, beside the bare timer less the empty loop.
+void BM_IdleWithSampleGeneratorOn(benchmark::State& state)
+{
+    idle(state, "idleGenerator");
+}
+BENCHMARK(BM_IdleWithSampleGeneratorOn)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A bare precise timer of the generator's interval in an empty window's loop.
+void BM_ReferenceIdleBareTimer(benchmark::State& state)
+{
+    idle(state, "idleTimer");
+}
+BENCHMARK(BM_ReferenceIdleBareTimer)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -175,7 +348,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc >= 3 && std::strcmp(argv[1], "--child") == 0)
-        return runChild(1, argv, argv[2]);
+        return runChild(1, argv, QString::fromLatin1(argv[2]));
     QApplication app(argc, argv);
     // The workbench's messages are not what is measured.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});

@@ -13,6 +13,11 @@
 #include <QtDebug>
 
 ComInterface::ComInterface()
+    : ComInterface(nullptr)
+{
+}
+
+ComInterface::ComInterface(const ComInterface* original)
     : AbstractTreeItemQObject(QStringLiteral("interface"), QStringLiteral("interface"), true)
 {
     Plugin_Com_Device::comInterfaceCreated();
@@ -24,6 +29,13 @@ ComInterface::ComInterface()
         auto* device = dynamic_cast<Plugin_Com_Device*>(item);
         if (!device)
             continue;
+        // A copy takes the original's child templates (cloneProperties):
+        // ports of its own would never be offered, and making one costs
+        // the kind's device scan (serial ports, CAN interfaces, adapters).
+        if (original) {
+            templateDevices.append(qMakePair(device, static_cast<Plugin_Com_Port*>(nullptr)));
+            continue;
+        }
         Plugin_Com_Port* templatePort = device->createPort();
         templateDevices.append(qMakePair(device, templatePort));
         if (!templatePort)
@@ -32,6 +44,10 @@ ComInterface::ComInterface()
         acceptedChildTypes.append(templatePort->getObjectType());
     }
 
+    if (original) {
+        acceptedChildTypes = original->acceptedChildTypes;
+        return;
+    }
     templateHandler = new DataMessageHandler();
     childTemplates.append(templateHandler);
     acceptedChildTypes.append(templateHandler->getObjectType());
@@ -109,6 +125,13 @@ AbstractTreeItem* ComInterface::createTreeItem(QDomNode node)
 AbstractTreeItem* ComInterface::createInstance()
 {
     return new ComInterface();
+}
+
+AbstractTreeItem* ComInterface::clone()
+{
+    auto* copy = new ComInterface(this);
+    copy->cloneProperties(this);
+    return copy;
 }
 
 void ComInterface::deleteTreeItem(AbstractTreeItem* item) const

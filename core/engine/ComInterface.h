@@ -50,6 +50,9 @@ public:
     // "port" (through the plug-in it names) or "messages".
     AbstractTreeItem* createTreeItem(QDomNode node) override;
     AbstractTreeItem* createInstance() override;
+    // A copy shares this interface's child templates, as every copy of an
+    // item does, and announces the device kinds as a new interface does.
+    AbstractTreeItem* clone() override;
     QString getCaptionText() const override;
     bool isTreeItemChildEnabled(AbstractTreeItem* child) override;
     bool containsTreeItemChild(AbstractTreeItem* child) const override;
@@ -79,6 +82,11 @@ protected:
     void removeOneTreeItemChild(AbstractTreeItem* child) override;
 
 private:
+    // With an original: the interface for clone(), which collects the device
+    // templates but makes no template ports or handler of its own and
+    // accepts the original's child types.
+    explicit ComInterface(const ComInterface* original);
+
     static void releasePort(Plugin_Com_Port* port);
 
     QPointer<ComUi> comUi;

@@ -21,7 +21,7 @@ public:
     void deletePort(Plugin_Com_Port* port) override;
     QString getDocPath() const override;
     // The property help of a port, from a temporary port that opens nothing
-    // and takes its receive thread with it.
+    // and so starts no receive thread.
     QString getChildPropertyDoc(const Version& version) override;
 };
 

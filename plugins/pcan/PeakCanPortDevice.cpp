@@ -65,24 +65,36 @@ PeakCanPortDevice::PeakCanPortDevice(QObject* parent)
     , pool(new PeakCanFrame[poolSize])
 {
     PeakCanLibrary::load();
-    if (!receiveEvent.isValid()) {
+    if (!receiveEvent.isValid())
         Plugin_Com_Device::log(QvLog_Interface::Type_info, QStringLiteral("Error creating event handle."));
-        return;
-    }
-    start(QThread::InheritPriority);
-    threadStarted = true;
 }
 
 PeakCanPortDevice::~PeakCanPortDevice()
 {
     close();
-    if (threadStarted) {
-        stopRequested = true;
-        // Wakes the wait at once rather than after its time-out.
-        receiveEvent.set();
-        wait();
-    }
+    stopReceiving();
     receiveEvent.close();
+}
+
+void PeakCanPortDevice::startReceiving()
+{
+    if (!receiveEvent.isValid() || isRunning())
+        return;
+    stopRequested = false;
+    start(QThread::InheritPriority);
+}
+
+void PeakCanPortDevice::stopReceiving()
+{
+    if (!isRunning())
+        return;
+    stopRequested = true;
+    // Wakes the wait at once rather than after its time-out.
+    receiveEvent.set();
+    wait();
+    // A wake the thread did not take would start the next connection's
+    // thread with a burst on an empty queue.
+    receiveEvent.wait(0);
 }
 
 bool PeakCanPortDevice::open(int mode, QString* failure)
@@ -114,6 +126,9 @@ bool PeakCanPortDevice::open(int mode, QString* failure)
     if (result != PeakCanLibrary::Status_ok)
         return refuse(failure, refusal(QStringLiteral("the adapter refused it"), result));
     opened = true;
+    // Before the library has the event: a frame it signals at once is read
+    // as soon as the thread runs.
+    startReceiving();
 
     if (PeakCanLibrary::setValue(handle, PeakCanLibrary::Parameter_receiveEvent, std::uint32_t(receiveEvent.handle()))
         == PeakCanLibrary::Status_ok)
@@ -144,13 +159,18 @@ void PeakCanPortDevice::close()
     // reporting the library's complaint as a bus error.
     opened = false;
     PeakCanLibrary::uninitialize(channel.load());
-    // Frames not yet read go with the connection, so that a closed port has
-    // nothing to read and a reopened one starts afresh.
-    std::lock_guard<std::mutex> locker(poolLock);
-    head = 0;
-    count = 0;
-    ++poolGeneration;
-    busState = NoError;
+    {
+        // Frames not yet read go with the connection, so that a closed port
+        // has nothing to read and a reopened one starts afresh.
+        std::lock_guard<std::mutex> locker(poolLock);
+        head = 0;
+        count = 0;
+        ++poolGeneration;
+        busState = NoError;
+    }
+    // A closed channel signals nothing: its thread would only wake to time
+    // out.
+    stopReceiving();
 }
 
 bool PeakCanPortDevice::isChannelAvailable()

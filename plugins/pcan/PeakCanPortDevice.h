@@ -24,8 +24,9 @@
 // previous burst's. Channel and bit rate can change only while the channel
 // is closed.
 //
-// The thread runs from construction to destruction, open or not; the
-// destructor wakes it, so an object goes at once.
+// The thread runs only while the channel is open: open starts it, close and
+// the destructor wake it and wait for its end, so a closed channel costs no
+// thread and no wake-ups, and an object goes at once.
 class PeakCanPortDevice : public QThread
 {
     Q_OBJECT
@@ -112,6 +113,10 @@ protected:
     void run() override;
 
 private:
+    // Starts the receive thread unless it runs or there is no event to wait
+    // on; stops it and waits for its end. GUI thread only.
+    void startReceiving();
+    void stopReceiving();
     void receiveBurst();
     // Why the channel cannot be opened, or empty when it is available.
     QString whyUnavailable();
@@ -139,7 +144,6 @@ private:
     Plugin_Com_Port::Error busState = NoError;
     int bitRateCode = 0x0014;
     std::atomic<bool> opened{false};
-    bool threadStarted = false;
 };
 
 #endif // PEAKCANPORTDEVICE_H
