@@ -8,10 +8,8 @@
 
 #include <QDoubleValidator>
 #include <QIntValidator>
-#include <QtEndian>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -295,13 +293,15 @@ bool DataMessage::insertTreeItemChild(int index, AbstractTreeItem* child)
         return false;
     }
     fields.insert(qBound(0, index, fields.size()), field);
+    ++fieldsRevision;
     field->setDirection(direction);
     return true;
 }
 
 void DataMessage::removeOneTreeItemChild(AbstractTreeItem* child)
 {
-    fields.removeOne(dynamic_cast<DataMessage_Field*>(child));
+    if (fields.removeOne(dynamic_cast<DataMessage_Field*>(child)))
+        ++fieldsRevision;
 }
 
 // --- Item values ---------------------------------------------------------------------------
@@ -348,29 +348,6 @@ void DataMessage::disconnectFromAll()
 }
 
 // --- Frame layout ------------------------------------------------------------------------------
-
-// Hot path: a value is gathered from at most nine frame bytes with one
-// little-endian load and one extra byte, no loop over bits.
-bool DataMessage::unpackBits(const char* frame, int frameLength, quint64 bitPos, unsigned int width, quint64* value)
-{
-    if (!fieldFits(bitPos, width, frameLength))
-        return false;
-    if (width == 0) {
-        *value = 0;
-        return true;
-    }
-    const quint64 first = bitPos / 8;
-    const unsigned int shift = unsigned(bitPos % 8);
-    // Bytes the field touches: 1 to 9, all inside the frame (fit test).
-    const unsigned int span = (shift + width + 7) / 8;
-    unsigned char bytes[8] = {};
-    std::memcpy(bytes, frame + first, span < 8 ? span : 8);
-    quint64 raw = qFromLittleEndian<quint64>(bytes) >> shift;
-    if (span > 8)
-        raw |= quint64(static_cast<unsigned char>(frame[first + 8])) << (64 - shift);
-    *value = raw & mask(width);
-    return true;
-}
 
 bool DataMessage::packBits(char* frame, int frameLength, quint64 bitPos, unsigned int width, quint64 value)
 {

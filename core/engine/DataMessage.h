@@ -2,10 +2,12 @@
 #define DATAMESSAGE_H
 
 #include "AbstractTreeItemQObject.h"
+#include "LifeGuard.h"
 #include "qvkavrio_export.h"
 
 #include <QList>
 #include <QString>
+#include <QtEndian>
 
 class DataMessageHandler;
 class DataMessage_Field;
@@ -64,6 +66,13 @@ public:
 
     QList<DataMessage_Field*> getFields() const { return fields; }
     const QList<DataMessage_Field*>& fieldList() const { return fields; }
+    // Grows with every change of the field list: code that walks a copy of
+    // the list while it calls out to receivers tells by it, without a search,
+    // whether the copy still matches.
+    quint64 fieldListRevision() const { return fieldsRevision; }
+    // Code that calls out to receivers while it works on the message (the
+    // handler unpacking a frame) watches it with a LifeGuard.
+    LifeGuard::Anchor& lifeAnchor() { return anchor; }
     // Appends every field whose signal name equals `name`.
     void findFieldsBySignalName(QString name, QList<DataMessage_Field*>& out) const;
 
@@ -95,7 +104,8 @@ public:
         return bitPos <= frameBits && width <= frameBits - bitPos;
     }
     // Reads the field's value from the frame; false (and *value untouched)
-    // when the field does not fit.
+    // when the field does not fit. Inline: the handler calls it for every
+    // field of every received frame.
     static bool unpackBits(const char* frame, int frameLength, quint64 bitPos, unsigned int width, quint64* value);
     // ORs the value, cut to its width, into the frame; false (frame
     // untouched) when the field does not fit.
@@ -115,7 +125,45 @@ private:
     qint64 nextSendTime = 0;
     int direction = 1;
     QList<DataMessage_Field*> fields;
+    quint64 fieldsRevision = 0;
     QList<AbstractTreeItem*> childTemplates;
+    LifeGuard::Anchor anchor;
 };
+
+// Hot path: a value is gathered with one little-endian load of 8 frame bytes
+// and at most one extra byte, no loop over bits. The load is taken straight
+// from the frame (from its last 8 bytes when the field lies near its end), so
+// it never waits for bytes just stored into a scratch buffer; only frames
+// shorter than 8 bytes are gathered byte by byte.
+inline bool DataMessage::unpackBits(const char* frame, int frameLength, quint64 bitPos, unsigned int width,
+                                    quint64* value)
+{
+    if (!fieldFits(bitPos, width, frameLength))
+        return false;
+    if (width == 0) {
+        *value = 0;
+        return true;
+    }
+    const quint64 first = bitPos / 8;
+    const unsigned int shift = unsigned(bitPos % 8);
+    // Bytes the field touches: 1 to 9, all inside the frame (fit test).
+    const unsigned int span = (shift + width + 7) / 8;
+    quint64 raw = 0;
+    if (frameLength >= 8) {
+        // A field that ends within the last 8 bytes lies wholly in them, at
+        // most 7 bytes above where they start.
+        const quint64 lastStart = quint64(frameLength) - 8;
+        const quint64 start = first < lastStart ? first : lastStart;
+        raw = qFromLittleEndian<quint64>(frame + start) >> (8 * unsigned(first - start) + shift);
+    } else {
+        for (unsigned int i = 0; i < span; ++i)
+            raw |= quint64(static_cast<unsigned char>(frame[first + i])) << (8 * i);
+        raw >>= shift;
+    }
+    if (span > 8)
+        raw |= quint64(static_cast<unsigned char>(frame[first + 8])) << (64 - shift);
+    *value = raw & mask(width);
+    return true;
+}
 
 #endif // DATAMESSAGE_H

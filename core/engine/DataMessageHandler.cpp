@@ -13,6 +13,7 @@
 #include <QDomElement>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QVarLengthArray>
 #include <QtDebug>
 
 #include <algorithm>
@@ -24,15 +25,6 @@ void logLine(QvLog_Interface::Type type, const QString& text)
 {
     if (qvLog)
         qvLog->log(type, text);
-}
-
-// True when `field`, taken from a snapshot of a message's field list, is
-// still in the live list. The snapshot shares the list's storage until the
-// list changes, so only a changed list is searched.
-bool isStillListed(const QList<DataMessage_Field*>& live, const QList<DataMessage_Field*>& snapshot,
-                   DataMessage_Field* field)
-{
-    return live.constBegin() == snapshot.constBegin() || live.contains(field);
 }
 
 } // namespace
@@ -332,19 +324,16 @@ DataMessage* DataMessageHandler::getMessageAt(int index) const
 
 // --- Receiving ---------------------------------------------------------------------------
 
-// Hot path: per frame one time stamp and one record per field written, no
-// other allocation.
+// Hot path: per frame one time stamp, and no reference count or allocation
+// for the message and its field list; per field one record, written as it
+// is (no copy).
 void DataMessageHandler::unpackMessage(const char* data, int length, DataMessage* message)
 {
     if (!message || length < 0)
         return;
-    // Consumers run inside each write and may change the tree; the guards
-    // keep the loop off anything they removed.
-    QPointer<DataMessage> guard(message);
-    const QList<DataMessage_Field*> fields = message->fieldList();
 
     if (message->isStream()) {
-        for (DataMessage_Field* field : fields) {
+        for (DataMessage_Field* field : message->fieldList()) {
             Signal_PortOut* out = field->getOutputPort();
             if (!out->getSignal())
                 continue;
@@ -357,15 +346,23 @@ void DataMessageHandler::unpackMessage(const char* data, int length, DataMessage
         return;
     }
 
-    // One time stamp for all fields, which saves reading the clock per
-    // field; each field gets a record of its own, made fresh rather than
-    // copied and detached.
+    // Consumers run inside each write and may change the tree. The loop
+    // walks the fields the message had when the frame came, and ends when
+    // the message went or one of those fields left it: the guard tells the
+    // first, the list's revision tells without a search whether the list
+    // changed at all.
+    const LifeGuard guard(message->lifeAnchor());
+    const quint64 revision = message->fieldListRevision();
+    const QList<DataMessage_Field*>& liveFields = message->fieldList();
+    const QVarLengthArray<DataMessage_Field*, 64> fields(liveFields.constBegin(), liveFields.constEnd());
+
+    // One time stamp for all fields, which saves reading the clock per field.
     const qint32 stamp = Signal_Data::currentTime();
-    bool first = true;
-    for (DataMessage_Field* field : fields) {
-        if (!first && (!guard || !isStillListed(message->fieldList(), fields, field)))
+    for (int index = 0; index < fields.size(); ++index) {
+        DataMessage_Field* field = fields[index];
+        if (index > 0 &&
+            (!guard.alive() || (message->fieldListRevision() != revision && !liveFields.contains(field))))
             return;
-        first = false;
         Signal_PortOut* out = field->getOutputPort();
         DataItem* signal = out->getSignal();
         if (!signal)
