@@ -139,14 +139,14 @@ struct PropertyRow
     const QString& key;
     KavrioProperty::InputType inputType;
     bool shown;
-    const char* defaultValue;
+    QString defaultValue;
     bool cdata;
     Check check;
-    QStringList options;
+    QMap<QString, QVariant> options;
     bool from217;
 };
 
-QValidator* validatorFor(Check check)
+QValidator* makeValidator(Check check)
 {
     switch (check) {
     case Check::none:
@@ -165,6 +165,30 @@ QValidator* validatorFor(Check check)
         return new QIntValidator(-1, 2147483647);
     }
     return nullptr;
+}
+
+// One validator per check, shared by the common properties of every item: a
+// panel makes thousands of items, and a validator is only read (validate,
+// its range or pattern for the help text). Made on first use on the GUI
+// thread, where items are made, and kept for the life of the program.
+QValidator* validatorFor(Check check)
+{
+    static QValidator* const validators[] = {
+        makeValidator(Check::none),    makeValidator(Check::id),       makeValidator(Check::path),
+        makeValidator(Check::integer), makeValidator(Check::base),     makeValidator(Check::fillChar),
+        makeValidator(Check::precision),
+    };
+    return validators[int(check)];
+}
+
+// The choices of a combo box property as the property keeps them, built once
+// and shared (implicitly) by every item.
+QMap<QString, QVariant> optionMap(const QStringList& list)
+{
+    QMap<QString, QVariant> options;
+    for (const QString& text : list)
+        options.insert(text, QVariant(text));
+    return options;
 }
 
 // The help text of one common property; empty for those without one.
@@ -384,7 +408,14 @@ Plugin_GuiItem_Widget::Plugin_GuiItem_Widget(PluginInterface_GuiItem* plugin, QS
         unitLabel->setObjectName(QStringLiteral("__unit"));
     }
 
-    frameLayout = createLayout(this, layoutDirection);
+    // A new widget already waits for its polish, and Qt merges each further
+    // event posted to it by scanning the whole queue, which grows with every
+    // item of a load. The layout is therefore settled while it has no widget
+    // (a layout without one posts nothing) and then set: the item gets no
+    // layout request, and its layout is activated when the item is shown,
+    // as it would be on that request.
+    frameLayout = createLayout(nullptr, layoutDirection);
+    frameLayout->invalidate();
     setLayout(frameLayout);
 
     appendCommonProperties();
@@ -418,54 +449,61 @@ Plugin_GuiItem_Widget::~Plugin_GuiItem_Widget()
 void Plugin_GuiItem_Widget::appendCommonProperties()
 {
     using IT = KavrioProperty;
-    const QStringList enabledOptions{textEnabled, textDisabled, textDefinedByConnection};
-    const QStringList yesNo{QStringLiteral("yes"), QStringLiteral("no")};
-    const QStringList layouts{textHorizontal, textVertical, textFloat};
-    const QStringList formats{QStringLiteral("hex"), QStringLiteral("custom"), QStringLiteral("default")};
-    const QStringList floatFormats{QStringLiteral("e"), QStringLiteral("E"), QStringLiteral("f"),
-                                   QStringLiteral("g"), QStringLiteral("G")};
-    const QStringList updateMethods{textNoAutoUpdate, textOnRequest, textOnNewData, textAllOnNewData};
+    static const QMap<QString, QVariant> enabledOptions =
+        optionMap({textEnabled, textDisabled, textDefinedByConnection});
+    static const QMap<QString, QVariant> yesNo = optionMap({QStringLiteral("yes"), QStringLiteral("no")});
+    static const QMap<QString, QVariant> layouts = optionMap({textHorizontal, textVertical, textFloat});
+    static const QMap<QString, QVariant> formats =
+        optionMap({QStringLiteral("hex"), QStringLiteral("custom"), QStringLiteral("default")});
+    static const QMap<QString, QVariant> floatFormats = optionMap(
+        {QStringLiteral("e"), QStringLiteral("E"), QStringLiteral("f"), QStringLiteral("g"), QStringLiteral("G")});
+    static const QMap<QString, QVariant> updateMethods =
+        optionMap({textNoAutoUpdate, textOnRequest, textOnNewData, textAllOnNewData});
+    static const Version version217(QStringLiteral("2.17"));
+    static const Version openEnd(-1, 0, 0);
 
-    const PropertyRow rows[] = {
-        {keyId, IT::InputType_lineEdit, true, "", true, Check::id, {}, false},
-        {keyDataIn, IT::InputType_signalSelection, true, "", false, Check::path, {}, false},
-        {keyDataOut, IT::InputType_signalSelection, true, "", false, Check::path, {}, false},
-        {keyAutoConnect, IT::InputType_signalSelection, true, "", false, Check::path, {}, false},
-        {keyTitle, IT::InputType_lineEdit, true, "", true, Check::none, {}, false},
-        {keyUserData, IT::InputType_lineEdit, true, "", true, Check::none, {}, true},
-        {keyEnabled, IT::InputType_comboBox, true, "defined-by-connection", false, Check::none, enabledOptions, false},
-        {keyVisible, IT::InputType_comboBox, true, "yes", false, Check::none, yesNo, true},
-        {keyLayout, IT::InputType_comboBox, false, "vertical", false, Check::none, layouts, false},
-        {keyPosX, IT::InputType_lineEdit, true, "5", false, Check::integer, {}, false},
-        {keyPosY, IT::InputType_lineEdit, true, "20", false, Check::integer, {}, false},
-        {keyPosWidth, IT::InputType_lineEdit, true, "100", false, Check::integer, {}, false},
-        {keyPosHeight, IT::InputType_lineEdit, true, "25", false, Check::integer, {}, false},
-        {keyCustomSettings, IT::InputType_pushButton, false, "false", false, Check::none, {}, false},
-        {keyCaptureKey, IT::InputType_checkBox, false, "false", false, Check::none, {}, false},
-        {keyOnClick, IT::InputType_lineEdit, false, "", true, Check::none, {}, false},
-        {keyFormat, IT::InputType_comboBox, false, "default", false, Check::none, formats, false},
-        {keyFormatString, IT::InputType_lineEdit, false, "%1", true, Check::none, {}, false},
-        {keyFieldWidth, IT::InputType_lineEdit, false, "0", false, Check::integer, {}, false},
-        {keyBase, IT::InputType_lineEdit, false, "10", false, Check::base, {}, false},
-        {keyFillChar, IT::InputType_lineEdit, false, "", false, Check::fillChar, {}, false},
-        {keyPrecision, IT::InputType_lineEdit, false, "-1", false, Check::precision, {}, false},
-        {keyFloatFormat, IT::InputType_comboBox, false, "g", false, Check::none, floatFormats, false},
-        {keyEnum, IT::InputType_checkBox, false, "false", false, Check::none, {}, false},
-        {keyUpdateMethod, IT::InputType_comboBox, true, "on-new-data", false, Check::none, updateMethods, false},
-        {keyStyleSheet, IT::InputType_textEdit, true, "", true, Check::none, {}, false},
+    // The table is the same for every item: it is built once.
+    static const PropertyRow rows[] = {
+        {keyId, IT::InputType_lineEdit, true, QStringLiteral(""), true, Check::id, {}, false},
+        {keyDataIn, IT::InputType_signalSelection, true, QStringLiteral(""), false, Check::path, {}, false},
+        {keyDataOut, IT::InputType_signalSelection, true, QStringLiteral(""), false, Check::path, {}, false},
+        {keyAutoConnect, IT::InputType_signalSelection, true, QStringLiteral(""), false, Check::path, {}, false},
+        {keyTitle, IT::InputType_lineEdit, true, QStringLiteral(""), true, Check::none, {}, false},
+        {keyUserData, IT::InputType_lineEdit, true, QStringLiteral(""), true, Check::none, {}, true},
+        {keyEnabled, IT::InputType_comboBox, true, textDefinedByConnection, false, Check::none, enabledOptions,
+         false},
+        {keyVisible, IT::InputType_comboBox, true, QStringLiteral("yes"), false, Check::none, yesNo, true},
+        {keyLayout, IT::InputType_comboBox, false, QStringLiteral("vertical"), false, Check::none, layouts, false},
+        {keyPosX, IT::InputType_lineEdit, true, QStringLiteral("5"), false, Check::integer, {}, false},
+        {keyPosY, IT::InputType_lineEdit, true, QStringLiteral("20"), false, Check::integer, {}, false},
+        {keyPosWidth, IT::InputType_lineEdit, true, QStringLiteral("100"), false, Check::integer, {}, false},
+        {keyPosHeight, IT::InputType_lineEdit, true, QStringLiteral("25"), false, Check::integer, {}, false},
+        {keyCustomSettings, IT::InputType_pushButton, false, QStringLiteral("false"), false, Check::none, {}, false},
+        {keyCaptureKey, IT::InputType_checkBox, false, QStringLiteral("false"), false, Check::none, {}, false},
+        {keyOnClick, IT::InputType_lineEdit, false, QStringLiteral(""), true, Check::none, {}, false},
+        {keyFormat, IT::InputType_comboBox, false, QStringLiteral("default"), false, Check::none, formats, false},
+        {keyFormatString, IT::InputType_lineEdit, false, QStringLiteral("%1"), true, Check::none, {}, false},
+        {keyFieldWidth, IT::InputType_lineEdit, false, QStringLiteral("0"), false, Check::integer, {}, false},
+        {keyBase, IT::InputType_lineEdit, false, QStringLiteral("10"), false, Check::base, {}, false},
+        {keyFillChar, IT::InputType_lineEdit, false, QStringLiteral(""), false, Check::fillChar, {}, false},
+        {keyPrecision, IT::InputType_lineEdit, false, QStringLiteral("-1"), false, Check::precision, {}, false},
+        {keyFloatFormat, IT::InputType_comboBox, false, QStringLiteral("g"), false, Check::none, floatFormats, false},
+        {keyEnum, IT::InputType_checkBox, false, QStringLiteral("false"), false, Check::none, {}, false},
+        {keyUpdateMethod, IT::InputType_comboBox, true, textOnNewData, false, Check::none, updateMethods,
+         false},
+        {keyStyleSheet, IT::InputType_textEdit, true, QStringLiteral(""), true, Check::none, {}, false},
     };
 
     for (const PropertyRow& row : rows) {
-        auto* property = new KavrioProperty(row.key, row.inputType, row.shown, QString::fromLatin1(row.defaultValue),
-                                            false, true);
+        auto* property = new KavrioProperty(row.key, row.inputType, row.shown, row.defaultValue, false, true);
         if (row.cdata)
             property->setStorageType(KavrioProperty::StorageType_cdata);
         if (QValidator* validator = validatorFor(row.check))
-            property->setValidator(validator);
+            property->setSharedValidator(validator);
         if (!row.options.isEmpty())
             property->setOptions(row.options);
         if (row.from217)
-            property->setSupportedVersion(Version(QStringLiteral("2.17")), Version(-1, 0, 0));
+            property->setSupportedVersion(version217, openEnd);
         property->setDoc(documentationOf(row.key));
         appendProperty(property);
     }

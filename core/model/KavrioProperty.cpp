@@ -39,7 +39,7 @@ bool KavrioProperty::isValidForVersion(const Version& v) const
 QString KavrioProperty::getDoc() const
 {
     QString result = doc;
-    const QValidator* v = validator.get();
+    const QValidator* v = validator;
     if (const auto* intValidator = dynamic_cast<const QIntValidator*>(v)) {
         result += QStringLiteral("<p>Format: integer, min=%1, max=%2.</p>")
                       .arg(intValidator->bottom())
@@ -121,7 +121,14 @@ QVariant KavrioProperty::decodeValue(QString text) const
 
 void KavrioProperty::setValidator(QValidator* newValidator)
 {
-    validator.reset(newValidator);
+    ownedValidator.reset(newValidator);
+    validator = newValidator;
+}
+
+void KavrioProperty::setSharedValidator(QValidator* sharedValidator)
+{
+    ownedValidator.reset();
+    validator = sharedValidator;
 }
 
 void KavrioProperty::setOptions(QMap<QString, QVariant> newOptions)

@@ -81,6 +81,10 @@ public:
 
     // Takes ownership; the previous validator is deleted.
     void setValidator(QValidator* validator);
+    // Uses a validator that the property does not own, such as one that
+    // many items share; it must outlive the property. The previous owned
+    // validator is deleted.
+    void setSharedValidator(QValidator* validator);
     void setOptions(QMap<QString, QVariant> options);
     void setOptions(QStringList list);
 
@@ -103,7 +107,7 @@ public:
     int getPrecision() const { return precision; }
     char getFormatChar() const { return formatChar; }
     FormatKind getFormatKind() const { return formatKind; }
-    QValidator* getValidator() const { return validator.get(); }
+    QValidator* getValidator() const { return validator; }
 
 private:
     QMap<QString, QVariant> options;
@@ -125,7 +129,9 @@ private:
     int precision = -1;
     char formatChar = 'g';
     FormatKind formatKind = FormatKind_default;
-    std::unique_ptr<QValidator> validator;
+    // The validator in use; ownedValidator holds it when the property owns it.
+    QValidator* validator = nullptr;
+    std::unique_ptr<QValidator> ownedValidator;
 };
 
 #endif // KAVRIOPROPERTY_H
