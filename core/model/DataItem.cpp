@@ -504,13 +504,21 @@ bool DataItem::insertTreeItemChild(int index, AbstractTreeItem* item)
 bool DataItem::containsTreeItemChild(AbstractTreeItem* item) const
 {
     auto* signal = dynamic_cast<DataItem*>(item);
-    return signal && childSignals.contains(signal);
+    if (!signal)
+        return false;
+    // Children leave last first when a whole tree goes: the last place is
+    // asked before the list is searched from its start.
+    return (!childSignals.isEmpty() && childSignals.constLast() == signal) || childSignals.contains(signal);
 }
 
 void DataItem::removeOneTreeItemChild(AbstractTreeItem* item)
 {
     auto* signal = dynamic_cast<DataItem*>(item);
-    if (signal)
+    if (!signal)
+        return;
+    if (!childSignals.isEmpty() && childSignals.constLast() == signal)
+        childSignals.removeLast();
+    else
         childSignals.removeOne(signal);
 }
 

@@ -86,7 +86,9 @@ PGuiItem_Graph_Widget::PGuiItem_Graph_Widget(PluginInterface_GuiItem* plugin)
 PGuiItem_Graph_Widget::~PGuiItem_Graph_Widget()
 {
     // The channel items leave the canvas one by one before it goes with the
-    // widget.
+    // widget; each is deleted right after it leaves, so it is not handed
+    // back first (see removeOneTreeItemChild).
+    closing = true;
     deleteTreeItemChilds();
 }
 
@@ -329,6 +331,9 @@ void PGuiItem_Graph_Widget::removeOneTreeItemChild(AbstractTreeItem* child)
     channels.removeOne(channel);
     canvas->removeChannel(&channel->graphChannel);
     // The item goes back to whoever removed it; the graph no longer owns its
-    // widget.
-    channel->setParent(nullptr);
+    // widget. While the graph itself goes, the channel is deleted next and
+    // stays our child until then: taking it out of the window would walk
+    // the window's whole focus chain once per channel.
+    if (!closing)
+        channel->setParent(nullptr);
 }

@@ -113,6 +113,9 @@ PGuiItem_Logger_Widget::~PGuiItem_Logger_Widget()
 {
     if (logging)
         stopLogging();
+    // Each channel is deleted right after it leaves, so it is not handed
+    // back first (see removeOneTreeItemChild).
+    closing = true;
     deleteTreeItemChilds();
     channels.clear();
 }
@@ -379,8 +382,12 @@ void PGuiItem_Logger_Widget::removeOneTreeItemChild(AbstractTreeItem* child)
             childItems.removeOne(candidate);
             channels.removeOne(candidate);
             // The item goes back to whoever removed it; the logger no longer
-            // owns its widget.
-            candidate->setParent(nullptr);
+            // owns its widget. While the logger itself goes, the channel is
+            // deleted next and stays our child until then: taking it out of
+            // the window would walk the window's whole focus chain once per
+            // channel.
+            if (!closing)
+                candidate->setParent(nullptr);
             return;
         }
     }

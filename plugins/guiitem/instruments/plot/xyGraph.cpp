@@ -68,12 +68,17 @@ void xyGraph::removeChannel(xyGraphChannel* channel)
 void xyGraph::setRunning(bool on)
 {
     running = on;
-    if (running && !channels.isEmpty()) {
-        if (!timer.isActive())
-            timer.start(tickMilliseconds, this);
-    } else {
+    if (running && !channels.isEmpty())
+        wakeTick();
+    else
         timer.stop();
-    }
+}
+
+void xyGraph::wakeTick()
+{
+    tickStirred = true;
+    if (running && !timer.isActive() && !channels.isEmpty())
+        timer.start(tickMilliseconds, this);
 }
 
 void xyGraph::setBufferDepth(int depth)
@@ -108,6 +113,7 @@ void xyGraph::setUnitsPerDivision(QPointF unitsPerDivision)
     view.divisionScale.scaleY = unitsPerDivision.y();
     view.updateChannelPan();
     view.rebuildGrid();
+    wakeTick();
 }
 
 void xyGraph::setSamplePeriodFactor(double factor)
@@ -211,6 +217,7 @@ void xyGraph::layoutChannels()
     view.setSize(viewRect);
     for (xyGraphChannel* channel : qAsConst(channels))
         channel->rebuild = true;
+    wakeTick();
 }
 
 void xyGraph::resetView()
@@ -316,6 +323,7 @@ void xyGraph::setCustomDashLine() { setPenStyle(Qt::NoPen); }
 void xyGraph::setAutoscroll(int value)
 {
     autoscroll = value != 0;
+    wakeTick();
 }
 
 int xyGraph::getAutoscroll()
@@ -466,6 +474,19 @@ void xyGraph::wheelEvent(QWheelEvent* event)
 
 // --- Tick, paint, resize -------------------------------------------------------------
 
+bool xyGraph::event(QEvent* event)
+{
+    // Any event but a timer's may change what the tick sees: a paint asked
+    // for after a channel's settings changed, a resize, the mouse. A canvas
+    // shown again first catches up with what its tick would have done while
+    // it slept hidden, so that the first picture is the one it always was.
+    if (event->type() == QEvent::Show && !timer.isActive() && running && !channels.isEmpty())
+        autoscrollTick();
+    if (event->type() != QEvent::Timer)
+        wakeTick();
+    return QWidget::event(event);
+}
+
 void xyGraph::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() != timer.timerId()) {
@@ -473,6 +494,14 @@ void xyGraph::timerEvent(QTimerEvent* event)
         return;
     }
     autoscrollTick();
+    // The tick sleeps once one of them neither scrolled nor found a new
+    // point or any other change of the picture, and nothing woke it in
+    // between: every later tick would do the same nothing.
+    const quint64 signature = pictureSignature();
+    if (!tickStirred && signature == tickSignature)
+        timer.stop();
+    tickSignature = signature;
+    tickStirred = false;
 }
 
 void xyGraph::autoscrollTick()
@@ -688,6 +717,7 @@ void xyGraph::recomputeUnitsPerDivX()
     view.divisionScale.scaleX = double(timePerDivision) / samplePeriod / samplePeriodFactor;
     view.updateChannelPan();
     view.rebuildGrid();
+    wakeTick();
 }
 
 void xyGraph::updateScaleLabel()

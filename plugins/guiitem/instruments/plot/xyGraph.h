@@ -21,7 +21,9 @@ class QLabel;
 // zooms with the wheel (Ctrl: Y only, Alt: X only) and box-zooms with a
 // middle drag; a press on a legend box reports that channel. While its owner
 // runs, a 100 ms tick scrolls the newest point onto the right edge, unless
-// the user has zoomed or moved the view.
+// the user has zoomed or moved the view. A tick that finds nothing changed
+// puts the timer to sleep until a point, an event of the canvas or a change
+// of its view or layout wakes it, so an idle canvas wakes nobody.
 //
 // The canvas never owns its channels; the owner removes a channel before
 // destroying it. The owner supplies the two labels for the scale and cursor
@@ -41,6 +43,12 @@ public:
     // The owner's acquisition state: the tick runs while it is set and the
     // canvas has channels.
     void setRunning(bool running);
+    // Something the tick reacts to may have changed: the tick runs again (if
+    // the owner runs and there are channels) and does not sleep before it
+    // has seen the change. Cheap enough to be called for every point.
+    void wakeTick();
+    // Whether the tick's timer runs.
+    bool isTicking() const { return timer.isActive(); }
     // Points kept per channel, 0 to maximumBufferDepth (taken at the next
     // add).
     void setBufferDepth(int depth);
@@ -124,6 +132,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    bool event(QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -145,6 +154,10 @@ private:
 
     QBasicTimer timer;
     quint64 paintedSignature = 0;
+    // The picture signature the last timer tick left, and whether anything
+    // woke the tick since: a tick that changes neither puts it to sleep.
+    quint64 tickSignature = 0;
+    bool tickStirred = true;
 };
 
 #endif // XYGRAPH_H

@@ -206,6 +206,8 @@ void xyGraphChannel::clear()
     valueAtMarker = QPointF();
     rebuild = true;
     ++revision;
+    if (graph)
+        graph->wakeTick();
 }
 
 double xyGraphChannel::last()
@@ -227,6 +229,8 @@ void xyGraphChannel::add(QPointF point)
         points.push_back(point);
     rebuild = true;
     ++revision;
+    if (graph)
+        graph->wakeTick();
 }
 
 QPainterPath& xyGraphChannel::getPath()
