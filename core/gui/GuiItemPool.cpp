@@ -137,7 +137,11 @@ GuiItemPool::GuiItemPool()
     groupBox->installEventFilter(this);
     installEventFilter(this);
 
-    GuiItemTemplates::getGuiItemTemplates(templates);
+    // The templates are only cloned from and read, so the panels of the
+    // workbench share its set; a panel made elsewhere builds its own.
+    sharedTemplates = GuiItemTemplates::shareKeptGuiItemTemplates(templates);
+    if (!sharedTemplates)
+        GuiItemTemplates::getGuiItemTemplates(templates);
     registerChilds(templates);
     for (AbstractTreeItem* templateItem : qAsConst(templates))
         templateItem->registerChilds(templates);
@@ -153,6 +157,11 @@ GuiItemPool::~GuiItemPool()
     // The placed items go before the templates they were cloned from.
     deleteChildItems();
     const QList<AbstractTreeItem*> kinds = std::exchange(templates, {});
+    if (sharedTemplates) {
+        // Shared templates go back with the set's last handle.
+        sharedTemplates.reset();
+        return;
+    }
     for (AbstractTreeItem* templateItem : kinds)
         deleteTreeItem(templateItem);
 }

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QPointer>
 
+#include <memory>
+
 class QGroupBox;
 
 // The panel: root of a project's GUI item tree ("layout"). It shows the
@@ -67,8 +69,10 @@ public:
 private:
     QGroupBox* groupBox;
     QPointer<QObject> projectRoot;
-    // One template of every GUI item kind, owned by the panel.
+    // One template of every GUI item kind, owned by the panel unless they
+    // belong to the shared set that the handle keeps.
     QList<AbstractTreeItem*> templates;
+    std::shared_ptr<void> sharedTemplates;
 };
 
 #endif // GUIITEMPOOL_H

@@ -83,7 +83,9 @@ HelpBox::HelpBox(QCommandLineParser* parser, QWidget* parent)
     readStyleSheet();
 
     // The order is the order of the generated lists; look-ups take the first.
-    GuiItemTemplates::getGuiItemTemplates(templates);
+    // The GUI item templates are only read here, so the shared set serves.
+    sharedGuiTemplates = GuiItemTemplates::shareGuiItemTemplates(templates);
+    sharedGuiTemplateCount = templates.size();
     PluginTemplates::getProtocolTemplates(templates);
     PluginTemplates::getComTemplates(templates);
     templates << new DataItemFloat() << new DataItemUint8() << new DataItemUint16() << new DataItemUint32()
@@ -108,7 +110,10 @@ HelpBox::~HelpBox()
 
 void HelpBox::deleteTemplates()
 {
-    const QList<AbstractTreeItem*> released = std::exchange(templates, {});
+    // The shared GUI item templates go back with the set's last handle.
+    const QList<AbstractTreeItem*> released = std::exchange(templates, {}).mid(sharedGuiTemplateCount);
+    sharedGuiTemplateCount = 0;
+    sharedGuiTemplates.reset();
     for (AbstractTreeItem* item : released) {
         if (!item)
             continue;

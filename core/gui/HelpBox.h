@@ -8,6 +8,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
+
 class AbstractTreeItem;
 class OpenFileProcess;
 class QCommandLineParser;
@@ -76,6 +78,10 @@ private:
 
     QTextBrowser* textBrowser = nullptr;
     QList<AbstractTreeItem*> templates;
+    // The GUI item templates lead the list and belong to the set shared
+    // with the other readers; this handle keeps them while the help has them.
+    std::shared_ptr<void> sharedGuiTemplates;
+    int sharedGuiTemplateCount = 0;
     QString styleSheet;
     QList<QUrl> history;
     QCommandLineParser* parser;

@@ -60,8 +60,10 @@ ToolBox::ToolBox(QWidget* parent)
     setMinimumSize(200, 400);
     setAcceptDrops(true);
 
+    // The templates are only read, so the shared set serves; without a
+    // keeper it goes back to the plug-ins when this handle ends.
     QList<AbstractTreeItem*> templates;
-    GuiItemTemplates::getGuiItemTemplates(templates);
+    const std::shared_ptr<void> sharedTemplates = GuiItemTemplates::shareGuiItemTemplates(templates);
     const Version version = Version::program();
     for (AbstractTreeItem* templateItem : qAsConst(templates)) {
         const QString iconPath = templateItem->getIconPath();
@@ -71,14 +73,6 @@ ToolBox::ToolBox(QWidget* parent)
         entry->setProperty(iconProperty, QVariant(iconPath));
         entry->setToolTip(templateItem->getBriefDoc(version));
         listLayout->addWidget(entry);
-
-        // The palette keeps only the texts: the template goes back to the
-        // plug-in that made it at once.
-        auto* widget = dynamic_cast<Plugin_GuiItem_Widget*>(templateItem);
-        if (widget && widget->getPlugin())
-            widget->getPlugin()->deleteWidget(widget);
-        else
-            delete templateItem;
     }
     // The entries stay together at the top; below them lies the empty part.
     listLayout->addStretch();

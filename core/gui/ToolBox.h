@@ -13,8 +13,8 @@ class QVBoxLayout;
 
 // The palette of GUI item kinds that the user drags onto the panel in edit
 // mode, and the place where panel items are dropped to delete them. Each
-// entry is a label that keeps the kind's template as text; no template
-// object outlives the constructor.
+// entry is a label that keeps the kind's template as text; the palette holds
+// no template object after the constructor.
 class QVKAVRIO_EXPORT ToolBox : public QDockWidget
 {
     Q_OBJECT

@@ -42,6 +42,9 @@ DataMap::DataMap(QMainWindow* mainWindow, QWidget* userWidget, QCommandLineParse
 
     Plugin_GuiItem_Widget::createDefaultTemplates();
 
+    // The palette, the help and the project's panels read one set of GUI
+    // item templates, built by the first of them.
+    guiItemTemplatesKeeper = std::make_unique<GuiItemTemplates::Keeper>();
     createPropertyBox();
     createToolBox();
     createHelpBox(parser);
@@ -99,6 +102,7 @@ DataMap::~DataMap()
     pluginManager = nullptr;
     PluginManager::unloadAll();
     helpBox->deleteTemplates();
+    guiItemTemplatesKeeper.reset();
     Plugin_GuiItem_Widget::deleteDefaultTemplates();
 }
 

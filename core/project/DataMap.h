@@ -1,11 +1,14 @@
 #ifndef DATAMAP_H
 #define DATAMAP_H
 
+#include "GuiItemTemplates.h"
 #include "qvkavrio_export.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
+
+#include <memory>
 
 class AbstractTreeItem;
 class BrowserBox;
@@ -121,6 +124,8 @@ private:
     BrowserBox* browserBox = nullptr;
     HelpBox* helpBox = nullptr;
     PluginManager* pluginManager = nullptr;
+    // Keeps the shared GUI item templates between their readers.
+    std::unique_ptr<GuiItemTemplates::Keeper> guiItemTemplatesKeeper;
     // Visibility of the edit docks while edit mode is off; false until the
     // main window captures them, so that an edit mode restored from the
     // settings before that shows none.
