@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace {
 
 void logCritical(const QString& text)
@@ -203,6 +205,7 @@ void AbstractTreeItem::deleteTreeItemChild(AbstractTreeItem* child)
 
 void AbstractTreeItem::deleteTreeItemChilds()
 {
+    const bool outer = std::exchange(deletingChilds, true);
     while (getTreeItemChildCount() > 0) {
         AbstractTreeItem* child = getTreeItemChildAt(getTreeItemChildCount() - 1);
         // A child the list holds but does not own up to would stay listed:
@@ -211,6 +214,7 @@ void AbstractTreeItem::deleteTreeItemChilds()
             break;
         deleteTreeItem(child);
     }
+    deletingChilds = outer;
 }
 
 void AbstractTreeItem::connectRecursive()

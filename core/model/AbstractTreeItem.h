@@ -106,6 +106,9 @@ public:
     void deleteTreeItemChild(AbstractTreeItem* child);
     // Removes and deletes the children, last first.
     void deleteTreeItemChilds();
+    // True while deleteTreeItemChilds() runs: each child leaves only to be
+    // deleted right after, so a container need not hand it back first.
+    bool isDeletingTreeItemChilds() const { return deletingChilds; }
     void connectRecursive();
     void disconnectRecursive();
 
@@ -233,6 +236,7 @@ private:
     QList<AbstractTreeItem*> childTemplates;
     AbstractTreeItem* parentItem = nullptr;
     bool connected = false;
+    bool deletingChilds = false;
     std::unique_ptr<AbstractTreeItem_PropertyEditor> propertyEditor;
     QList<KavrioProperty*> properties;
     QString objectType;

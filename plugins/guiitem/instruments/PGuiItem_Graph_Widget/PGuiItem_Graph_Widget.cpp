@@ -88,7 +88,6 @@ PGuiItem_Graph_Widget::~PGuiItem_Graph_Widget()
     // The channel items leave the canvas one by one before it goes with the
     // widget; each is deleted right after it leaves, so it is not handed
     // back first (see removeOneTreeItemChild).
-    closing = true;
     deleteTreeItemChilds();
 }
 
@@ -331,9 +330,9 @@ void PGuiItem_Graph_Widget::removeOneTreeItemChild(AbstractTreeItem* child)
     channels.removeOne(channel);
     canvas->removeChannel(&channel->graphChannel);
     // The item goes back to whoever removed it; the graph no longer owns its
-    // widget. While the graph itself goes, the channel is deleted next and
+    // widget. While its children are deleted, the channel is deleted next and
     // stays our child until then: taking it out of the window would walk
     // the window's whole focus chain once per channel.
-    if (!closing)
+    if (!isDeletingTreeItemChilds())
         channel->setParent(nullptr);
 }

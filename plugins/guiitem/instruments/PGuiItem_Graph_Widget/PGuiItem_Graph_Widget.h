@@ -90,8 +90,6 @@ private:
     QColor legendColor;
     QColor gridColor;
     QColor axisColor;
-    // Set while the destructor deletes the channels.
-    bool closing = false;
 };
 
 #endif // PGUIITEM_GRAPH_WIDGET_H

@@ -113,9 +113,6 @@ PGuiItem_Logger_Widget::~PGuiItem_Logger_Widget()
 {
     if (logging)
         stopLogging();
-    // Each channel is deleted right after it leaves, so it is not handed
-    // back first (see removeOneTreeItemChild).
-    closing = true;
     deleteTreeItemChilds();
     channels.clear();
 }
@@ -382,11 +379,11 @@ void PGuiItem_Logger_Widget::removeOneTreeItemChild(AbstractTreeItem* child)
             childItems.removeOne(candidate);
             channels.removeOne(candidate);
             // The item goes back to whoever removed it; the logger no longer
-            // owns its widget. While the logger itself goes, the channel is
-            // deleted next and stays our child until then: taking it out of
+            // owns its widget. While its children are deleted, the channel
+            // is deleted next and stays our child until then: taking it out of
             // the window would walk the window's whole focus chain once per
             // channel.
-            if (!closing)
+            if (!isDeletingTreeItemChilds())
                 candidate->setParent(nullptr);
             return;
         }

@@ -96,8 +96,6 @@ private:
     QTime rowTime;
     std::vector<QString> rowCells;
     bool rowDirty = false;
-    // Set while the destructor deletes the channels.
-    bool closing = false;
     // The line being built, kept between rows so that its storage is reused.
     std::string lineBuffer;
 };

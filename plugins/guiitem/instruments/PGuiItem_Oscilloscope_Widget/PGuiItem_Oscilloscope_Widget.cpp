@@ -132,7 +132,6 @@ PGuiItem_Oscilloscope_Widget::~PGuiItem_Oscilloscope_Widget()
     // The channel items leave the canvas one by one before it goes with the
     // widget; each is deleted right after it leaves, so it is not handed
     // back first (see removeOneTreeItemChild).
-    closing = true;
     deleteTreeItemChilds();
 }
 
@@ -671,11 +670,11 @@ void PGuiItem_Oscilloscope_Widget::removeOneTreeItemChild(AbstractTreeItem* chil
     childItems.removeOne(channel);
     channels.removeOne(channel);
     canvas->removeChannel(&channel->plotChannel);
-    // The item goes back to whoever removed it. While the oscilloscope itself
-    // goes, the channel is deleted next and stays our child until then:
+    // The item goes back to whoever removed it. While its children are
+    // deleted, the channel is deleted next and stays our child until then:
     // taking it out of the window would walk the window's whole focus chain
     // once per channel.
-    if (!closing)
+    if (!isDeletingTreeItemChilds())
         channel->setParent(nullptr);
     rebuildChannelCombos();
 }

@@ -139,8 +139,6 @@ private:
     // Set while a state reply creates channels: the combos are rebuilt once
     // at its end, not once per channel.
     bool creatingChannels = false;
-    // Set while the destructor deletes the channels.
-    bool closing = false;
 
     float triggerLevel = 0.0f;
     quint16 samplingInterval = 1;
