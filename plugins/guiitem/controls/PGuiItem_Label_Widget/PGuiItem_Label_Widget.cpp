@@ -14,23 +14,11 @@ PGuiItem_Label_Widget::PGuiItem_Label_Widget(PluginInterface_GuiItem* plugin)
     displayName = QStringLiteral("Label");
     // A label may carry several lines of static text.
     kavrioProperty(QStringLiteral("title"))->setInputType(KavrioProperty::InputType_textEdit);
-    // The style sheet help is the same for every label: composed by the
-    // first one, shared by the thousands a panel may hold. Items are made on
-    // the GUI thread only.
-    static QString styleSheetDoc;
-    KavrioProperty* styleSheet = kavrioProperty(QStringLiteral("style-sheet"));
-    if (styleSheetDoc.isNull()) {
-        PGuiItem_Doc::setStyleSheetDoc(
-            *this, QStringLiteral("PGuiItem_Label_Widget"),
-            {{QStringLiteral("Label"), QStringLiteral("QLabel"), QStringLiteral("__label")},
-             {QStringLiteral("Title label"), QStringLiteral("QLabel"), QStringLiteral("__title")},
-             {QStringLiteral("Unit label"), QStringLiteral("QLabel"), QStringLiteral("__unit")}});
-        styleSheetDoc = styleSheet->getDocText();
-    } else {
-        styleSheet->setDoc(styleSheetDoc);
-        // As after composing: the three element rows were counted.
-        docRowCounter = 3;
-    }
+    PGuiItem_Doc::setStyleSheetDoc(
+        *this, QStringLiteral("PGuiItem_Label_Widget"),
+        {{QStringLiteral("Label"), QStringLiteral("QLabel"), QStringLiteral("__label")},
+         {QStringLiteral("Title label"), QStringLiteral("QLabel"), QStringLiteral("__title")},
+         {QStringLiteral("Unit label"), QStringLiteral("QLabel"), QStringLiteral("__unit")}});
 
     valueLabel = new QLabel(this);
     valueLabel->setObjectName(QStringLiteral("__label"));
