@@ -9,6 +9,7 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QMainWindow>
+#include <QScrollArea>
 #include <QSize>
 #include <QString>
 #include <QTemporaryDir>
@@ -30,7 +31,9 @@ inline void benchDrainEvents()
 
 // The workbench's main window with its central object, and a project file
 // written into a temporary folder for it to open; `written` says whether the
-// file is whole. The project open at the end is closed on the way out.
+// file is whole. The project open at the end is closed on the way out. As in
+// the main window, the panel sits in a scroll area that resizes it, so a big
+// panel scrolls instead of growing the window.
 struct BenchWorkbench
 {
     BenchWorkbench(const QString& fileName, const QByteArray& bytes, const QSize& size)
@@ -41,7 +44,10 @@ struct BenchWorkbench
         file.close();
         userWidget = new QWidget();
         userWidget->setLayout(new QVBoxLayout());
-        window.setCentralWidget(userWidget);
+        auto* scrollArea = new QScrollArea();
+        scrollArea->setWidgetResizable(true);
+        scrollArea->setWidget(userWidget);
+        window.setCentralWidget(scrollArea);
         window.resize(size);
         map = std::make_unique<DataMap>(&window, userWidget, &parser);
     }

@@ -95,10 +95,12 @@ double median(std::vector<double> values)
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-// Rounds by size: a round of the largest project takes seconds.
+// Rounds by size. Every size gets three at least and counts their median:
+// a first round also pays for the fresh memory pages that later rounds
+// reuse, so a single round would not compare with the others.
 int roundsFor(int items)
 {
-    return items <= 500 ? 9 : items <= 5000 ? 3 : 1;
+    return items <= 500 ? 9 : 3;
 }
 
 // The close medians of the label cases, by size, for the growth counter.

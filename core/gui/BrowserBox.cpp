@@ -135,6 +135,20 @@ void BrowserBox::resetView()
     treeView->reset();
 }
 
+void BrowserBox::setRowsPaused(bool paused)
+{
+    BrowserTreeModel* source = paused ? nullptr : model;
+    if (filter->sourceModel() != source)
+        filter->setSourceModel(source);
+}
+
+QModelIndex BrowserBox::shownIndex(AbstractTreeItem* item) const
+{
+    if (!model || filter->sourceModel() != model)
+        return QModelIndex();
+    return filter->mapFromSource(model->findIndex(item, true));
+}
+
 // --- Rows -------------------------------------------------------------------------
 
 QModelIndex BrowserBox::currentRow() const
@@ -335,7 +349,7 @@ void BrowserBox::importTemplate(QAction* action, AbstractTreeItem* parent, int i
     if (!item)
         return;
     const QPointer<QObject> watch(dynamic_cast<QObject*>(item));
-    const QModelIndex shown = filter->mapFromSource(model->findIndex(item, true));
+    const QModelIndex shown = shownIndex(item);
     treeView->selectionModel()->setCurrentIndex(shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     if (watch)
         item->notifyStartEditProperty();
@@ -455,7 +469,7 @@ void BrowserBox::preselect(const QString& path)
             continue;
         QString childPath = path;
         if (DataItem* signal = signalRoot->findChildByPath(childPath)) {
-            const QModelIndex shown = filter->mapFromSource(model->findIndex(signal, true));
+            const QModelIndex shown = shownIndex(signal);
             if (shown.isValid()) {
                 treeView->setCurrentIndex(shown);
                 treeView->scrollTo(shown, QAbstractItemView::EnsureVisible);

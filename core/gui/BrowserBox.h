@@ -37,6 +37,11 @@ public:
     void setModel(BrowserTreeModel* model);
     BrowserTreeModel* getModel() const { return model; }
     void resetView();
+    // While a project is read or closed item by item, the tree and its filter
+    // let go of the model and take it up again afterwards in one reset: the
+    // filter would otherwise rebuild its row mapping at every row, which
+    // grows with the square of the rows under one parent.
+    void setRowsPaused(bool paused);
 
     QTreeView* getTreeView() const { return treeView; }
     QComboBox* getViewSelector() const { return viewSelector; }
@@ -82,6 +87,8 @@ private:
     void importTemplate(QAction* action, AbstractTreeItem* parent, int index);
     // Imports beside the current row: before it (offset 0) or after it (1).
     void insertSibling(QAction* action, int offset);
+    // The tree's row of an item; invalid while the rows are paused.
+    QModelIndex shownIndex(AbstractTreeItem* item) const;
     // Makes the signal that `path` names below the signal root current.
     void preselect(const QString& path);
     void setModelValueUpdate(bool enabled);

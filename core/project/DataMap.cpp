@@ -160,7 +160,9 @@ bool DataMap::load(const QString& path)
 {
     emit sigFileOperation(path, true);
     actionsWired = false;
+    browserBox->setRowsPaused(true);
     const bool loaded = configHandler->load(mainWindow, path);
+    browserBox->setRowsPaused(false);
     // A refused file leaves no project open, but the next file dialog still
     // starts where it was.
     followFolderOf(configHandler->filePath.isEmpty() ? path : configHandler->filePath);
@@ -186,7 +188,9 @@ void DataMap::close()
     if (NestedLoopGuard::putOff(this, [this] { close(); }))
         return;
     actionsWired = false;
+    browserBox->setRowsPaused(true);
     configHandler->close();
+    browserBox->setRowsPaused(false);
     emit sigStateChanged(QStringLiteral("Configuration closed."));
 }
 
