@@ -302,6 +302,9 @@ bool QvXmlStore::open(const QString& path, bool dom, bool dropWhitespace, bool s
             setRoot(newRoot);
             return true;
         }
+        // Emptied node by node, as the DOM reading does: dropped in one
+        // piece, its many small blocks would all be merged later, cold.
+        QvXmlStore_Node::releaseDomChildren(document);
     }
 
     // The whole file, NUL bytes included: the DOM parser lets a NUL through,

@@ -1,5 +1,7 @@
 #include "QvXmlStore_Node.h"
 
+#include "QvXmlStore_Slab.h"
+
 #include <QDomDocument>
 #include <QIODevice>
 #include <QDomNamedNodeMap>
@@ -366,10 +368,24 @@ inline void prefetchList(const QList<T>& list)
     prefetch(data);
 }
 
+// A short child list: the first thing each child will read (its child
+// list, its value and its attributes) is requested for all of them at once,
+// when the parent is entered, so that the requests are under way together
+// rather than one after the other. The nodes themselves are at hand: they
+// lie side by side in the blocks that the store allocates them in.
+void prefetchChildren(const QList<QvXmlStore_Node*>& children)
+{
+    for (const QvXmlStore_Node* child : children) {
+        prefetchList(child->children);
+        prefetchList(child->attributes);
+        prefetchText(child->value);
+    }
+}
+
 void prefetchSiblings(const QList<QvXmlStore_Node*>& children, int index)
 {
     // A few children give the requests no time to arrive before they are
-    // read; there the steps would only wait themselves.
+    // read: they are requested all at once instead (prefetchChildren).
     const int count = children.size();
     if (count < 8)
         return;
@@ -423,6 +439,8 @@ void writeNode(Sink& out, const QvXmlStore_Node& node, bool format, int level, i
         }
         const int childLevel = node.transparent ? level : level + indent;
         const int childCount = children.size();
+        if (childCount < 8)
+            prefetchChildren(children);
         for (int i = 0; i < childCount; ++i) {
             prefetchSiblings(children, i);
             writeNode(out, *children.at(i), format, childLevel, indent, escape);
@@ -529,6 +547,8 @@ void mergeFreedBlocks()
 void deleteSubtree(QvXmlStore_Node* node, int& deleted)
 {
     const QList<QvXmlStore_Node*>& children = node->children;
+    if (children.size() < 8)
+        prefetchChildren(children);
     for (int i = 0; i < children.size(); ++i) {
         prefetchSiblings(children, i);
         deleteSubtree(children.at(i), deleted);
@@ -537,6 +557,22 @@ void deleteSubtree(QvXmlStore_Node* node, int& deleted)
     delete node;
     if (++deleted % 64 == 0)
         mergeFreedBlocks();
+}
+
+// Removes the DOM's nodes below parent, deepest first, merging the freed
+// blocks as it goes (see mergeFreedBlocks): a document dropped in one piece
+// leaves all its blocks to be merged at the next large request, cold.
+void releaseDomSubtree(QDomNode& parent, int& released)
+{
+    QDomNode child = parent.firstChild();
+    while (!child.isNull()) {
+        releaseDomSubtree(child, released);
+        QDomNode next = child.nextSibling();
+        parent.removeChild(child);
+        child = next; // the removed node goes with its last handle
+        if (++released % 64 == 0)
+            mergeFreedBlocks();
+    }
 }
 
 // Copies DOM nodes into the tree.
@@ -619,18 +655,21 @@ private:
         element.selfClosing = parent.selfClosing;
         element.name = sharedName(node.nodeName(), model ? &model->name : nullptr);
         // A DOM element holds each name once, so every attribute is new and
-        // goes straight to the end of the list.
-        const QDomNamedNodeMap map = node.attributes();
-        const int count = map.count();
-        element.attributes.reserve(count);
-        for (int i = 0; i < count; ++i) {
-            const QDomNode attribute = map.item(i);
-            const QString* modelName
-                = model && i < model->attributes.size() ? &model->attributes.at(i)->name : nullptr;
-            auto* copy = new QvXmlStore_Attribute(QString());
-            copy->name = sharedName(attribute.nodeName(), modelName);
-            copy->value = attribute.nodeValue();
-            element.attributes.append(copy);
+        // goes straight to the end of the list. An element without any
+        // does not even ask for its map.
+        if (node.hasAttributes()) {
+            const QDomNamedNodeMap map = node.attributes();
+            const int count = map.count();
+            element.attributes.reserve(count);
+            for (int i = 0; i < count; ++i) {
+                const QDomNode attribute = map.item(i);
+                const QString* modelName
+                    = model && i < model->attributes.size() ? &model->attributes.at(i)->name : nullptr;
+                auto* copy = new QvXmlStore_Attribute(QString());
+                copy->name = sharedName(attribute.nodeName(), modelName);
+                copy->value = attribute.nodeValue();
+                element.attributes.append(copy);
+            }
         }
         importChildren(element, node, depth + 1);
     }
@@ -651,6 +690,17 @@ private:
 
 // ---------------------------------------------------------------- attribute
 
+void* QvXmlStore_Attribute::operator new(std::size_t size)
+{
+    static_assert(alignof(QvXmlStore_Attribute) <= 8, "the blocks align objects for pointers");
+    return QvXmlStore_Slab::allocate(size);
+}
+
+void QvXmlStore_Attribute::operator delete(void* object, std::size_t size)
+{
+    QvXmlStore_Slab::release(object, size);
+}
+
 QvXmlStore_Attribute::QvXmlStore_Attribute(const QString& name)
     : name(name)
 {
@@ -669,6 +719,17 @@ QString QvXmlStore_Attribute::toString() const
 }
 
 // --------------------------------------------------------------------- node
+
+void* QvXmlStore_Node::operator new(std::size_t size)
+{
+    static_assert(alignof(QvXmlStore_Node) <= 8, "the blocks align objects for pointers");
+    return QvXmlStore_Slab::allocate(size);
+}
+
+void QvXmlStore_Node::operator delete(void* object, std::size_t size)
+{
+    QvXmlStore_Slab::release(object, size);
+}
 
 QvXmlStore_Node::QvXmlStore_Node(const QString& name, Type type, bool transparent)
     : name(name)
@@ -782,6 +843,12 @@ void QvXmlStore_Node::takeDomChildren(QDomNode& parent)
 {
     DomImporter importer(true);
     importer.importChildren(*this, parent, 0);
+}
+
+void QvXmlStore_Node::releaseDomChildren(QDomNode& parent)
+{
+    int released = 0;
+    releaseDomSubtree(parent, released);
 }
 
 QvXmlStore_Node* QvXmlStore_Node::insertNode(int index, QvXmlStore_Node* node)

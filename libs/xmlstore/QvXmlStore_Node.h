@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include <cstddef>
+
 class QIODevice;
 
 // One attribute of an element: a plain record whose fields callers read and
@@ -21,6 +23,11 @@ public:
     QvXmlStore_Attribute* clone() const;
     // The attribute as written inside its start tag, leading space included.
     QString toString() const;
+
+    // Attributes share memory blocks with the nodes of their document;
+    // new and delete work as for any object.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* object, std::size_t size);
 
     QString name;
     QString value;
@@ -62,6 +69,12 @@ public:
     ~QvXmlStore_Node();
     QvXmlStore_Node(const QvXmlStore_Node&) = delete;
     QvXmlStore_Node& operator=(const QvXmlStore_Node&) = delete;
+
+    // A big document has very many nodes: they share memory blocks rather
+    // than each taking one from the heap. new and delete work as for any
+    // object; a node may outlive its store.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* object, std::size_t size);
 
     // Deep copy; the caller owns it.
     QvXmlStore_Node* clone() const;
@@ -141,6 +154,8 @@ private:
     // Moves the children of a DOM node into this node: each is removed from
     // the DOM once copied.
     void takeDomChildren(QDomNode& parent);
+    // Empties a DOM node the way takeDomChildren does, without copying.
+    static void releaseDomChildren(QDomNode& parent);
     // Same as delete node, and quicker for a big tree.
     static void deleteTree(QvXmlStore_Node* node);
 };
