@@ -6,8 +6,11 @@
 #include "Signal_PortOut.h"
 #include "Signal_PortOwner.h"
 
+#include <QMap>
 #include <QRegularExpression>
 #include <QStringList>
+
+#include <vector>
 
 namespace {
 
@@ -21,13 +24,150 @@ void logWarning(const QString& text)
     qWarning("%s", qUtf8Printable(text));
 }
 
-KavrioProperty* makeProperty(const char* name, KavrioProperty::InputType input, bool enabled, const char* initial,
-                             bool mandatory, bool omitIfDefault, QString doc)
+// A scalar 0 stamped now. A new signal's four value records start as one
+// such record: they share it like copies of one value, and the first change
+// of each gives it a record of its own.
+Signal_Data scalarZero()
 {
-    auto* property = new KavrioProperty(QString::fromLatin1(name), input, enabled, QString::fromLatin1(initial),
-                                        mandatory, omitIfDefault);
-    property->setDoc(std::move(doc));
-    return property;
+    Signal_Data record;
+    record.setKind(Signal_Data::Kind_scalar);
+    return record;
+}
+
+// One row of the property table that every signal starts with.
+struct PropertyRow
+{
+    QString name;
+    KavrioProperty::InputType inputType = KavrioProperty::InputType_lineEdit;
+    bool enabled = true;
+    QString defaultValue;
+    bool mandatory = false;
+    bool omitIfDefault = false;
+    QString doc;
+    bool writable = true;
+    bool cdata = false;
+    // Shown and read as "0x…" hexadecimal (formatString) when set.
+    bool hexFormat = false;
+    QString formatString;
+    // Shared by the rows of every signal; never deleted.
+    QValidator* validator = nullptr;
+    QMap<QString, QVariant> options;
+    Version supportedFrom{-1, 0, 0};
+};
+
+QMap<QString, QVariant> optionMap(const QStringList& list)
+{
+    QMap<QString, QVariant> options;
+    for (const QString& text : list)
+        options.insert(text, QVariant(text));
+    return options;
+}
+
+PropertyRow makeRow(const char* name, KavrioProperty::InputType inputType, bool enabled, const char* defaultValue,
+                    bool mandatory, bool omitIfDefault, QString doc)
+{
+    PropertyRow made;
+    made.name = QString::fromLatin1(name);
+    made.inputType = inputType;
+    made.enabled = enabled;
+    made.defaultValue = QString::fromLatin1(defaultValue);
+    made.mandatory = mandatory;
+    made.omitIfDefault = omitIfDefault;
+    made.doc = std::move(doc);
+    return made;
+}
+
+// The table is the same for every signal, and a project makes thousands of
+// them: its texts, choices and validators are made once, on first use, and
+// every signal's properties share them (a validator is only read).
+const std::vector<PropertyRow>& propertyRows()
+{
+    static const std::vector<PropertyRow> rows = [] {
+        using IT = KavrioProperty;
+        using RV = KavrioProperty_RegexValidator;
+        // Held here for the life of the program.
+        static QValidator* const nameCheck = new RV(RV::Pattern_name);
+        static QValidator* const unitCheck = new RV(RV::Pattern_unit);
+        static QValidator* const numberCheck = new RV(RV::Pattern_hexOrDecimal);
+        std::vector<PropertyRow> table;
+
+        PropertyRow name = makeRow("name", IT::InputType_lineEdit, true, "", false, true,
+                                   QStringLiteral("Signal name. Case sensitive"));
+        name.validator = nameCheck;
+        table.push_back(name);
+
+        PropertyRow type =
+            makeRow("type", IT::InputType_lineEdit, true, "", true, true, QStringLiteral("Signal type"));
+        type.writable = false;
+        table.push_back(type);
+
+        PropertyRow unit =
+            makeRow("unit", IT::InputType_lineEdit, false, "", false, true, QStringLiteral("Signal unit"));
+        unit.validator = unitCheck;
+        table.push_back(unit);
+
+        table.push_back(makeRow("data-size", IT::InputType_lineEdit, false, "", false, true,
+                                QStringLiteral("Signal size in bits")));
+
+        PropertyRow offset =
+            makeRow("offset", IT::InputType_lineEdit, true, "0", true, false,
+                    QStringLiteral("Offset of the signal within the parent %1, %2 or %3")
+                        .arg(QStringLiteral("signals"), QStringLiteral("group"), QStringLiteral("device")));
+        offset.hexFormat = true;
+        offset.formatString = QStringLiteral("0x%1");
+        offset.validator = numberCheck;
+        table.push_back(offset);
+
+        PropertyRow access = makeRow(
+            "access", IT::InputType_comboBox, true, "read-write", false, false,
+            QStringLiteral("<ul><li>read: The signal can be displayed by a widget</li><li>write: The signal can be "
+                           "modified by a the user through interaction with a widget</li><li>read-write: The signal "
+                           "can be displayed and modified by a the user through interaction with a widget</li><li>"
+                           "none: The signal can not be displayed nor modified by a the user through interaction "
+                           "with a widget</li></ul>"));
+        access.options = optionMap({QStringLiteral("none"), QStringLiteral("read-only"), QStringLiteral("write-only"),
+                                    QStringLiteral("read-write")});
+        table.push_back(access);
+
+        table.push_back(makeRow("default", IT::InputType_lineEdit, false, "0", false, false,
+                                QStringLiteral("Signal default value")));
+        table.push_back(
+            makeRow("min", IT::InputType_lineEdit, false, "0", false, true, QStringLiteral("Signal minimum value")));
+        table.push_back(
+            makeRow("max", IT::InputType_lineEdit, false, "0", false, true, QStringLiteral("Signal maximum value")));
+        table.push_back(makeRow("enum", IT::InputType_checkBox, false, "false", false, true,
+                                QStringLiteral("If enabled, enumeration for the values can be defined")));
+        table.push_back(makeRow("model-update-value-enabled", IT::InputType_checkBox, true, "false", false, true,
+                                QStringLiteral("If enabled, value in Tree view is updated")));
+
+        PropertyRow format =
+            makeRow("format", IT::InputType_comboBox, false, "default", false, true,
+                    QStringLiteral("Format for displaying the signal value<ul><li>%1: Display as HEX</li><li>%2: "
+                                   "Display as default</li></ul>")
+                        .arg(QStringLiteral("hex"), QStringLiteral("default")));
+        format.options = optionMap({QStringLiteral("hex"), QStringLiteral("default")});
+        table.push_back(format);
+
+        PropertyRow title =
+            makeRow("title", IT::InputType_lineEdit, true, "", false, true, QStringLiteral("Signal title"));
+        title.cdata = true;
+        table.push_back(title);
+
+        PropertyRow userData =
+            makeRow("user-data", IT::InputType_lineEdit, true, "", false, true,
+                    QStringLiteral("Stores a value as Variant type. The value can be used to store user data."));
+        userData.supportedFrom = Version(2, 19, 0);
+        userData.cdata = true;
+        table.push_back(userData);
+
+        PropertyRow getRequest =
+            makeRow("send-get-request", IT::InputType_checkBox, true, "false", false, true,
+                    QStringLiteral("Triggers a get request when this property is set. The value passed is ignored"));
+        getRequest.supportedFrom = Version(2, 17, 0);
+        table.push_back(getRequest);
+        return table;
+    }();
+    return rows;
 }
 
 } // namespace
@@ -75,79 +215,32 @@ DataItem::DataItem(QString typeName, TypeId typeId, unsigned int bits, bool cont
 DataItem::DataItem(QString elementName, QString typeName, TypeId typeId, unsigned int bits, bool container)
     : AbstractTreeItemQObject(std::move(elementName), std::move(typeName), container)
     , dataSize(bits)
+    , defaultValue(scalarZero())
+    , currentValue(defaultValue)
+    , minValue(defaultValue)
+    , maxValue(defaultValue)
     , typeId(typeId)
 {
-    for (Signal_Data* record : {&defaultValue, &currentValue, &minValue, &maxValue}) {
-        record->setKind(Signal_Data::Kind_scalar);
-        record->setValue(0);
+    for (const PropertyRow& row : propertyRows()) {
+        auto* property = new KavrioProperty(row.name, row.inputType, row.enabled, row.defaultValue, row.mandatory,
+                                            row.omitIfDefault);
+        property->setDoc(row.doc);
+        if (!row.writable)
+            property->setWritable(false);
+        if (row.hexFormat)
+            property->setFormatAsUint(16, row.formatString, 0, QLatin1Char(' '));
+        if (row.validator)
+            property->setSharedValidator(row.validator);
+        if (!row.options.isEmpty())
+            property->setOptions(row.options);
+        if (row.cdata)
+            property->setStorageType(KavrioProperty::StorageType_cdata);
+        if (!row.supportedFrom.isUndefined())
+            property->setSupportedVersion(row.supportedFrom, Version(-1, 0, 0));
+        appendProperty(property);
     }
-
-    KavrioProperty* property =
-        appendProperty(makeProperty("name", KavrioProperty::InputType_lineEdit, true, "", false, true,
-                                    QStringLiteral("Signal name. Case sensitive")));
-    property->setValidator(new KavrioProperty_RegexValidator(KavrioProperty_RegexValidator::Pattern_name));
-
-    property = appendProperty(makeProperty("type", KavrioProperty::InputType_lineEdit, true, "", true, true,
-                                           QStringLiteral("Signal type")));
-    property->setWritable(false);
-
-    property = appendProperty(makeProperty("unit", KavrioProperty::InputType_lineEdit, false, "", false, true,
-                                           QStringLiteral("Signal unit")));
-    property->setValidator(new KavrioProperty_RegexValidator(KavrioProperty_RegexValidator::Pattern_unit));
-
-    appendProperty(makeProperty("data-size", KavrioProperty::InputType_lineEdit, false, "", false, true,
-                                QStringLiteral("Signal size in bits")));
-
-    property = appendProperty(makeProperty(
-        "offset", KavrioProperty::InputType_lineEdit, true, "0", true, false,
-        QStringLiteral("Offset of the signal within the parent %1, %2 or %3")
-            .arg(QStringLiteral("signals"), QStringLiteral("group"), QStringLiteral("device"))));
-    property->setFormatAsUint(16, QStringLiteral("0x%1"), 0, QLatin1Char(' '));
-    property->setValidator(new KavrioProperty_RegexValidator(KavrioProperty_RegexValidator::Pattern_hexOrDecimal));
-
-    property = appendProperty(makeProperty(
-        "access", KavrioProperty::InputType_comboBox, true, "read-write", false, false,
-        QStringLiteral("<ul><li>read: The signal can be displayed by a widget</li><li>write: The signal can be "
-                       "modified by a the user through interaction with a widget</li><li>read-write: The signal "
-                       "can be displayed and modified by a the user through interaction with a widget</li><li>"
-                       "none: The signal can not be displayed nor modified by a the user through interaction "
-                       "with a widget</li></ul>")));
-    property->setOptions(QStringList{QStringLiteral("none"), QStringLiteral("read-only"),
-                                     QStringLiteral("write-only"), QStringLiteral("read-write")});
-
-    appendProperty(makeProperty("default", KavrioProperty::InputType_lineEdit, false, "0", false, false,
-                                QStringLiteral("Signal default value")));
-    appendProperty(makeProperty("min", KavrioProperty::InputType_lineEdit, false, "0", false, true,
-                                QStringLiteral("Signal minimum value")));
-    appendProperty(makeProperty("max", KavrioProperty::InputType_lineEdit, false, "0", false, true,
-                                QStringLiteral("Signal maximum value")));
-    appendProperty(makeProperty("enum", KavrioProperty::InputType_checkBox, false, "false", false, true,
-                                QStringLiteral("If enabled, enumeration for the values can be defined")));
-    appendProperty(makeProperty("model-update-value-enabled", KavrioProperty::InputType_checkBox, true, "false",
-                                false, true, QStringLiteral("If enabled, value in Tree view is updated")));
-
-    property = appendProperty(makeProperty(
-        "format", KavrioProperty::InputType_comboBox, false, "default", false, true,
-        QStringLiteral("Format for displaying the signal value<ul><li>%1: Display as HEX</li><li>%2: Display as "
-                       "default</li></ul>")
-            .arg(QStringLiteral("hex"), QStringLiteral("default"))));
-    property->setOptions(QStringList{QStringLiteral("hex"), QStringLiteral("default")});
-
-    property = appendProperty(makeProperty("title", KavrioProperty::InputType_lineEdit, true, "", false, true,
-                                           QStringLiteral("Signal title")));
-    property->setStorageType(KavrioProperty::StorageType_cdata);
-
-    property = appendProperty(makeProperty(
-        "user-data", KavrioProperty::InputType_lineEdit, true, "", false, true,
-        QStringLiteral("Stores a value as Variant type. The value can be used to store user data.")));
-    property->setSupportedVersion(Version(2, 19, 0), Version(-1, 0, 0));
-    property->setStorageType(KavrioProperty::StorageType_cdata);
-    userData = property->getDefaultValue();
-
-    property = appendProperty(makeProperty(
-        "send-get-request", KavrioProperty::InputType_checkBox, true, "false", false, true,
-        QStringLiteral("Triggers a get request when this property is set. The value passed is ignored")));
-    property->setSupportedVersion(Version(2, 17, 0), Version(-1, 0, 0));
+    // The "user-data" row's default: an empty text.
+    userData = QVariant(QStringLiteral(""));
 }
 
 DataItem::~DataItem()

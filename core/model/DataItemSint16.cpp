@@ -11,7 +11,7 @@ DataItemSint16::DataItemSint16()
     : DataItem(TYPE_NAME, TypeId_sint16, 16, false)
 {
     SignalValue::setPropertyRows(*this, true, false, true, true, true, false, false);
-    SignalValue::setLimitValidators(*this, -32768, 32767);
+    SignalValue::setLimitValidators<-32768, 32767>(*this);
 }
 
 DataItemSint16::~DataItemSint16() = default;

@@ -11,7 +11,7 @@ DataItemSint32::DataItemSint32()
     : DataItem(TYPE_NAME, TypeId_sint32, 32, false)
 {
     SignalValue::setPropertyRows(*this, true, false, true, true, true, false, false);
-    SignalValue::setLimitValidators(*this, -2147483647 - 1, 2147483647);
+    SignalValue::setLimitValidators<-2147483647 - 1, 2147483647>(*this);
 }
 
 DataItemSint32::~DataItemSint32() = default;

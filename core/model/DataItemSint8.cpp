@@ -11,7 +11,7 @@ DataItemSint8::DataItemSint8()
     : DataItem(TYPE_NAME, TypeId_sint8, 8, false)
 {
     SignalValue::setPropertyRows(*this, true, false, true, true, true, false, false);
-    SignalValue::setLimitValidators(*this, -128, 127);
+    SignalValue::setLimitValidators<-128, 127>(*this);
 }
 
 DataItemSint8::~DataItemSint8() = default;

@@ -11,7 +11,7 @@ DataItemUint16::DataItemUint16()
     : DataItem(TYPE_NAME, TypeId_uint16, 16, false)
 {
     SignalValue::setPropertyRows(*this, true, false, true, true, true, true, true);
-    SignalValue::setLimitValidators(*this, 0, 65535);
+    SignalValue::setLimitValidators<0, 65535>(*this);
     enumColumnMask = 23;
 }
 

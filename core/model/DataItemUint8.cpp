@@ -11,7 +11,7 @@ DataItemUint8::DataItemUint8()
     : DataItem(TYPE_NAME, TypeId_uint8, 8, false)
 {
     SignalValue::setPropertyRows(*this, true, false, true, true, true, true, true);
-    SignalValue::setLimitValidators(*this, 0, 255);
+    SignalValue::setLimitValidators<0, 255>(*this);
     enumColumnMask = 23;
 }
 

@@ -263,17 +263,23 @@ inline void setPropertyRows(DataItem& signal, bool unit, bool dataSize, bool acc
     signal.setKavrioPropertyEnable(QStringLiteral("format"), format);
 }
 
-// Editor validators of "default", "min" and "max"; each row owns its own.
-inline void setLimitValidators(DataItem& signal, int bottom, int top)
+// Editor validators of "default", "min" and "max". A validator is only read,
+// and every signal of a type checks the same range: one validator per range
+// is made on first use and shared by the rows of every signal (never
+// deleted).
+template <int Bottom, int Top>
+inline void setLimitValidators(DataItem& signal)
 {
-    for (const char* row : {"default", "min", "max"})
-        signal.kavrioProperty(QString::fromLatin1(row))->setValidator(new QIntValidator(bottom, top, nullptr));
+    static QValidator* const limits = new QIntValidator(Bottom, Top, nullptr);
+    for (const QString& row : {QStringLiteral("default"), QStringLiteral("min"), QStringLiteral("max")})
+        signal.kavrioProperty(row)->setSharedValidator(limits);
 }
 
 inline void setFloatLimitValidators(DataItem& signal)
 {
-    for (const char* row : {"default", "min", "max"})
-        signal.kavrioProperty(QString::fromLatin1(row))->setValidator(new QDoubleValidator(nullptr));
+    static QValidator* const limits = new QDoubleValidator(nullptr);
+    for (const QString& row : {QStringLiteral("default"), QStringLiteral("min"), QStringLiteral("max")})
+        signal.kavrioProperty(row)->setSharedValidator(limits);
 }
 
 // What groups and devices hold: every type but a bitfield, which belongs in a
@@ -286,9 +292,11 @@ inline QStringList containerChildTypes()
             QStringLiteral("uint32"), QStringLiteral("uint64")};
 }
 
+// Shared like the limit validators.
 inline void setDataSizeValidator(DataItem& signal)
 {
-    signal.kavrioProperty(QStringLiteral("data-size"))->setValidator(new QIntValidator(0, 64, nullptr));
+    static QValidator* const bits = new QIntValidator(0, 64, nullptr);
+    signal.kavrioProperty(QStringLiteral("data-size"))->setSharedValidator(bits);
 }
 
 } // namespace SignalValue
