@@ -7,7 +7,6 @@
 #include <QDomElement>
 #include <QGroupBox>
 #include <QMetaMethod>
-#include <QVariant>
 #include <QtDebug>
 
 #include <map>
@@ -43,17 +42,13 @@ const Relay relays[] = {
     {SIGNAL(swap(Plugin_GuiItem_Widget*,QDomNode,Version)), SLOT(onSwap(Plugin_GuiItem_Widget*,QDomNode,Version))},
 };
 
-// Marks on an item that the root's edit-mode and save signals reach it; the
-// value is the root they come from.
-const char* const editModeMark = "_guiItemPoolEditMode";
-const char* const saveEventMark = "_guiItemPoolSaveEvent";
-
-// A signal of an item's class and the member of the root's class it reaches;
-// invalid when either class lacks it.
+// The method indexes of a relay from a class's signal to a member of
+// another class; -1 when either class lacks its method or the two do not
+// fit together.
 struct RelayMethods
 {
-    QMetaMethod signal;
-    QMetaMethod member;
+    int signal = -1;
+    int member = -1;
 };
 
 // The method of that SIGNAL() or SLOT() text in the class, or an invalid one.
@@ -67,53 +62,68 @@ QMetaMethod methodOf(const QMetaObject* type, const char* text)
     return method.isValid() && method.methodType() == wanted ? method : QMetaMethod();
 }
 
-// The methods of a relay between these two classes. Connecting by the
-// signature texts would parse and look them up again for every item that
-// joins the panel; the classes of a panel's items are few.
-RelayMethods relayMethods(const QMetaObject* itemType, const char* signal, const QMetaObject* rootType,
+// The methods of a relay between these two classes, looked up and checked
+// once per pair of classes: a connection by the texts, or even by the
+// methods, would parse or compose the signatures again for every item that
+// joins the panel, and the classes of a panel's items are few.
+RelayMethods relayMethods(const QMetaObject* senderType, const char* signal, const QMetaObject* receiverType,
                           const char* member)
 {
     using Key = std::tuple<const QMetaObject*, const char*, const QMetaObject*, const char*>;
     static std::map<Key, RelayMethods> known;
-    const Key key{itemType, signal, rootType, member};
+    const Key key{senderType, signal, receiverType, member};
     auto found = known.find(key);
-    if (found == known.end())
-        found = known.emplace(key, RelayMethods{methodOf(itemType, signal), methodOf(rootType, member)}).first;
+    if (found == known.end()) {
+        RelayMethods methods;
+        const QMetaMethod signalMethod = methodOf(senderType, signal);
+        const QMetaMethod memberMethod = methodOf(receiverType, member);
+        if (signalMethod.isValid() && memberMethod.isValid()
+            && QMetaObject::checkConnectArgs(signalMethod, memberMethod)) {
+            methods.signal = signalMethod.methodIndex();
+            methods.member = memberMethod.methodIndex();
+        }
+        found = known.emplace(key, methods).first;
+    }
     return found->second;
 }
 
-// Connects the item's signal to the root's member with that connection type;
-// false when either of them is missing, as a connection by texts would fail.
-bool connectRelay(QObject* item, const char* signal, QObject* root, const char* member, Qt::ConnectionType type)
+// Connects the sender's signal to the receiver's member with that connection
+// type; false when either is missing or they do not fit, as a connection by
+// the texts would fail.
+bool connectRelay(QObject* sender, const char* signal, QObject* receiver, const char* member,
+                  Qt::ConnectionType type)
 {
-    const RelayMethods methods = relayMethods(item->metaObject(), signal, root->metaObject(), member);
-    if (!methods.signal.isValid() || !methods.member.isValid())
-        return bool(QObject::connect(item, signal, root, member, type)); // reports the fault as Qt words it
-    return bool(QObject::connect(item, methods.signal, root, methods.member, type));
+    const RelayMethods methods = relayMethods(sender->metaObject(), signal, receiver->metaObject(), member);
+    if (methods.signal < 0)
+        return bool(QObject::connect(sender, signal, receiver, member, type)); // reports the fault as Qt words it
+    return bool(QMetaObject::connect(sender, methods.signal, receiver, methods.member, type));
 }
 
 // Removes the connection if there is one, then connects directly: an item
-// configured again keeps one connection.
-void relay(QObject* item, const char* signal, QObject* root, const char* slot)
+// configured again keeps one connection. A signal that nothing receives yet,
+// as with every item new to the panel, has no connection to remove.
+void relay(Plugin_GuiItem_Widget* item, const char* signal, QObject* root, const char* slot)
 {
     const RelayMethods methods = relayMethods(item->metaObject(), signal, root->metaObject(), slot);
-    if (methods.signal.isValid() && methods.member.isValid())
-        QObject::disconnect(item, methods.signal, root, methods.member);
-    else
+    if (methods.signal < 0)
         QObject::disconnect(item, signal, root, slot); // reports the fault as Qt words it
+    else if (item->hasReceivers(item->metaObject()->method(methods.signal)))
+        QMetaObject::disconnect(item, methods.signal, root, methods.member);
     connectRelay(item, signal, root, slot, Qt::DirectConnection);
 }
 
 // Connects one of the root's signals to the item once. Qt checks a unique
 // connection against every receiver of the sender's signal, so wiring the
 // root uniquely to each item of a panel of n items costs n squared; the item
-// carries a mark instead, which lives as long as the connection does.
-void connectFromRootOnce(QObject* root, const char* signal, QObject* item, const char* slot, const char* mark)
+// keeps the root the connection comes from instead, which lives as long as
+// the connection does.
+void connectFromRootOnce(QObject* root, const char* signal, QObject* item, const char* slot,
+                         QPointer<QObject>& connectedRoot)
 {
-    if (item->property(mark).value<QObject*>() == root)
+    if (connectedRoot == root)
         return;
-    if (QObject::connect(root, signal, item, slot))
-        item->setProperty(mark, QVariant::fromValue(root));
+    if (connectRelay(root, signal, item, slot, Qt::AutoConnection))
+        connectedRoot = root;
 }
 
 } // namespace
@@ -174,6 +184,7 @@ void GuiItemPool::configureTreeItem(AbstractTreeItem* treeItem)
     item->setDataItemPool(getDataItemPool());
 
     if (QObject* root = projectRoot.data()) {
+        Plugin_GuiItem_Widget::RootLinks& links = item->rootLinks();
         connectRelay(item, SIGNAL(startEditProperty(AbstractTreeItem*)), root,
                      SIGNAL(startEditProperty(AbstractTreeItem*)), Qt::UniqueConnection);
         connectRelay(item, SIGNAL(stopEditProperty(AbstractTreeItem*)), root,
@@ -183,8 +194,8 @@ void GuiItemPool::configureTreeItem(AbstractTreeItem* treeItem)
         if (item->hasScriptRelay())
             relay(item, SIGNAL(executeScript(QString)), root, SLOT(onExecuteScript(QString)));
         if (item->wantsSaveEvent())
-            connectFromRootOnce(root, SIGNAL(saveEvent()), item, SLOT(onSave()), saveEventMark);
-        connectFromRootOnce(root, SIGNAL(editMode(bool)), item, SLOT(onSetEditMode(bool)), editModeMark);
+            connectFromRootOnce(root, SIGNAL(saveEvent()), item, SLOT(onSave()), links.saveEvent);
+        connectFromRootOnce(root, SIGNAL(editMode(bool)), item, SLOT(onSetEditMode(bool)), links.editMode);
     }
 
     // The root's edit mode reaches the panel through the same signal, so the

@@ -18,7 +18,6 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QGuiApplication>
-#include <QHash>
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
@@ -29,9 +28,12 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
+#include <QTimerEvent>
 #include <QtDebug>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <utility>
 #include <cmath>
 
@@ -72,6 +74,18 @@ bool hasPlaceMarker(const QString& text)
 {
     static const QRegularExpression marker(QStringLiteral("%L?[0-9]"));
     return marker.match(text).hasMatch();
+}
+
+// Whether an ancestor of the item is deleting its children: the item then
+// leaves the tree only to be deleted with the rest of that subtree.
+bool insideDeletedSubtree(const AbstractTreeItem& item)
+{
+    for (const AbstractTreeItem* ancestor = item.getTreeItemParent(); ancestor;
+         ancestor = ancestor->getTreeItemParent()) {
+        if (ancestor->isDeletingTreeItemChilds())
+            return true;
+    }
+    return false;
 }
 
 // Milliseconds between two refreshes of one item: one frame of the screen.
@@ -329,18 +343,6 @@ QString composeDocumentation(const QString& key)
     return QString();
 }
 
-// The texts are composed once and shared by every item: a panel makes
-// thousands of items, each with the same two dozen texts. Items are made on
-// the GUI thread only.
-QString documentationOf(const QString& key)
-{
-    static QHash<QString, QString> texts;
-    auto found = texts.constFind(key);
-    if (found == texts.constEnd())
-        found = texts.insert(key, composeDocumentation(key));
-    return *found;
-}
-
 // Binds one of the item's ports ("input" or "output") to the signal,
 // replacing it by a port of the signal's type; the item keeps a port whatever
 // happens. A port that cannot let go of its old signal stays as it is: the
@@ -389,16 +391,6 @@ Plugin_GuiItem_Widget::Plugin_GuiItem_Widget(PluginInterface_GuiItem* plugin, QS
     outputPort = new Signal_PortOutChar(this);
     setProperty("edit-mode", false);
 
-    const QString autoGetText = QStringLiteral("Send get request at regular intervals");
-    autoGetAction = new QAction(autoGetText, this);
-    autoGetAction->setCheckable(true);
-    autoGetAction->setStatusTip(autoGetText);
-    connect(autoGetAction, &QAction::triggered, this, &Plugin_GuiItem_Widget::onAutoGet);
-    const QString singleGetText = QStringLiteral("Send single get request");
-    singleGetAction = new QAction(singleGetText, this);
-    singleGetAction->setStatusTip(singleGetText);
-    connect(singleGetAction, &QAction::triggered, this, &Plugin_GuiItem_Widget::onSingleGet);
-
     if (withTitle) {
         titleLabel = new QLabel(this);
         titleLabel->setObjectName(QStringLiteral("__title"));
@@ -424,14 +416,12 @@ Plugin_GuiItem_Widget::Plugin_GuiItem_Widget(PluginInterface_GuiItem* plugin, QS
     setAcceptDrops(true);
     if (inputWidget)
         inputWidget->setEnabled(true);
-
-    refreshTimer.setSingleShot(true);
-    refreshTimer.setTimerType(Qt::PreciseTimer);
-    connect(&refreshTimer, &QTimer::timeout, this, &Plugin_GuiItem_Widget::onRefreshTimer);
 }
 
 Plugin_GuiItem_Widget::~Plugin_GuiItem_Widget()
 {
+    // Nothing the item shows is brought up to date any more.
+    leavingForGood = true;
     refreshTimer.stop();
     // An item deleted while still in the tree (its window closed, its parent
     // widget deleted) leaves its parent first, so that neither the parent's
@@ -494,7 +484,44 @@ void Plugin_GuiItem_Widget::appendCommonProperties()
         {keyStyleSheet, IT::InputType_textEdit, true, QStringLiteral(""), true, Check::none, {}, false},
     };
 
-    for (const PropertyRow& row : rows) {
+    // What every item shares is worked out once: a panel makes thousands of
+    // items, each with the same two dozen help texts and defaults. Items are
+    // made on the GUI thread only.
+    constexpr int rowCount = int(std::size(rows));
+    static const std::array<QString, rowCount> docs = [] {
+        std::array<QString, rowCount> texts;
+        for (int index = 0; index < rowCount; ++index)
+            texts[size_t(index)] = composeDocumentation(rows[index].key);
+        return texts;
+    }();
+    struct Defaults
+    {
+        int posX, posY, posWidth, posHeight, fieldWidth, base, precision;
+        QString userData, formatString;
+    };
+    static const Defaults defaults = [] {
+        const auto valueOf = [](const QString& key) {
+            for (const PropertyRow& row : rows) {
+                if (row.key == key)
+                    return QVariant(row.defaultValue);
+            }
+            return QVariant();
+        };
+        Defaults values;
+        values.posX = valueOf(keyPosX).toInt();
+        values.posY = valueOf(keyPosY).toInt();
+        values.posWidth = valueOf(keyPosWidth).toInt();
+        values.posHeight = valueOf(keyPosHeight).toInt();
+        values.fieldWidth = valueOf(keyFieldWidth).toInt();
+        values.base = valueOf(keyBase).toInt();
+        values.precision = valueOf(keyPrecision).toInt();
+        values.userData = valueOf(keyUserData).toString();
+        values.formatString = valueOf(keyFormatString).toString();
+        return values;
+    }();
+
+    for (int index = 0; index < rowCount; ++index) {
+        const PropertyRow& row = rows[index];
         auto* property = new KavrioProperty(row.key, row.inputType, row.shown, row.defaultValue, false, true);
         if (row.cdata)
             property->setStorageType(KavrioProperty::StorageType_cdata);
@@ -504,19 +531,19 @@ void Plugin_GuiItem_Widget::appendCommonProperties()
             property->setOptions(row.options);
         if (row.from217)
             property->setSupportedVersion(version217, openEnd);
-        property->setDoc(documentationOf(row.key));
+        property->setDoc(docs[size_t(index)]);
         appendProperty(property);
     }
 
-    posX = kavrioProperty(keyPosX)->getDefaultValue().toInt();
-    posY = kavrioProperty(keyPosY)->getDefaultValue().toInt();
-    posWidth = kavrioProperty(keyPosWidth)->getDefaultValue().toInt();
-    posHeight = kavrioProperty(keyPosHeight)->getDefaultValue().toInt();
-    userData = QVariant(kavrioProperty(keyUserData)->getDefaultValue().toString());
-    formatString = kavrioProperty(keyFormatString)->getDefaultValue().toString();
-    fieldWidth = kavrioProperty(keyFieldWidth)->getDefaultValue().toInt();
-    base = kavrioProperty(keyBase)->getDefaultValue().toInt();
-    precision = kavrioProperty(keyPrecision)->getDefaultValue().toInt();
+    posX = defaults.posX;
+    posY = defaults.posY;
+    posWidth = defaults.posWidth;
+    posHeight = defaults.posHeight;
+    userData = QVariant(defaults.userData);
+    formatString = defaults.formatString;
+    fieldWidth = defaults.fieldWidth;
+    base = defaults.base;
+    precision = defaults.precision;
 }
 
 // --- Signal binding -------------------------------------------------------------
@@ -552,6 +579,8 @@ void Plugin_GuiItem_Widget::disconnectAllPorts(bool input, bool output)
 
 void Plugin_GuiItem_Widget::reload()
 {
+    if (leavingForGood)
+        return;
     if (titleLabel) {
         const QString text = title();
         titleLabel->setText(text);
@@ -559,7 +588,7 @@ void Plugin_GuiItem_Widget::reload()
     }
     if (unitLabel) {
         const QString text = unit();
-        unitLabel->setText(QLatin1Char('(') + text + QLatin1Char(')'));
+        unitLabel->setText(unitLabelText(text));
         unitLabel->setVisible(!text.isEmpty());
     }
     if (inputWidget) {
@@ -579,6 +608,11 @@ void Plugin_GuiItem_Widget::reload()
             break;
         }
     }
+}
+
+QString Plugin_GuiItem_Widget::unitLabelText(const QString& unit) const
+{
+    return QLatin1Char('(') + unit + QLatin1Char(')');
 }
 
 QString Plugin_GuiItem_Widget::name() const
@@ -682,8 +716,19 @@ void Plugin_GuiItem_Widget::requestRefresh()
         return;
     int wait = 0;
     if (sinceRefresh.isValid())
-        wait = std::max<qint64>(0, frameInterval() - sinceRefresh.elapsed());
-    refreshTimer.start(wait);
+        wait = int(std::max<qint64>(0, frameInterval() - sinceRefresh.elapsed()));
+    refreshTimer.start(wait, Qt::PreciseTimer, this);
+}
+
+void Plugin_GuiItem_Widget::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != refreshTimer.timerId()) {
+        QFrame::timerEvent(event);
+        return;
+    }
+    // One refresh per request.
+    refreshTimer.stop();
+    onRefreshTimer();
 }
 
 void Plugin_GuiItem_Widget::onRefreshTimer()
@@ -1041,11 +1086,12 @@ void Plugin_GuiItem_Widget::onSetEditMode(bool enabled)
 {
     const bool changed = editMode != enabled;
     editMode = enabled;
-    setProperty("edit-mode", enabled);
     // Style-sheet rules on the "edit-mode" property take effect only when the
     // item is polished again; an unchanged mode (every item placed on the
-    // panel is told the current one) needs no new polish.
+    // panel is told the current one) needs neither the property set again
+    // nor a new polish.
     if (changed) {
+        setProperty("edit-mode", enabled);
         style()->unpolish(this);
         style()->polish(this);
     }
@@ -1132,6 +1178,8 @@ void Plugin_GuiItem_Widget::contextMenuEvent(QContextMenuEvent* event)
 {
     if (!inputPort->hasAutoGet())
         return;
+    if (!autoGetAction)
+        createGetActions();
     autoGetAction->setChecked(inputPort->isAutoGetEnabled());
     // A child, so that it takes the item's style. Data, timers and queued
     // calls go on while it is open and may still delete the item, and the
@@ -1145,6 +1193,19 @@ void Plugin_GuiItem_Widget::contextMenuEvent(QContextMenuEvent* event)
         menu->exec(event->globalPos());
     }
     delete menu;
+}
+
+void Plugin_GuiItem_Widget::createGetActions()
+{
+    const QString autoGetText = QStringLiteral("Send get request at regular intervals");
+    autoGetAction = new QAction(autoGetText, this);
+    autoGetAction->setCheckable(true);
+    autoGetAction->setStatusTip(autoGetText);
+    connect(autoGetAction, &QAction::triggered, this, &Plugin_GuiItem_Widget::onAutoGet);
+    const QString singleGetText = QStringLiteral("Send single get request");
+    singleGetAction = new QAction(singleGetText, this);
+    singleGetAction->setStatusTip(singleGetText);
+    connect(singleGetAction, &QAction::triggered, this, &Plugin_GuiItem_Widget::onSingleGet);
 }
 
 void Plugin_GuiItem_Widget::mousePressEvent(QMouseEvent* event)
@@ -1387,7 +1448,12 @@ void Plugin_GuiItem_Widget::disconnectFromAll()
     notifyStopEditProperty();
     setOnClick(QString());
     emit actionUpdated(this);
+    // An item that leaves with a subtree being deleted goes right after: the
+    // ports letting go of their signals need not bring its labels and
+    // widgets up to date first.
+    const bool outer = std::exchange(leavingForGood, leavingForGood || insideDeletedSubtree(*this));
     disconnectAllPorts(true, true);
+    leavingForGood = outer;
     QObject::disconnect(this, nullptr, nullptr, nullptr);
 }
 

@@ -7,11 +7,14 @@
 #include "Version.h"
 #include "qvkavrio_export.h"
 
+#include <QBasicTimer>
 #include <QByteArray>
 #include <QDomNode>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QList>
+#include <QMetaMethod>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -234,6 +237,17 @@ public:
     bool isFloatLayout() const { return floatLayout; }
     QBoxLayout* getChildLayout() const { return childLayout; }
 
+    // Whether anything receives this signal of the item.
+    bool hasReceivers(const QMetaMethod& signal) const { return isSignalConnected(signal); }
+    // What the panel the item is placed on keeps of the item's links with
+    // the project root: the roots whose edit-mode and save signals reach it.
+    struct RootLinks
+    {
+        QPointer<QObject> editMode;
+        QPointer<QObject> saveEvent;
+    };
+    RootLinks& rootLinks() { return links; }
+
     // --- Value formatting ----------------------------------------------------
     QString getFormatedValue(unsigned long long value);
     QString getFormatedValue(long long value);
@@ -306,6 +320,13 @@ protected:
 
     // Installs the item kind's inner widget.
     void setInputWidget(QWidget* widget) { inputWidget = widget; }
+    // The unit label's text for a unit: in parentheses. Kinds that show the
+    // unit bare answer it as it is.
+    virtual QString unitLabelText(const QString& unit) const;
+    // True while the item lets go of its signals only to be deleted right
+    // after: what it shows is not brought up to date any more.
+    bool isLeavingForGood() const { return leavingForGood; }
+    void timerEvent(QTimerEvent* event) override;
 
     QStringList clickEvents;
     QBoxLayout* frameLayout = nullptr;
@@ -342,6 +363,7 @@ protected:
     PluginInterface_GuiItem* plugin;
     bool scriptRelay = false;
     QString basePath;
+    // The context menu's actions, made when the menu first opens.
     QAction* autoGetAction = nullptr;
     QAction* singleGetAction = nullptr;
     QString styleSheetText;
@@ -368,10 +390,17 @@ private:
     // string as it is when it holds no marker.
     QString applyFormatString(const QString& value) const;
 
+    // Makes the context menu's actions.
+    void createGetActions();
+
     // Whether the format string holds a place marker for QString::arg.
     bool formatHasMarker = true;
-    QTimer refreshTimer;
+    bool leavingForGood = false;
+    // A timer of the item itself rather than a QTimer: one object and one
+    // connection less for every item of a panel.
+    QBasicTimer refreshTimer;
     QElapsedTimer sinceRefresh;
+    RootLinks links;
 };
 
 #endif // PLUGIN_GUIITEM_WIDGET_H

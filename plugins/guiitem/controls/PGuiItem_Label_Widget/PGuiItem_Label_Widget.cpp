@@ -34,9 +34,15 @@ PGuiItem_Label_Widget::PGuiItem_Label_Widget(PluginInterface_GuiItem* plugin)
 
 void PGuiItem_Label_Widget::reload()
 {
+    if (isLeavingForGood())
+        return;
     Plugin_GuiItem_Widget::reload();
-    unitLabel->setText(unit());
     valueLabel->setVisible(inPort()->getSignal() != nullptr);
+}
+
+QString PGuiItem_Label_Widget::unitLabelText(const QString& unit) const
+{
+    return unit;
 }
 
 QString PGuiItem_Label_Widget::getValue()

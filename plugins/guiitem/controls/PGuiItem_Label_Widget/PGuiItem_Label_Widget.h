@@ -43,6 +43,8 @@ public:
 
 protected:
     void refreshDisplay() override;
+    // The unit shows bare.
+    QString unitLabelText(const QString& unit) const override;
 
 private:
     enum class Kind
