@@ -9,7 +9,8 @@
 // one). Goals: close of 20,000 labels at most 45x close of 500 (the counter
 // "close/close@500", when the 500 case ran first), load of 5,000 at most 8x
 // setContent. Rounds alternate parse, load and close; their medians count,
-// each step in the GUI thread's CPU time.
+// each step in the GUI thread's CPU time, started with the heap settled.
+#include "BenchHeap.h"
 #include "BenchProjectFile.h"
 #include "BenchWidgetMain.h"
 #include "BenchWorkbench.h"
@@ -130,6 +131,9 @@ void measure(benchmark::State& state, const QByteArray& bytes, bool labels)
     std::vector<double> paintsAfterLoad;
     for (auto _ : state) {
         for (int round = 0; round < roundsFor(items); ++round) {
+            // Each step starts with the heap settled, so that it does not pay
+            // for the freeing that the step before it put off.
+            benchSettleHeap();
             StepClock clock;
             {
                 QDomDocument document;
@@ -138,6 +142,7 @@ void measure(benchmark::State& state, const QByteArray& bytes, bool labels)
             parse.push_back(clock.milliseconds());
 
             panelPaints.paints = 0;
+            benchSettleHeap();
             clock.restart();
             const bool loaded = bench.map->load(bench.path);
             load.push_back(clock.milliseconds());
@@ -151,6 +156,7 @@ void measure(benchmark::State& state, const QByteArray& bytes, bool labels)
             benchDrainEvents();
             paintsAfterLoad.push_back(panelPaints.paints);
 
+            benchSettleHeap();
             clock.restart();
             bench.close();
             close.push_back(clock.milliseconds());

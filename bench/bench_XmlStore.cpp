@@ -12,6 +12,7 @@
 //   bench_XmlStore --once dom|raw|setContent attributes|text
 //                                           one open and save (or one parse),
 //                                           for /usr/bin/time -v
+#include "BenchHeap.h"
 #include "QvLog.h"
 #include "QvXmlStore.h"
 
@@ -77,17 +78,6 @@ bool parseWithDom(const QByteArray& bytes)
     return document.setContent(bytes);
 }
 
-// glibc defers part of the work of freeing many small blocks until the next
-// large allocation, whoever makes it. Making one between the measured parts
-// leaves each part with its own cost, instead of handing the cost of one
-// side's freed document to the other side.
-void settleHeap()
-{
-    void* block = std::malloc(256 * 1024);
-    benchmark::DoNotOptimize(block);
-    std::free(block);
-}
-
 bool openAndSave(bool dom, const QString& inputPath, const QString& outputPath)
 {
     QvXmlStore store(QString{});
@@ -110,11 +100,11 @@ void runAgainstSetContent(benchmark::State& state, bool dom)
         timer.start();
         const bool ok = openAndSave(dom, input.path, outputPath);
         const qint64 storeTime = timer.nsecsElapsed();
-        settleHeap();
+        benchSettleHeap();
         timer.restart();
         const bool parsed = parseWithDom(bytes);
         referenceNs += timer.nsecsElapsed();
-        settleHeap();
+        benchSettleHeap();
         storeNs += storeTime;
         if (!ok || !parsed) {
             state.SkipWithError("reading or writing failed");
