@@ -1,28 +1,15 @@
 #include "Signal_Data.h"
 
+#include "QvRecycledMemory.h"
+
 #include <QDateTime>
 
 #include <algorithm>
 #include <chrono>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#define KAVRIO_POISON_RECORD(record) ASAN_POISON_MEMORY_REGION(record, sizeof(Signal_DataPrivate))
-#define KAVRIO_UNPOISON_RECORD(record) ASAN_UNPOISON_MEMORY_REGION(record, sizeof(Signal_DataPrivate))
-#else
-#define KAVRIO_POISON_RECORD(record) static_cast<void>(record)
-#define KAVRIO_UNPOISON_RECORD(record) static_cast<void>(record)
-#endif
-
-// The library is loaded with the program (plug-ins load after it), so its
-// thread-local data fits the static TLS block: reached straight from the
-// thread pointer, without a look-up call on every record and time stamp.
-#if defined(__GNUC__)
-#define KAVRIO_STATIC_TLS __attribute__((tls_model("initial-exec")))
-#else
-#define KAVRIO_STATIC_TLS
-#endif
+#define KAVRIO_POISON_RECORD(record) KAVRIO_POISON(record, sizeof(Signal_DataPrivate))
+#define KAVRIO_UNPOISON_RECORD(record) KAVRIO_UNPOISON(record, sizeof(Signal_DataPrivate))
 
 namespace {
 

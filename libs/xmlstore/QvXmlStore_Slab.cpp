@@ -1,25 +1,9 @@
 #include "QvXmlStore_Slab.h"
 
+#include "QvRecycledMemory.h"
+
 #include <atomic>
 #include <new>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#define KAVRIO_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
-#define KAVRIO_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
-#else
-#define KAVRIO_POISON(address, size) static_cast<void>(address), static_cast<void>(size)
-#define KAVRIO_UNPOISON(address, size) static_cast<void>(address), static_cast<void>(size)
-#endif
-
-// The library is loaded with the program, so its thread-local data fits the
-// static TLS block: reached straight from the thread pointer, without a
-// look-up call on every allocation.
-#if defined(__GNUC__)
-#define KAVRIO_STATIC_TLS __attribute__((tls_model("initial-exec")))
-#else
-#define KAVRIO_STATIC_TLS
-#endif
 
 namespace {
 

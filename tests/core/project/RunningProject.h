@@ -7,6 +7,20 @@
 #include <QElapsedTimer>
 #include <QString>
 
+// The sections of a project with `count` uint16 signals "s<i>" and as many
+// labels "l<i>" bound to them.
+inline QByteArray labelSections(int count)
+{
+    QByteArray signalsText;
+    QByteArray items;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray number = QByteArray::number(i);
+        signalsText += "<var name=\"s" + number + "\" type=\"uint16\"/>";
+        items += "<label id=\"l" + number + "\" data-in=\"s" + number + "\"/>";
+    }
+    return "<signals>" + signalsText + "</signals><layout>" + items + "</layout><config/>";
+}
+
 // A ScriptProject whose project runs on real time (items that tick, write
 // files or feed signals): the event loop run for a while, a saved file
 // loaded again as the main window opens one, and the errors of both the

@@ -11,18 +11,6 @@
 
 namespace {
 
-QByteArray labelSections(int count)
-{
-    QByteArray signalsText;
-    QByteArray items;
-    for (int i = 0; i < count; ++i) {
-        const QByteArray number = QByteArray::number(i);
-        signalsText += "<var name=\"s" + number + "\" type=\"uint16\"/>";
-        items += "<label id=\"l" + number + "\" data-in=\"s" + number + "\"/>";
-    }
-    return "<signals>" + signalsText + "</signals><layout>" + items + "</layout><config/>";
-}
-
 // The rows below `parent`, at every depth.
 int rowsBelow(const QAbstractItemModel& model, const QModelIndex& parent = QModelIndex())
 {

@@ -12,19 +12,6 @@
 
 namespace {
 
-// `count` uint16 signals "s<i>" and as many labels "l<i>" bound to them.
-QByteArray labelSections(int count)
-{
-    QByteArray signalsText;
-    QByteArray items;
-    for (int i = 0; i < count; ++i) {
-        const QByteArray number = QByteArray::number(i);
-        signalsText += "<var name=\"s" + number + "\" type=\"uint16\"/>";
-        items += "<label id=\"l" + number + "\" data-in=\"s" + number + "\"/>";
-    }
-    return "<signals>" + signalsText + "</signals><layout>" + items + "</layout><config/>";
-}
-
 // A group of labels, a tab with two pages and a graph with a channel.
 const QByteArray mixedSections = R"(
   <signals>
