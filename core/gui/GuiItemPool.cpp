@@ -1,16 +1,14 @@
 #include "GuiItemPool.h"
 
 #include "GuiItemTemplates.h"
+#include "MetaRelay.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QDomElement>
 #include <QGroupBox>
-#include <QMetaMethod>
 #include <QtDebug>
 
-#include <map>
-#include <tuple>
 #include <utility>
 
 namespace {
@@ -42,76 +40,6 @@ const Relay relays[] = {
     {SIGNAL(swap(Plugin_GuiItem_Widget*,QDomNode,Version)), SLOT(onSwap(Plugin_GuiItem_Widget*,QDomNode,Version))},
 };
 
-// The method indexes of a relay from a class's signal to a member of
-// another class; -1 when either class lacks its method or the two do not
-// fit together.
-struct RelayMethods
-{
-    int signal = -1;
-    int member = -1;
-};
-
-// The method of that SIGNAL() or SLOT() text in the class, or an invalid one.
-QMetaMethod methodOf(const QMetaObject* type, const char* text)
-{
-    // The texts carry Qt's code digit before the signature: a slot or a
-    // signal, which is all that a connection by the text would accept.
-    const QByteArray signature = QMetaObject::normalizedSignature(text + 1);
-    const QMetaMethod method = type->method(type->indexOfMethod(signature.constData()));
-    const QMetaMethod::MethodType wanted = text[0] == '2' ? QMetaMethod::Signal : QMetaMethod::Slot;
-    return method.isValid() && method.methodType() == wanted ? method : QMetaMethod();
-}
-
-// The methods of a relay between these two classes, looked up and checked
-// once per pair of classes: a connection by the texts, or even by the
-// methods, would parse or compose the signatures again for every item that
-// joins the panel, and the classes of a panel's items are few.
-RelayMethods relayMethods(const QMetaObject* senderType, const char* signal, const QMetaObject* receiverType,
-                          const char* member)
-{
-    using Key = std::tuple<const QMetaObject*, const char*, const QMetaObject*, const char*>;
-    static std::map<Key, RelayMethods> known;
-    const Key key{senderType, signal, receiverType, member};
-    auto found = known.find(key);
-    if (found == known.end()) {
-        RelayMethods methods;
-        const QMetaMethod signalMethod = methodOf(senderType, signal);
-        const QMetaMethod memberMethod = methodOf(receiverType, member);
-        if (signalMethod.isValid() && memberMethod.isValid()
-            && QMetaObject::checkConnectArgs(signalMethod, memberMethod)) {
-            methods.signal = signalMethod.methodIndex();
-            methods.member = memberMethod.methodIndex();
-        }
-        found = known.emplace(key, methods).first;
-    }
-    return found->second;
-}
-
-// Connects the sender's signal to the receiver's member with that connection
-// type; false when either is missing or they do not fit, as a connection by
-// the texts would fail.
-bool connectRelay(QObject* sender, const char* signal, QObject* receiver, const char* member,
-                  Qt::ConnectionType type)
-{
-    const RelayMethods methods = relayMethods(sender->metaObject(), signal, receiver->metaObject(), member);
-    if (methods.signal < 0)
-        return bool(QObject::connect(sender, signal, receiver, member, type)); // reports the fault as Qt words it
-    return bool(QMetaObject::connect(sender, methods.signal, receiver, methods.member, type));
-}
-
-// Removes the connection if there is one, then connects directly: an item
-// configured again keeps one connection. A signal that nothing receives yet,
-// as with every item new to the panel, has no connection to remove.
-void relay(Plugin_GuiItem_Widget* item, const char* signal, QObject* root, const char* slot)
-{
-    const RelayMethods methods = relayMethods(item->metaObject(), signal, root->metaObject(), slot);
-    if (methods.signal < 0)
-        QObject::disconnect(item, signal, root, slot); // reports the fault as Qt words it
-    else if (item->hasReceivers(item->metaObject()->method(methods.signal)))
-        QMetaObject::disconnect(item, methods.signal, root, methods.member);
-    connectRelay(item, signal, root, slot, Qt::DirectConnection);
-}
-
 // Connects one of the root's signals to the item once. Qt checks a unique
 // connection against every receiver of the sender's signal, so wiring the
 // root uniquely to each item of a panel of n items costs n squared; the item
@@ -122,7 +50,7 @@ void connectFromRootOnce(QObject* root, const char* signal, QObject* item, const
 {
     if (connectedRoot == root)
         return;
-    if (connectRelay(root, signal, item, slot, Qt::AutoConnection))
+    if (MetaRelay::connect(root, signal, item, slot, Qt::AutoConnection))
         connectedRoot = root;
 }
 
@@ -185,14 +113,14 @@ void GuiItemPool::configureTreeItem(AbstractTreeItem* treeItem)
 
     if (QObject* root = projectRoot.data()) {
         Plugin_GuiItem_Widget::RootLinks& links = item->rootLinks();
-        connectRelay(item, SIGNAL(startEditProperty(AbstractTreeItem*)), root,
-                     SIGNAL(startEditProperty(AbstractTreeItem*)), Qt::UniqueConnection);
-        connectRelay(item, SIGNAL(stopEditProperty(AbstractTreeItem*)), root,
-                     SIGNAL(stopEditProperty(AbstractTreeItem*)), Qt::UniqueConnection);
+        MetaRelay::connect(item, SIGNAL(startEditProperty(AbstractTreeItem*)), root,
+                           SIGNAL(startEditProperty(AbstractTreeItem*)), Qt::UniqueConnection);
+        MetaRelay::connect(item, SIGNAL(stopEditProperty(AbstractTreeItem*)), root,
+                           SIGNAL(stopEditProperty(AbstractTreeItem*)), Qt::UniqueConnection);
         for (const Relay& request : relays)
-            relay(item, request.signal, root, request.slot);
+            MetaRelay::reconnect(item, request.signal, root, request.slot);
         if (item->hasScriptRelay())
-            relay(item, SIGNAL(executeScript(QString)), root, SLOT(onExecuteScript(QString)));
+            MetaRelay::reconnect(item, SIGNAL(executeScript(QString)), root, SLOT(onExecuteScript(QString)));
         if (item->wantsSaveEvent())
             connectFromRootOnce(root, SIGNAL(saveEvent()), item, SLOT(onSave()), links.saveEvent);
         connectFromRootOnce(root, SIGNAL(editMode(bool)), item, SLOT(onSetEditMode(bool)), links.editMode);

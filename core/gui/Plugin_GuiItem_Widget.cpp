@@ -195,16 +195,6 @@ QValidator* validatorFor(Check check)
     return validators[int(check)];
 }
 
-// The choices of a combo box property as the property keeps them, built once
-// and shared (implicitly) by every item.
-QMap<QString, QVariant> optionMap(const QStringList& list)
-{
-    QMap<QString, QVariant> options;
-    for (const QString& text : list)
-        options.insert(text, QVariant(text));
-    return options;
-}
-
 // The help text of one common property; empty for those without one.
 QString composeDocumentation(const QString& key)
 {
@@ -440,15 +430,17 @@ void Plugin_GuiItem_Widget::appendCommonProperties()
 {
     using IT = KavrioProperty;
     static const QMap<QString, QVariant> enabledOptions =
-        optionMap({textEnabled, textDisabled, textDefinedByConnection});
-    static const QMap<QString, QVariant> yesNo = optionMap({QStringLiteral("yes"), QStringLiteral("no")});
-    static const QMap<QString, QVariant> layouts = optionMap({textHorizontal, textVertical, textFloat});
+        KavrioProperty::optionsOf({textEnabled, textDisabled, textDefinedByConnection});
+    static const QMap<QString, QVariant> yesNo =
+        KavrioProperty::optionsOf({QStringLiteral("yes"), QStringLiteral("no")});
+    static const QMap<QString, QVariant> layouts =
+        KavrioProperty::optionsOf({textHorizontal, textVertical, textFloat});
     static const QMap<QString, QVariant> formats =
-        optionMap({QStringLiteral("hex"), QStringLiteral("custom"), QStringLiteral("default")});
-    static const QMap<QString, QVariant> floatFormats = optionMap(
+        KavrioProperty::optionsOf({QStringLiteral("hex"), QStringLiteral("custom"), QStringLiteral("default")});
+    static const QMap<QString, QVariant> floatFormats = KavrioProperty::optionsOf(
         {QStringLiteral("e"), QStringLiteral("E"), QStringLiteral("f"), QStringLiteral("g"), QStringLiteral("G")});
     static const QMap<QString, QVariant> updateMethods =
-        optionMap({textNoAutoUpdate, textOnRequest, textOnNewData, textAllOnNewData});
+        KavrioProperty::optionsOf({textNoAutoUpdate, textOnRequest, textOnNewData, textAllOnNewData});
     static const Version version217(QStringLiteral("2.17"));
     static const Version openEnd(-1, 0, 0);
 

@@ -13,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QList>
-#include <QMetaMethod>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -237,8 +236,6 @@ public:
     bool isFloatLayout() const { return floatLayout; }
     QBoxLayout* getChildLayout() const { return childLayout; }
 
-    // Whether anything receives this signal of the item.
-    bool hasReceivers(const QMetaMethod& signal) const { return isSignalConnected(signal); }
     // What the panel the item is placed on keeps of the item's links with
     // the project root: the roots whose edit-mode and save signals reach it.
     struct RootLinks

@@ -55,14 +55,6 @@ struct PropertyRow
     Version supportedFrom{-1, 0, 0};
 };
 
-QMap<QString, QVariant> optionMap(const QStringList& list)
-{
-    QMap<QString, QVariant> options;
-    for (const QString& text : list)
-        options.insert(text, QVariant(text));
-    return options;
-}
-
 PropertyRow makeRow(const char* name, KavrioProperty::InputType inputType, bool enabled, const char* defaultValue,
                     bool mandatory, bool omitIfDefault, QString doc)
 {
@@ -125,8 +117,8 @@ const std::vector<PropertyRow>& propertyRows()
                            "can be displayed and modified by a the user through interaction with a widget</li><li>"
                            "none: The signal can not be displayed nor modified by a the user through interaction "
                            "with a widget</li></ul>"));
-        access.options = optionMap({QStringLiteral("none"), QStringLiteral("read-only"), QStringLiteral("write-only"),
-                                    QStringLiteral("read-write")});
+        access.options = KavrioProperty::optionsOf({QStringLiteral("none"), QStringLiteral("read-only"),
+                                                    QStringLiteral("write-only"), QStringLiteral("read-write")});
         table.push_back(access);
 
         table.push_back(makeRow("default", IT::InputType_lineEdit, false, "0", false, false,
@@ -145,7 +137,7 @@ const std::vector<PropertyRow>& propertyRows()
                     QStringLiteral("Format for displaying the signal value<ul><li>%1: Display as HEX</li><li>%2: "
                                    "Display as default</li></ul>")
                         .arg(QStringLiteral("hex"), QStringLiteral("default")));
-        format.options = optionMap({QStringLiteral("hex"), QStringLiteral("default")});
+        format.options = KavrioProperty::optionsOf({QStringLiteral("hex"), QStringLiteral("default")});
         table.push_back(format);
 
         PropertyRow title =

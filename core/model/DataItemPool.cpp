@@ -15,10 +15,9 @@
 #include "DataItemUint32.h"
 #include "DataItemUint64.h"
 #include "DataItemUint8.h"
+#include "MetaRelay.h"
 
 #include <QDomElement>
-#include <QMetaMethod>
-#include <QMetaObject>
 
 namespace {
 
@@ -27,16 +26,23 @@ void logCritical(const QString& text)
     qCritical("%s", qUtf8Printable(text));
 }
 
-} // namespace
+// A signal's Qt signal and the handler's member it reaches. By signature, so
+// that any handler offering these members fits.
+struct Link
+{
+    const char* signal;
+    const char* member;
+};
 
-// By signature, so that any handler offering these members fits.
-const DataItemPool::Link DataItemPool::links[DataItemPool::linkCount] = {
+const Link links[] = {
     {SIGNAL(map(DataItem*)), SLOT(onMap(DataItem*))},
     {SIGNAL(updateAutoConnect(DataItem*)), SLOT(onUpdateAutoConnect(DataItem*))},
     {SIGNAL(actionUpdated(DataItem*)), SLOT(onActionUpdated(DataItem*))},
     {SIGNAL(startEditProperty(AbstractTreeItem*)), SIGNAL(startEditProperty(AbstractTreeItem*))},
     {SIGNAL(stopEditProperty(AbstractTreeItem*)), SIGNAL(stopEditProperty(AbstractTreeItem*))},
 };
+
+} // namespace
 
 const QString DataItemPool::TYPE_NAME = QStringLiteral("signals");
 
@@ -139,53 +145,8 @@ void DataItemPool::configureTreeItem(AbstractTreeItem* item)
     auto* signal = dynamic_cast<DataItem*>(item);
     if (!signal || !receiver)
         return;
-    const LinkMethods methods = linkMethodsFor(signal->metaObject(), receiver->metaObject());
-    for (int i = 0; i < linkCount; ++i) {
-        const int signalIndex = methods.signalIndex[i];
-        const int memberIndex = methods.memberIndex[i];
-        if (signalIndex < 0 || memberIndex < 0) {
-            // A handler that lacks the member (or takes other arguments)
-            // is refused by Qt, in Qt's own words.
-            QObject::disconnect(signal, links[i].signal, receiver, links[i].member);
-            QObject::connect(signal, links[i].signal, receiver, links[i].member, Qt::DirectConnection);
-            continue;
-        }
-        // The same as connecting by the texts, without parsing them for
-        // every signal. A signal configured before keeps one connection; a
-        // new one has nothing to remove, which costs no more than a test.
-        QMetaObject::disconnect(signal, signalIndex, receiver, memberIndex);
-        QMetaObject::connect(signal, signalIndex, receiver, memberIndex, Qt::DirectConnection);
-    }
-}
-
-DataItemPool::LinkMethods DataItemPool::linkMethodsFor(const QMetaObject* signalType,
-                                                       const QMetaObject* handlerType)
-{
-    if (handlerType != linkHandlerType) {
-        linkMethods.clear();
-        linkHandlerType = handlerType;
-    }
-    for (const auto& known : linkMethods)
-        if (known.first == signalType)
-            return known.second;
-
-    LinkMethods methods;
-    for (int i = 0; i < linkCount; ++i) {
-        // The texts carry Qt's code digit before the signature.
-        const QByteArray signalSignature = QMetaObject::normalizedSignature(links[i].signal + 1);
-        const QByteArray memberSignature = QMetaObject::normalizedSignature(links[i].member + 1);
-        const int signalIndex = signalType->indexOfSignal(signalSignature.constData());
-        const int memberIndex = links[i].member[0] == '0' + QSIGNAL_CODE
-                                    ? handlerType->indexOfSignal(memberSignature.constData())
-                                    : handlerType->indexOfSlot(memberSignature.constData());
-        const bool fits = signalIndex >= 0 && memberIndex >= 0
-                          && QMetaObject::checkConnectArgs(signalType->method(signalIndex),
-                                                           handlerType->method(memberIndex));
-        methods.signalIndex[i] = fits ? signalIndex : -1;
-        methods.memberIndex[i] = fits ? memberIndex : -1;
-    }
-    linkMethods.emplace_back(signalType, methods);
-    return methods;
+    for (const Link& link : links)
+        MetaRelay::reconnect(signal, link.signal, receiver, link.member);
 }
 
 AbstractTreeItem* DataItemPool::createTreeItem(QDomNode node)

@@ -8,9 +8,6 @@
 #include <QList>
 #include <QObject>
 
-#include <utility>
-#include <vector>
-
 // The root "signals" of a project's signal tree. It is the scope root of
 // every signal below it: it creates signals from their XML elements by type
 // name (cloning one template per type), wires each signal that joins the
@@ -62,32 +59,6 @@ public:
     QObject* receiver = nullptr;
     // One signal of each type, in a fixed order; owned, not children.
     QList<DataItem*> templates;
-
-private:
-    // A signal's Qt signal and the handler's member it reaches, as SIGNAL()
-    // and SLOT() texts.
-    struct Link
-    {
-        const char* signal;
-        const char* member;
-    };
-    static constexpr int linkCount = 5;
-    static const Link links[linkCount];
-
-    // The method indexes of the links between one signal class and the
-    // handler's class; -1 where the handler lacks the member or it does
-    // not take the signal's arguments.
-    struct LinkMethods
-    {
-        int signalIndex[linkCount];
-        int memberIndex[linkCount];
-    };
-    // Looked up once per signal class (a project has a handful) for the
-    // current handler's class.
-    LinkMethods linkMethodsFor(const QMetaObject* signalType, const QMetaObject* handlerType);
-
-    const QMetaObject* linkHandlerType = nullptr;
-    std::vector<std::pair<const QMetaObject*, LinkMethods>> linkMethods;
 };
 
 #endif // DATAITEMPOOL_H

@@ -138,7 +138,13 @@ void KavrioProperty::setOptions(QMap<QString, QVariant> newOptions)
 
 void KavrioProperty::setOptions(QStringList list)
 {
-    options.clear();
+    options = optionsOf(list);
+}
+
+QMap<QString, QVariant> KavrioProperty::optionsOf(const QStringList& list)
+{
+    QMap<QString, QVariant> choices;
     for (const QString& text : list)
-        options.insert(text, QVariant(text));
+        choices.insert(text, QVariant(text));
+    return choices;
 }

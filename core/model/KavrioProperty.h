@@ -87,6 +87,9 @@ public:
     void setSharedValidator(QValidator* validator);
     void setOptions(QMap<QString, QVariant> options);
     void setOptions(QStringList list);
+    // The choices of a list as setOptions keeps them: each text stands for
+    // itself. A table built once can share the map between properties.
+    static QMap<QString, QVariant> optionsOf(const QStringList& list);
 
     const QMap<QString, QVariant>& getOptions() const { return options; }
     InputType getInputType() const { return inputType; }
