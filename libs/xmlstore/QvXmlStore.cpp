@@ -1,6 +1,7 @@
 #include "QvXmlStore.h"
 
 #include "QvLog_Interface.h"
+#include "QvXmlDomParser.h"
 #include "QvXmlReader_Item.h"
 #include "QvXmlStore_Node.h"
 
@@ -278,34 +279,29 @@ bool QvXmlStore::open(const QString& path, bool dom, bool dropWhitespace, bool s
         return false;
     }
 
-    // Raw reading only ever sees text that the DOM parser accepted. The DOM
-    // is dropped before the raw reader runs, so the two never take memory at
-    // the same time. The parser reads the file itself, in pieces.
-    {
-        QDomDocument document;
-        QString message;
-        int line = 0;
-        int column = 0;
-        if (!document.setContent(&file, false, &message, &line, &column)) {
-            qvLog->log(QvLog_Interface::Type_error,
-                       QStringLiteral("Error in the xml document ") + path
-                           + QStringLiteral(": %1. line %2, column %3")
-                                 .arg(message, QString::number(line), QString::number(column)));
-            return false;
-        }
+    // Both readings only ever see text that the DOM parser accepts. The
+    // parser reads the file itself, in pieces.
+    const auto refuse = [&path](const QString& message, int line, int column) {
+        qvLog->log(QvLog_Interface::Type_error,
+                   QStringLiteral("Error in the xml document ") + path
+                       + QStringLiteral(": %1. line %2, column %3")
+                             .arg(message, QString::number(line), QString::number(column)));
+        return false;
+    };
+    // Neither reading builds a DOM: the DOM reading builds the nodes that
+    // importing one would give, the raw reading only has the text checked.
+    QvXmlDomParser parser;
+    if (dom) {
+        QvXmlStore_Node* newRoot = parser.read(&file, selfClosing);
+        if (!newRoot)
+            return refuse(parser.message, parser.line, parser.column);
         qvLog->log(QvLog_Interface::Type_info, QStringLiteral("File loaded..."));
-        if (dom) {
-            // The DOM is private here: it is emptied while the tree is built.
-            auto* newRoot = new QvXmlStore_Node(QString(), QvXmlStore_Node::Type_element, true);
-            newRoot->selfClosing = selfClosing;
-            newRoot->takeDomChildren(document);
-            setRoot(newRoot);
-            return true;
-        }
-        // Emptied node by node, as the DOM reading does: dropped in one
-        // piece, its many small blocks would all be merged later, cold.
-        QvXmlStore_Node::releaseDomChildren(document);
+        setRoot(newRoot);
+        return true;
     }
+    if (!parser.check(&file))
+        return refuse(parser.message, parser.line, parser.column);
+    qvLog->log(QvLog_Interface::Type_info, QStringLiteral("File loaded..."));
 
     // The whole file, NUL bytes included: the DOM parser lets a NUL through,
     // and stopping at it would drop the rest of the document from the tree,

@@ -9,7 +9,7 @@ class QDomDocument;
 class QvXmlStore_Node;
 
 // An XML document held as a QvXmlStore_Node tree: opens files (checked by the
-// DOM parser, then built from the DOM or read raw) and saves them as UTF-8.
+// DOM parser, then built as from a DOM or read raw) and saves them as UTF-8.
 // Every step is reported through qvLog.
 class QVXMLSTORE_EXPORT QvXmlStore
 {

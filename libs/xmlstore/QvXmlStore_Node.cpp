@@ -559,40 +559,15 @@ void deleteSubtree(QvXmlStore_Node* node, int& deleted)
         mergeFreedBlocks();
 }
 
-// Removes the DOM's nodes below parent, deepest first, merging the freed
-// blocks as it goes (see mergeFreedBlocks): a document dropped in one piece
-// leaves all its blocks to be merged at the next large request, cold.
-void releaseDomSubtree(QDomNode& parent, int& released)
-{
-    QDomNode child = parent.firstChild();
-    while (!child.isNull()) {
-        releaseDomSubtree(child, released);
-        QDomNode next = child.nextSibling();
-        parent.removeChild(child);
-        child = next; // the removed node goes with its last handle
-        if (++released % 64 == 0)
-            mergeFreedBlocks();
-    }
-}
-
 // Copies DOM nodes into the tree.
 //
 // Elements of a big document mostly repeat the tag and attribute names of the
 // element imported last at the same depth (a sibling or a cousin). Such a
 // name shares that element's string, so the tree holds each name about once:
 // it takes less memory and its names stay in the cache while it is written.
-//
-// With release set, every DOM node is removed from the DOM as soon as it has
-// been copied: the DOM gives its memory back piece by piece while that memory
-// is still in the cache, and the two trees never take their full size at the
-// same time.
 class DomImporter
 {
 public:
-    explicit DomImporter(bool release)
-        : release(release)
-    {
-    }
 
     QvXmlStore_Node* import(QvXmlStore_Node& parent, const QDomNode& node, int depth)
     {
@@ -628,19 +603,10 @@ public:
     }
 
     // The children of domParent, in order, below parent.
-    void importChildren(QvXmlStore_Node& parent, QDomNode& domParent, int depth)
+    void importChildren(QvXmlStore_Node& parent, const QDomNode& domParent, int depth)
     {
-        QDomNode domChild = domParent.firstChild();
-        while (!domChild.isNull()) {
+        for (QDomNode domChild = domParent.firstChild(); !domChild.isNull(); domChild = domChild.nextSibling())
             import(parent, domChild, depth);
-            QDomNode next = domChild.nextSibling();
-            if (release) {
-                domParent.removeChild(domChild); // freed when the last handle goes
-                if (++released % 64 == 0)
-                    mergeFreedBlocks();
-            }
-            domChild = next;
-        }
     }
 
 private:
@@ -681,8 +647,6 @@ private:
         return name;
     }
 
-    bool release;
-    int released = 0; // DOM nodes released since the import started
     std::vector<const QvXmlStore_Node*> lastElements; // by depth
 };
 
@@ -835,20 +799,8 @@ QvXmlStore_Node* QvXmlStore_Node::addNode(QvXmlStore_Node* node)
 
 QvXmlStore_Node* QvXmlStore_Node::addNode(const QDomNode& node)
 {
-    DomImporter importer(false);
+    DomImporter importer;
     return importer.import(*this, node, 0);
-}
-
-void QvXmlStore_Node::takeDomChildren(QDomNode& parent)
-{
-    DomImporter importer(true);
-    importer.importChildren(*this, parent, 0);
-}
-
-void QvXmlStore_Node::releaseDomChildren(QDomNode& parent)
-{
-    int released = 0;
-    releaseDomSubtree(parent, released);
 }
 
 QvXmlStore_Node* QvXmlStore_Node::insertNode(int index, QvXmlStore_Node* node)

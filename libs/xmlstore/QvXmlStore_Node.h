@@ -151,11 +151,6 @@ private:
     // when the device refused a write.
     bool writeUtf8(QIODevice& device, bool format, int level, int indent, bool escape) const;
     void sortAttributes(bool ascending);
-    // Moves the children of a DOM node into this node: each is removed from
-    // the DOM once copied.
-    void takeDomChildren(QDomNode& parent);
-    // Empties a DOM node the way takeDomChildren does, without copying.
-    static void releaseDomChildren(QDomNode& parent);
     // Same as delete node, and quicker for a big tree.
     static void deleteTree(QvXmlStore_Node* node);
 };

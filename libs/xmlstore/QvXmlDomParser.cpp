@@ -1,0 +1,195 @@
+#include "QvXmlDomParser.h"
+
+#include "QvXmlStore_Node.h"
+
+#include <QtGlobal>
+
+#include <memory>
+#include <vector>
+
+// The SAX classes are the parser behind QDomDocument::setContent in Qt 5;
+// they are marked deprecated in favour of QXmlStreamReader, which accepts
+// and words things differently.
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+
+#include <QXmlDefaultHandler>
+#include <QXmlInputSource>
+#include <QXmlSimpleReader>
+
+namespace {
+
+using Node = QvXmlStore_Node;
+
+// Refuses where the DOM builder refuses: text outside the document element,
+// an end tag without an open element, and a document that ends inside one.
+// With a root, it adds below it a node for each node the DOM builder makes,
+// as the DOM import would copy it: text, CDATA, comments, processing
+// instructions (the XML declaration among them) and elements. An entity
+// reference that the DOM builder keeps as a reference gets no node: the
+// import would make a node of no kind for it, which writes nothing.
+class Handler : public QXmlDefaultHandler
+{
+public:
+    explicit Handler(Node* root)
+    {
+        if (root)
+            open.push_back(root);
+    }
+
+    bool startElement(const QString&, const QString&, const QString& qName, const QXmlAttributes& atts) override
+    {
+        ++depth;
+        if (open.empty())
+            return true;
+        Node& parent = *open.back();
+        Node* element = append(parent, Node::Type_element);
+        element->selfClosing = parent.selfClosing;
+        // Elements of a big document mostly repeat the names of the element
+        // read last at the same depth: such a name shares its string.
+        if (lastElements.size() <= size_t(depth))
+            lastElements.resize(size_t(depth) + 1, nullptr);
+        const Node* model = lastElements[size_t(depth)];
+        lastElements[size_t(depth)] = element;
+        element->name = shared(qName, model ? &model->name : nullptr);
+        const int count = atts.length();
+        element->attributes.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            // The parser lets a name repeat; the DOM keeps its last value.
+            const QString& name = atts.qName(i);
+            if (QvXmlStore_Attribute* same = i > 0 ? element->getAttribute(name) : nullptr) {
+                same->value = atts.value(i);
+                continue;
+            }
+            const int index = element->attributes.size();
+            const QString* modelName
+                = model && index < model->attributes.size() ? &model->attributes.at(index)->name : nullptr;
+            auto* attribute = new QvXmlStore_Attribute(shared(name, modelName));
+            attribute->value = atts.value(i);
+            element->attributes.append(attribute);
+        }
+        open.push_back(element);
+        return true;
+    }
+    bool endElement(const QString&, const QString&, const QString&) override
+    {
+        if (depth == 0)
+            return false;
+        --depth;
+        if (!open.empty())
+            open.pop_back();
+        return true;
+    }
+    bool characters(const QString& text) override
+    {
+        if (depth == 0)
+            return false;
+        if (!open.empty() && entityName.isEmpty())
+            append(*open.back(), cdata ? Node::Type_cdata : Node::Type_text)->value = text;
+        return true;
+    }
+    bool comment(const QString& text) override
+    {
+        if (!open.empty())
+            append(*open.back(), Node::Type_comment)->value = text;
+        return true;
+    }
+    bool processingInstruction(const QString& target, const QString& data) override
+    {
+        if (!open.empty()) {
+            Node* node = append(*open.back(), Node::Type_processingInstruction);
+            node->name = target;
+            node->value = data;
+        }
+        return true;
+    }
+    bool startCDATA() override
+    {
+        cdata = true;
+        return true;
+    }
+    bool endCDATA() override
+    {
+        cdata = false;
+        return true;
+    }
+    bool startEntity(const QString& name) override
+    {
+        entityName = name;
+        return true;
+    }
+    bool endEntity(const QString&) override
+    {
+        entityName.clear();
+        return true;
+    }
+    bool endDocument() override { return depth == 0; }
+    bool fatalError(const QXmlParseException& exception) override
+    {
+        message = exception.message();
+        line = exception.lineNumber();
+        column = exception.columnNumber();
+        return QXmlDefaultHandler::fatalError(exception);
+    }
+
+    QString message;
+    int line = 0;
+    int column = 0;
+
+private:
+    static Node* append(Node& parent, Node::Type type)
+    {
+        auto* node = new Node(QString(), type, false);
+        parent.children.append(node);
+        parent.updateDefaultNode(node);
+        return node;
+    }
+
+    static QString shared(const QString& name, const QString* model)
+    {
+        return model && *model == name ? *model : name;
+    }
+
+    int depth = 0;
+    bool cdata = false;
+    QString entityName;
+    std::vector<Node*> open;                // the root and the open elements
+    std::vector<const Node*> lastElements; // by depth
+};
+
+} // namespace
+
+bool QvXmlDomParser::parse(QIODevice* device, QvXmlStore_Node* root)
+{
+    QXmlInputSource source(device);
+    QXmlSimpleReader reader;
+    // The features and handlers setContent gives the parser.
+    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespaces"), false);
+    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespace-prefixes"), true);
+    reader.setFeature(QStringLiteral("http://trolltech.com/xml/features/report-whitespace-only-CharData"), false);
+    Handler handler(root);
+    reader.setContentHandler(&handler);
+    reader.setErrorHandler(&handler);
+    reader.setLexicalHandler(&handler);
+    reader.setDeclHandler(&handler);
+    reader.setDTDHandler(&handler);
+    const bool accepted = reader.parse(&source);
+    message = accepted ? QString() : handler.message;
+    line = accepted ? 0 : handler.line;
+    column = accepted ? 0 : handler.column;
+    return accepted;
+}
+
+bool QvXmlDomParser::check(QIODevice* device)
+{
+    return parse(device, nullptr);
+}
+
+QvXmlStore_Node* QvXmlDomParser::read(QIODevice* device, bool selfClosing)
+{
+    auto root = std::make_unique<QvXmlStore_Node>(QString(), QvXmlStore_Node::Type_element, true);
+    root->selfClosing = selfClosing;
+    return parse(device, root.get()) ? root.release() : nullptr;
+}
+
+QT_WARNING_POP

@@ -1,0 +1,41 @@
+#ifndef QVXMLDOMPARSER_H
+#define QVXMLDOMPARSER_H
+
+#include "qvxmlstore_export.h"
+
+#include <QString>
+
+class QIODevice;
+class QvXmlStore_Node;
+
+// Reads a document as QDomDocument::setContent reads it (without namespace
+// processing), without building a DOM: the same parser, with handlers that
+// refuse what the DOM builder refuses. The verdict, message and position are
+// the ones setContent gives for the same bytes.
+//
+// read() builds the store's nodes that importing setContent's document
+// would give (QvXmlStore::loadFromDom), at a fraction of the time and memory,
+// with two differences: attributes keep the order of the file (a DOM keeps
+// them in the order of its hash table, which changes from run to run), and an
+// entity reference that the parser cannot resolve leaves no empty node (the
+// import makes one of no kind, which writes nothing).
+class QVXMLSTORE_EXPORT QvXmlDomParser
+{
+public:
+    // Reads the device from its current position to its end and keeps
+    // nothing. On a refusal, message, line and column say why and where.
+    bool check(QIODevice* device);
+    // The document's nodes below a new transparent root, or null on a
+    // refusal. Elements get selfClosing from their parent, the root from
+    // the argument. The caller owns the tree.
+    QvXmlStore_Node* read(QIODevice* device, bool selfClosing);
+
+    QString message;
+    int line = 0;
+    int column = 0;
+
+private:
+    bool parse(QIODevice* device, QvXmlStore_Node* root);
+};
+
+#endif // QVXMLDOMPARSER_H
