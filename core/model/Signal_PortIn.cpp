@@ -16,12 +16,6 @@ namespace {
 
 Signal_PortIn::ProtocolPortRelease protocolPortRelease = nullptr;
 
-void logDebug(const QString& text)
-{
-    if (qvLog)
-        qvLog->log(QvLog_Interface::Type_debug, text);
-}
-
 QString pathOf(const DataItem* signal)
 {
     return signal ? signal->getTreeItemScopePath() : QString();
@@ -62,9 +56,11 @@ void Signal_PortIn::unlinkFromSignal()
         return;
     // The owner may be half destroyed here: neither its name nor its reload
     // is asked for.
-    logDebug(QStringLiteral("Signal_PortIn::~Signal_PortIn(%1): ERROR deleted while connected, "
-                            "getSignal()->outputs.remove()")
-                 .arg(pathOf(signal)));
+    qvLogDebug([&] {
+        return QStringLiteral("Signal_PortIn::~Signal_PortIn(%1): ERROR deleted while connected, "
+                              "getSignal()->outputs.remove()")
+            .arg(pathOf(signal));
+    });
     signal->consumerPorts.removeAll(this);
     signal = nullptr;
 }
@@ -89,13 +85,17 @@ bool Signal_PortIn::setConnection(DataItem* target)
         if (!target)
             return true;
         if (target->consumerPorts.contains(this)) {
-            logDebug(QStringLiteral("Signal_PortIn::setConnection(%1): ERROR  already exixts "
-                                    "getSignal()->outputs.append(%2)")
-                         .arg(pathOf(target), owner->name()));
+            qvLogDebug([&] {
+                return QStringLiteral("Signal_PortIn::setConnection(%1): ERROR  already exixts "
+                                      "getSignal()->outputs.append(%2)")
+                    .arg(pathOf(target), owner->name());
+            });
             return false;
         }
-        logDebug(QStringLiteral("Signal_PortIn::setConnection(%1): getSignal()->outputs.append(%2)")
-                     .arg(pathOf(target), owner->name()));
+        qvLogDebug([&] {
+            return QStringLiteral("Signal_PortIn::setConnection(%1): getSignal()->outputs.append(%2)")
+                .arg(pathOf(target), owner->name());
+        });
         target->consumerPorts.append(this);
         signal = target;
         countConnection();
@@ -106,21 +106,27 @@ bool Signal_PortIn::setConnection(DataItem* target)
     if (!target) {
         const int index = signal->consumerPorts.indexOf(this);
         if (index < 0) {
-            logDebug(QStringLiteral("Signal_PortIn::setConnection(%1): ERROR not found "
-                                    "getSignal()->outputs.remove(%2)")
-                         .arg(pathOf(signal), owner->name()));
+            qvLogDebug([&] {
+                return QStringLiteral("Signal_PortIn::setConnection(%1): ERROR not found "
+                                      "getSignal()->outputs.remove(%2)")
+                    .arg(pathOf(signal), owner->name());
+            });
             return false;
         }
-        logDebug(QStringLiteral("Signal_PortIn::setConnection(%1): getSignal()->outputs.remove(%2)")
-                     .arg(pathOf(signal), owner->name()));
+        qvLogDebug([&] {
+            return QStringLiteral("Signal_PortIn::setConnection(%1): getSignal()->outputs.remove(%2)")
+                .arg(pathOf(signal), owner->name());
+        });
         signal->consumerPorts.removeAt(index);
         signal = nullptr;
         setBuffer(0, 0);
         owner->reload();
         return true;
     }
-    logDebug(QStringLiteral("Signal_PortIn::setConnection(%1): ERROR disconnect signal first '%2'")
-                 .arg(pathOf(target), pathOf(signal)));
+    qvLogDebug([&] {
+        return QStringLiteral("Signal_PortIn::setConnection(%1): ERROR disconnect signal first '%2'")
+            .arg(pathOf(target), pathOf(signal));
+    });
     return false;
 }
 

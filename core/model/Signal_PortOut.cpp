@@ -12,12 +12,6 @@
 
 namespace {
 
-void logDebug(const QString& text)
-{
-    if (qvLog)
-        qvLog->log(QvLog_Interface::Type_debug, text);
-}
-
 QString pathOf(const DataItem* signal)
 {
     return signal ? signal->getTreeItemScopePath() : QString();
@@ -168,9 +162,11 @@ void Signal_PortOut::unlinkFromSignal()
     if (!signal)
         return;
     // The owner may be half destroyed here: it is compared, never called.
-    logDebug(QStringLiteral("Signal_PortOut::~Signal_PortOut(%1): ERROR deleted while connected, "
-                            "getSignal()->inputs.remove()")
-                 .arg(pathOf(signal)));
+    qvLogDebug([&] {
+        return QStringLiteral("Signal_PortOut::~Signal_PortOut(%1): ERROR deleted while connected, "
+                              "getSignal()->inputs.remove()")
+            .arg(pathOf(signal));
+    });
     signal->producerPorts.removeAll(this);
     if (signal->uniqueProducer == owner)
         signal->uniqueProducer = nullptr;
@@ -185,13 +181,17 @@ bool Signal_PortOut::setConnection(DataItem* target)
         if (!target)
             return true;
         if (target->producerPorts.contains(this)) {
-            logDebug(QStringLiteral("Signal_PortOut::setConnection(%1): ERROR  already exixts "
-                                    "getSignal()->inputs.append(%2)")
-                         .arg(pathOf(target), owner->name()));
+            qvLogDebug([&] {
+                return QStringLiteral("Signal_PortOut::setConnection(%1): ERROR  already exixts "
+                                      "getSignal()->inputs.append(%2)")
+                    .arg(pathOf(target), owner->name());
+            });
             return false;
         }
-        logDebug(QStringLiteral("Signal_PortOut::setConnection(%1): getSignal()->inputs.append(%2)")
-                     .arg(pathOf(target), owner->name()));
+        qvLogDebug([&] {
+            return QStringLiteral("Signal_PortOut::setConnection(%1): getSignal()->inputs.append(%2)")
+                .arg(pathOf(target), owner->name());
+        });
         target->producerPorts.append(this);
         signal = target;
         countConnection();
@@ -203,13 +203,17 @@ bool Signal_PortOut::setConnection(DataItem* target)
     if (!target) {
         const int index = signal->producerPorts.indexOf(this);
         if (index < 0) {
-            logDebug(QStringLiteral("Signal_PortOut::setConnection(%1): ERROR not found "
-                                    "getSignal()->inputs.remove(%2)")
-                         .arg(pathOf(signal), owner->name()));
+            qvLogDebug([&] {
+                return QStringLiteral("Signal_PortOut::setConnection(%1): ERROR not found "
+                                      "getSignal()->inputs.remove(%2)")
+                    .arg(pathOf(signal), owner->name());
+            });
             return false;
         }
-        logDebug(QStringLiteral("Signal_PortOut::setConnection(%1): getSignal()->inputs.remove(%2)")
-                     .arg(pathOf(signal), owner->name()));
+        qvLogDebug([&] {
+            return QStringLiteral("Signal_PortOut::setConnection(%1): getSignal()->inputs.remove(%2)")
+                .arg(pathOf(signal), owner->name());
+        });
         signal->producerPorts.removeAt(index);
         // Only the owner's own registration goes: a unique producer that
         // replaced this one keeps its place.
@@ -219,8 +223,10 @@ bool Signal_PortOut::setConnection(DataItem* target)
         owner->reload();
         return true;
     }
-    logDebug(QStringLiteral("Signal_PortOut::setConnection(%1): ERROR disconnect signal first '%2'")
-                 .arg(pathOf(target), pathOf(signal)));
+    qvLogDebug([&] {
+        return QStringLiteral("Signal_PortOut::setConnection(%1): ERROR disconnect signal first '%2'")
+            .arg(pathOf(target), pathOf(signal));
+    });
     return false;
 }
 

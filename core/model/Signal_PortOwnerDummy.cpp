@@ -4,16 +4,6 @@
 #include "QvLog_Interface.h"
 #include "Signal_PortTyped.h"
 
-namespace {
-
-void logDebug(const QString& text)
-{
-    if (qvLog)
-        qvLog->log(QvLog_Interface::Type_debug, text);
-}
-
-} // namespace
-
 Signal_PortOwnerDummy::Signal_PortOwnerDummy(QString name)
     : Signal_PortOwner(UpdateRule_noAutoUpdate, false)
     , inputPort(std::make_unique<Signal_PortInChar>(this))
@@ -26,13 +16,17 @@ Signal_PortOwnerDummy::Signal_PortOwnerDummy(QString name)
 Signal_PortOwnerDummy::~Signal_PortOwnerDummy()
 {
     if (inputPort->getSignal())
-        logDebug(QStringLiteral("Signal_PortOwnerDummy(%1)::~Signal_PortOwnerDummy(): ERROR IN expected to be "
-                                "disconnected")
-                     .arg(ownerName));
+        qvLogDebug([&] {
+            return QStringLiteral("Signal_PortOwnerDummy(%1)::~Signal_PortOwnerDummy(): ERROR IN expected to be "
+                                  "disconnected")
+                .arg(ownerName);
+        });
     if (outputPort->getSignal())
-        logDebug(QStringLiteral("Signal_PortOwnerDummy(%1)::~Signal_PortOwnerDummy(): ERROR OUT expected to be "
-                                "disconnected")
-                     .arg(ownerName));
+        qvLogDebug([&] {
+            return QStringLiteral("Signal_PortOwnerDummy(%1)::~Signal_PortOwnerDummy(): ERROR OUT expected to be "
+                                  "disconnected")
+                .arg(ownerName);
+        });
     inputPort.reset();
     outputPort.reset();
 }
@@ -46,12 +40,17 @@ bool Signal_PortOwnerDummy::connectInput(DataItem* signal)
     inputPort.reset(signal->createInputPort(this));
     if (!inputPort) {
         inputPort = std::make_unique<Signal_PortInChar>(this);
-        logDebug(QStringLiteral("Signal_PortOwnerDummy::connectInput(%1): ERROR can't create connection").arg(ownerName));
+        qvLogDebug([&] {
+            return QStringLiteral("Signal_PortOwnerDummy::connectInput(%1): ERROR can't create connection")
+                .arg(ownerName);
+        });
         return false;
     }
     if (inputPort->setConnection(signal))
         return true;
-    logDebug(QStringLiteral("Signal_PortOwnerDummy::connectInput(%1): ERROR can't create connection").arg(ownerName));
+    qvLogDebug([&] {
+        return QStringLiteral("Signal_PortOwnerDummy::connectInput(%1): ERROR can't create connection").arg(ownerName);
+    });
     return false;
 }
 
@@ -64,13 +63,17 @@ bool Signal_PortOwnerDummy::connectOutput(DataItem* signal)
     outputPort.reset(signal->createOutputPort(this));
     if (!outputPort) {
         outputPort = std::make_unique<Signal_PortOutChar>(this);
-        logDebug(
-            QStringLiteral("Signal_PortOwnerDummy::connectOutput(%1): ERROR can't create connection").arg(ownerName));
+        qvLogDebug([&] {
+            return QStringLiteral("Signal_PortOwnerDummy::connectOutput(%1): ERROR can't create connection")
+                .arg(ownerName);
+        });
         return false;
     }
     if (outputPort->setConnection(signal))
         return true;
-    logDebug(QStringLiteral("Signal_PortOwnerDummy::connectOutput(%1): ERROR can't create connection").arg(ownerName));
+    qvLogDebug([&] {
+        return QStringLiteral("Signal_PortOwnerDummy::connectOutput(%1): ERROR can't create connection").arg(ownerName);
+    });
     return false;
 }
 

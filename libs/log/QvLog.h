@@ -14,6 +14,8 @@ public:
     ~QvLog() override;
 
     void log(QvLog_Interface::Type type, const QString& text) override;
+    // Debug texts are not shown in the log box.
+    bool keepsDebug() const override { return false; }
 
     QPlainTextEdit* editor = nullptr;
     bool muted = false;

@@ -21,9 +21,20 @@ public:
 
     virtual ~QvLog_Interface() = default;
     virtual void log(QvLog_Interface::Type type, const QString& text) = 0;
+    // False for a sink that drops debug texts: callers need not compose them.
+    virtual bool keepsDebug() const { return true; }
 };
 
 // The sink in use; the program stores its sink here before anything logs.
 extern QVLOG_EXPORT QvLog_Interface* qvLog;
+
+// Logs the debug text that `compose` returns, composing it only when the sink
+// in use keeps debug texts: some are written at every binding of a port.
+template <typename Compose>
+void qvLogDebug(Compose&& compose)
+{
+    if (qvLog && qvLog->keepsDebug())
+        qvLog->log(QvLog_Interface::Type_debug, compose());
+}
 
 #endif // QVLOG_INTERFACE_H
