@@ -3,6 +3,7 @@
 #include "QvXmlDomParser.h"
 #include "QvXmlStore.h"
 #include "QvXmlStore_Node.h"
+#include "XmlMutator.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
-#include <random>
 #include <utility>
 
 // The parser stands in for QDomDocument::setContent and the import of its
@@ -235,33 +235,14 @@ TEST(XmlDomParser, JudgesAndBuildsMutantsLikeSetContent)
         "<?xml version='1.0' encoding='UTF-8'?>\n<n:root xmlns:n='urn:n' xmlns='urn:d'>\n"
         "  <n:item n:k=\"v\" k='w'>&#x41;&amp;<b/></n:item>\n  <plain>text</plain>\n</n:root>\n<!-- end -->\n",
     };
-    static const char* const pieces[] = {
-        "<", ">", "/", "?", "!", "--", "[", "]", "\"", "'", "&", "=", " ", ":", "<a>", "</a>", "&e;", ";", "]]>",
-        "<![", "&l;", "&m;", " q='&l;'", "&#65;", "&lt;", "<!DOCTYPE r>", "<![CDATA[]]>"};
-    std::mt19937 random(20261213);
-    auto below = [&random](int n) { return n > 0 ? int(random() % unsigned(n)) : 0; };
+    XmlMutator mutator(20261213, {"<", ">", "/", "?", "!", "--", "[", "]", "\"", "'", "&", "=", " ", ":", "<a>", "</a>",
+                                  "&e;", ";", "]]>", "<![", "&l;", "&m;", " q='&l;'", "&#65;", "&lt;", "<!DOCTYPE r>",
+                                  "<![CDATA[]]>"});
     int accepted = 0;
     int refused = 0;
     for (const QByteArray& seed : seeds) {
         for (int i = 0; i < 1500; ++i) {
-            QByteArray bytes = seed;
-            for (int k = 1 + below(3); k > 0; --k) {
-                const int at = below(bytes.size() + 1);
-                switch (below(4)) {
-                case 0:
-                    bytes.truncate(at);
-                    break;
-                case 1:
-                    bytes.insert(at, pieces[below(int(sizeof(pieces) / sizeof(*pieces)))]);
-                    break;
-                case 2:
-                    bytes.insert(at, '\0');
-                    break;
-                default:
-                    bytes.remove(at, 1 + below(4));
-                    break;
-                }
-            }
+            const QByteArray bytes = mutator.mutant(seed);
             const Verdict expected = ofSetContent(bytes);
             ASSERT_EQ(ofChecker(bytes), expected) << "mutant " << i << ": " << bytes.toHex().constData();
             expectSameTree(bytes, i % 2 == 0);

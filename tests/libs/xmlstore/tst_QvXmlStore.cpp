@@ -4,6 +4,7 @@
 #include "QvXmlReader.h"
 #include "QvXmlStore.h"
 #include "QvXmlStore_Node.h"
+#include "XmlMutator.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -13,7 +14,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
-#include <random>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -626,29 +626,10 @@ TEST_F(XmlStoreTest, MutantsOpenRawAndSaveBackUnchanged)
 {
     const QByteArray seed = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [ <!ENTITY e \"v\"> ]>\n<r a='1' b = \"&lt;\">\r\n"
                             "\t<x/>t &e; <![CDATA[<c>]]><!-- n --><?p d?><y z=\"q\" >w</y >\n</r>\n";
-    static const char* const pieces[] = {"<", ">", "/", "?", "!", "--", "[", "]", "\"", "'", "&", "=", " ", "<a>", "</a>"};
-    std::mt19937 random(20261212);
-    auto below = [&random](int n) { return n > 0 ? int(random() % unsigned(n)) : 0; };
+    XmlMutator mutator(20261212, {"<", ">", "/", "?", "!", "--", "[", "]", "\"", "'", "&", "=", " ", "<a>", "</a>"});
     int opened = 0;
     for (int i = 0; i < 300; ++i) {
-        QByteArray bytes = seed;
-        for (int k = 1 + below(3); k > 0; --k) {
-            const int at = below(bytes.size() + 1);
-            switch (below(4)) {
-            case 0:
-                bytes.truncate(at);
-                break;
-            case 1:
-                bytes.insert(at, pieces[below(int(sizeof(pieces) / sizeof(*pieces)))]);
-                break;
-            case 2:
-                bytes.insert(at, '\0');
-                break;
-            default:
-                bytes.remove(at, 1 + below(4));
-                break;
-            }
-        }
+        const QByteArray bytes = mutator.mutant(seed);
         ASSERT_TRUE(writeBytes(path("in.xml"), bytes));
         const QString text = QString::fromUtf8(bytes.constData(), bytes.size());
         for (bool drop : {false, true}) {
