@@ -27,7 +27,9 @@ public:
     bool check(QIODevice* device);
     // The document's nodes below a new transparent root, or null on a
     // refusal. Elements get selfClosing from their parent, the root from
-    // the argument. The caller owns the tree.
+    // the argument. The caller owns the tree. Like every walk over a tree,
+    // deleting it recurses: callers refuse documents nested deeper than the
+    // store reads first (QvXmlStore::isNestedTooDeep), as the store does.
     QvXmlStore_Node* read(QIODevice* device, bool selfClosing);
 
     QString message;

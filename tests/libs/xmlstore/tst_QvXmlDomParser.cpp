@@ -4,6 +4,7 @@
 #include "QvXmlStore.h"
 #include "QvXmlStore_Node.h"
 #include "XmlMutator.h"
+#include "XmlTreeDump.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -64,33 +65,6 @@ Verdict ofChecker(const QByteArray& bytes)
 using Node = QvXmlStore_Node;
 using NodePtr = std::unique_ptr<Node>;
 
-// Every field the DOM import sets, node by node, with each element's
-// attributes sorted by name (a DOM gives them in the order of its hash table)
-// and without the empty nodes that the import makes for entity references.
-QString dump(const Node& node, int level = 0)
-{
-    QList<const Node*> children;
-    for (const Node* child : node.children) {
-        if (child->type != Node::Type_undefined)
-            children << child;
-    }
-    QString text = QString(level * 2, QLatin1Char(' '))
-                   + QStringLiteral("%1 '%2' '%3' self-closing %4 transparent %5")
-                         .arg(int(node.type))
-                         .arg(node.name, node.value)
-                         .arg(node.selfClosing)
-                         .arg(node.transparent);
-    QStringList attributes;
-    for (const QvXmlStore_Attribute* attribute : node.attributes)
-        attributes << attribute->name + QLatin1Char('=') + attribute->value;
-    attributes.sort();
-    text += QLatin1Char(' ') + attributes.join(QLatin1Char(' '));
-    text += QStringLiteral(" default %1\n").arg(children.indexOf(node.defaultNode));
-    for (const Node* child : children)
-        text += dump(*child, level + 1);
-    return text;
-}
-
 // The tree that importing setContent's document builds.
 NodePtr importedTree(const QByteArray& bytes, bool selfClosing)
 {
@@ -117,7 +91,7 @@ void expectSameTree(const QByteArray& bytes, bool selfClosing)
     const NodePtr parsed = parsedTree(bytes, selfClosing);
     ASSERT_EQ(parsed != nullptr, imported != nullptr) << bytes.left(200).toHex().constData();
     if (imported) {
-        ASSERT_EQ(dump(*parsed), dump(*imported)) << bytes.left(200).toHex().constData();
+        ASSERT_EQ(treeDump(*parsed), treeDump(*imported)) << bytes.left(200).toHex().constData();
     }
 }
 
