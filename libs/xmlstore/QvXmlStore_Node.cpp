@@ -568,7 +568,6 @@ void deleteSubtree(QvXmlStore_Node* node, int& deleted)
 class DomImporter
 {
 public:
-
     QvXmlStore_Node* import(QvXmlStore_Node& parent, const QDomNode& node, int depth)
     {
         using Node = QvXmlStore_Node;
