@@ -25,9 +25,12 @@ public:
 
     // Drops the client served, if any, and listens under `name` (Windows
     // pipe paths as NamedPipeClient::localName maps them), open to every
-    // local user. A socket file that a crashed run left under the name is
-    // removed first. False when listening fails (an empty or over-long
-    // name); the server is then idle, without a message.
+    // local user. Of what lies at the name's path already, only a socket
+    // that nobody serves (a crashed run's) is replaced; any other entry (a
+    // file, folder, link, FIFO or device) and a socket that another program
+    // serves stay as they are, with a warning, and the server stays idle.
+    // False when listening fails; an empty or over-long name fails without
+    // a message.
     bool listen(const QString& name);
     // Listens as listen does.
     bool open(const QString& name) override { return listen(name); }

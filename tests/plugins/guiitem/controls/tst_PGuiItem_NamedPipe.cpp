@@ -3,9 +3,11 @@
 // ways (an item never hears its own writes), so what a peer sends shows in
 // the recorder and what the test writes to "text" goes to the peer. Covered:
 // bytes both ways, values before the connection, the one client a server
-// serves, Windows pipe names, stale socket files, what setting the same name
-// does in each pipe state, the name in the export, peers that leave at once
-// or stop reading, and receivers that delete the item.
+// serves, Windows pipe names, stale socket files and what else may lie under
+// a server's name (the user's entries, another program's socket), what
+// setting the same name does in each pipe state, the name in the export,
+// peers that leave at once or stop reading, and receivers that delete the
+// item.
 #include "ControlsFixture.h"
 
 #include "KavrioProperty.h"
@@ -16,6 +18,7 @@
 #include "Version.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QLabel>
@@ -23,11 +26,13 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QUuid>
 
 #include <memory>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -503,25 +508,161 @@ TEST_F(NamedPipeItem, StaleSocketFileDoesNotStopListening)
     EXPECT_EQ(peer.received, "fresh");
 }
 
-// Listening replaces what lies at the socket's path: a name that points at
-// a file of the user's is refused and the file stays as it was.
-TEST_F(NamedPipeItem, ServerLeavesAFileUnderItsNameAlone)
+// What lies at the path of the server's name and is no socket is the
+// user's: listening is refused with a warning and the entry stays as it
+// was, the same inode of the same kind. Bare and Windows-made names lie in
+// the temporary folder, as clients look for them there.
+TEST_F(NamedPipeItem, ServerLeavesWhatIsNoSocketAlone)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString path = folder.filePath(QStringLiteral("notes.txt"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("keep me") == 7);
-    file.close();
+    enum Kind
+    {
+        file,
+        fifo,
+        danglingLink,
+        folder
+    };
+    enum NameForm
+    {
+        absolutePath,
+        bareName,
+        windowsName
+    };
+    const struct
+    {
+        const char* title;
+        Kind kind;
+        NameForm form;
+    } rows[] = {
+        {"regular file", file, absolutePath},
+        {"FIFO", fifo, bareName},
+        {"dangling link", danglingLink, windowsName},
+        {"folder", folder, absolutePath},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.title);
+        const QString bare = uniqueName();
+        const QString path = QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/') + bare;
+        const QByteArray encoded = QFile::encodeName(path);
+        // Removed whatever the test's outcome.
+        struct Removal
+        {
+            const QByteArray& path;
+            ~Removal()
+            {
+                if (::unlink(path.constData()) != 0)
+                    ::rmdir(path.constData());
+            }
+        } removal{encoded};
+        switch (row.kind) {
+        case file: {
+            QFile notes(path);
+            ASSERT_TRUE(notes.open(QIODevice::WriteOnly) && notes.write("keep me") == 7);
+            break;
+        }
+        case fifo:
+            ASSERT_EQ(::mkfifo(encoded.constData(), 0600), 0);
+            break;
+        case danglingLink:
+            ASSERT_EQ(::symlink((encoded + "-nowhere").constData(), encoded.constData()), 0);
+            break;
+        case folder:
+            ASSERT_TRUE(QDir().mkdir(path));
+            break;
+        }
+        struct stat before;
+        ASSERT_EQ(::lstat(encoded.constData(), &before), 0);
+
+        const QString name = row.form == absolutePath ? path
+                             : row.form == bareName   ? bare
+                                                      : QStringLiteral("\\\\.\\pipe\\") + bare;
+        Plugin_GuiItem_Widget* item = pipeItem(serverKind);
+        messages.clear();
+        item->setKavrioProperty(keyPipeName, name);
+        EXPECT_EQ(item->getKavrioProperty(keyPipeName).toString(), name);
+        EXPECT_FALSE(item->findChild<QLocalServer*>()->isListening());
+        EXPECT_EQ(messages.texts(QtWarningMsg),
+                  QStringList(QStringLiteral("Named pipe '%1': '%2' is no socket, not listening").arg(name, path)));
+
+        struct stat after;
+        ASSERT_EQ(::lstat(encoded.constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        if (row.kind == file) {
+            QFile notes(path);
+            ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
+            EXPECT_EQ(notes.readAll(), QByteArray("keep me"));
+        }
+    }
+}
+
+// Another program serves the name: its socket stays its own, the client it
+// serves keeps talking to it, and a client that comes after the refused
+// listen reaches it, not the item. With its backlog full it still counts as
+// serving, and the answer comes at once.
+TEST_F(NamedPipeItem, ServerLeavesAnotherProgramsSocketAlone)
+{
+    const QString name = uniqueName();
+    QLocalServer other;
+    ASSERT_TRUE(other.listen(name));
+    const QString path = other.fullServerName();
+    std::vector<std::unique_ptr<QLocalSocket>> served;
+    const auto takePending = [&] {
+        while (other.hasPendingConnections()) {
+            served.emplace_back(other.nextPendingConnection());
+            served.back()->setParent(nullptr);
+        }
+    };
+    QLocalSocket earlier;
+    earlier.connectToServer(name);
+    ASSERT_TRUE(earlier.waitForConnected(1000));
+    ASSERT_TRUE(waitFor([&] {
+        takePending();
+        return !served.empty();
+    }));
 
     Plugin_GuiItem_Widget* item = pipeItem(serverKind);
     messages.clear();
-    item->setKavrioProperty(keyPipeName, path);
-    EXPECT_EQ(item->getKavrioProperty(keyPipeName).toString(), path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("keep me"));
-    EXPECT_EQ(messages.texts(QtWarningMsg),
-              QStringList(QStringLiteral("Named pipe '%1': '%1' is no socket, not listening").arg(path)));
+    item->setKavrioProperty(keyPipeName, name);
+    const QString inUse = QStringLiteral("Named pipe '%1': '%2' is in use, not listening").arg(name, path);
+    EXPECT_EQ(messages.texts(QtWarningMsg), QStringList(inUse));
+    EXPECT_FALSE(item->findChild<QLocalServer*>()->isListening());
+    EXPECT_EQ(item->getKavrioProperty(keyPipeName).toString(), name);
+
+    earlier.write("still mine");
+    ASSERT_TRUE(earlier.waitForBytesWritten(1000));
+    ASSERT_TRUE(waitFor([&] { return served.front()->bytesAvailable() >= 10; }));
+    EXPECT_EQ(served.front()->readAll(), QByteArray("still mine"));
+
+    QLocalSocket later;
+    later.connectToServer(name);
+    ASSERT_TRUE(later.waitForConnected(1000));
+    later.write("later");
+    ASSERT_TRUE(later.waitForBytesWritten(1000));
+    // The item's look at the socket came and went among the connections.
+    QByteArray arrived;
+    EXPECT_TRUE(waitFor([&] {
+        takePending();
+        for (auto& socket : served)
+            arrived += socket->readAll();
+        return arrived == "later";
+    })) << arrived.constData();
+    EXPECT_EQ(itemSocket(item), nullptr);
+
+    // The other program stops taking connections from its backlog.
+    std::vector<std::unique_ptr<QLocalSocket>> backlog;
+    while (backlog.size() < 1000) {
+        backlog.push_back(std::make_unique<QLocalSocket>());
+        backlog.back()->connectToServer(name);
+        if (backlog.back()->state() != QLocalSocket::ConnectedState)
+            break;
+    }
+    if (backlog.back()->state() != QLocalSocket::ConnectingState)
+        GTEST_SKIP() << "the platform's backlog does not fill";
+    messages.clear();
+    item->setKavrioProperty(keyPipeName, name);
+    EXPECT_EQ(messages.texts(QtWarningMsg), QStringList(inUse));
+    EXPECT_FALSE(item->findChild<QLocalServer*>()->isListening());
+    EXPECT_TRUE(other.isListening());
 }
 
 // A server whose backlog is full keeps a client connecting; a new name must
