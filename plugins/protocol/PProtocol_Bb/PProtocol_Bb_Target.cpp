@@ -197,8 +197,19 @@ void PProtocol_Bb_Target::disconnectFromAll()
 
 void PProtocol_Bb_Target::updateClient()
 {
-    if (registered)
+    if (registered) {
+        // A message under way fails with its client. Unlike a message the
+        // link gives up by itself (time-out, refusal), this one is lost
+        // through a change of ours, and is reported as any other value that
+        // will not be sent.
+        const bool underWay = client.sendWaiting;
         BbLink_unregisterClient(&client);
+        if (underWay && client.sendFailed) {
+            const auto id = std::uint16_t(readLe(client.sendHeader, 2));
+            const int length = int(readLe(client.sendHeader + 4, 4)) - BbLink::headerSize;
+            warnDropped(id, QByteArray(reinterpret_cast<const char*>(client.sendData), length));
+        }
+    }
     registered = core && BbLink_registerClient(core->getLink(), &client, localPort, remotePort, receiveBuffer, bufferSize);
     if (core)
         core->wakeProcess();

@@ -45,7 +45,8 @@ public:
     void disconnectFromAll() override;
 
     // Registers the client again with the current ports; a port of 255 (or
-    // 0) leaves it unregistered.
+    // 0) leaves it unregistered. A message under way is lost with the old
+    // registration and reported with the "dropped" warning.
     virtual void updateClient();
 
     // --- What the core and the ports use ---------------------------------------------

@@ -310,14 +310,18 @@ TEST_P(BbUnregistered, ValuesDropAtOnceUntilThePortsChange)
     EXPECT_EQ(sender->queueSize(), 0);
     EXPECT_FALSE(sender->getClient().sendWaiting);
 
-    // A value queued behind one under way when the client goes: dropped on
-    // the next tick, not after the time-out.
+    // The value under way when the client goes is lost with it, and says
+    // so at once; the value queued behind it is dropped on the next tick,
+    // not after the time-out.
     sender->setKavrioProperty(port, row.on);
     ASSERT_TRUE(sender->isRegistered());
     src.write(0x4645);
     src.write(0x4847);
     ASSERT_EQ(sender->queueSize(), 1);
+    messages.clear();
     sender->setKavrioProperty(port, row.off);
+    EXPECT_EQ(messages.texts(QtWarningMsg),
+              QStringList{QStringLiteral("PProtocol_Bb: Data with message ID 4096 and length 9 dropped: EF...")});
     messages.clear();
     tick();
     EXPECT_EQ(sender->queueSize(), 0);
@@ -429,7 +433,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Delivery>& info) { return std::string(info.param.name); });
 
 // A target that goes, or changes its port, while its message is under way
-// leaves nothing behind in the link.
+// leaves nothing behind in the link. The message lost by the port change is
+// reported; one the link gives up by itself (refused) is not.
 TEST_F(BbRoad, TargetLeavingMidMessageLeavesTheLinkWorking)
 {
     Layout layout;
@@ -443,9 +448,13 @@ TEST_F(BbRoad, TargetLeavingMidMessageLeavesTheLinkWorking)
     src.write(counting(600));
     tick(6);
     ASSERT_EQ(core()->getLink()->served, &target(0)->getClient());
+    messages.clear();
     target(0)->setKavrioProperty(QStringLiteral("local-port"), 5);
     EXPECT_EQ(core()->getLink()->served, nullptr);
     EXPECT_FALSE(target(0)->getClient().sendWaiting);
+    // The data begin with a zero byte: no text before the dots.
+    EXPECT_EQ(messages.texts(QtWarningMsg),
+              QStringList{QStringLiteral("PProtocol_Bb: Data with message ID 4097 and length 600 dropped: ...")});
     back.write(counting(500));
     tick(4);
     // The receiver of that message goes away as it arrives.
@@ -456,11 +465,13 @@ TEST_F(BbRoad, TargetLeavingMidMessageLeavesTheLinkWorking)
     tick(200);
     EXPECT_TRUE(echo.byteArrays.isEmpty());
     // Target 1 goes on: its next message finds no one on port 1 and fails
-    // cleanly.
+    // cleanly, without a word.
+    messages.clear();
     back.write(QByteArray("again"));
     ASSERT_TRUE(tickUntil([&] {
         return target(0)->queueSize() == 0 && !target(0)->getClient().sendWaiting && target(0)->getClient().sendFailed;
     }));
+    EXPECT_EQ(messages.texts(QtWarningMsg), QStringList());
 }
 
 } // namespace
