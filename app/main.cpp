@@ -6,10 +6,18 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include <csignal>
 #include <memory>
 
 int main(int argc, char** argv)
 {
+#ifdef SIGXFSZ
+    // A write beyond the process's file size limit would end the program by
+    // this signal, and with it everything not yet saved. Ignored, the write
+    // fails with "File too large" and takes the writer's own error path: a
+    // logger stops and says so, a project save keeps the old file.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     qunsetenv("QT_DEVICE_PIXEL_RATIO");
     QCoreApplication::setApplicationVersion(Version::program().toString());
 

@@ -660,9 +660,11 @@ bool ConfigHandler::keepRefusedFile()
     if (!original.exists())
         return true;
     const QString backupPath = filePath + QStringLiteral(".bak");
+    // Flushed before the commit, which would put a copy that stopped short
+    // in place.
     QSaveFile backup(backupPath);
     if (!original.open(QIODevice::ReadOnly) || !backup.open(QIODevice::WriteOnly)
-        || backup.write(original.readAll()) != original.size() || !backup.commit()) {
+        || backup.write(original.readAll()) != original.size() || !backup.flush() || !backup.commit()) {
         qCritical().noquote() << QStringLiteral("Can't keep '%1' as '%2'; it is left as it was")
                                      .arg(filePath, backupPath);
         return false;

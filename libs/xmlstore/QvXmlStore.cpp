@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QTextCodec>
 
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -333,9 +334,16 @@ bool QvXmlStore::save(const QString& path, bool format, int indent, bool escape)
         qvLog->log(QvLog_Interface::Type_error, QStringLiteral("Can't open file for write") + path);
         return false;
     }
-    if (!root->writeUtf8(file, format, 0, indent, escape) || !file.commit()) {
-        qvLog->log(QvLog_Interface::Type_error,
-                   QStringLiteral("Can't write file %1: %2").arg(path, file.errorString()));
+    // The text still buffered is flushed here, not left to commit(), which
+    // replaces the target even when that last write stops short. errno is
+    // taken at once: QFile names a short write (a full disk, the file size
+    // limit) "Unknown error", while the system gave the reason.
+    errno = 0;
+    const bool written = root->writeUtf8(file, format, 0, indent, escape) && file.flush();
+    const int systemError = errno;
+    if (!written || !file.commit()) {
+        const QString reason = !written && systemError != 0 ? qt_error_string(systemError) : file.errorString();
+        qvLog->log(QvLog_Interface::Type_error, QStringLiteral("Can't write file %1: %2").arg(path, reason));
         file.cancelWriting();
         return false;
     }

@@ -6,12 +6,14 @@
 #include "AbstractTreeItemExportFilter.h"
 #include "ConfigHandler.h"
 #include "DataItemPool.h"
+#include "FileSizeLimit.h"
 #include "GuiItemPool.h"
 #include "LogCapture.h"
 #include "MessageCapture.h"
 #include "PluginManager.h"
 #include "Plugin_Protocol_Core.h"
 #include "ProtocolEngine.h"
+#include "QtPrinters.h"
 
 #include <QApplication>
 #include <QDir>
@@ -478,6 +480,42 @@ TEST_F(ProjectFile, SaveWithNothingToWriteFailsAndWritesNothing)
     EXPECT_EQ(messages.texts(QtCriticalMsg).size(), 1);
 }
 
+// A save that stops short, as on a full disk, under a file size limit far
+// below the project: it fails with the system's reason and the file on disk
+// stays as it was, whether the text went out in one last buffered write (a
+// small project) or in blocks (a large one).
+TEST_F(ProjectFile, SaveBeyondTheFileSizeLimitKeepsTheOldFile)
+{
+    QByteArray manySignals = "<signals>";
+    for (int index = 0; index < 3000; ++index)
+        manySignals += "<var name=\"s" + QByteArray::number(index) + "\" type=\"uint16\"/>";
+    manySignals += "</signals>";
+    const struct
+    {
+        const char* name;
+        QByteArray text;
+    } cases[] = {
+        {"small", fullProject},
+        {"large", R"(<root version="2.38">)" + manySignals + "<layout/><config/></root>"},
+    };
+    const QString target = path("project.Kavrio");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(loadText(c.text));
+        log.clear();
+        bool saved = true;
+        {
+            FileSizeLimit limit(256);
+            ASSERT_TRUE(limit.active);
+            saved = root->save();
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(readAll(target), c.text);
+        EXPECT_EQ(log.texts(QvLog_Interface::Type_error), QStringList({"Can't write file " + target + ": File too large"}));
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList({"project.Kavrio"})); // no temporary left
+    }
+}
+
 // --- Bad files ------------------------------------------------------------------
 
 struct BadFileCase
@@ -593,6 +631,35 @@ TEST_F(ProjectFile, RefusedSectionFailsTheLoadAndKeepsTheRest)
     EXPECT_EQ(root->filePath, path("project.Kavrio"));
     ASSERT_TRUE(root->save());
     EXPECT_EQ(readAll(path("project.Kavrio.bak")), text);
+}
+
+// A copy that does not fit under the file size limit is no copy: the save
+// stops before the smaller project, which would fit, replaces the file.
+TEST_F(ProjectFile, CopyBeyondTheFileSizeLimitStopsTheSave)
+{
+    const QString target = path("project.Kavrio");
+    const QByteArray text = R"(<root version="2.38">)" + QByteArray(signalsSection)
+                            + R"(<layout><testContainer><label id="kept"/><noSuchKind id="lost" text=")"
+                            + QByteArray(10000, 'x') + R"("/></testContainer></layout><config/></root>)";
+    EXPECT_TRUE(loadText(text));
+    ASSERT_TRUE(root->loadHadErrors);
+    messages.clear();
+    bool saved = true;
+    {
+        FileSizeLimit limit(8192);
+        ASSERT_TRUE(limit.active);
+        saved = root->save();
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(readAll(target), text);
+    EXPECT_FALSE(QFileInfo::exists(target + ".bak"));
+    EXPECT_EQ(messages.texts(QtCriticalMsg),
+              QStringList({"Can't keep '" + target + "' as '" + target + ".bak'; it is left as it was"}));
+
+    // Without the limit the copy and the project are written.
+    ASSERT_TRUE(root->save());
+    EXPECT_EQ(readAll(target + ".bak"), text);
+    EXPECT_LT(readAll(target).size(), 8192);
 }
 
 } // namespace

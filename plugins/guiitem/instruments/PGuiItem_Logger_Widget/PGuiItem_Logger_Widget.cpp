@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QGroupBox>
 
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <cmath>
@@ -232,9 +233,10 @@ void PGuiItem_Logger_Widget::stopLogging()
     if (!flushRow() || !flushChecked())
         return;
     logging = false;
+    errno = 0;
     file.close();
     if (file.error() != QFileDevice::NoError)
-        failWrite();
+        failWrite(errno);
 }
 
 void PGuiItem_Logger_Widget::addValue(PGuiItem_LoggerChannel_Widget* channel, quint64 value)
@@ -312,26 +314,31 @@ bool PGuiItem_Logger_Widget::flushRow()
     return writeChecked(lineBuffer.data(), qint64(lineBuffer.size()));
 }
 
+// errno is taken right after the call that failed: QFile reports a write
+// that stopped short (a full disk, the file size limit) as "Unknown error",
+// while the system named the reason when it refused the rest.
 bool PGuiItem_Logger_Widget::writeChecked(const char* data, qint64 length)
 {
+    errno = 0;
     if (file.write(data, length) == length)
         return true;
-    failWrite();
+    failWrite(errno);
     return false;
 }
 
 bool PGuiItem_Logger_Widget::flushChecked()
 {
+    errno = 0;
     if (file.flush())
         return true;
-    failWrite();
+    failWrite(errno);
     return false;
 }
 
-void PGuiItem_Logger_Widget::failWrite()
+void PGuiItem_Logger_Widget::failWrite(int systemError)
 {
     // Read before close() replaces the error by its own.
-    const QString reason = file.errorString();
+    const QString reason = systemError != 0 ? qt_error_string(systemError) : file.errorString();
     log(QvLog_Interface::Type_error, QStringLiteral("PGuiItem_Logger_Widget::write(): Can't write file '%1': %2. "
                                                     "Logging stopped")
                                          .arg(file.fileName(), reason));

@@ -87,8 +87,9 @@ private:
     bool writeChecked(const char* data, qint64 length);
     bool flushChecked();
     // Reports the file's failure with its reason, closes the file, stops
-    // logging and unticks the box.
-    void failWrite();
+    // logging and unticks the box. The reason is the system's for
+    // `systemError` (an errno value), the file's own when it is 0.
+    void failWrite(int systemError);
 
     QString path;
     QFile file;

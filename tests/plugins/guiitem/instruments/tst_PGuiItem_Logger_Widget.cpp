@@ -121,6 +121,13 @@ protected:
 
     QStringList errors() const { return log.texts(QvLog_Interface::Type_error); }
 
+    // What a write beyond the file size limit reports.
+    QString tooLarge() const
+    {
+        return QStringLiteral("PGuiItem_Logger_Widget::write(): Can't write file '%1': File too large. Logging stopped")
+            .arg(pathOf(QStringLiteral("log.txt")));
+    }
+
     QTemporaryDir folder;
     LogCapture log;
 };
@@ -593,10 +600,7 @@ TEST_F(Logger, SizeLimitStopsLoggingAndKeepsWhatFit)
         put("u32", quint64(1));
         logger->stopLogging();
     }
-    ASSERT_EQ(errors().size(), 1);
-    EXPECT_TRUE(errors()[0].startsWith(
-        QStringLiteral("PGuiItem_Logger_Widget::write(): Can't write file '%1': ").arg(pathOf("log.txt"))))
-        << errors()[0].toStdString();
+    EXPECT_EQ(errors().join('\n').toStdString(), tooLarge().toStdString());
     EXPECT_FALSE(logger->enableCheckBox->isChecked());
     EXPECT_EQ(read(), expected.left(4096).toStdString());
 
@@ -624,8 +628,23 @@ TEST_F(Logger, SizeLimitAtTheStop)
     logger->enableCheckBox->setChecked(false);
     logger->onReleased();
     EXPECT_FALSE(logger->isLogging());
-    EXPECT_EQ(errors().size(), 1);
+    EXPECT_EQ(errors().join('\n').toStdString(), tooLarge().toStdString());
     EXPECT_EQ(read(), std::string("time\tu8\t\n09:05:03.007\t200\t\n").substr(0, 20));
+}
+
+// A header that does not fit stops the start that wrote it.
+TEST_F(Logger, SizeLimitAtTheHeader)
+{
+    PGuiItem_Logger_Widget* logger = newLogger();
+    newChannel(logger, "u8");
+    FileSizeLimit limit(5);
+    ASSERT_TRUE(limit.active);
+    logger->enableCheckBox->setChecked(true);
+    logger->onReleased();
+    EXPECT_FALSE(logger->isLogging());
+    EXPECT_FALSE(logger->enableCheckBox->isChecked());
+    EXPECT_EQ(errors().join('\n').toStdString(), tooLarge().toStdString());
+    EXPECT_EQ(read(), "time\t");
 }
 
 // --- On the panel ----------------------------------------------------------------------------

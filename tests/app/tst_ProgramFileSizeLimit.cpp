@@ -1,0 +1,131 @@
+// The program itself under a file size limit far below what it writes, as
+// `ulimit -f` sets one: a logger filling its file and the project save that
+// follows fail with "File too large", and the program lives on to close
+// normally. Only the program's own start can keep such a write from ending
+// the process, so the real program runs, from a folder of its own with the
+// real plug-ins and a test plug-in that drives it (ticks the logger, saves,
+// prints the log dock, closes the window).
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/resource.h>
+
+namespace {
+
+constexpr rlim_t sizeLimit = 1024;
+
+// A generator ticking every millisecond into the signal a logger logs; the
+// project as saved is larger than the limit.
+const QByteArray project = R"(<root version="2.38">
+    <signals>
+        <var name="wave" type="float"/>
+    </signals>
+    <layout>
+        <signalGenerator id="gen" update-interval="1" on="true">
+            <signalGeneratorChannelSine id="sine" data-out="wave" frequency="1" amplitude="10"/>
+        </signalGenerator>
+        <logger id="log" path="log.txt">
+            <loggerChannel id="column" data-in="wave"/>
+        </logger>
+    </layout>
+    <config/>
+</root>
+)";
+
+// Starts the program with the file size limit, and with the default action
+// of SIGXFSZ whatever this process does with it, as a user's shell starts it.
+class LimitedProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override
+    {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = sizeLimit;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+TEST(ProgramUnderFileSizeLimit, LoggerAndSaveFailWithFileTooLargeAndTheProgramLivesOn)
+{
+    QTemporaryDir host;
+    QTemporaryDir work;
+    ASSERT_TRUE(host.isValid() && work.isValid());
+    const QString program = host.filePath(QStringLiteral("kavrio"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KAVRIO_PROGRAM), program));
+    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+    ASSERT_TRUE(QFile::link(QStringLiteral(KAVRIO_PLUGIN_FOLDER), host.filePath(QStringLiteral("plugins"))));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KAVRIO_FILE_SIZE_DRIVER), host.filePath(QStringLiteral("kavrioTest.so"))));
+
+    const QString projectPath = work.filePath(QStringLiteral("project.Kavrio"));
+    const QString logPath = work.filePath(QStringLiteral("log.txt"));
+    {
+        QFile file(projectPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(project) == project.size());
+    }
+
+    LimitedProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), work.filePath(QStringLiteral("cache")));
+    // What the program leaves to the system at its end is not looked at here.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    process.setProcessEnvironment(environment);
+    process.start(program, {QStringLiteral("-f"), projectPath});
+    ASSERT_TRUE(process.waitForStarted(30000));
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished(10000);
+        ADD_FAILURE() << "the program did not end";
+    }
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    const std::string output = (out + err).toStdString();
+
+    // Alive until it closed its window: not ended by SIGXFSZ.
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(process.exitCode(), 0) << output;
+
+    const QString logged = out.mid(out.indexOf(QStringLiteral("--- log dock ---")));
+    EXPECT_TRUE(logged.contains(QStringLiteral("ERROR: PGuiItem_Logger_Widget::write(): Can't write file '%1': File "
+                                               "too large. Logging stopped")
+                                    .arg(logPath)))
+        << output;
+    EXPECT_TRUE(logged.contains(QStringLiteral("ERROR: Can't write file %1: File too large").arg(projectPath)))
+        << output;
+
+    // The log file stops at the limit, in the middle of a line; every line
+    // before is whole.
+    const QByteArray written = readAll(logPath);
+    EXPECT_EQ(written.size(), qint64(sizeLimit));
+    EXPECT_TRUE(written.startsWith("time\twave\t\n")) << written.left(100).toStdString();
+    QList<QByteArray> lines = written.split('\n');
+    lines.removeFirst();
+    lines.removeLast();
+    const QRegularExpression row(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d\\t-?[0-9.e+-]+\\t$"));
+    EXPECT_FALSE(lines.isEmpty());
+    for (const QByteArray& line : qAsConst(lines))
+        EXPECT_TRUE(row.match(QString::fromUtf8(line)).hasMatch()) << line.toStdString();
+
+    // The project file is the one written before the start.
+    EXPECT_EQ(readAll(projectPath), project);
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::Files), QStringList({"log.txt", "project.Kavrio"}));
+}
