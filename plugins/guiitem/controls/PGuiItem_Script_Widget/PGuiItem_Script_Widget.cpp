@@ -309,10 +309,13 @@ void PGuiItem_Script_Widget::onSaveClicked()
     const QString text = edited ? scriptEdit->toPlainText() : sourceText;
     const QByteArray bytes = text.toUtf8();
     // A new file replaces the old one only once it is whole: a full disk
-    // leaves the old script as it was. Only a regular file is replaced.
+    // leaves the old script as it was. Only a regular file is replaced. The
+    // flush comes before the commit, which would put a copy whose last
+    // buffered bytes failed in place of the script.
     QSaveFile file(path);
     const bool written = !path.isEmpty() && (!QFileInfo::exists(path) || QFileInfo(path).isFile())
-                         && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+                         && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()
+                         && file.commit();
     if (!written) {
         log(QvLog_Interface::Type_error,
             QStringLiteral("Can't opent file for write: '%1'").arg(path.isEmpty() ? scriptPath : path));

@@ -3,6 +3,7 @@
 // relative names and the project's folder, the messages of every failure,
 // its rows, and its look.
 #include "ControlsFixture.h"
+#include "FileSizeLimit.h"
 
 #include "KavrioProperty.h"
 #include "KavrioProperty_RegexValidator.h"
@@ -166,6 +167,24 @@ TEST_F(ScriptItem, SaveReplacesTheFileWholeAsUtf8)
     EXPECT_NE(inode("long.script"), old);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"long.script"});
     EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+}
+
+// A save that stops short, as on a full disk, keeps the old script whole and
+// says so; the edit stays in the editor, to be saved again.
+TEST_F(ScriptItem, SaveThatStopsShortKeepsTheOldScript)
+{
+    ASSERT_TRUE(put("short.script", "u8=1\n"));
+    Plugin_GuiItem_Widget* item = shownScript("short.script");
+    type(item, QString(200, QLatin1Char('#')));
+    {
+        FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.active);
+        QTest::mouseClick(button(item, "__save"), Qt::LeftButton);
+    }
+    EXPECT_EQ(bytes("short.script"), "u8=1\n");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"short.script"});
+    EXPECT_EQ(errors(), QStringList{"Can't opent file for write: '" + file("short.script") + "'"});
+    EXPECT_TRUE(editor(item)->document()->isModified());
 }
 
 struct WriteBackCase
