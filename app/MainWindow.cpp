@@ -24,6 +24,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPluginLoader>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QSettings>
@@ -33,6 +34,11 @@
 namespace {
 // The recent-files list never holds more entries than this after an update.
 constexpr int maxRecentFiles = 10;
+
+// Project files as the file dialogs show and name them.
+const QString projectFileFilter = QStringLiteral("*.Kavrio");
+const QString projectFileSuffix = QStringLiteral("Kavrio");
+const QString newFileCaption = QStringLiteral("Select new configuation file");
 
 // The built-in styles, in the order of their actions.
 const QStringList builtInStyles = {QStringLiteral("default"), QStringLiteral("blue"), QStringLiteral("lumeno")};
@@ -45,6 +51,24 @@ auto inNestedLoop(Ask ask)
 {
     NestedLoopGuard loop;
     return ask();
+}
+
+// Asks for a file name in a dialog of the window's own. The dialog's loop may
+// delete the window and the dialog, its child, with it: the dialog is held
+// by a QPointer and the answer is empty then.
+QString askFileName(QWidget* parent, QFileDialog::AcceptMode mode, const QString& caption, const QString& folder,
+                    const QString& filter, const QString& defaultSuffix = QString())
+{
+    QPointer<QFileDialog> dialog = new QFileDialog(parent, caption, folder, filter);
+    dialog->setAcceptMode(mode);
+    dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog->setDefaultSuffix(defaultSuffix);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!dialog)
+        return QString();
+    const QString answer = accepted ? dialog->selectedFiles().value(0) : QString();
+    delete dialog;
+    return answer;
 }
 
 QString builtInStyleFile(const QString& name)
@@ -414,7 +438,10 @@ void MainWindow::loadFile(const QString& path)
     box.setInformativeText(tr("Delete the file from the history?"));
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::No);
-    if (inNestedLoop([&] { return askMessageBox(box); }) == QMessageBox::Yes) {
+    const QPointer<MainWindow> self(this);
+    const int answer = inNestedLoop([&] { return askMessageBox(box); });
+    // The box's loop may have deleted the window.
+    if (self && answer == QMessageBox::Yes) {
         recentFiles.removeOne(path);
         rebuildRecentFilesMenu();
     }
@@ -422,12 +449,13 @@ void MainWindow::loadFile(const QString& path)
 
 QString MainWindow::askOpenFileName(const QString& caption, const QString& folder, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(this, caption, folder, filter);
+    return askFileName(this, QFileDialog::AcceptOpen, caption, folder, filter);
 }
 
-QString MainWindow::askSaveFileName(const QString& caption, const QString& folder, const QString& filter)
+QString MainWindow::askSaveFileName(const QString& caption, const QString& folder, const QString& filter,
+                                    const QString& defaultSuffix)
 {
-    return QFileDialog::getSaveFileName(this, caption, folder, filter);
+    return askFileName(this, QFileDialog::AcceptSave, caption, folder, filter, defaultSuffix);
 }
 
 int MainWindow::askMessageBox(QMessageBox& box)
@@ -439,11 +467,11 @@ void MainWindow::newConfiguration()
 {
     if (!dataMap)
         return;
-    const QString path = inNestedLoop([&] {
-        return askSaveFileName(QStringLiteral("Select new configuation file"), dataMap->lastPath,
-                               QStringLiteral("*.Kavrio"));
-    });
-    if (!path.isEmpty())
+    const QPointer<MainWindow> self(this);
+    const QString path = inNestedLoop(
+        [&] { return askSaveFileName(newFileCaption, dataMap->lastPath, projectFileFilter, projectFileSuffix); });
+    // The dialog's loop may have deleted the window.
+    if (self && !path.isEmpty())
         startNewFile(path);
 }
 
@@ -459,11 +487,12 @@ void MainWindow::openConfiguration()
 {
     if (!dataMap)
         return;
+    const QPointer<MainWindow> self(this);
     const QString path = inNestedLoop([&] {
-        return askOpenFileName(QStringLiteral("Load configuation file"), dataMap->lastPath,
-                               QStringLiteral("*.Kavrio"));
+        return askOpenFileName(QStringLiteral("Load configuation file"), dataMap->lastPath, projectFileFilter);
     });
-    if (!path.isEmpty())
+    // The dialog's loop may have deleted the window.
+    if (self && !path.isEmpty())
         loadFile(path);
 }
 
@@ -477,12 +506,14 @@ void MainWindow::saveAsConfiguration()
 {
     if (!dataMap)
         return;
-    const QString path = inNestedLoop([&] {
-        return askSaveFileName(QStringLiteral("Select new configuation file"), dataMap->lastPath,
-                               QStringLiteral("*.Kavrio"));
-    });
-    // The window may have closed while the dialog was open.
-    if (!path.isEmpty() && dataMap && dataMap->saveAs(path) && !dataMap->path().isEmpty())
+    const QPointer<MainWindow> self(this);
+    const QString path = inNestedLoop(
+        [&] { return askSaveFileName(newFileCaption, dataMap->lastPath, projectFileFilter, projectFileSuffix); });
+    // The dialog's loop may have deleted the window, or closed it and with
+    // it the project.
+    if (!self || path.isEmpty())
+        return;
+    if (dataMap && dataMap->saveAs(path) && !dataMap->path().isEmpty())
         updateRecentFiles(dataMap->path());
 }
 

@@ -58,9 +58,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
     // The modal questions of the commands. Tests answer them by overriding
-    // these; the window itself asks the user with Qt's standard dialogs.
+    // these; the window itself asks the user with Qt's file dialogs and
+    // message boxes. A name typed into the save dialog without a suffix gets
+    // `defaultSuffix`.
     virtual QString askOpenFileName(const QString& caption, const QString& folder, const QString& filter);
-    virtual QString askSaveFileName(const QString& caption, const QString& folder, const QString& filter);
+    virtual QString askSaveFileName(const QString& caption, const QString& folder, const QString& filter,
+                                    const QString& defaultSuffix);
     // Shows a fully built message box and returns the button chosen.
     virtual int askMessageBox(QMessageBox& box);
 

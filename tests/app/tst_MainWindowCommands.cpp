@@ -13,7 +13,9 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -24,6 +26,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -60,9 +63,10 @@ protected:
     {
         return answerFile(QStringLiteral("open"), caption, folder, filter);
     }
-    QString askSaveFileName(const QString& caption, const QString& folder, const QString& filter) override
+    QString askSaveFileName(const QString& caption, const QString& folder, const QString& filter,
+                            const QString& defaultSuffix) override
     {
-        return answerFile(QStringLiteral("save"), caption, folder, filter);
+        return answerFile(QStringLiteral("save"), caption, folder, filter, defaultSuffix);
     }
     int askMessageBox(QMessageBox& box) override
     {
@@ -73,9 +77,12 @@ protected:
     }
 
 private:
-    QString answerFile(const QString& kind, const QString& caption, const QString& folder, const QString& filter)
+    QString answerFile(const QString& kind, const QString& caption, const QString& folder, const QString& filter,
+                       const QString& defaultSuffix = QString())
     {
         fileQuestions.append({kind, caption, folder, filter});
+        if (kind == QLatin1String("save"))
+            fileQuestions.last() << defaultSuffix;
         return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
     }
 };
@@ -255,7 +262,7 @@ TEST_F(Commands, MenusAndActionsWithoutAProject)
     EXPECT_EQ(window->fileQuestions[0],
               QStringList({"open", "Load configuation file", projects.path(), "*.Kavrio"}));
     EXPECT_EQ(window->fileQuestions[1],
-              QStringList({"save", "Select new configuation file", projects.path(), "*.Kavrio"}));
+              QStringList({"save", "Select new configuation file", projects.path(), "*.Kavrio", "Kavrio"}));
     EXPECT_FALSE(window->getDataMap()->isFileLoaded());
     EXPECT_TRUE(window->boxes.isEmpty());
 }
@@ -295,6 +302,78 @@ TEST_F(Commands, ActionsFollowNewEditModeAndClose)
     for (const char* disabled : {"&Save Configuration...", "&Save Configuration As...", "&Close Configuration"})
         EXPECT_FALSE(action(window, disabled)->isEnabled()) << disabled;
 }
+
+// --- Qt's own save dialog ----------------------------------------------------------------
+
+// New and Save As answered in Qt's own dialog as a user would: a name typed
+// without a suffix is saved with the project suffix, which the load dialog's
+// filter shows.
+struct TypedNameCase
+{
+    const char* name;
+    const char* command;
+    const char* typed;
+    const char* written;
+};
+
+void PrintTo(const TypedNameCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const TypedNameCase typedNameCases[] = {
+    {"New", "&New Configuration...", "mypanel", "mypanel.Kavrio"},
+    {"SaveAs", "&Save Configuration As...", "mypanel", "mypanel.Kavrio"},
+    {"SaveAsWithTheSuffix", "&Save Configuration As...", "mypanel.Kavrio", "mypanel.Kavrio"},
+};
+
+class SaveDialogs : public Commands, public ::testing::WithParamInterface<TypedNameCase>
+{
+};
+
+TEST_P(SaveDialogs, TypedNameIsSavedWithTheProjectSuffix)
+{
+    const TypedNameCase& row = GetParam();
+    // Qt's own widgets, which the offscreen platform shows and a test can
+    // type into.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    QCommandLineParser parser;
+    describeCommandLine(parser);
+    ASSERT_TRUE(parser.parse({QStringLiteral("kavrio")}));
+    MainWindow window(&parser);
+    DataMap* map = window.getDataMap();
+    ASSERT_TRUE(map->load(writeProject(QStringLiteral("opened.Kavrio"))));
+    map->lastPath = projects.path();
+
+    QStringList asked;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no file dialog shown";
+            return;
+        }
+        asked << dialog->windowTitle() << dialog->directory().absolutePath() << dialog->nameFilters();
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) {
+            ADD_FAILURE() << "no file name field";
+            dialog->reject();
+            return;
+        }
+        name->setText(QString::fromLatin1(row.typed));
+        // The dialog's own accept, as its Save button calls it.
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    action(&window, QString::fromLatin1(row.command))->trigger();
+
+    EXPECT_EQ(asked, QStringList({"Select new configuation file", projects.path(), "*.Kavrio"}));
+    EXPECT_EQ(map->path(), projects.filePath(QString::fromLatin1(row.written)));
+    window.close();
+    EXPECT_EQ(QDir(projects.path()).entryList(QDir::Files, QDir::Name),
+              QStringList({QString::fromLatin1(row.written), "opened.Kavrio"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(TypedNames, SaveDialogs, ::testing::ValuesIn(typedNameCases),
+                         [](const ::testing::TestParamInfo<TypedNameCase>& info) { return info.param.name; });
 
 // --- What reading and writing project files logs ---------------------------------
 

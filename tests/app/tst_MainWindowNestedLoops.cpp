@@ -1,7 +1,7 @@
 // The window's file dialogs and message boxes run event loops of their own:
 // a project that a script of the open project asks for, or a close asked
 // for, meanwhile waits until the question is answered and the command that
-// asked it is done.
+// asked it is done; a window deleted meanwhile is not touched again.
 #include "CommandLine.h"
 #include "ConfigHandler.h"
 #include "DataMap.h"
@@ -10,15 +10,21 @@
 #include "SettingsHome.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -48,7 +54,7 @@ protected:
         runLoop();
         return fileAnswer;
     }
-    QString askSaveFileName(const QString&, const QString&, const QString&) override
+    QString askSaveFileName(const QString&, const QString&, const QString&, const QString&) override
     {
         runLoop();
         return fileAnswer;
@@ -193,5 +199,98 @@ TEST_P(NestedLoops, RequestWaitsForTheQuestion)
 
 INSTANTIATE_TEST_SUITE_P(Questions, NestedLoops, ::testing::ValuesIn(questionCases),
                          [](const ::testing::TestParamInfo<QuestionCase>& info) { return info.param.name; });
+
+// Qt's own dialogs and boxes, in whose loop the window is deleted, as a
+// queued request could: the dialog goes with the window, the box is answered
+// after it, and the command returns without touching the window again.
+struct DeletedCase
+{
+    const char* name;
+    // The action triggered; null: the recent entry of a missing file, whose
+    // box asks whether to forget it.
+    const char* command;
+};
+
+void PrintTo(const DeletedCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const DeletedCase deletedCases[] = {
+    {"New", "&New Configuration..."},
+    {"SaveAs", "&Save Configuration As..."},
+    {"Open", "&Load Configuration..."},
+    {"FileNotFoundInTheHistory", nullptr},
+};
+
+class WindowDeletedInTheLoop : public ::testing::TestWithParam<DeletedCase>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(configHome.isEmpty());
+        ASSERT_TRUE(folder.isValid());
+        // Qt's own widgets, which the offscreen platform shows.
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        QCoreApplication::setOrganizationName(QStringLiteral("Brevanta"));
+        QCoreApplication::setApplicationName(QStringLiteral("Kavrio"));
+        QSettings settings;
+        settings.clear();
+        settings.beginWriteArray(QStringLiteral("fileHistory"));
+        settings.setArrayIndex(0);
+        settings.setValue(QStringLiteral("path"), folder.filePath(QStringLiteral("gone.Kavrio")));
+        settings.endArray();
+        settings.sync();
+        describeCommandLine(parser);
+        ASSERT_TRUE(parser.parse({QStringLiteral("kavrio")}));
+        QFile file(folder.filePath(QStringLiteral("a.Kavrio")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<root version=\"2.38\"><signals><var name=\"a\" type=\"uint8\"/></signals></root>");
+    }
+
+    QTemporaryDir folder;
+    QCommandLineParser parser;
+};
+
+TEST_P(WindowDeletedInTheLoop, CommandLeavesTheDeletedWindowAlone)
+{
+    const DeletedCase& row = GetParam();
+    auto window = std::make_unique<MainWindow>(&parser);
+    ASSERT_TRUE(window->getDataMap()->load(folder.filePath(QStringLiteral("a.Kavrio"))));
+    window->getDataMap()->lastPath = folder.path();
+
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        const QPointer<QWidget> modal = QApplication::activeModalWidget();
+        if (!modal) {
+            ADD_FAILURE() << "no dialog shown";
+            return;
+        }
+        const bool fileDialog = qobject_cast<QFileDialog*>(modal.data()) != nullptr;
+        EXPECT_EQ(fileDialog, row.command != nullptr);
+        window.reset();
+        if (auto* box = qobject_cast<QMessageBox*>(modal.data()))
+            box->button(QMessageBox::Yes)->click();
+        // The file dialog was the window's child.
+        EXPECT_EQ(modal.isNull(), fileDialog);
+        answered = true;
+    });
+
+    const QString missing = folder.filePath(QStringLiteral("gone.Kavrio"));
+    QAction* trigger = nullptr;
+    for (QAction* candidate : window->findChildren<QAction*>())
+        if (row.command ? candidate->text() == QLatin1String(row.command) : candidate->data().toString() == missing)
+            trigger = candidate;
+    ASSERT_NE(trigger, nullptr);
+    trigger->trigger();
+
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // Nothing was written: the project went with the window.
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"a.Kavrio"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Questions, WindowDeletedInTheLoop, ::testing::ValuesIn(deletedCases),
+                         [](const ::testing::TestParamInfo<DeletedCase>& info) { return info.param.name; });
 
 } // namespace
