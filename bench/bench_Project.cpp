@@ -3,8 +3,9 @@
 //    QDomDocument parsing the same bytes.
 //  - Start-up: a fresh process that shows the workbench's window with the
 //    sample project (its generator switched off) until its first paint, next
-//    to a fresh process that shows an empty QMainWindow; median of 20 starts
-//    each.
+//    to a fresh process that shows an empty QMainWindow, each timed by the
+//    process itself from its own start; median of 20 starts each, taken in
+//    turns, and their ratio.
 //  - Idle: CPU time, wake-ups and threads of the workbench in 10 s with the
 //    sample open, its generator off and on, next to an empty event loop and
 //    a bare timer of the generator's interval.
@@ -19,7 +20,6 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QDomDocument>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QMainWindow>
@@ -42,6 +42,16 @@
 #include <vector>
 
 namespace {
+
+double monotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Both children start the clock here, at this program's first own code, once its libraries are linked and loaded.
+const double processStartMs = monotonicMs();
 
 const char* const sampleProject = KAVRIO_SAMPLE_PROJECT;
 
@@ -90,10 +100,10 @@ constexpr int generatorIntervalMs = 100;
 // How long an idle child is watched.
 constexpr int idleSeconds = 10;
 
-// Ends the event loop at the first paint of the window it watches and says so
-// on its standard output, so that the parent times the start to that paint
-// and not the teardown. Idle children go on running instead and only note
-// when the first paint has been handled.
+// Ends the event loop at the first paint of the window it watches and says,
+// on its standard output, how long the process took to get there, so that
+// the teardown is not timed. Idle children go on running instead and only
+// note when the first paint has been handled.
 class FirstPaintWatch : public QObject
 {
 public:
@@ -113,11 +123,12 @@ protected:
             return QObject::eventFilter(watched, event);
         painted = true;
         if (quitOnPaint) {
+            const double wallMs = monotonicMs() - processStartMs;
             // The CPU time too: on a busy machine it varies less than the
             // wall time.
             timespec cpu{};
             clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-            std::printf("painted %f\n", double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6);
+            std::printf("painted %f %f\n", wallMs, double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6);
             std::fflush(stdout);
             QCoreApplication::exit(0);
         } else if (afterPaint) {
@@ -225,27 +236,26 @@ QString program;
 
 struct StartTimes
 {
-    // From the child's start to its first paint; negative when it did not
-    // paint.
+    // From the child's own start to its first paint, as the child timed it;
+    // negative when it did not paint.
     double wallMs = -1;
-    // The child's own CPU time until then.
+    // The child's own CPU time until then, the loading of its libraries
+    // included.
     double cpuMs = -1;
 };
 
 StartTimes startMilliseconds(const char* mode)
 {
     StartTimes times;
-    QElapsedTimer clock;
-    clock.start();
     QProcess child;
     child.start(program, {QStringLiteral("--child"), QString::fromLatin1(mode)});
     while (child.waitForReadyRead(60000)) {
         if (!child.canReadLine())
             continue;
-        const QByteArray line = child.readLine();
-        if (line.startsWith("painted ")) {
-            times.wallMs = double(clock.nsecsElapsed()) / 1e6;
-            times.cpuMs = line.mid(8).trimmed().toDouble();
+        const QList<QByteArray> figures = child.readLine().trimmed().split(' ');
+        if (figures.size() == 3 && figures.at(0) == "painted") {
+            times.wallMs = figures.at(1).toDouble();
+            times.cpuMs = figures.at(2).toDouble();
             break;
         }
     }
@@ -259,38 +269,40 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-void startup(benchmark::State& state, const char* mode)
-{
-    for (auto _ : state) {
-        std::vector<double> wall;
-        std::vector<double> cpu;
-        for (int i = 0; i < 20; ++i) {
-            const StartTimes times = startMilliseconds(mode);
-            if (times.wallMs < 0) {
-                state.SkipWithError("the window did not paint");
-                return;
-            }
-            wall.push_back(times.wallMs);
-            cpu.push_back(times.cpuMs);
-        }
-        state.counters["median ms"] = median(wall);
-        state.counters["median CPU ms"] = median(cpu);
-    }
-}
-
 // Start-up to the first paint of the window with the sample, its generator
-// switched off after loading.
+// switched off after loading, next to an empty QMainWindow. The two kinds
+// start in turns, so that a busy spell of the machine falls on both alike.
 void BM_StartWorkbenchWithSample(benchmark::State& state)
 {
-    startup(state, "sample");
+    constexpr int starts = 20;
+    for (auto _ : state) {
+        std::vector<double> wall[2];
+        std::vector<double> cpu[2];
+        for (int i = 0; i < starts; ++i) {
+            for (int kind = 0; kind < 2; ++kind) {
+                const StartTimes times = startMilliseconds(kind == 0 ? "sample" : "empty");
+                if (times.wallMs < 0) {
+                    state.SkipWithError("the window did not paint");
+                    return;
+                }
+                wall[kind].push_back(times.wallMs);
+                cpu[kind].push_back(times.cpuMs);
+            }
+        }
+        const double sampleMs = median(wall[0]);
+        const double emptyMs = median(wall[1]);
+        state.counters["median ms"] = sampleMs;
+        state.counters["median CPU ms"] = median(cpu[0]);
+        state.counters["empty median ms"] = emptyMs;
+        state.counters["empty median CPU ms"] = median(cpu[1]);
+        state.counters["ratio"] = sampleMs / emptyMs;
+        std::printf("Start-up to the first paint, each process timed from its own start, median of %d: "
+                    "workbench with the sample %.1f ms, empty QMainWindow %.1f ms, ratio %.1f\n",
+                    starts, sampleMs, emptyMs, sampleMs / emptyMs);
+        std::fflush(stdout);
+    }
 }
 BENCHMARK(BM_StartWorkbenchWithSample)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_ReferenceStartEmptyWindow(benchmark::State& state)
-{
-    startup(state, "empty");
-}
-BENCHMARK(BM_ReferenceStartEmptyWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 10 s after the first paint: the share of one core used, the wake-ups a
 // second and the threads of the process at the end.
