@@ -7,7 +7,7 @@
 // by the generator channel that writes packets: an 8-byte header followed
 // without gap by 14-byte records, all fields little-endian, floats IEEE
 // binary32. The same layout is published to target programmers as the
-// header resource ":/PGuiItem_Basic/radarMap/pguiitem_radarmap_types".
+// header resource ":/PGuiItem_Basic/radarMap/pguiitem_radarmap_types.h".
 namespace PGuiItem_RadarMap_Types {
 
 // Header: version, record kind, record count, 4 reserved bytes.

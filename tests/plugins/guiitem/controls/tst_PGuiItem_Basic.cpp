@@ -92,7 +92,7 @@ const QByteArray imageBufferPage =
     "\r\n"
     "<h2>Annex 1: Packet data format (Extract of the Kavrio widget source code)</h2>\r\n"
     "<pre>\r\n"
-    "${instert-resource::/PGuiItem_Basic/imageBuffer/pguiitem_imagebuffer_types}\r\n"
+    "${instert-resource::/PGuiItem_Basic/imageBuffer/pguiitem_imagebuffer_types.h}\r\n"
     "</pre>";
 
 // The radar map's page adds an overview and, after the properties, the
@@ -124,7 +124,7 @@ const QByteArray radarMapPage =
     "\r\n"
     "<h2>Annex 1: Packet data format (Extract of the Kavrio widget source code)</h2>\r\n"
     "<pre>\r\n"
-    "${instert-resource::/PGuiItem_Basic/radarMap/pguiitem_radarmap_types}\r\n"
+    "${instert-resource::/PGuiItem_Basic/radarMap/pguiitem_radarmap_types.h}\r\n"
     "</pre>";
 
 struct KindCase
@@ -179,7 +179,7 @@ const QList<KindCase> kinds{
      QString(), "channelImages/toolIcon.png"},
     {"group", "Group box", "Group widgets together using vertical, horizontal or floating layout\r\n", standardPage,
      styleSheetDoc("PGuiItem_Group_Widget", {{"Group box", "QGroupBox", "__group"}}), "images/toolIcon.png", true},
-    {"image", "Image", "Display an image selected by the data value\r\n", standardPage,
+    {"image", "Image", "Display data as image or static images\r\n", standardPage,
      styleSheetDoc("PGuiItem_Image_Widget", {{"Image", "QLabel", "__image"}, titleRow, unitRow})},
     {"imageBuffer", "ImageBuffer", "Display an x,y image buffer\r\n", imageBufferPage,
      styleSheetDoc("PGuiItem_ImageBuffer_Widget",

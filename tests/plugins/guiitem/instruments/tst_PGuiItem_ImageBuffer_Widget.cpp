@@ -194,7 +194,7 @@ TEST_F(ImageBuffer, DecoderTable)
 // page's annex.
 TEST_F(ImageBuffer, PublishedHeaderAndHelp)
 {
-    QFile header(QStringLiteral(":/PGuiItem_Basic/imageBuffer/pguiitem_imagebuffer_types"));
+    QFile header(QStringLiteral(":/PGuiItem_Basic/imageBuffer/pguiitem_imagebuffer_types.h"));
     ASSERT_TRUE(header.open(QIODevice::ReadOnly));
     const QByteArray text = header.readAll();
     for (const char* name :
@@ -208,7 +208,7 @@ TEST_F(ImageBuffer, PublishedHeaderAndHelp)
 
     QFile page(QStringLiteral(":/PGuiItem_Basic/imageBuffer/help/main.html"));
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(page.readAll().contains("${instert-resource::/PGuiItem_Basic/imageBuffer/pguiitem_imagebuffer_types}"));
+    EXPECT_TRUE(page.readAll().contains("${instert-resource::/PGuiItem_Basic/imageBuffer/pguiitem_imagebuffer_types.h}"));
     EXPECT_FALSE(QImage(QStringLiteral(":/PGuiItem_Basic/imageBuffer/help/screenShot.png")).isNull());
 }
 

@@ -324,12 +324,12 @@ TEST_F(RadarMap, DefaultsIdentityAndResources)
 
     // The help page embeds the published header, which names the layout.
     for (const char* file : {"help/main.html", "help/brief.html", "help/screenShot.png", "images/toolIcon.png",
-                             "pguiitem_radarmap_types"})
+                             "pguiitem_radarmap_types.h"})
         EXPECT_TRUE(QFile::exists(QStringLiteral(":/PGuiItem_Basic/radarMap/") + file)) << file;
     QFile page(":/PGuiItem_Basic/radarMap/help/main.html");
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(page.readAll().contains("${instert-resource::/PGuiItem_Basic/radarMap/pguiitem_radarmap_types}"));
-    QFile header(":/PGuiItem_Basic/radarMap/pguiitem_radarmap_types");
+    EXPECT_TRUE(page.readAll().contains("${instert-resource::/PGuiItem_Basic/radarMap/pguiitem_radarmap_types.h}"));
+    QFile header(":/PGuiItem_Basic/radarMap/pguiitem_radarmap_types.h");
     ASSERT_TRUE(header.open(QIODevice::ReadOnly));
     const QByteArray text = header.readAll();
     for (const char* name : {"PGuiItem_RadarMap_Header", "PGuiItem_RadarMap_RawData0", "PGuiItem_RadarMap_Packet",
