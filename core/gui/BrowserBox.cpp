@@ -11,18 +11,23 @@
 #include "Version.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDomDocument>
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QtDebug>
+
+#include <utility>
 
 namespace {
 
@@ -82,6 +87,7 @@ BrowserBox::BrowserBox(QWidget* parent)
     treeView->setDragEnabled(true);
     treeView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(treeView, &QWidget::customContextMenuRequested, this, &BrowserBox::onCustomContextMenu);
+    treeView->viewport()->installEventFilter(this);
 
     filter = new BrowserBoxModelFilter(viewSelector->currentData().toUInt(), this);
     treeView->setModel(filter);
@@ -197,6 +203,56 @@ void BrowserBox::connectCurrentChanged()
 }
 
 // --- Context menu -----------------------------------------------------------------
+
+bool BrowserBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != treeView->viewport())
+        return QDockWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        rightPressHeld = mouse->button() == Qt::RightButton;
+        menuDeferred = false;
+        rightPressPoint = mouse->pos();
+        break;
+    }
+    case QEvent::ContextMenu:
+        // The keyboard's menu key, and a platform that asks at the release,
+        // get the menu at once.
+        if (rightPressHeld && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Mouse) {
+            menuDeferred = true;
+            return true;
+        }
+        break;
+    case QEvent::MouseMove: {
+        // A release that never came (another window took it) ends the
+        // press as well.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (rightPressHeld
+            && (!(mouse->buttons() & Qt::RightButton)
+                || (mouse->pos() - rightPressPoint).manhattanLength() > QApplication::startDragDistance())) {
+            rightPressHeld = false;
+            menuDeferred = false;
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        if (rightPressHeld && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+            rightPressHeld = false;
+            if (std::exchange(menuDeferred, false)) {
+                // Once the release is delivered: the menu runs a loop of its
+                // own, and the box may be gone by then.
+                const QPoint point = rightPressPoint;
+                QMetaObject::invokeMethod(
+                    this, [this, point] { onCustomContextMenu(point); }, Qt::QueuedConnection);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return QDockWidget::eventFilter(watched, event);
+}
 
 void BrowserBox::onCustomContextMenu(QPoint point)
 {

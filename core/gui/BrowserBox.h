@@ -43,6 +43,11 @@ public:
     // grows with the square of the rows under one parent.
     void setRowsPaused(bool paused);
 
+    // On the tree's viewport: a context menu asked for by a right press
+    // waits for the release, so that the press may drag a signal instead
+    // (X11 asks for the menu at the press itself).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     QTreeView* getTreeView() const { return treeView; }
     QComboBox* getViewSelector() const { return viewSelector; }
     BrowserBoxModelFilter* getFilter() const { return filter; }
@@ -116,6 +121,12 @@ private:
     QPersistentModelIndex menuRow;
     // While the tree is lent to the chooser dialog.
     bool choosing = false;
+    // A right press on the tree, held: where it was, and whether the menu it
+    // asked for waits for its release. Moving past the drag distance drops
+    // the menu; the tree drags the row then.
+    bool rightPressHeld = false;
+    bool menuDeferred = false;
+    QPoint rightPressPoint;
 };
 
 #endif // BROWSERBOX_H

@@ -11,6 +11,7 @@
 #include "Signal_PortTyped.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QContextMenuEvent>
 #include <QDataStream>
@@ -1157,7 +1158,61 @@ bool Plugin_GuiItem_Widget::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::MouseButtonPress)
         onEventFilterMouseButtonPress(static_cast<QMouseEvent*>(event));
+    // Last: a drag of the item runs its own loop, which may delete the item.
+    if (filterFaceDrag(watched, event))
+        return true;
     return QObject::eventFilter(watched, event);
+}
+
+bool Plugin_GuiItem_Widget::filterFaceDrag(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+
+    if (type != QEvent::MouseMove) {
+        facePress = FacePress();
+        // The press goes on to the widget as it always does; whether it
+        // drags the item shows when the pointer moves. Only the item's own
+        // widgets count: the item's frame starts its drags itself, and a
+        // child item's widgets belong to that item.
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (type == QEvent::MouseButtonPress && editMode && !isLayoutRoot() && widget && widget != this
+            && !widget->isWindow() && widget->window() == window() && getGuiElementFromWidget(widget) == this)
+            facePress = {widget, mouse->globalPos(), widget->mapTo(this, mouse->pos()), mouse->button()};
+        return false;
+    }
+
+    if (!facePress.widget || watched != facePress.widget)
+        return false;
+    if (!editMode || !(mouse->buttons() & facePress.button)) {
+        facePress = FacePress();
+        return false;
+    }
+    // Until it is clear whether the item is dragged, the widget does not
+    // follow the pointer: a slider keeps its value, a line edit its
+    // selection.
+    mouse->accept();
+    if ((mouse->globalPos() - facePress.globalPos).manhattanLength() < QApplication::startDragDistance())
+        return true;
+
+    const FacePress press = std::exchange(facePress, FacePress());
+    // The drag takes the button's release: the widget ends its press now,
+    // as it does when the pointer slides off it, without a click.
+    const QPointer<Plugin_GuiItem_Widget> self(this);
+    const QPoint outside(-1, -1);
+    QMouseEvent release(QEvent::MouseButtonRelease, outside, press.widget->mapToGlobal(outside), press.button,
+                        Qt::NoButton, mouse->modifiers());
+    QCoreApplication::sendEvent(press.widget, &release);
+    if (!self)
+        return true;
+    // The drag starts as a press on the item's frame at the same point would
+    // start it. Last: its loop may delete the item.
+    QMouseEvent start(QEvent::MouseButtonPress, press.itemPos, press.globalPos, press.button, mouse->buttons(),
+                      mouse->modifiers());
+    startDrag(this, &start);
+    return true;
 }
 
 void Plugin_GuiItem_Widget::onReadyRead(QByteArray data)
@@ -1202,6 +1257,8 @@ void Plugin_GuiItem_Widget::createGetActions()
 
 void Plugin_GuiItem_Widget::mousePressEvent(QMouseEvent* event)
 {
+    // A press that one of the item's widgets passed on is the item's own.
+    facePress = FacePress();
     if (!editMode || isLayoutRoot()) {
         event->ignore();
         return;
@@ -1754,6 +1811,37 @@ struct WidgetRelease
     void operator()(Plugin_GuiItem_Widget* widget) const { releaseWidget(widget); }
 };
 
+// The buttons with which the drag over the panel was last seen by an item's
+// drag enter or move. On X11 a drop comes with the button's release and
+// reports no button held, while the enter and move events of the same drag
+// report the buttons truly held. A drop always goes to the item that took
+// the last of those events, so the record is kept with that item and the
+// drag's data, and forgotten at the drop: no other drag can find it.
+struct DragButtons
+{
+    const QObject* receiver = nullptr;
+    const QMimeData* data = nullptr;
+    Qt::MouseButtons buttons;
+};
+DragButtons lastDragButtons;
+
+void recordDragButtons(const QObject* receiver, const QDropEvent* event)
+{
+    lastDragButtons = {receiver, event->mimeData(), event->mouseButtons()};
+}
+
+// The buttons a drop was made with: its own when it reports any, else those
+// its drag was last seen with on the receiving item.
+Qt::MouseButtons takeDropButtons(const QObject* receiver, const QDropEvent* event)
+{
+    const DragButtons record = std::exchange(lastDragButtons, DragButtons());
+    if (event->mouseButtons() != Qt::NoButton)
+        return event->mouseButtons();
+    if (record.receiver == receiver && record.data == event->mimeData())
+        return record.buttons;
+    return Qt::NoButton;
+}
+
 } // namespace
 
 std::unique_ptr<QMimeData> Plugin_GuiItem_Widget::createDragData(Plugin_GuiItem_Widget* item, const QPoint& offset)
@@ -1834,6 +1922,7 @@ bool Plugin_GuiItem_Widget::acceptsChildKind(const QString& kind) const
 
 void Plugin_GuiItem_Widget::acceptDragIfAllowed(QDropEvent* event)
 {
+    recordDragButtons(this, event);
     auto* source = qobject_cast<Plugin_GuiItem_Widget*>(event->source());
     Plugin_GuiItem_Widget* target = getGuiElementFromWidget(childWidgetAt(event->pos()));
     if (filterDrop(event->mimeData(), event->mouseButtons(), source, target))
@@ -1857,14 +1946,15 @@ void Plugin_GuiItem_Widget::dropEvent(QDropEvent* event)
     auto* source = qobject_cast<Plugin_GuiItem_Widget*>(event->source());
     Plugin_GuiItem_Widget* target = getGuiElementFromWidget(childWidgetAt(event->pos()));
     const QMimeData* data = event->mimeData();
+    const Qt::MouseButtons buttons = takeDropButtons(this, event);
     bool taken = false;
-    if (filterDrop(data, event->mouseButtons(), source, target)) {
+    if (filterDrop(data, buttons, source, target)) {
         if (data->hasFormat(initFormat))
-            taken = dropTemplate(event, target);
+            taken = dropTemplate(event, buttons, target);
         else if (data->hasFormat(instanceFormat))
             taken = dropInstance(event);
         else
-            taken = dropSignal(event);
+            taken = dropSignal(event, buttons);
     }
     // Only a drop that was carried out is accepted: the source of a move
     // takes an accepted drop as done and removes its item.
@@ -1874,13 +1964,13 @@ void Plugin_GuiItem_Widget::dropEvent(QDropEvent* event)
         event->ignore();
 }
 
-bool Plugin_GuiItem_Widget::dropTemplate(QDropEvent* event, Plugin_GuiItem_Widget* target)
+bool Plugin_GuiItem_Widget::dropTemplate(QDropEvent* event, Qt::MouseButtons buttons, Plugin_GuiItem_Widget* target)
 {
     QDomDocument document;
     const QDomElement element = readTemplate(event->mimeData(), document);
     if (element.isNull())
         return false;
-    if (event->mouseButtons() != Qt::RightButton) {
+    if (buttons != Qt::RightButton) {
         int index = -1;
         Plugin_GuiItem_Widget* container = getInsertPosition(event->pos(), &index);
         return container && requestAddElement(container, element, index);
@@ -1912,14 +2002,14 @@ bool Plugin_GuiItem_Widget::dropInstance(QDropEvent* event)
     return container && requestAddElement(container, element, index);
 }
 
-bool Plugin_GuiItem_Widget::dropSignal(QDropEvent* event)
+bool Plugin_GuiItem_Widget::dropSignal(QDropEvent* event, Qt::MouseButtons buttons)
 {
     SignalRecord record;
     if (!readSignal(event->mimeData(), record))
         return false;
     const Qt::KeyboardModifiers modifiers = event->keyboardModifiers();
 
-    if (event->mouseButtons() == Qt::RightButton) {
+    if (buttons == Qt::RightButton) {
         // Binds this item: Shift as input, Alt as output, Ctrl as both,
         // anything else through auto-connect.
         const QString none;

@@ -204,8 +204,9 @@ public:
     static Plugin_GuiItem_Widget* defaultComboBoxWidget;
     static Plugin_GuiItem_Widget* defaultLineEditWidget;
 
-    // Key capture and the edit-mode press hook for the objects the item
-    // watches (item kinds install the item on themselves and their widgets).
+    // Key capture, the edit-mode press hook and, in edit mode, dragging the
+    // item by its face, for the objects the item watches (item kinds install
+    // the item on themselves and their widgets).
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // --- Binding helpers -----------------------------------------------------
@@ -372,10 +373,11 @@ private:
     void appendCommonProperties();
     // Accepts the drag with its proposed action when filterDrop allows it.
     void acceptDragIfAllowed(QDropEvent* event);
-    // The three kinds of drop, each answering whether it took the data.
-    bool dropTemplate(QDropEvent* event, Plugin_GuiItem_Widget* target);
+    // The three kinds of drop, each answering whether it took the data;
+    // `buttons` are those the drop was made with.
+    bool dropTemplate(QDropEvent* event, Qt::MouseButtons buttons, Plugin_GuiItem_Widget* target);
     bool dropInstance(QDropEvent* event);
-    bool dropSignal(QDropEvent* event);
+    bool dropSignal(QDropEvent* event, Qt::MouseButtons buttons);
     // Emits addElement and answers whether the container gained the child:
     // the request is a void signal, so its outcome shows only in the
     // container's child count.
@@ -390,6 +392,11 @@ private:
     // Makes the context menu's actions.
     void createGetActions();
 
+    // Presses, moves and releases on the item's own widgets (a button or
+    // slider filling the item): in edit mode a press there that moves past
+    // the drag distance drags the item. True when the event is used up.
+    bool filterFaceDrag(QObject* watched, QEvent* event);
+
     // Whether the format string holds a place marker for QString::arg.
     bool formatHasMarker = true;
     bool leavingForGood = false;
@@ -398,6 +405,17 @@ private:
     QBasicTimer refreshTimer;
     QElapsedTimer sinceRefresh;
     RootLinks links;
+    // A press in edit mode on one of the item's own widgets, until it is
+    // released or drags the item: where it was (globally and in the item's
+    // coordinates) and with which button.
+    struct FacePress
+    {
+        QPointer<QWidget> widget;
+        QPoint globalPos;
+        QPoint itemPos;
+        Qt::MouseButton button = Qt::NoButton;
+    };
+    FacePress facePress;
 };
 
 #endif // PLUGIN_GUIITEM_WIDGET_H

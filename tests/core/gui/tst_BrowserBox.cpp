@@ -7,6 +7,7 @@
 #include "BrowserBoxModelFilter.h"
 #include "BrowserTreeModel.h"
 #include "BrowserTreeModelItem.h"
+#include "DragWatch.h"
 #include "PropertyBox.h"
 
 #include <QAbstractItemModelTester>
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QWindow>
 
 #include <functional>
 
@@ -352,6 +354,54 @@ TEST_F(BrowserBoxTest, ContextMenuOffersWhatTheRowAllows)
         EXPECT_EQ(engine->statusTip(), "Insert protocolEngine");
         EXPECT_TRUE(engine->data().toString().startsWith("<protocolEngine")) << engine->data().toString().toStdString();
     }));
+}
+
+// X11 asks for the context menu at a right press. The menu waits for the
+// release, so that the press may drag a signal instead: a right click opens
+// it for the clicked row, a right press that moves past the drag distance
+// drags the row and opens none. The presses reach the window, which asks
+// for the menu as the platform says, as a user's do.
+TEST_F(BrowserBoxTest, RightPressOpensTheMenuAtTheReleaseOrDragsTheRow)
+{
+    QWindow* screen = window.windowHandle();
+    ASSERT_NE(screen, nullptr);
+    const QModelIndex row = rowOf(labelled("motor.speed"));
+    tree()->scrollTo(row);
+    const QPoint point = tree()->visualRect(row).center();
+    auto at = [&](QPoint offset) { return tree()->viewport()->mapTo(&window, point + offset); };
+    // Every menu that shows is closed at once, its entries kept.
+    QList<QStringList> menus;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            menus << entries(menu);
+            menu->close();
+        }
+    });
+    closer.start(5);
+
+    makeCurrent("motor");
+    QTest::mousePress(screen, Qt::RightButton, Qt::NoModifier, at(QPoint()));
+    QTest::qWait(30);
+    EXPECT_TRUE(menus.isEmpty());
+    QTest::mouseRelease(screen, Qt::RightButton, Qt::NoModifier, at(QPoint()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menus.isEmpty(); }, 5000));
+    EXPECT_EQ(menus.first(), QStringList({"Insert before", "Insert after", "Remove"}));
+    EXPECT_EQ(currentLabel(), "motor.speed");
+
+    menus.clear();
+    makeCurrent("motor");
+    DragWatch watch;
+    const int distance = QApplication::startDragDistance();
+    QTest::mousePress(screen, Qt::RightButton, Qt::NoModifier, at(QPoint()));
+    for (int step = 1; step <= 3; ++step)
+        QTest::mouseMove(screen, at(QPoint(0, step * distance)));
+    QTest::mouseRelease(screen, Qt::RightButton, Qt::NoModifier, at(QPoint(0, 3 * distance)));
+    QTest::qWait(30);
+    EXPECT_TRUE(menus.isEmpty());
+    ASSERT_EQ(watch.drags().size(), 1);
+    EXPECT_EQ(watch.drags().first().source, tree());
+    EXPECT_EQ(watch.drags().first().formats, QStringList("application/kavrio-signal"));
 }
 
 struct MenuActionCase

@@ -7,18 +7,28 @@
 #include "ScriptProject.h"
 
 #include "BrowserTreeModel.h"
+#include "DragWatch.h"
 #include "BrowserTreeModelItem.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDataStream>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOption>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QUrl>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -53,6 +63,19 @@ const QByteArray panelProject = R"(
   </layout>
   <config/>)";
 
+// Controls that fill their items.
+const QByteArray facesProject = R"(
+  <signals/>
+  <layout>
+    <testContainer id="faces" layout="vertical">
+      <pushButton id="button" title="Go"/>
+      <slider id="slider" title="Level"/>
+      <checkBox id="check" title="On"/>
+      <lineEdit id="text" title="Text"/>
+    </testContainer>
+  </layout>
+  <config/>)";
+
 const QString initFormat = QStringLiteral("application/kavrio-init");
 const QString instanceFormat = QStringLiteral("application/kavrio-instance");
 const QString signalFormat = QStringLiteral("application/kavrio-signal");
@@ -60,6 +83,38 @@ const QString signalFormat = QStringLiteral("application/kavrio-signal");
 AbstractTreeItem* itemAt(const QModelIndex& index)
 {
     return index.data(BrowserTreeModelItem::ObjectPointerRole).value<AbstractTreeItem*>();
+}
+
+// The centre of the slider's handle, in the slider's coordinates: the
+// option as the slider itself makes it for its style.
+QPoint handleCentre(const QSlider* slider)
+{
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.tickPosition = slider->tickPosition();
+    option.tickInterval = slider->tickInterval();
+    option.upsideDown = slider->orientation() == Qt::Horizontal
+                            ? slider->invertedAppearance() != (option.direction == Qt::RightToLeft)
+                            : !slider->invertedAppearance();
+    option.direction = Qt::LeftToRight;
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    option.singleStep = slider->singleStep();
+    option.pageStep = slider->pageStep();
+    if (slider->orientation() == Qt::Horizontal)
+        option.state |= QStyle::State_Horizontal;
+    return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
+}
+
+// The centre of the part of the check box that takes clicks.
+QPoint checkCentre(const QCheckBox* check)
+{
+    QStyleOptionButton option;
+    option.initFrom(check);
+    return check->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, check).center();
 }
 
 // The item of every row below parent, depth first.
@@ -209,7 +264,7 @@ public:
             QApplication::sendEvent(receiver, &leave);
             return outcome;
         }
-        QDropEvent drop(local, actions, data, buttons, modifiers);
+        QDropEvent drop(local, actions, data, dropReportsNoButton ? Qt::NoButton : buttons, modifiers);
         QApplication::sendEvent(receiver, &drop);
         outcome.accepted = drop.isAccepted();
         outcome.action = drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
@@ -241,6 +296,9 @@ public:
     std::unique_ptr<QAbstractItemModelTester> tester;
     // Whether a drop is followed by a pass of the event loop.
     bool settleAfterDrop = true;
+    // As on X11: the drop comes with the button's release and reports no
+    // button held; only the drag's enter and move events report them.
+    bool dropReportsNoButton = false;
 };
 
 // --- Which drags an item takes ------------------------------------------------------
@@ -508,6 +566,53 @@ TEST_F(PanelDrop, RightButtonSignalBindsTheItemByModifiers)
     }
 }
 
+// A drop that reports no button held is made with the buttons its drag was
+// last seen with on the receiving item: a right-button signal still binds
+// the item under the pointer, a left-button one still adds an item, a
+// right-button kind still replaces the item under the pointer.
+TEST_F(PanelDrop, DropWithoutButtonsTakesThoseItsDragWasSeenWith)
+{
+    dropReportsNoButton = true;
+    Plugin_GuiItem_Widget* column = item("column");
+    const std::unique_ptr<QMimeData> speed = signalData("motor.speed");
+    const std::unique_ptr<QMimeData> labelKind = templateData("label");
+    const struct
+    {
+        const char* what;
+        const QMimeData* data;
+        Qt::MouseButtons buttons;
+        Qt::KeyboardModifiers modifiers;
+        const char* secondKind;
+        const char* autoConnect;
+        const char* dataIn;
+        int children;
+    } cases[] = {
+        {"a right-button signal", speed.get(), Qt::RightButton, Qt::NoModifier, "lineEdit", "motor.speed",
+         "motor.speed", 3},
+        {"a right-button signal with Shift", speed.get(), Qt::RightButton, Qt::ShiftModifier, "lineEdit", "",
+         "motor.speed", 3},
+        {"a left-button signal", speed.get(), Qt::LeftButton, Qt::NoModifier, "lineEdit", "", "", 4},
+        {"a right-button kind", labelKind.get(), Qt::RightButton, Qt::NoModifier, "label", "", "", 3},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        for (const char* key : {"auto-connect", "data-in", "data-out"})
+            item("second")->setKavrioProperty(key, "");
+        const Drop outcome = dropAt(column, centreOf(item("second"), column), row.data, row.buttons, row.modifiers,
+                                    Qt::CopyAction);
+        EXPECT_TRUE(outcome.accepted);
+        QTest::qWait(1);
+        EXPECT_EQ(column->getTreeItemChildCount(), row.children);
+        ASSERT_NE(item("second"), nullptr);
+        EXPECT_EQ(item("second")->getObjectType(), row.secondKind);
+        EXPECT_EQ(item("second")->getKavrioProperty("auto-connect").toString(), row.autoConnect);
+        EXPECT_EQ(item("second")->getNameIn(), row.dataIn);
+        while (column->getTreeItemChildCount() > 3)
+            root()->onRemoveMe(childOf("column", 2));
+        settle();
+    }
+}
+
 // --- Swaps ---------------------------------------------------------------------------------
 
 // A kind right-dropped on an item replaces it: same place, same property
@@ -719,6 +824,98 @@ TEST_F(PanelDrop, PressDragsTheItemInEditModeOnly)
     Plugin_GuiItem_Widget* left = item("left");
     QTest::mouseClick(left, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
     EXPECT_TRUE(dragsOf(left).isEmpty());
+}
+
+// In edit mode a press on a control that fills its item goes on to the
+// control, and once it moves past the drag distance it drags the item as a
+// press on the item's frame would. Short of the distance the control does
+// not follow the pointer; once the drag starts the control is back to
+// normal: not pressed, its handle and selection kept, and the release that
+// ends the gesture over it clicks nothing. The presses reach the window,
+// which hands them to the widget under the pointer, as a user's do.
+TEST_F(PanelDrop, PressOnAControlThatMovesDragsItsItem)
+{
+    ASSERT_TRUE(open(facesProject)) << messages.texts().join('\n').toStdString();
+    root()->setEditMode(true);
+    settle();
+    QWindow* screen = window.windowHandle();
+    ASSERT_NE(screen, nullptr);
+    auto* slider = qobject_cast<QSlider*>(item("slider")->getInputWidget());
+    ASSERT_NE(slider, nullptr);
+    auto* text = qobject_cast<QLineEdit*>(item("text")->getInputWidget());
+    ASSERT_NE(text, nullptr);
+    text->setText(QStringLiteral("abcdefgh"));
+    const int distance = QApplication::startDragDistance();
+
+    // How the control stands: pressed or not, where its handle is, what of
+    // its text is selected.
+    auto state = [](QWidget* control) {
+        if (auto* button = qobject_cast<QAbstractButton*>(control))
+            return QStringLiteral("down=%1 checked=%2").arg(button->isDown()).arg(button->isChecked());
+        if (auto* bar = qobject_cast<QSlider*>(control))
+            return QStringLiteral("down=%1 at=%2").arg(bar->isSliderDown()).arg(bar->sliderPosition());
+        return QStringLiteral("selected=") + qobject_cast<QLineEdit*>(control)->selectedText();
+    };
+    const struct
+    {
+        const char* id;
+        QPoint press;
+        const char* normal;
+        const char* pressed;
+        // What the control tells when it is used.
+        const char* used;
+    } cases[] = {
+        {"button", QPoint(), "down=0 checked=0", "down=1 checked=0", SIGNAL(clicked(bool))},
+        {"slider", handleCentre(slider), "down=0 at=0", "down=1 at=0", SIGNAL(sliderMoved(int))},
+        {"check", checkCentre(qobject_cast<QCheckBox*>(item("check")->getInputWidget())), "down=0 checked=0",
+         "down=1 checked=0", SIGNAL(clicked(bool))},
+        {"text", QPoint(2, text->height() / 2), "selected=", "selected=", SIGNAL(selectionChanged())},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.id);
+        Plugin_GuiItem_Widget* dragged = item(row.id);
+        QWidget* control = dragged->getInputWidget();
+        const QPoint press = row.press.isNull() ? control->rect().center() : row.press;
+        auto at = [&](QPoint offset) { return control->mapTo(&window, press + offset); };
+        QSignalSpy clicks(control, row.used);
+        DragWatch watch;
+
+        QTest::mousePress(screen, Qt::LeftButton, Qt::NoModifier, at(QPoint()));
+        EXPECT_EQ(state(control), row.pressed);
+        QTest::mouseMove(screen, at(QPoint(distance - 1, 0)));
+        EXPECT_EQ(state(control), row.pressed);
+        EXPECT_TRUE(watch.drags().isEmpty());
+
+        QTest::mouseMove(screen, at(QPoint(distance + 3, 0)));
+        ASSERT_EQ(watch.drags().size(), 1);
+        const DragWatch::Drag& drag = watch.drags().first();
+        EXPECT_EQ(drag.source, dragged);
+        const QPoint offset = control->mapTo(dragged, press) - dragged->pos();
+        EXPECT_EQ(drag.hotSpot, offset);
+        EXPECT_EQ(drag.payload, Plugin_GuiItem_Widget::createDragData(dragged, offset)->data(instanceFormat));
+        EXPECT_EQ(state(control), row.normal);
+
+        QTest::mouseRelease(screen, Qt::LeftButton, Qt::NoModifier, at(QPoint()));
+        EXPECT_EQ(state(control), row.normal);
+        EXPECT_EQ(clicks.count(), 0);
+        EXPECT_EQ(item(row.id), dragged);
+    }
+
+    // Without movement a press stays the control's: the button clicks. Out
+    // of edit mode nothing drags.
+    auto* button = qobject_cast<QPushButton*>(item("button")->getInputWidget());
+    QSignalSpy clicks(button, &QPushButton::clicked);
+    DragWatch watch;
+    const QPoint centre = button->mapTo(&window, button->rect().center());
+    QTest::mouseClick(screen, Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_EQ(clicks.count(), 1);
+    root()->setEditMode(false);
+    QTest::mousePress(screen, Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseMove(screen, centre + QPoint(distance + 3, 0));
+    EXPECT_TRUE(button->isDown());
+    QTest::mouseRelease(screen, Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_EQ(clicks.count(), 2);
+    EXPECT_TRUE(watch.drags().isEmpty());
 }
 
 // The payload of an item: its text in the file format 2.38, then the
