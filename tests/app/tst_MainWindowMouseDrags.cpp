@@ -16,11 +16,14 @@
 #include "ConfigHandler.h"
 #include "DataItemPool.h"
 #include "DataMap.h"
+#include "DropRecorder.h"
 #include "GuiItemPool.h"
 #include "MainWindow.h"
+#include "PointerGesture.h"
 #include "Plugin_GuiItem_Widget.h"
 #include "QtPrinters.h"
 #include "SettingsHome.h"
+#include "SliderHandle.h"
 #include "ToolBox.h"
 #include "Watchdog.h"
 
@@ -32,13 +35,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 #include <QStandardPaths>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -53,29 +53,10 @@ namespace {
 
 const QString configHome = settingsHome();
 
-// The centre of the slider's handle, in global coordinates: the option as
-// the slider itself makes it for its style.
+// The centre of the slider's handle, in global coordinates.
 QPoint handleCentre(const QSlider* slider)
 {
-    QStyleOptionSlider option;
-    option.initFrom(slider);
-    option.orientation = slider->orientation();
-    option.minimum = slider->minimum();
-    option.maximum = slider->maximum();
-    option.tickPosition = slider->tickPosition();
-    option.tickInterval = slider->tickInterval();
-    option.upsideDown = slider->orientation() == Qt::Horizontal
-                            ? slider->invertedAppearance() != (option.direction == Qt::RightToLeft)
-                            : !slider->invertedAppearance();
-    option.direction = Qt::LeftToRight;
-    option.sliderPosition = slider->sliderPosition();
-    option.sliderValue = slider->value();
-    option.singleStep = slider->singleStep();
-    option.pageStep = slider->pageStep();
-    if (slider->orientation() == Qt::Horizontal)
-        option.state |= QStyle::State_Horizontal;
-    const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
-    return slider->mapToGlobal(handle.center());
+    return slider->mapToGlobal(sliderHandleRect(slider).center());
 }
 
 QPoint centre(const QWidget* widget)
@@ -117,27 +98,6 @@ QDomElement savedItem(const QDomElement& element, const QString& id)
     }
     return QDomElement();
 }
-
-// Calls back whenever a drop reaches a widget, before the widget takes it.
-class DropRecorder : public QObject
-{
-public:
-    explicit DropRecorder(std::function<void()> onDrop)
-        : onDrop(std::move(onDrop))
-    {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Drop)
-            onDrop();
-        return false;
-    }
-
-private:
-    std::function<void()> onDrop;
-};
 
 class MouseDrags : public ::testing::Test
 {
@@ -234,35 +194,9 @@ protected:
         return tree->viewport()->mapToGlobal(tree->visualRect(row).center());
     }
 
-    // One gesture of the pointer: presses the button (xdotool's numbers: 1
-    // the left one, 3 the right one) at `from`, holds the key (xdotool's
-    // name) from then on, moves in steps to `to` and releases there; global
-    // coordinates. The event loop runs meanwhile, so the drag the gesture
-    // starts runs inside it.
     static bool gesture(QPoint from, QPoint to, int button, const QString& key = QString())
     {
-        const QString pressed = QString::number(button);
-        auto point = [](QPoint p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
-        QStringList commands{"mousemove", "--sync"};
-        commands << point(from) << "sleep" << "0.2" << "mousedown" << pressed << "sleep" << "0.3";
-        if (!key.isEmpty())
-            commands << "keydown" << key << "sleep" << "0.1";
-        const int steps = 8;
-        for (int step = 1; step <= steps; ++step)
-            commands << "mousemove" << point(from + (to - from) * step / steps) << "sleep" << "0.1";
-        commands << "mousemove" << point(to + QPoint(1, 1)) << "sleep" << "0.3" << "mouseup" << pressed;
-        if (!key.isEmpty())
-            commands << "keyup" << key;
-        QProcess xdotool;
-        xdotool.start(QStringLiteral("xdotool"), commands);
-        if (!xdotool.waitForStarted())
-            return false;
-        if (!QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 60000))
-            return false;
-        // What the drop asked for (a swap, a removal) happens in the next
-        // passes.
-        QTest::qWait(200);
-        return xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+        return pointerGesture(from, to, button, key);
     }
 
     QTimer menuCloser;

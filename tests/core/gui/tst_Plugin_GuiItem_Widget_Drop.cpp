@@ -8,6 +8,7 @@
 
 #include "BrowserTreeModel.h"
 #include "DragWatch.h"
+#include "SliderHandle.h"
 #include "BrowserTreeModelItem.h"
 
 #include <QAbstractItemModelTester>
@@ -25,7 +26,6 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOption>
-#include <QStyleOptionSlider>
 #include <QTest>
 #include <QUrl>
 #include <QWindow>
@@ -85,28 +85,10 @@ AbstractTreeItem* itemAt(const QModelIndex& index)
     return index.data(BrowserTreeModelItem::ObjectPointerRole).value<AbstractTreeItem*>();
 }
 
-// The centre of the slider's handle, in the slider's coordinates: the
-// option as the slider itself makes it for its style.
+// The centre of the slider's handle, in the slider's coordinates.
 QPoint handleCentre(const QSlider* slider)
 {
-    QStyleOptionSlider option;
-    option.initFrom(slider);
-    option.orientation = slider->orientation();
-    option.minimum = slider->minimum();
-    option.maximum = slider->maximum();
-    option.tickPosition = slider->tickPosition();
-    option.tickInterval = slider->tickInterval();
-    option.upsideDown = slider->orientation() == Qt::Horizontal
-                            ? slider->invertedAppearance() != (option.direction == Qt::RightToLeft)
-                            : !slider->invertedAppearance();
-    option.direction = Qt::LeftToRight;
-    option.sliderPosition = slider->sliderPosition();
-    option.sliderValue = slider->value();
-    option.singleStep = slider->singleStep();
-    option.pageStep = slider->pageStep();
-    if (slider->orientation() == Qt::Horizontal)
-        option.state |= QStyle::State_Horizontal;
-    return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
+    return sliderHandleRect(slider).center();
 }
 
 // The centre of the part of the check box that takes clicks.

@@ -7,7 +7,9 @@
 // The picture docs/images/tool-box.png comes from the first test, run with
 // KAVRIO_GRAB=tool-box.png under xvfb-run -a -s "-screen 0 1280x1024x24" and
 // QT_QPA_PLATFORM=xcb.
+#include "DropRecorder.h"
 #include "OscilloscopeReplies.h"
+#include "PointerGesture.h"
 #include "ScriptProject.h"
 #include "SignalFixtures.h"
 
@@ -17,7 +19,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -41,27 +42,6 @@ const QByteArray panelProject = R"(
   <config/>)";
 
 const QByteArray otherProject = R"(<signals/><layout><testContainer id="elsewhere"/></layout><config/>)";
-
-// Calls back whenever a drop reaches a widget, before the widget takes it.
-class DropRecorder : public QObject
-{
-public:
-    explicit DropRecorder(std::function<void()> onDrop)
-        : onDrop(std::move(onDrop))
-    {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Drop)
-            onDrop();
-        return false;
-    }
-
-private:
-    std::function<void()> onDrop;
-};
 
 class RealDrags : public ScriptProject
 {
@@ -121,34 +101,11 @@ public:
 
     static QPoint centre(const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
 
-    // Presses at `from`, moves in steps to `to` and releases there (global
-    // coordinates), with Ctrl held from the first step on when `ctrl`, with
-    // the left button or another (xdotool's numbers: 3 is the right one).
-    // The event loop runs meanwhile, so the drag the press starts runs
-    // inside.
+    // A drag from `from` to `to` (global coordinates) with the left button
+    // or another, with Ctrl held when `ctrl`.
     static bool drag(QPoint from, QPoint to, bool ctrl = false, int button = 1)
     {
-        const QString pressed = QString::number(button);
-        auto point = [](QPoint p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
-        QStringList commands{"mousemove"};
-        commands << point(from) << "sleep" << "0.2" << "mousedown" << pressed << "sleep" << "0.3";
-        if (ctrl)
-            commands << "keydown" << "ctrl";
-        const int steps = 6;
-        for (int step = 1; step <= steps; ++step)
-            commands << "mousemove" << point(from + (to - from) * step / steps) << "sleep" << "0.1";
-        commands << "mousemove" << point(to + QPoint(1, 1)) << "sleep" << "0.3" << "mouseup" << pressed;
-        if (ctrl)
-            commands << "keyup" << "ctrl";
-        QProcess xdotool;
-        xdotool.start(QStringLiteral("xdotool"), commands);
-        if (!xdotool.waitForStarted())
-            return false;
-        while (xdotool.state() != QProcess::NotRunning)
-            QTest::qWait(20);
-        // The item whose drag ended as a move goes in the next passes.
-        QTest::qWait(100);
-        return xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+        return pointerGesture(from, to, button, ctrl ? QStringLiteral("ctrl") : QString());
     }
 };
 
