@@ -59,8 +59,8 @@ void PCom_TcpClient_Port::onSessionOpened()
     report(QtInfoMsg, QStringLiteral("%1: Session opened").arg(kind));
     if (!socket)
         return;
-    // Checked when the open began; a platform that opens a network session
-    // first leaves time to change the rows meanwhile.
+    // Checked when the open began too; as a public slot this may also run
+    // on its own.
     if (!checkRows()) {
         onSocketDisconnected();
         return;

@@ -135,8 +135,7 @@ void PCom_TcpServer_Port::createServer()
     if (serverCreated)
         return;
     serverCreated = true;
-    session.start(
-        this, kind, [this](const QString& text) { report(QtInfoMsg, text); }, [this] { sessionOpened(); });
+    sessionOpened();
 
     report(QtInfoMsg, QStringLiteral("%1: The following server addresses are available:").arg(kind));
     report(QtInfoMsg, QStringLiteral("%1: - any").arg(kind));

@@ -4,6 +4,7 @@
 #include "KavrioProperty_RegexValidator.h"
 
 #include <QIntValidator>
+#include <QSignalBlocker>
 #include <QUdpSocket>
 
 namespace {
@@ -43,10 +44,22 @@ int PCom_UdpClient_Port::writeByteStream(const char* data, int length)
         reportShortWrite(length, -1);
         return -1;
     }
-    const qint64 sent = udpSocket()->writeDatagram(data, length, peerAddress, hostPort.number);
+    qint64 sent = 0;
+    {
+        // A datagram that cannot go out (no peer at port 0, a full send
+        // buffer) is dropped alone: the error that the socket raises for it
+        // would end the port, and receiving with it.
+        const QSignalBlocker datagramOnly(socket);
+        sent = udpSocket()->writeDatagram(data, length, peerAddress, hostPort.number);
+    }
     if (sent == length)
         return length;
     reportShortWrite(length, sent);
+    if (sent < 0)
+        report(QtWarningMsg, QStringLiteral("%1: datagram to %2 port %3 dropped: %4")
+                                 .arg(kind, peerAddress.toString())
+                                 .arg(hostPort.number)
+                                 .arg(socket->errorString()));
     return int(sent);
 }
 
@@ -117,8 +130,8 @@ void PCom_UdpClient_Port::onSessionOpened()
     if (!socket)
         return;
     report(QtInfoMsg, QStringLiteral("%1: Connecting to host...").arg(kind));
-    // Checked when the open began; a platform that opens a network session
-    // first leaves time to change the rows meanwhile.
+    // Checked when the open began too; as a public slot this may also run
+    // on its own.
     if (!checkRows()) {
         onSocketDisconnected();
         return;

@@ -25,7 +25,8 @@ public:
 
     // One datagram: `length`, or the count sent (-1 on failure) with its
     // line; 0 without a socket. A block larger than a datagram carries is
-    // refused whole with its line, and the port stays open.
+    // refused whole with its line, and one that the socket fails to send is
+    // dropped with its line and the reason; the port stays open.
     int writeByteStream(const char* data, int length) override;
     // One datagram, at most maxLength bytes of it; the rest of a longer one
     // is lost with a warning. -1 when none waits, and for an empty one.

@@ -73,8 +73,7 @@ bool PCom_NetworkClientPort::openPrivate(QFlags<Plugin_Com_Port::OpenModeFlag>)
     connect(socket, &QAbstractSocket::disconnected, this, &PCom_NetworkClientPort::onSocketDisconnected);
     connect(socket, &QAbstractSocket::readyRead, this, &PCom_NetworkClientPort::readyRead);
     connect(socket, &QAbstractSocket::errorOccurred, this, &PCom_NetworkClientPort::onDisplayError);
-    session.start(
-        this, kindName, [this](const QString& text) { report(QtInfoMsg, text); }, [this] { onSessionOpened(); });
+    onSessionOpened();
     updatePropertiesState();
     // An error reported at once (a refused bind) has already dropped the
     // socket.
@@ -121,8 +120,12 @@ void PCom_NetworkClientPort::onSocketDisconnected()
 {
     if (socket) {
         report(QtInfoMsg, QStringLiteral("%1: Disconnected").arg(kindName));
-        // What the peer sent before it left is still read.
-        if (socket->bytesAvailable() > 0)
+        // What the peer sent before it left is still read. A TCP socket
+        // keeps it in its own buffer; a UDP socket holds datagrams only
+        // while bound, and asking an unbound one makes Qt warn.
+        const bool readable =
+            socket->socketType() == QAbstractSocket::TcpSocket || socket->state() == QAbstractSocket::BoundState;
+        if (readable && socket->bytesAvailable() > 0)
             emit readyRead();
     }
     if (socket) {

@@ -1,7 +1,6 @@
 #ifndef PCOM_NETWORKPORT_H
 #define PCOM_NETWORKPORT_H
 
-#include "PCom_NetworkSession.h"
 #include "PCom_Port.h"
 
 #include <QAbstractSocket>
@@ -14,8 +13,15 @@
 // What the TCP server, TCP client and UDP client ports share: they move
 // bytes without identifiers; their rows are writable only while closed; a
 // property write returns at once when the value is unchanged; port numbers
-// and addresses are checked before use; a network session is started where
-// the platform needs one; and a TCP socket's write queue is bounded.
+// and addresses are checked before use; and a TCP socket's write queue is
+// bounded.
+//
+// No network session is opened before the network is used; the session
+// step ends at once ("Session opened"). No platform of Qt 5.15 needs one,
+// and asking Qt's bearer layer whether one does starts a thread for the
+// whole process that Qt stops only as the program ends, waiting at most five
+// seconds: on a loaded machine the thread is left behind, or runs on while
+// the exit takes down what it uses.
 //
 // Where a kind reports is its own choice (report): the server writes to the
 // device log, the clients to Qt's message log.
@@ -95,7 +101,6 @@ protected:
     void reportShortWrite(int length, qint64 written) const;
 
     const QString kindName;
-    PCom_NetworkSession session;
 };
 
 #endif // PCOM_NETWORKPORT_H

@@ -12,6 +12,7 @@
 
 #include <QAbstractSocket>
 #include <QCoreApplication>
+#include <QDir>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -43,6 +44,26 @@ qint64 refusedBytes(const QStringList& lines)
     }
     return total;
 }
+
+// The threads of this process, one entry each in /proc; -1 where the
+// system keeps no such list.
+int processThreads()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    return tasks.exists() ? tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() : -1;
+}
+
+// The threads there are once the application object exists, before the
+// first test.
+int threadsAtStart = -1;
+
+class ThreadCount : public ::testing::Environment
+{
+public:
+    void SetUp() override { threadsAtStart = processThreads(); }
+};
+
+::testing::Environment* const threadCount = ::testing::AddGlobalTestEnvironment(new ThreadCount);
 
 } // namespace
 
@@ -220,6 +241,35 @@ INSTANTIATE_TEST_SUITE_P(
                       PortNumberCase{"udpClient", "port", "65536", -1},
                       PortNumberCase{"udpClient", "bind-port", "70000", -1},
                       PortNumberCase{"udpClient", "bind-port", " 40000 ", 40000}));
+
+// ---- Threads -------------------------------------------------------------------
+
+// The network ports run on the GUI thread alone: opening, using and closing
+// one of each kind leaves the process with the threads it started with. A
+// thread that outlives the ports (Qt's bearer management had one) ends only
+// as the program ends, and on a loaded machine not in time: a leak report or
+// a crash at exit.
+TEST_F(NetworkPorts, PortsStartNoThread)
+{
+    if (threadsAtStart < 0)
+        GTEST_SKIP() << "no list of threads here";
+    QTcpServer peer;
+    ASSERT_TRUE(peer.listen(loopback, 0));
+    for (const char* kind : {"tcpServer", "tcpClient", "udpClient"}) {
+        Plugin_Com_Port* port = makePort(QString::fromLatin1(kind));
+        for (const char* address : {"address", "bind-address"})
+            port->setKavrioProperty(QString::fromLatin1(address), QStringLiteral("127.0.0.1"));
+        const bool server = QLatin1String(kind) == QLatin1String("tcpServer");
+        port->setKavrioProperty(QStringLiteral("port"), server ? 0 : peer.serverPort());
+        ASSERT_TRUE(port->setKavrioProperty(QStringLiteral("connect"), true).toBool()) << kind;
+        port->writeRawData("x", 1);
+        port->close();
+        ASSERT_TRUE(waitFor([port] { return !port->opened(); })) << kind;
+        deletePort(port);
+    }
+    waitFor([] { return false; }, 50);
+    EXPECT_EQ(processThreads(), threadsAtStart);
+}
 
 // ---- TCP server --------------------------------------------------------------
 
@@ -585,7 +635,9 @@ INSTANTIATE_TEST_SUITE_P(Peers, UdpDatagramSizes,
                              return std::string(info.param.largest == 65507 ? "IPv4" : "IPv6");
                          });
 
-// A bind that fails drops the socket inside bind; the open reports failure.
+// A bind that fails drops the socket inside bind; the open reports failure
+// with one critical line and nothing else: the unbound socket is not asked
+// for bytes on its way out (Qt would warn about it, a problem in the log).
 TEST_F(UdpPort, BindPortInUseFailsTheOpen)
 {
     QUdpSocket holder;
@@ -599,8 +651,43 @@ TEST_F(UdpPort, BindPortInUseFailsTheOpen)
     ASSERT_EQ(messages.texts(QtCriticalMsg).size(), 1) << messages.texts(QtCriticalMsg).join('\n').toStdString();
     EXPECT_TRUE(messages.texts(QtCriticalMsg).first().startsWith(QStringLiteral("The following error occurred: ")))
         << messages.texts(QtCriticalMsg).join('\n').toStdString();
+    EXPECT_TRUE(messages.texts(QtWarningMsg).isEmpty()) << messages.texts(QtWarningMsg).join('\n').toStdString();
     EXPECT_TRUE(port->getKavrioProperties().at(1)->isWritable());
     EXPECT_EQ(port->writeRawData("x", 1), 0);
+}
+
+// A datagram that the socket cannot send (to port 0, the row's default)
+// is dropped with its line and the reason; the port stays open and goes on
+// receiving, so a user who only listens keeps the link.
+TEST_F(UdpPort, UnsendableDatagramIsDroppedAndReceivingGoesOn)
+{
+    bindPort = freedUdpPort();
+    Plugin_Com_Port* port = makePort(QStringLiteral("udpClient"));
+    port->setKavrioProperty(QStringLiteral("bind-address"), QStringLiteral("127.0.0.1"));
+    port->setKavrioProperty(QStringLiteral("bind-port"), bindPort);
+    port->setKavrioProperty(QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    ASSERT_EQ(port->getKavrioProperty(QStringLiteral("port")), QVariant(0));
+    ASSERT_TRUE(port->setKavrioProperty(QStringLiteral("connect"), true).toBool());
+    PortReader reader(port);
+
+    for (const QByteArray& block : {QByteArray("ping"), QByteArray("second")}) {
+        EXPECT_EQ(port->writeRawData(block.constData(), block.size()), -1);
+        EXPECT_TRUE(port->opened());
+    }
+    EXPECT_EQ(messages.texts(QtCriticalMsg),
+              QStringList({QStringLiteral("PCom_UdpClient_Port: 4 byte could not be send"),
+                           QStringLiteral("PCom_UdpClient_Port: 6 byte could not be send")}));
+    const QStringList reasons = messages.texts(QtWarningMsg);
+    ASSERT_EQ(reasons.size(), 2) << reasons.join('\n').toStdString();
+    EXPECT_TRUE(reasons.first().startsWith(QStringLiteral("udpClient: datagram to 127.0.0.1 port 0 dropped: ")))
+        << reasons.first().toStdString();
+    EXPECT_GT(reasons.first().size(), QStringLiteral("udpClient: datagram to 127.0.0.1 port 0 dropped: ").size());
+    EXPECT_FALSE(messages.contains(QtInfoMsg, QStringLiteral("udpClient: Disconnected")));
+
+    send("after the drop");
+    ASSERT_TRUE(waitFor([&] { return !reader.reads.isEmpty(); }));
+    EXPECT_EQ(reader.reads, QList<QByteArray>{"after the drop"});
+    EXPECT_TRUE(port->getKavrioProperty(QStringLiteral("connect")).toBool());
 }
 
 struct UdpAddressCase
