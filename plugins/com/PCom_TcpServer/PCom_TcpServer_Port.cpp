@@ -160,11 +160,8 @@ void PCom_TcpServer_Port::sessionOpened()
 
 bool PCom_TcpServer_Port::openPrivate(QFlags<Plugin_Com_Port::OpenModeFlag>)
 {
+    // Makes the server on the first open; it then lives as long as the port.
     createServer();
-    if (!server) {
-        updatePropertiesState();
-        return false;
-    }
     // Listening again would fail and close the server that listens.
     if (server->isListening()) {
         updatePropertiesState();

@@ -206,7 +206,9 @@ void PProtocol_Bb_Target::updateClient()
         BbLink_unregisterClient(&client);
         if (underWay && client.sendFailed) {
             const auto id = std::uint16_t(readLe(client.sendHeader, 2));
-            const int length = int(readLe(client.sendHeader + 4, 4)) - BbLink::headerSize;
+            // Bounded by the send buffer the data lies in, whatever the header says.
+            const int length =
+                qBound(0, int(readLe(client.sendHeader + 4, 4)) - BbLink::headerSize, int(bufferSize));
             warnDropped(id, QByteArray(reinterpret_cast<const char*>(client.sendData), length));
         }
     }
