@@ -1156,6 +1156,10 @@ bool Plugin_GuiItem_Widget::eventFilter(QObject* watched, QEvent* event)
         outputPort->setValue(bytes);
         return true;
     }
+    // A press held back from a face widget and handed to it now has had its
+    // hook already.
+    if (watched == replayedPress && event->type() == QEvent::MouseButtonPress)
+        return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonPress)
         onEventFilterMouseButtonPress(static_cast<QMouseEvent*>(event));
     // Last: a drag of the item runs its own loop, which may delete the item.
@@ -1167,52 +1171,116 @@ bool Plugin_GuiItem_Widget::eventFilter(QObject* watched, QEvent* event)
 bool Plugin_GuiItem_Widget::filterFaceDrag(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease
+        && type != QEvent::MouseButtonDblClick)
         return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
 
-    if (type != QEvent::MouseMove) {
+    if (type == QEvent::MouseButtonPress) {
+        // A press still held back is over: a second button, or a release
+        // that went elsewhere. The widget never saw it, so nothing is owed.
         facePress = FacePress();
-        // The press goes on to the widget as it always does; whether it
-        // drags the item shows when the pointer moves. Only the item's own
-        // widgets count: the item's frame starts its drags itself, and a
-        // child item's widgets belong to that item.
+        // In edit mode a press on one of the item's own widgets is held back
+        // until it is clear whether it moves the item or uses the widget: a
+        // move never reaches the widget, so the item is moved without a
+        // value, a click or a toggle. Only the item's own widgets count: the
+        // item's frame starts its drags itself, and a child item's widgets
+        // belong to that item.
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (type == QEvent::MouseButtonPress && editMode && !isLayoutRoot() && widget && widget != this
-            && !widget->isWindow() && widget->window() == window() && getGuiElementFromWidget(widget) == this)
-            facePress = {widget, mouse->globalPos(), widget->mapTo(this, mouse->pos()), mouse->button()};
-        return false;
+        if (!editMode || isLayoutRoot() || !widget || widget == this || widget->isWindow()
+            || widget->window() != window() || getGuiElementFromWidget(widget) != this)
+            return false;
+        // A widget that answers edit-mode presses itself (a canvas that
+        // drags a channel from its legend) gets its press at once; should
+        // the press move the item instead, the widget ends it without a
+        // click once the drag begins.
+        const bool passed = facePressesPassed.contains(widget);
+        facePress = {widget,
+                     passed,
+                     mouse->localPos(),
+                     mouse->windowPos(),
+                     mouse->screenPos(),
+                     mouse->globalPos(),
+                     widget->mapTo(this, mouse->pos()),
+                     mouse->button(),
+                     mouse->buttons(),
+                     mouse->modifiers(),
+                     mouse->source()};
+        if (passed)
+            return false;
+        mouse->accept();
+        return true;
     }
 
     if (!facePress.widget || watched != facePress.widget)
         return false;
+
+    if (type != QEvent::MouseMove) {
+        // The press did not move the item: the widget gets it as it came,
+        // then the release (or the double click) that follows, as a click
+        // would have brought them.
+        if (facePress.passed) {
+            facePress = FacePress();
+            return false;
+        }
+        if (type == QEvent::MouseButtonRelease && mouse->button() != facePress.button)
+            return true;
+        replayFacePress();
+        return false;
+    }
+
     if (!editMode || !(mouse->buttons() & facePress.button)) {
+        // The button went up where the widget could not see it (another
+        // window took the release): the press is dropped unseen.
         facePress = FacePress();
         return false;
     }
-    // Until it is clear whether the item is dragged, the widget does not
-    // follow the pointer: a slider keeps its value, a line edit its
-    // selection.
     mouse->accept();
     if ((mouse->globalPos() - facePress.globalPos).manhattanLength() < QApplication::startDragDistance())
         return true;
 
     const FacePress press = std::exchange(facePress, FacePress());
-    // The drag takes the button's release: the widget ends its press now,
-    // as it does when the pointer slides off it, without a click.
-    const QPointer<Plugin_GuiItem_Widget> self(this);
-    const QPoint outside(-1, -1);
-    QMouseEvent release(QEvent::MouseButtonRelease, outside, press.widget->mapToGlobal(outside), press.button,
-                        Qt::NoButton, mouse->modifiers());
-    QCoreApplication::sendEvent(press.widget, &release);
-    if (!self)
-        return true;
+    if (press.passed) {
+        // The drag takes the button's release: the widget ends its press
+        // now, as it does when the pointer slides off it, without a click.
+        const QPointer<Plugin_GuiItem_Widget> self(this);
+        const QPoint outside(-1, -1);
+        QMouseEvent release(QEvent::MouseButtonRelease, outside, press.widget->mapToGlobal(outside), press.button,
+                            Qt::NoButton, mouse->modifiers());
+        QCoreApplication::sendEvent(press.widget, &release);
+        if (!self)
+            return true;
+    }
     // The drag starts as a press on the item's frame at the same point would
     // start it. Last: its loop may delete the item.
     QMouseEvent start(QEvent::MouseButtonPress, press.itemPos, press.globalPos, press.button, mouse->buttons(),
                       mouse->modifiers());
     startDrag(this, &start);
     return true;
+}
+
+void Plugin_GuiItem_Widget::passFacePresses(QWidget* widget)
+{
+    if (widget && !facePressesPassed.contains(widget))
+        facePressesPassed.append(widget);
+}
+
+void Plugin_GuiItem_Widget::replayFacePress()
+{
+    const FacePress press = std::exchange(facePress, FacePress());
+    if (!press.widget)
+        return;
+    QMouseEvent replay(QEvent::MouseButtonPress, press.localPos, press.windowPos, press.screenPos, press.button,
+                       press.buttons, press.modifiers, press.source);
+    // The widget is the item's own child: it lives as long as the item, and
+    // a widget that deletes its item on a press has already done so by the
+    // time the pointer says.
+    const QPointer<QWidget> target = press.widget;
+    const QPointer<QWidget> previous = std::exchange(replayedPress, target);
+    const QPointer<Plugin_GuiItem_Widget> self(this);
+    QCoreApplication::sendEvent(target, &replay);
+    if (self)
+        replayedPress = previous;
 }
 
 void Plugin_GuiItem_Widget::onReadyRead(QByteArray data)

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QVector>
 #include <QVariant>
 
 #include <memory>
@@ -318,6 +319,11 @@ protected:
 
     // Installs the item kind's inner widget.
     void setInputWidget(QWidget* widget) { inputWidget = widget; }
+    // In edit mode a press on one of the item's watched widgets is held back
+    // until it is clear whether it moves the item (then the widget never
+    // sees it) or is a click (then the widget gets press and release). A
+    // widget that answers edit-mode presses itself gets them at once.
+    void passFacePresses(QWidget* widget);
     // The unit label's text for a unit: in parentheses. Kinds that show the
     // unit bare answer it as it is.
     virtual QString unitLabelText(const QString& unit) const;
@@ -396,6 +402,8 @@ private:
     // slider filling the item): in edit mode a press there that moves past
     // the drag distance drags the item. True when the event is used up.
     bool filterFaceDrag(QObject* watched, QEvent* event);
+    // Hands the held-back press to its widget.
+    void replayFacePress();
 
     // Whether the format string holds a place marker for QString::arg.
     bool formatHasMarker = true;
@@ -405,17 +413,30 @@ private:
     QBasicTimer refreshTimer;
     QElapsedTimer sinceRefresh;
     RootLinks links;
-    // A press in edit mode on one of the item's own widgets, until it is
-    // released or drags the item: where it was (globally and in the item's
-    // coordinates) and with which button.
+    // A press in edit mode on one of the item's own widgets, held back until
+    // it is released (then the widget gets it) or drags the item (then the
+    // widget never sees it): the event as it came, and where it was in the
+    // item's coordinates.
     struct FacePress
     {
         QPointer<QWidget> widget;
+        // The widget had the press at once (see passFacePresses).
+        bool passed = false;
+        QPointF localPos;
+        QPointF windowPos;
+        QPointF screenPos;
         QPoint globalPos;
         QPoint itemPos;
         Qt::MouseButton button = Qt::NoButton;
+        Qt::MouseButtons buttons;
+        Qt::KeyboardModifiers modifiers;
+        Qt::MouseEventSource source = Qt::MouseEventNotSynthesized;
     };
     FacePress facePress;
+    // The widget a held-back press is being handed to, while it is.
+    QPointer<QWidget> replayedPress;
+    // The item's own widgets that get their presses at once in edit mode.
+    QVector<QWidget*> facePressesPassed;
 };
 
 #endif // PLUGIN_GUIITEM_WIDGET_H

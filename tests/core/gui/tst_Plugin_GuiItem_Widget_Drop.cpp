@@ -8,15 +8,18 @@
 
 #include "BrowserTreeModel.h"
 #include "DragWatch.h"
+#include "SignalFixtures.h"
 #include "SliderHandle.h"
 #include "BrowserTreeModelItem.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDataStream>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -26,13 +29,17 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTextBlock>
+#include <QTextEdit>
 #include <QTest>
+#include <QTreeView>
 #include <QUrl>
 #include <QWindow>
 
 #include <functional>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -65,13 +72,25 @@ const QByteArray panelProject = R"(
 
 // Controls that fill their items.
 const QByteArray facesProject = R"(
-  <signals/>
+  <signals>
+    <var name="go" type="uint8"/>
+    <var name="level" type="uint16"/>
+    <var name="on" type="bit"/>
+    <var name="number" type="uint16"/>
+    <var name="mode" type="uint8" enum="true"><option data="1" value="run"/><option data="2" value="stop"/></var>
+    <var name="log" type="char"/>
+  </signals>
   <layout>
     <testContainer id="faces" layout="vertical">
-      <pushButton id="button" title="Go"/>
-      <slider id="slider" title="Level"/>
-      <checkBox id="check" title="On"/>
-      <lineEdit id="text" title="Text"/>
+      <pushButton id="button" title="Go" checkable="true" data-in="go" data-out="go"/>
+      <slider id="slider" title="Level" data-in="level" data-out="level"/>
+      <checkBox id="check" title="On" data-in="on" data-out="on"/>
+      <lineEdit id="text" title="Text" data-in="number" data-out="number"/>
+      <comboBox id="combo" title="Mode" data-in="mode" data-out="mode"/>
+      <plainTextEdit id="plain" title="Plain" data-in="log" data-out="log"/>
+      <textEdit id="rich" title="Rich" data-in="log" data-out="log"/>
+      <textBrowser id="browser"/>
+      <tree id="tree"/>
     </testContainer>
   </layout>
   <config/>)";
@@ -808,95 +827,218 @@ TEST_F(PanelDrop, PressDragsTheItemInEditModeOnly)
     EXPECT_TRUE(dragsOf(left).isEmpty());
 }
 
-// In edit mode a press on a control that fills its item goes on to the
-// control, and once it moves past the drag distance it drags the item as a
-// press on the item's frame would. Short of the distance the control does
-// not follow the pointer; once the drag starts the control is back to
-// normal: not pressed, its handle and selection kept, and the release that
-// ends the gesture over it clicks nothing. The presses reach the window,
-// which hands them to the widget under the pointer, as a user's do.
-TEST_F(PanelDrop, PressOnAControlThatMovesDragsItsItem)
+// How a control stands, in the terms a user sees: pressed or not, checked,
+// where a handle or cursor is, what is selected or current, whether a list
+// is open.
+QString controlState(QWidget* control)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        return QStringLiteral("down=%1 checked=%2").arg(button->isDown()).arg(button->isChecked());
+    if (auto* bar = qobject_cast<QSlider*>(control))
+        return QStringLiteral("down=%1 at=%2 value=%3")
+            .arg(bar->isSliderDown())
+            .arg(bar->sliderPosition())
+            .arg(bar->value());
+    if (auto* line = qobject_cast<QLineEdit*>(control))
+        return QStringLiteral("cursor=%1 selected=%2").arg(line->cursorPosition()).arg(line->selectedText());
+    if (auto* combo = qobject_cast<QComboBox*>(control))
+        return QStringLiteral("current=%1 open=%2").arg(combo->currentIndex()).arg(combo->view()->isVisible());
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
+        return QStringLiteral("cursor=%1 selected=%2")
+            .arg(plain->textCursor().position())
+            .arg(plain->textCursor().selectedText());
+    if (auto* rich = qobject_cast<QTextEdit*>(control))
+        return QStringLiteral("cursor=%1 selected=%2")
+            .arg(rich->textCursor().position())
+            .arg(rich->textCursor().selectedText());
+    if (auto* view = qobject_cast<QTreeView*>(control))
+        return QStringLiteral("current=%1 selected=%2")
+            .arg(view->currentIndex().row())
+            .arg(view->selectionModel()->selectedIndexes().size());
+    return QStringLiteral("?");
+}
+
+// A press on an item's face (its own control, or the viewport of its view)
+// in edit mode: short of the drag distance nothing happens, past it the
+// item is dragged as from its frame. The control never learns of the
+// press: no value is written to any signal, no click, toggle, cursor,
+// selection or open list. The press still opens the item for editing.
+TEST_F(PanelDrop, FaceDragsLeaveControlsAndSignalsAlone)
 {
     ASSERT_TRUE(open(facesProject)) << messages.texts().join('\n').toStdString();
+    // Every item took its signals.
+    EXPECT_EQ(messages.texts(QtCriticalMsg), QStringList());
     root()->setEditMode(true);
     settle();
     QWindow* screen = window.windowHandle();
     ASSERT_NE(screen, nullptr);
-    auto* slider = qobject_cast<QSlider*>(item("slider")->getInputWidget());
-    ASSERT_NE(slider, nullptr);
+    // Every write to a signal reaches a recorder of it.
+    std::vector<std::unique_ptr<RecordingOwner>> recorders;
+    for (const char* path : {"go", "level", "on", "number", "mode", "log"}) {
+        recorders.push_back(std::make_unique<RecordingOwner>());
+        ASSERT_TRUE(recorders.back()->attach(signal(path))) << path;
+    }
+    auto writes = [&] {
+        int count = 0;
+        for (const auto& recorder : recorders)
+            count += recorder->values.size() + recorder->floats.size() + recorder->byteArrays.size();
+        return count;
+    };
     auto* text = qobject_cast<QLineEdit*>(item("text")->getInputWidget());
     ASSERT_NE(text, nullptr);
     text->setText(QStringLiteral("abcdefgh"));
+    text->setCursorPosition(3);
+    for (const char* id : {"plain", "rich", "browser"}) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(item(id)->getInputWidget());
+        ASSERT_NE(area, nullptr) << id;
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(area))
+            plain->setPlainText(QStringLiteral("first line\nsecond line"));
+        else
+            qobject_cast<QTextEdit*>(area)->setPlainText(QStringLiteral("first line\nsecond line"));
+    }
+    auto* tree = qobject_cast<QTreeView*>(item("tree")->getInputWidget());
+    ASSERT_NE(tree, nullptr);
+    tree->expandAll();
+    ASSERT_GT(tree->model()->rowCount(), 0);
+    settle();
     const int distance = QApplication::startDragDistance();
 
-    // How the control stands: pressed or not, where its handle is, what of
-    // its text is selected.
-    auto state = [](QWidget* control) {
-        if (auto* button = qobject_cast<QAbstractButton*>(control))
-            return QStringLiteral("down=%1 checked=%2").arg(button->isDown()).arg(button->isChecked());
-        if (auto* bar = qobject_cast<QSlider*>(control))
-            return QStringLiteral("down=%1 at=%2").arg(bar->isSliderDown()).arg(bar->sliderPosition());
-        return QStringLiteral("selected=") + qobject_cast<QLineEdit*>(control)->selectedText();
-    };
     const struct
     {
         const char* id;
-        QPoint press;
-        const char* normal;
-        const char* pressed;
+        // Where the press lands: the widget and the point in it.
+        std::function<QWidget*(QWidget* control)> face;
+        std::function<QPoint(QWidget* face)> point;
         // What the control tells when it is used.
-        const char* used;
-    } cases[] = {
-        {"button", QPoint(), "down=0 checked=0", "down=1 checked=0", SIGNAL(clicked(bool))},
-        {"slider", handleCentre(slider), "down=0 at=0", "down=1 at=0", SIGNAL(sliderMoved(int))},
-        {"check", checkCentre(qobject_cast<QCheckBox*>(item("check")->getInputWidget())), "down=0 checked=0",
-         "down=1 checked=0", SIGNAL(clicked(bool))},
-        {"text", QPoint(2, text->height() / 2), "selected=", "selected=", SIGNAL(selectionChanged())},
+        std::vector<const char*> used;
+    } rows[] = {
+        {"button", [](QWidget* c) { return c; }, [](QWidget* f) { return f->rect().center(); },
+         {SIGNAL(pressed()), SIGNAL(released()), SIGNAL(clicked(bool)), SIGNAL(toggled(bool))}},
+        {"slider", [](QWidget* c) { return c; },
+         [](QWidget* f) { return handleCentre(qobject_cast<QSlider*>(f)); },
+         {SIGNAL(sliderPressed()), SIGNAL(sliderMoved(int)), SIGNAL(sliderReleased()), SIGNAL(valueChanged(int))}},
+        {"check", [](QWidget* c) { return c; },
+         [](QWidget* f) { return checkCentre(qobject_cast<QCheckBox*>(f)); },
+         {SIGNAL(pressed()), SIGNAL(released()), SIGNAL(clicked(bool)), SIGNAL(toggled(bool))}},
+        {"text", [](QWidget* c) { return c; }, [](QWidget* f) { return QPoint(2, f->height() / 2); },
+         {SIGNAL(selectionChanged()), SIGNAL(cursorPositionChanged(int, int)), SIGNAL(editingFinished()),
+          SIGNAL(returnPressed())}},
+        {"combo", [](QWidget* c) { return c; }, [](QWidget* f) { return f->rect().center(); },
+         {SIGNAL(activated(int)), SIGNAL(currentIndexChanged(int))}},
+        {"plain", [](QWidget* c) { return qobject_cast<QAbstractScrollArea*>(c)->viewport(); },
+         [](QWidget*) { return QPoint(30, 8); }, {SIGNAL(cursorPositionChanged()), SIGNAL(selectionChanged())}},
+        {"rich", [](QWidget* c) { return qobject_cast<QAbstractScrollArea*>(c)->viewport(); },
+         [](QWidget*) { return QPoint(30, 8); }, {SIGNAL(cursorPositionChanged()), SIGNAL(selectionChanged())}},
+        {"browser", [](QWidget* c) { return qobject_cast<QAbstractScrollArea*>(c)->viewport(); },
+         [](QWidget*) { return QPoint(30, 8); }, {SIGNAL(cursorPositionChanged()), SIGNAL(selectionChanged())}},
+        {"tree", [](QWidget* c) { return qobject_cast<QAbstractScrollArea*>(c)->viewport(); },
+         [](QWidget* f) {
+             auto* view = qobject_cast<QTreeView*>(f->parentWidget());
+             return view->visualRect(view->model()->index(0, 0)).center();
+         },
+         {SIGNAL(pressed(QModelIndex)), SIGNAL(clicked(QModelIndex))}},
+        {"tree header", [](QWidget* c) { return qobject_cast<QTreeView*>(c)->header()->viewport(); },
+         [](QWidget* f) { return f->rect().center(); },
+         {SIGNAL(sectionPressed(int)), SIGNAL(sectionClicked(int))}},
     };
-    for (const auto& row : cases) {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.id);
-        Plugin_GuiItem_Widget* dragged = item(row.id);
+        const QByteArray itemId = QByteArray(row.id).split(' ').first();
+        Plugin_GuiItem_Widget* dragged = item(itemId.constData());
+        ASSERT_NE(dragged, nullptr);
         QWidget* control = dragged->getInputWidget();
-        const QPoint press = row.press.isNull() ? control->rect().center() : row.press;
-        auto at = [&](QPoint offset) { return control->mapTo(&window, press + offset); };
-        QSignalSpy clicks(control, row.used);
+        QWidget* face = row.face(control);
+        const QPoint press = row.point(face);
+        ASSERT_TRUE(face->rect().contains(press));
+        auto at = [&](QPoint offset) { return face->mapTo(&window, press + offset); };
+        // The tree's header tells of its own use.
+        QObject* teller = qstrcmp(row.id, "tree header") == 0 ? static_cast<QObject*>(face->parentWidget()) : control;
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (const char* used : row.used)
+            spies.push_back(std::make_unique<QSignalSpy>(teller, used));
+        QSignalSpy editing(dragged, SIGNAL(startEditProperty(AbstractTreeItem*)));
+        const QString before = controlState(control);
+        const int writesBefore = writes();
         DragWatch watch;
 
         QTest::mousePress(screen, Qt::LeftButton, Qt::NoModifier, at(QPoint()));
-        EXPECT_EQ(state(control), row.pressed);
+        EXPECT_EQ(editing.count(), 1);
+        EXPECT_EQ(controlState(control), before);
         QTest::mouseMove(screen, at(QPoint(distance - 1, 0)));
-        EXPECT_EQ(state(control), row.pressed);
+        EXPECT_EQ(controlState(control), before);
         EXPECT_TRUE(watch.drags().isEmpty());
 
         QTest::mouseMove(screen, at(QPoint(distance + 3, 0)));
         ASSERT_EQ(watch.drags().size(), 1);
         const DragWatch::Drag& drag = watch.drags().first();
         EXPECT_EQ(drag.source, dragged);
-        const QPoint offset = control->mapTo(dragged, press) - dragged->pos();
+        const QPoint offset = face->mapTo(dragged, press) - dragged->pos();
         EXPECT_EQ(drag.hotSpot, offset);
         EXPECT_EQ(drag.payload, Plugin_GuiItem_Widget::createDragData(dragged, offset)->data(instanceFormat));
-        EXPECT_EQ(state(control), row.normal);
 
-        QTest::mouseRelease(screen, Qt::LeftButton, Qt::NoModifier, at(QPoint()));
-        EXPECT_EQ(state(control), row.normal);
-        EXPECT_EQ(clicks.count(), 0);
-        EXPECT_EQ(item(row.id), dragged);
+        QTest::mouseRelease(screen, Qt::LeftButton, Qt::NoModifier, at(QPoint(distance + 3, 0)));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(controlState(control), before);
+        for (std::size_t i = 0; i < spies.size(); ++i)
+            EXPECT_EQ(spies[i]->count(), 0) << row.used[i];
+        EXPECT_EQ(writes(), writesBefore);
+        EXPECT_EQ(item(itemId.constData()), dragged);
     }
 
-    // Without movement a press stays the control's: the button clicks. Out
-    // of edit mode nothing drags.
+    // Without movement a press stays the control's, in the order it came:
+    // the button clicks and writes its signal once, the slider sends its
+    // value once, the check box toggles, the text area and the tree take
+    // the cursor where the press was.
+    const struct
+    {
+        const char* id;
+        QPoint point;
+        int writes;
+    } clicks[] = {
+        {"button", QPoint(), 1},
+        {"slider", handleCentre(qobject_cast<QSlider*>(item("slider")->getInputWidget())), 1},
+        {"check", checkCentre(qobject_cast<QCheckBox*>(item("check")->getInputWidget())), 1},
+    };
+    for (const auto& row : clicks) {
+        SCOPED_TRACE(row.id);
+        QWidget* control = item(row.id)->getInputWidget();
+        const QPoint point = row.point.isNull() ? control->rect().center() : row.point;
+        const int writesBefore = writes();
+        DragWatch watch;
+        QTest::mouseClick(screen, Qt::LeftButton, Qt::NoModifier, control->mapTo(&window, point));
+        EXPECT_EQ(writes() - writesBefore, row.writes);
+        EXPECT_TRUE(watch.drags().isEmpty());
+    }
+    EXPECT_TRUE(qobject_cast<QAbstractButton*>(item("button")->getInputWidget())->isChecked());
+    EXPECT_TRUE(qobject_cast<QAbstractButton*>(item("check")->getInputWidget())->isChecked());
+    auto* plain = qobject_cast<QPlainTextEdit*>(item("plain")->getInputWidget());
+    QTextCursor secondLine(plain->document()->findBlockByNumber(1));
+    secondLine.movePosition(QTextCursor::EndOfBlock);
+    const QPoint inSecondLine = plain->cursorRect(secondLine).center();
+    QTest::mouseClick(screen, Qt::LeftButton, Qt::NoModifier, plain->viewport()->mapTo(&window, inSecondLine));
+    EXPECT_EQ(plain->textCursor().blockNumber(), 1);
+    const QModelIndex firstRow = tree->model()->index(0, 0);
+    QTest::mouseClick(screen, Qt::LeftButton, Qt::NoModifier,
+                      tree->viewport()->mapTo(&window, tree->visualRect(firstRow).center()));
+    EXPECT_EQ(tree->currentIndex(), firstRow);
+
+    // A double click reaches the line edit whole: it selects the word.
+    text->setText(QStringLiteral("abcdefgh"));
+    const QPoint inText = text->mapTo(&window, QPoint(6, text->height() / 2));
+    QTest::mouseDClick(screen, Qt::LeftButton, Qt::NoModifier, inText);
+    EXPECT_EQ(text->selectedText(), QStringLiteral("abcdefgh"));
+
+    // Out of edit mode nothing drags: the press is the control's at once.
     auto* button = qobject_cast<QPushButton*>(item("button")->getInputWidget());
-    QSignalSpy clicks(button, &QPushButton::clicked);
+    QSignalSpy pressed(button, &QPushButton::pressed);
     DragWatch watch;
-    const QPoint centre = button->mapTo(&window, button->rect().center());
-    QTest::mouseClick(screen, Qt::LeftButton, Qt::NoModifier, centre);
-    EXPECT_EQ(clicks.count(), 1);
     root()->setEditMode(false);
+    const QPoint centre = button->mapTo(&window, button->rect().center());
     QTest::mousePress(screen, Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_EQ(pressed.count(), 1);
     QTest::mouseMove(screen, centre + QPoint(distance + 3, 0));
     EXPECT_TRUE(button->isDown());
     QTest::mouseRelease(screen, Qt::LeftButton, Qt::NoModifier, centre);
-    EXPECT_EQ(clicks.count(), 2);
     EXPECT_TRUE(watch.drags().isEmpty());
 }
 

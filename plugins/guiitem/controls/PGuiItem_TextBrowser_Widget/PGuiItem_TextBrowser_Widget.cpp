@@ -51,6 +51,9 @@ PGuiItem_TextBrowser_Widget::PGuiItem_TextBrowser_Widget(PluginInterface_GuiItem
     textBrowser->setObjectName(QStringLiteral("__textBrowser"));
     frameLayout->addWidget(textBrowser, 0);
     installEventFilter(this);
+    // Presses land on the viewport: watched, they open the item for editing
+    // and, in edit mode, move it like a press on its frame.
+    textBrowser->viewport()->installEventFilter(this);
 
     // The project relays the scripts the item hands on (opening a project).
     scriptRelay = true;

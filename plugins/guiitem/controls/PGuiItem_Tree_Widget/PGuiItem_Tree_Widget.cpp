@@ -6,6 +6,7 @@
 #include "PGuiItem_Tree_Filter.h"
 
 #include <QBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTreeView>
 
@@ -61,6 +62,11 @@ PGuiItem_Tree_Widget::PGuiItem_Tree_Widget(PluginInterface_GuiItem* plugin)
                             SLOT(dataChanged(QModelIndex, QModelIndex, QVector<int>))))
         connect(filter, &QAbstractItemModel::dataChanged, this, &PGuiItem_Tree_Widget::onCellChanged);
     installEventFilter(this);
+    // Presses land on the viewports of the tree and of its header: watched,
+    // they open the item for editing and, in edit mode, move it like a press
+    // on its frame.
+    treeView->viewport()->installEventFilter(this);
+    treeView->header()->viewport()->installEventFilter(this);
     reload();
 }
 

@@ -79,6 +79,9 @@ protected:
             area->ensureCursorVisible();
         };
         clearArea = [area] { area->clear(); };
+        // Presses land on the area's viewport: watched, they open the item
+        // for editing and, in edit mode, move it like a press on its frame.
+        area->viewport()->installEventFilter(this);
         addArea(area);
     }
 

@@ -75,6 +75,8 @@ PGuiItem_Graph_Widget::PGuiItem_Graph_Widget(PluginInterface_GuiItem* plugin)
 
     buildLayout();
     canvas->installEventFilter(this);
+    // A press on a channel's legend box drags the channel at once.
+    passFacePresses(canvas);
     installEventFilter(this);
     canvas->setRunning(true);
     canvas->setAutoscroll(1);

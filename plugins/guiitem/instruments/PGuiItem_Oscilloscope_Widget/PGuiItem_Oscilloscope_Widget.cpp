@@ -118,6 +118,8 @@ PGuiItem_Oscilloscope_Widget::PGuiItem_Oscilloscope_Widget(PluginInterface_GuiIt
     canvas->setSamplePeriodFactor(samplingInterval);
 
     canvas->installEventFilter(this);
+    // A press on a channel's legend box drags the channel at once.
+    passFacePresses(canvas);
     installEventFilter(this);
     acceptedChildTypes.append(QStringLiteral("oscilloscopeChannel"));
 
