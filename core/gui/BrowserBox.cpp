@@ -16,10 +16,12 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDrag>
 #include <QDomDocument>
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
@@ -214,6 +216,16 @@ bool BrowserBox::eventFilter(QObject* watched, QEvent* event)
         rightPressHeld = mouse->button() == Qt::RightButton;
         menuDeferred = false;
         rightPressPoint = mouse->pos();
+        // A right press binds what it drags and never selects: the tree
+        // does not see it, so that Ctrl on a selected row cannot deselect
+        // it and no modifier picks another row than the one under the
+        // pointer.
+        if (rightPressHeld) {
+            QModelIndex row = treeView->indexAt(rightPressPoint);
+            rightPressRow = row.isValid() ? row.sibling(row.row(), 0) : QModelIndex();
+            event->accept();
+            return true;
+        }
         break;
     }
     case QEvent::ContextMenu:
@@ -228,30 +240,55 @@ bool BrowserBox::eventFilter(QObject* watched, QEvent* event)
         // A release that never came (another window took it) ends the
         // press as well.
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (rightPressHeld
-            && (!(mouse->buttons() & Qt::RightButton)
-                || (mouse->pos() - rightPressPoint).manhattanLength() > QApplication::startDragDistance())) {
+        if (!rightPressHeld)
+            break;
+        if (!(mouse->buttons() & Qt::RightButton)) {
             rightPressHeld = false;
             menuDeferred = false;
+            break;
         }
-        break;
+        if ((mouse->pos() - rightPressPoint).manhattanLength() > QApplication::startDragDistance()) {
+            rightPressHeld = false;
+            menuDeferred = false;
+            // Last: the drag runs a loop of its own, and the box may be gone
+            // by its end.
+            dragRow(std::exchange(rightPressRow, QPersistentModelIndex()));
+        }
+        return true;
     }
     case QEvent::MouseButtonRelease:
-        if (rightPressHeld && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-            rightPressHeld = false;
-            if (std::exchange(menuDeferred, false)) {
-                // Once the release is delivered: the menu runs a loop of its
-                // own, and the box may be gone by then.
-                const QPoint point = rightPressPoint;
-                QMetaObject::invokeMethod(
-                    this, [this, point] { onCustomContextMenu(point); }, Qt::QueuedConnection);
-            }
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::RightButton)
+            break;
+        if (std::exchange(rightPressHeld, false) && std::exchange(menuDeferred, false)) {
+            // Once the release is delivered: the menu runs a loop of its
+            // own, and the box may be gone by then.
+            const QPoint point = rightPressPoint;
+            QMetaObject::invokeMethod(
+                this, [this, point] { onCustomContextMenu(point); }, Qt::QueuedConnection);
         }
-        break;
+        rightPressRow = QPersistentModelIndex();
+        // The tree saw no right press, so it gets no release either.
+        return true;
     default:
         break;
     }
     return QDockWidget::eventFilter(watched, event);
+}
+
+void BrowserBox::dragRow(const QModelIndex& row)
+{
+    if (!row.isValid() || !(row.flags() & Qt::ItemIsDragEnabled))
+        return;
+    QAbstractItemModel* shown = treeView->model();
+    QMimeData* data = shown->mimeData({row});
+    if (!data)
+        return;
+    const Qt::DropActions actions = shown->supportedDragActions();
+    // The drag deletes itself once it is over.
+    auto* drag = new QDrag(treeView);
+    drag->setMimeData(data);
+    NestedLoopGuard loop;
+    drag->exec(actions, actions & Qt::CopyAction ? Qt::CopyAction : Qt::IgnoreAction);
 }
 
 void BrowserBox::onCustomContextMenu(QPoint point)

@@ -43,9 +43,10 @@ public:
     // grows with the square of the rows under one parent.
     void setRowsPaused(bool paused);
 
-    // On the tree's viewport: a context menu asked for by a right press
-    // waits for the release, so that the press may drag a signal instead
-    // (X11 asks for the menu at the press itself).
+    // On the tree's viewport: a right press drags the row under it without
+    // selecting anything, and the context menu it asks for waits for the
+    // release, so that the press may drag a signal instead (X11 asks for the
+    // menu at the press itself).
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     QTreeView* getTreeView() const { return treeView; }
@@ -98,6 +99,9 @@ private:
     void preselect(const QString& path);
     void setModelValueUpdate(bool enabled);
     void connectCurrentChanged();
+    // Drags the signal of a row of the tree (column 0) as the tree's own
+    // drag would, leaving the selection as it is.
+    void dragRow(const QModelIndex& row);
 
     QTreeView* treeView = nullptr;
     BrowserTreeModel* model = nullptr;
@@ -121,12 +125,13 @@ private:
     QPersistentModelIndex menuRow;
     // While the tree is lent to the chooser dialog.
     bool choosing = false;
-    // A right press on the tree, held: where it was, and whether the menu it
-    // asked for waits for its release. Moving past the drag distance drops
-    // the menu; the tree drags the row then.
+    // A right press on the tree, held: where it was, the row under it, and
+    // whether the menu it asked for waits for its release. Moving past the
+    // drag distance drops the menu and drags the row.
     bool rightPressHeld = false;
     bool menuDeferred = false;
     QPoint rightPressPoint;
+    QPersistentModelIndex rightPressRow;
 };
 
 #endif // BROWSERBOX_H

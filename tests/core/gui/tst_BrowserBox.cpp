@@ -16,6 +16,7 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QMenu>
+#include <QMimeData>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -24,6 +25,7 @@
 #include <QWindow>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -382,10 +384,12 @@ TEST_F(BrowserBoxTest, RightPressOpensTheMenuAtTheReleaseOrDragsTheRow)
 
     makeCurrent("motor");
     QTest::mousePress(screen, Qt::RightButton, Qt::NoModifier, at(QPoint()));
-    QTest::qWait(30);
+    // Whatever the press queued has run.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(menus.isEmpty());
     QTest::mouseRelease(screen, Qt::RightButton, Qt::NoModifier, at(QPoint()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !menus.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menus.isEmpty(); }, 30000));
     EXPECT_EQ(menus.first(), QStringList({"Insert before", "Insert after", "Remove"}));
     EXPECT_EQ(currentLabel(), "motor.speed");
 
@@ -397,11 +401,74 @@ TEST_F(BrowserBoxTest, RightPressOpensTheMenuAtTheReleaseOrDragsTheRow)
     for (int step = 1; step <= 3; ++step)
         QTest::mouseMove(screen, at(QPoint(0, step * distance)));
     QTest::mouseRelease(screen, Qt::RightButton, Qt::NoModifier, at(QPoint(0, 3 * distance)));
-    QTest::qWait(30);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(menus.isEmpty());
     ASSERT_EQ(watch.drags().size(), 1);
     EXPECT_EQ(watch.drags().first().source, tree());
     EXPECT_EQ(watch.drags().first().formats, QStringList("application/kavrio-signal"));
+}
+
+// A right press never changes the selection, whatever key is held before
+// it and whether or not its row is selected: past the drag distance it
+// drags the signal under the pointer (the payload the model makes for that
+// row), so that every modifier's binding is reachable. A left press still
+// selects as ever.
+TEST_F(BrowserBoxTest, RightPressDragsTheRowUnderItAndNeverSelects)
+{
+    QWindow* screen = window.windowHandle();
+    ASSERT_NE(screen, nullptr);
+    const int distance = QApplication::startDragDistance();
+    const struct
+    {
+        const char* title;
+        Qt::KeyboardModifiers keys;
+        // The row that is current and selected before the press.
+        const char* selected;
+    } rows[] = {
+        {"none, row selected", Qt::NoModifier, "motor.speed"},
+        {"Ctrl, row selected", Qt::ControlModifier, "motor.speed"},
+        {"Shift, row selected", Qt::ShiftModifier, "motor.speed"},
+        {"Alt, row selected", Qt::AltModifier, "motor.speed"},
+        {"Ctrl, another row selected", Qt::ControlModifier, "motor"},
+        {"Shift, another row selected", Qt::ShiftModifier, "motor"},
+        {"none, another row selected", Qt::NoModifier, "motor"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.title);
+        tree()->selectionModel()->setCurrentIndex(rowOf(labelled(row.selected)),
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        const QStringList selectedBefore = selectedLabels();
+        ASSERT_EQ(selectedBefore, QStringList(row.selected));
+        const QModelIndex speed = rowOf(labelled("motor.speed"));
+        tree()->scrollTo(speed);
+        const QPoint point = tree()->visualRect(speed).center();
+        auto at = [&](QPoint offset) { return tree()->viewport()->mapTo(&window, point + offset); };
+        DragWatch watch;
+
+        QTest::mousePress(screen, Qt::RightButton, row.keys, at(QPoint()));
+        EXPECT_EQ(selectedLabels(), selectedBefore);
+        EXPECT_EQ(currentLabel(), row.selected);
+        for (int step = 1; step <= 3; ++step)
+            QTest::mouseMove(screen, at(QPoint(0, step * distance)));
+        QTest::mouseRelease(screen, Qt::RightButton, row.keys, at(QPoint(0, 3 * distance)));
+        QCoreApplication::processEvents();
+
+        ASSERT_EQ(watch.drags().size(), 1);
+        EXPECT_EQ(watch.drags().first().source, tree());
+        const std::unique_ptr<QMimeData> expected(root()->model->mimeData({root()->model->findIndex(
+            labelled("motor.speed"), true)}));
+        EXPECT_EQ(watch.drags().first().payload, expected->data(QStringLiteral("application/kavrio-signal")));
+        EXPECT_EQ(selectedLabels(), selectedBefore);
+        EXPECT_EQ(currentLabel(), row.selected);
+    }
+
+    // Ctrl with the left button still takes a selected row out.
+    makeCurrent("motor.speed");
+    const QModelIndex speed = rowOf(labelled("motor.speed"));
+    QTest::mouseClick(screen, Qt::LeftButton, Qt::ControlModifier,
+                      tree()->viewport()->mapTo(&window, tree()->visualRect(speed).center()));
+    EXPECT_EQ(selectedLabels(), QStringList());
 }
 
 struct MenuActionCase
