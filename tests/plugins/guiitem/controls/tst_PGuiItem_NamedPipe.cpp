@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QUuid>
 
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -366,8 +367,9 @@ TEST_P(NamedPipeBothKinds, PeerThatLeavesAtOnce)
 }
 
 // An empty or over-long name leaves the pipe as any new name does, fails to
-// connect or listen without a message, and is kept as written.
-TEST_P(NamedPipeBothKinds, EmptyOrOverlongNameFailsQuietlyAndIsKept)
+// connect or listen, and is kept as written. Only a server that cannot bind
+// a name it was given says so (the next test); an empty name is no name.
+TEST_P(NamedPipeBothKinds, EmptyOrOverlongNameFailsAndIsKept)
 {
     for (const QString& bad : {QString(), QString(300, QLatin1Char('p'))}) {
         SCOPED_TRACE(bad.size());
@@ -377,6 +379,11 @@ TEST_P(NamedPipeBothKinds, EmptyOrOverlongNameFailsQuietlyAndIsKept)
         messages.clear();
 
         EXPECT_EQ(item->setKavrioProperty(keyPipeName, bad).toString(), bad);
+        if (GetParam() == serverKind && !bad.isEmpty())
+            EXPECT_EQ(messages.texts(QtWarningMsg).size(), 1);
+        else
+            EXPECT_TRUE(quiet());
+        messages.clear();
         EXPECT_EQ(item->getKavrioProperty(keyPipeName).toString(), bad);
         EXPECT_EQ(exportedName(item), bad);
         // The earlier peer was left.
@@ -592,6 +599,42 @@ TEST_F(NamedPipeItem, ServerLeavesWhatIsNoSocketAlone)
             ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
             EXPECT_EQ(notes.readAll(), QByteArray("keep me"));
         }
+    }
+}
+
+// A name whose socket cannot be made at all leaves the server not
+// listening, with a warning that says why, and nothing at the path.
+TEST_F(NamedPipeItem, ServerWarnsWhyANameCannotBeBound)
+{
+    const QString temp = QDir::cleanPath(QDir::tempPath());
+    const QString missingFolder = temp + QLatin1Char('/') + uniqueName() + QStringLiteral("-missing/pipe");
+    // sockaddr_un holds 108 bytes with the terminating zero.
+    const QString longBare = QString(120, QLatin1Char('n'));
+    const QString longPath = temp + QLatin1Char('/') + QString(120, QLatin1Char('p'));
+    const struct
+    {
+        const char* title;
+        QString name;
+        QString path;
+        int error;
+    } rows[] = {
+        {"folder that does not exist", missingFolder, missingFolder, ENOENT},
+        {"absolute path beyond the socket limit", longPath, longPath, ENAMETOOLONG},
+        {"bare name beyond the socket limit", longBare, temp + QLatin1Char('/') + longBare, ENAMETOOLONG},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.title);
+        Plugin_GuiItem_Widget* item = pipeItem(serverKind);
+        messages.clear();
+        item->setKavrioProperty(keyPipeName, row.name);
+        EXPECT_EQ(item->getKavrioProperty(keyPipeName).toString(), row.name);
+        EXPECT_FALSE(item->findChild<QLocalServer*>()->isListening());
+        EXPECT_EQ(messages.texts(QtWarningMsg),
+                  QStringList(QStringLiteral("Named pipe '%1': '%2' cannot be bound (%3), not listening")
+                                  .arg(row.name, row.path, qt_error_string(row.error))));
+        EXPECT_TRUE(messages.texts(QtCriticalMsg).isEmpty());
+        struct stat status;
+        EXPECT_NE(::lstat(QFile::encodeName(row.path).constData(), &status), 0);
     }
 }
 
