@@ -23,12 +23,15 @@
 #include "Plugin_GuiItem_Widget.h"
 #include "QtPrinters.h"
 #include "SettingsHome.h"
+#include "SignalFixtures.h"
 #include "SliderHandle.h"
 #include "ToolBox.h"
 #include "Watchdog.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCommandLineParser>
 #include <QDomDocument>
 #include <QDrag>
@@ -48,6 +51,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -144,8 +148,10 @@ protected:
             }
         });
         menuCloser.start(50);
-        // The docks and the panel settle in a few passes.
-        QTest::qWait(300);
+        // The docks and the panel are laid out once what they queued is done.
+        ASSERT_TRUE(settleQueuedWork());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ASSERT_TRUE(settleQueuedWork());
     }
 
     void TearDown() override
@@ -194,11 +200,77 @@ protected:
         return tree->viewport()->mapToGlobal(tree->visualRect(row).center());
     }
 
-    static bool gesture(QPoint from, QPoint to, int button, const QString& key = QString())
+    static bool gesture(QPoint from, QPoint to, int button, const QString& key = QString(),
+                        GestureKey keyTiming = GestureKey::afterPress)
     {
-        return pointerGesture(from, to, button, key);
+        return pointerGesture(from, to, button, key, keyTiming);
     }
 
+    // The signals whose rows the browser has selected, by path.
+    QStringList selectedSignals() const
+    {
+        QStringList paths;
+        QTreeView* tree = browserBox()->getTreeView();
+        for (const QModelIndex& row : tree->selectionModel()->selectedRows()) {
+            const QModelIndex source = browserBox()->getFilter()->mapToSource(row);
+            auto* signal = dynamic_cast<DataItem*>(root()->model->getItem(source));
+            paths << (signal ? signal->getTreeItemScopePath() : QStringLiteral("?"));
+        }
+        return paths;
+    }
+
+    // Where a user takes an item by its face, in global coordinates: the
+    // handle of a slider, the middle of a view's viewport, else the middle
+    // of its control.
+    static QPoint facePoint(const Plugin_GuiItem_Widget* moving)
+    {
+        QWidget* control = moving->getInputWidget();
+        if (auto* slider = qobject_cast<QSlider*>(control))
+            return handleCentre(slider);
+        if (auto* view = qobject_cast<QAbstractScrollArea*>(control))
+            return centre(view->viewport());
+        return centre(control);
+    }
+
+    // A point of the item, in global coordinates, that is none of its
+    // widgets but a label or its own frame: a press there is the item's.
+    static QPoint areaPoint(Plugin_GuiItem_Widget* aside)
+    {
+        const QPoint middle = aside->rect().center();
+        QPoint best;
+        int bestDistance = -1;
+        for (int y = 1; y < aside->height() - 1; ++y) {
+            for (int x = 1; x < aside->width() - 1; ++x) {
+                QWidget* under = aside->childAt(x, y);
+                if (under && !qobject_cast<QLabel*>(under))
+                    continue;
+                const int distance = (QPoint(x, y) - middle).manhattanLength();
+                if (bestDistance < 0 || distance < bestDistance) {
+                    best = QPoint(x, y);
+                    bestDistance = distance;
+                }
+            }
+        }
+        return bestDistance < 0 ? QPoint() : aside->mapToGlobal(best);
+    }
+
+    // Saves through the window's own command and reads the file's layout.
+    QDomElement saveAndReadLayout()
+    {
+        QAction* save = action(QStringLiteral("&Save Configuration..."));
+        EXPECT_NE(save, nullptr);
+        if (!save)
+            return QDomElement();
+        save->trigger();
+        QFile file(projectPath);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QDomDocument saved;
+        EXPECT_TRUE(saved.setContent(&file));
+        savedDocument = saved;
+        return savedDocument.documentElement().firstChildElement(QStringLiteral("layout"));
+    }
+
+    QDomDocument savedDocument;
     QTimer menuCloser;
     QStringList strayMenus;
     QTemporaryDir folder;
@@ -208,13 +280,13 @@ protected:
 };
 
 // The right button: a palette entry dropped on an item replaces it, a
-// browser signal dropped on an item binds it (through auto-connect, with
-// Shift as its input). Dragged by their faces, a push button and a slider
-// move into the other group, in the order they are dropped. The saved file
-// shows it all.
-TEST_F(MouseDrags, RightButtonDropsAndFaceDragsReachTheSavedFile)
+// browser signal dropped on an item binds it (through auto-connect; with
+// Shift pressed during the drag as its input; with Ctrl held before the
+// press on the selected row as its input and output). The browser's
+// selection stays as it was. The saved file shows it all.
+TEST_F(MouseDrags, RightButtonDropsReplaceAndBind)
 {
-    Watchdog watchdog("real mouse drags", std::chrono::seconds(240));
+    Watchdog watchdog("real mouse drops", std::chrono::seconds(240));
 
     QLabel* checkBoxEntry = entry(QStringLiteral("Check Box"));
     ASSERT_NE(checkBoxEntry, nullptr);
@@ -228,40 +300,124 @@ TEST_F(MouseDrags, RightButtonDropsAndFaceDragsReachTheSavedFile)
     ASSERT_TRUE(gesture(signalRow("speed"), centre(item("shifted")), 3, QStringLiteral("shift")));
     EXPECT_EQ(item("shifted")->getNameIn(), "speed");
 
-    QPointer<Plugin_GuiItem_Widget> go = item("go");
-    ASSERT_NE(go, nullptr);
-    ASSERT_TRUE(gesture(centre(go->getInputWidget()), centre(item("moved")), 1));
-    EXPECT_TRUE(go.isNull());
-    auto* slider = qobject_cast<QSlider*>(item("level")->getInputWidget());
-    ASSERT_NE(slider, nullptr);
-    ASSERT_TRUE(gesture(handleCentre(slider), centre(item("moved")) + QPoint(0, 40), 1));
-    ASSERT_NE(item("go"), nullptr);
-    auto* button = qobject_cast<QPushButton*>(item("go")->getInputWidget());
-    ASSERT_NE(button, nullptr);
-    EXPECT_FALSE(button->isDown());
+    // A click selects the row; Ctrl held before the right press on it must
+    // not take it out of the selection, and binds both ways.
+    ASSERT_TRUE(gesture(signalRow("speed"), signalRow("speed"), 1));
+    EXPECT_EQ(selectedSignals(), QStringList("speed"));
+    ASSERT_TRUE(gesture(signalRow("speed"), centre(item("both")), 3, QStringLiteral("ctrl"), GestureKey::beforePress));
+    EXPECT_EQ(item("both")->getNameIn(), "speed");
+    EXPECT_EQ(item("both")->getNameOut(), "speed");
+    EXPECT_EQ(selectedSignals(), QStringList("speed"));
 
-    if (qEnvironmentVariableIsSet("KAVRIO_GRAB"))
-        window->screen()->grabWindow(0).save(qEnvironmentVariable("KAVRIO_GRAB"));
-
-    QAction* save = action(QStringLiteral("&Save Configuration..."));
-    ASSERT_NE(save, nullptr);
-    save->trigger();
-    QFile file(projectPath);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QDomDocument saved;
-    ASSERT_TRUE(saved.setContent(&file));
-    const QDomElement layout = saved.documentElement().firstChildElement(QStringLiteral("layout"));
+    const QDomElement layout = saveAndReadLayout();
     ASSERT_FALSE(layout.isNull());
-
     EXPECT_EQ(savedChildren(savedItem(layout, "bindings")),
-              QStringList({"checkBox replaced", "label plain", "label shifted"}));
+              QStringList({"checkBox replaced", "label plain", "label shifted", "label both"}));
     const QDomElement plain = savedItem(layout, "plain");
     EXPECT_EQ(savedProperty(plain, "auto-connect"), "speed");
     const QDomElement shifted = savedItem(layout, "shifted");
     EXPECT_EQ(savedProperty(shifted, "data-in"), "speed");
     EXPECT_EQ(savedProperty(shifted, "auto-connect"), "");
-    EXPECT_EQ(savedChildren(savedItem(layout, "controls")), QStringList());
-    EXPECT_EQ(savedChildren(savedItem(layout, "moved")), QStringList({"pushButton go", "slider level"}));
+    const QDomElement both = savedItem(layout, "both");
+    EXPECT_EQ(savedProperty(both, "data-in"), "speed");
+    EXPECT_EQ(savedProperty(both, "data-out"), "speed");
+    EXPECT_EQ(savedProperty(both, "auto-connect"), "");
+    EXPECT_EQ(strayMenus, QStringList());
+}
+
+// Every kind of control moved by a press on its face (the combo box by the
+// area around its list, which opens on a press): the items land where they
+// are dropped, in that order, and no signal hears of it. The slider's
+// signal holds a value its re-made slider does not show, and it is moved
+// once more: the value stays, unwritten.
+TEST_F(MouseDrags, FaceDragsMoveItemsAndWriteNoSignal)
+{
+    Watchdog watchdog("real face drags", std::chrono::seconds(300));
+
+    // Every write to one of the items' signals reaches a recorder.
+    std::vector<std::unique_ptr<RecordingOwner>> recorders;
+    for (const char* path : {"level", "go", "on", "number", "mode", "log"}) {
+        recorders.push_back(std::make_unique<RecordingOwner>(QString::fromLatin1(path)));
+        ASSERT_TRUE(recorders.back()->attach(root()->getDataItem(QString::fromLatin1(path)))) << path;
+    }
+    recorders.front()->write(50);
+    auto writes = [&] {
+        QStringList seen;
+        for (const auto& recorder : recorders) {
+            for (quint64 value : recorder->values)
+                seen << recorder->ownerName + '=' + QString::number(value);
+            for (const QByteArray& bytes : recorder->byteArrays)
+                seen << recorder->ownerName + '=' + QString::fromLatin1(bytes);
+        }
+        return seen;
+    };
+    DataItem* level = root()->getDataItem(QStringLiteral("level"));
+    ASSERT_EQ(level->getValue().toULongLong(), 50u);
+
+    auto endOf = [this](const char* group) {
+        // Inside the group, below (or right of) its last child, clear of its
+        // last pixels, which mean "after the group".
+        Plugin_GuiItem_Widget* target = item(group);
+        const bool vertical = target->getLayoutDirection() == QLatin1String("vertical");
+        return target->mapToGlobal(vertical ? QPoint(target->width() / 2, target->height() - 12)
+                                            : QPoint(target->width() - 12, target->height() / 2));
+    };
+    struct Move
+    {
+        const char* id;
+        const char* into;
+    };
+    for (const Move& move : {Move{"go", "moved"}, Move{"check", "moved"}, Move{"entry", "moved"},
+                             Move{"level", "moved"}, Move{"treeView", "movedViews"},
+                             Move{"browserView", "movedViews"}, Move{"richView", "movedViews"},
+                             Move{"plainView", "movedViews"}}) {
+        SCOPED_TRACE(move.id);
+        QPointer<Plugin_GuiItem_Widget> moving = item(move.id);
+        ASSERT_NE(moving, nullptr);
+        ASSERT_TRUE(gesture(facePoint(moving), endOf(move.into), 1));
+        EXPECT_TRUE(moving.isNull());
+        ASSERT_NE(item(move.id), nullptr);
+        EXPECT_EQ(item(move.id)->getParentGuiElement(), item(move.into));
+    }
+    // By the area around it: its list would open on a press.
+    QPointer<Plugin_GuiItem_Widget> choice = item("choice");
+    ASSERT_NE(choice, nullptr);
+    const QPoint aside = areaPoint(choice);
+    ASSERT_FALSE(aside.isNull());
+    ASSERT_TRUE(gesture(aside, endOf("moved"), 1));
+    EXPECT_TRUE(choice.isNull());
+
+    // The re-made slider shows its default; its signal still holds 50.
+    auto* slider = qobject_cast<QSlider*>(item("level")->getInputWidget());
+    ASSERT_NE(slider, nullptr);
+    EXPECT_NE(slider->value(), 50);
+    ASSERT_TRUE(gesture(facePoint(item("level")), endOf("controls"), 1));
+    ASSERT_NE(item("level"), nullptr);
+    EXPECT_EQ(item("level")->getParentGuiElement(), item("controls"));
+    EXPECT_EQ(level->getValue().toULongLong(), 50u);
+    EXPECT_EQ(writes(), QStringList());
+
+    // Each control is as it was: not down, not checked, no text taken.
+    auto* button = qobject_cast<QPushButton*>(item("go")->getInputWidget());
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isDown());
+    EXPECT_FALSE(button->isChecked());
+    auto* check = qobject_cast<QCheckBox*>(item("check")->getInputWidget());
+    ASSERT_NE(check, nullptr);
+    EXPECT_FALSE(check->isChecked());
+
+    if (qEnvironmentVariableIsSet("KAVRIO_GRAB"))
+        window->screen()->grabWindow(0).save(qEnvironmentVariable("KAVRIO_GRAB"));
+
+    const QDomElement layout = saveAndReadLayout();
+    ASSERT_FALSE(layout.isNull());
+    EXPECT_EQ(savedChildren(savedItem(layout, "controls")), QStringList({"slider level"}));
+    EXPECT_EQ(savedChildren(savedItem(layout, "moved")),
+              QStringList({"pushButton go", "checkBox check", "lineEdit entry", "comboBox choice"}));
+    EXPECT_EQ(savedChildren(savedItem(layout, "views")), QStringList());
+    EXPECT_EQ(savedChildren(savedItem(layout, "movedViews")),
+              QStringList({"tree treeView", "textBrowser browserView", "textEdit richView", "plainTextEdit plainView"}));
+    EXPECT_EQ(writes(), QStringList());
     EXPECT_EQ(strayMenus, QStringList());
 }
 
@@ -281,15 +437,17 @@ TEST_F(MouseDrags, FaceDragWhileAnotherProjectIsAskedFor)
     ASSERT_NE(go, nullptr);
     QPointer<QWidget> button = go->getInputWidget();
 
+    // Asked for from inside the drag's loop, at its first move: the load
+    // must wait for the loop to end.
     bool asked = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!asked && go && go->findChild<QDrag*>()) {
-            asked = true;
-            root()->executeScript("{openProject:" + otherPath + "}");
-        }
-    });
-    poll.start(20);
+    DropRecorder whileDragging(
+        [&] {
+            if (!asked && go && go->findChild<QDrag*>()) {
+                asked = true;
+                root()->executeScript("{openProject:" + otherPath + "}");
+            }
+        },
+        QEvent::DragMove);
     // The window and then the widget under the pointer see the drop.
     QString fileAtDrop;
     DropRecorder recorder([&] { fileAtDrop = window->getDataMap()->path(); });
@@ -297,7 +455,7 @@ TEST_F(MouseDrags, FaceDragWhileAnotherProjectIsAskedFor)
     ASSERT_TRUE(gesture(centre(button), centre(item("moved")), 1));
     EXPECT_TRUE(asked);
     EXPECT_EQ(fileAtDrop, projectPath);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->getDataMap()->path() == otherPath; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->getDataMap()->path() == otherPath; }, 60000));
     EXPECT_NE(item("elsewhere"), nullptr);
     EXPECT_TRUE(go.isNull());
     EXPECT_TRUE(button.isNull());

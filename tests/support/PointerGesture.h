@@ -1,26 +1,99 @@
 #ifndef POINTERGESTURE_H
 #define POINTERGESTURE_H
 
+#include <QCoreApplication>
+#include <QDrag>
+#include <QEvent>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QObject>
 #include <QPoint>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QWindow>
+
+// When the key of a gesture goes down: before the button (held at the
+// press), or once the button is down.
+enum class GestureKey
+{
+    beforePress,
+    afterPress
+};
+
+// Records, on the application, that the program has taken in the end of a
+// gesture: the button's release, or the drop that a drag's loop makes of
+// it, or the end of that drag. X hands the program the gesture's events in
+// order; a busy program takes them in later than xdotool sends them.
+class GestureEndWatch : public QObject
+{
+public:
+    explicit GestureEndWatch(Qt::MouseButton button)
+        : button(button)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonRelease:
+            if (qobject_cast<QWindow*>(watched) && static_cast<QMouseEvent*>(event)->button() == button)
+                ended = true;
+            break;
+        case QEvent::Drop:
+            if (qobject_cast<QWindow*>(watched))
+                ended = true;
+            break;
+        case QEvent::DeferredDelete:
+            if (qobject_cast<QDrag*>(watched))
+                ended = true;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+    const Qt::MouseButton button;
+    bool ended = false;
+};
+
+// Runs the event loop until every event and call that is queued now has
+// been handled, and the calls those queued in turn: what a drop asks for (a
+// swap, a removal) is done by then, however slow the machine.
+inline bool settleQueuedWork(int rounds = 3)
+{
+    for (int round = 0; round < rounds; ++round) {
+        bool reached = false;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&reached] { reached = true; }, Qt::QueuedConnection);
+        if (!QTest::qWaitFor([&reached] { return reached; }, 60000))
+            return false;
+    }
+    return true;
+}
 
 // One gesture of the real pointer on the X display, made by xdotool as a
 // user makes it: presses the button (xdotool's numbers: 1 the left one, 3
 // the right one) at `from`, holds the key (xdotool's name, such as "ctrl" or
-// "shift") from then on, moves in steps to `to` and releases there; global
-// coordinates. The event loop runs meanwhile, so a drag the gesture starts
-// runs inside it; what the drop asks for (a swap, a removal) is given a few
-// passes more. False when xdotool failed or did not end in a minute.
-inline bool pointerGesture(QPoint from, QPoint to, int button, const QString& key = QString())
+// "shift") before the press or from the press on, moves in steps to `to`
+// and releases there; global coordinates. The event loop runs meanwhile, so
+// a drag the gesture starts runs inside it. Returns once the program has
+// taken in the release (or the drop) and done what it queued for it; false
+// when xdotool failed or the program did not get there in a minute.
+inline bool pointerGesture(QPoint from, QPoint to, int button, const QString& key = QString(),
+                           GestureKey keyTiming = GestureKey::afterPress)
 {
     const QString pressed = QString::number(button);
     auto point = [](QPoint p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
     QStringList commands{"mousemove", "--sync"};
-    commands << point(from) << "sleep" << "0.2" << "mousedown" << pressed << "sleep" << "0.3";
-    if (!key.isEmpty())
+    commands << point(from) << "sleep" << "0.2";
+    if (!key.isEmpty() && keyTiming == GestureKey::beforePress)
+        commands << "keydown" << key << "sleep" << "0.1";
+    commands << "mousedown" << pressed << "sleep" << "0.3";
+    if (!key.isEmpty() && keyTiming == GestureKey::afterPress)
         commands << "keydown" << key << "sleep" << "0.1";
     const int steps = 8;
     for (int step = 1; step <= steps; ++step)
@@ -28,13 +101,16 @@ inline bool pointerGesture(QPoint from, QPoint to, int button, const QString& ke
     commands << "mousemove" << point(to + QPoint(1, 1)) << "sleep" << "0.3" << "mouseup" << pressed;
     if (!key.isEmpty())
         commands << "keyup" << key;
+
+    GestureEndWatch end(button == 3 ? Qt::RightButton : button == 2 ? Qt::MiddleButton : Qt::LeftButton);
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), commands);
     if (!xdotool.waitForStarted())
         return false;
-    if (!QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 60000))
+    if (!QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning && end.ended; }, 60000))
         return false;
-    QTest::qWait(200);
+    if (!settleQueuedWork())
+        return false;
     return xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
 }
 
