@@ -1,20 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds every test with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs them all with ctest. The benchmarks are
-# compiled too (not run), so that they keep building.
+# UndefinedBehaviorSanitizer, and runs them all with ctest (arguments go on
+# to ctest). The benchmarks are compiled too (not run), so that they keep
+# building.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
-
-jobs=$(nproc)
-build=build/test
-cmake -S . -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=Debug \
-  -DKAVRIO_BUILD_TESTS=ON \
-  -DKAVRIO_BUILD_BENCH=ON \
-  -DKAVRIO_SANITIZE=ON >/dev/null
-cmake --build "$build" -j "$jobs"
+bash scripts/build-tests.sh
 
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+ctest --test-dir build/test --output-on-failure -j "$(nproc)" "$@"
