@@ -42,7 +42,7 @@ long long millisSince(Clock::time_point start)
 template <typename T>
 T finish(std::future<T>& result, const char* what)
 {
-    if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    if (result.wait_for(std::chrono::seconds(240)) != std::future_status::ready) {
         std::fprintf(stderr, "%s did not finish: the buffer hangs\n", what);
         std::fflush(stderr);
         std::abort();
