@@ -27,6 +27,8 @@ void logLine(QvLog_Interface::Type type, const QString& text)
         qvLog->log(type, text);
 }
 
+DataMessageHandler::Clock clockInUse = nullptr;
+
 } // namespace
 
 DataMessageHandler::DataMessageHandler()
@@ -57,12 +59,19 @@ DataMessageHandler::~DataMessageHandler()
 
 qint64 DataMessageHandler::monotonicNow()
 {
+    if (clockInUse)
+        return clockInUse();
     static QElapsedTimer clock = [] {
         QElapsedTimer started;
         started.start();
         return started;
     }();
     return clock.elapsed();
+}
+
+void DataMessageHandler::setClock(Clock clock)
+{
+    clockInUse = clock;
 }
 
 // --- Tree item -----------------------------------------------------------------

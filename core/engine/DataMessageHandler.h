@@ -85,6 +85,11 @@ public:
 
     // Milliseconds on the monotonic clock of all handlers.
     static qint64 monotonicNow();
+    // A clock read in the monotonic clock's place by every handler, or the
+    // monotonic clock again with nullptr: lets a test set the time the
+    // schedule sees, whatever the load on the machine. GUI thread only.
+    using Clock = qint64 (*)();
+    static void setClock(Clock clock);
 
 public slots:
     void onMap(DataMessage_Field* field);

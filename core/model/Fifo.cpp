@@ -87,7 +87,10 @@ int Fifo::read(void* data, int bytes, int timeoutMs)
             continue;
         }
         const int left = timeoutMs < 0 ? -1 : timeLeft(clock, timeoutMs);
-        if (left == 0 || !waitEvent(*readEvent, left))
+        if (left == 0)
+            break;
+        readWaitCount.fetch_add(1, std::memory_order_acq_rel);
+        if (!waitEvent(*readEvent, left))
             break;
     }
     return remaining + partial;
@@ -117,7 +120,10 @@ int Fifo::write(const void* data, int bytes, int timeoutMs)
             continue;
         }
         const int left = timeoutMs < 0 ? -1 : timeLeft(clock, timeoutMs);
-        if (left == 0 || !waitEvent(*writeEvent, left))
+        if (left == 0)
+            break;
+        writeWaitCount.fetch_add(1, std::memory_order_acq_rel);
+        if (!waitEvent(*writeEvent, left))
             break;
     }
     return remaining + partial;
@@ -213,6 +219,8 @@ bool Fifo::canReadCount(int bytes, int timeoutMs)
         readThreshold = wanted - stored;
         resetEvent(*readEvent);
     }
+    if (timeoutMs != 0)
+        readWaitCount.fetch_add(1, std::memory_order_acq_rel);
     return waitEvent(*readEvent, timeoutMs);
 }
 
@@ -230,6 +238,8 @@ bool Fifo::canWriteCount(int bytes, int timeoutMs)
         writeThreshold = std::max(wanted - room, 0);
         resetEvent(*writeEvent);
     }
+    if (timeoutMs != 0)
+        writeWaitCount.fetch_add(1, std::memory_order_acq_rel);
     return waitEvent(*writeEvent, timeoutMs);
 }
 

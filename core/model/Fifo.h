@@ -53,6 +53,14 @@ public:
     // see a value that is already out of date.
     int getCount() const { return count.load(std::memory_order_acquire); }
 
+    // How often a call has begun to wait for data (reads) or room (writes)
+    // since the buffer was made. A wait is counted once its threshold is
+    // set, so whatever moves after the count is seen wakes it or not by that
+    // threshold: a test acts once a call waits, or tells that none did,
+    // without timing it.
+    int readWaits() const { return readWaitCount.load(std::memory_order_acquire); }
+    int writeWaits() const { return writeWaitCount.load(std::memory_order_acquire); }
+
     // The locked halves of one transfer step.
     int readBegin(int bytes);
     int readEnd(int bytes, int taken);
@@ -74,6 +82,8 @@ private:
     // Atomic so that the lock-free next() sees the bytes a writer has
     // counted; every other access is made under the mutex.
     std::atomic<int> count{0};
+    std::atomic<int> readWaitCount{0};
+    std::atomic<int> writeWaitCount{0};
     int readThreshold = 0;
     int writeThreshold = 0;
     int readPosition = 0;

@@ -7,13 +7,12 @@
 #include "ReferenceBitPacker.h"
 #include "StubComPort.h"
 #include "Version.h"
+#include "WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSignalSpy>
-#include <QThread>
 #include <QTimer>
 #include <QVector>
 
@@ -360,33 +359,32 @@ TEST_F(HandlerTest, TimerRunsOnlyWithAPortAndSomethingToSend)
     EXPECT_FALSE(fixture.handler.isSending());
 }
 
-// The real timer on the real clock: a 20 ms message goes out about every
-// 20 ms, never in a burst.
-TEST_F(HandlerTest, TimerSendsOnTheMonotonicClock)
+// Stands in for the monotonic clock of every handler while it lives: the
+// schedule sees the time the test sets, and a slow or busy machine changes
+// only how long the test's waits take.
+class DrivenClock
 {
-    RawSignal value("value", 8);
-    RecordingOwner writer;
-    ASSERT_TRUE(writer.attach(&value));
-    Plugin_Com_Port* port = ports.make("loopbackId");
-    HandlerFixture fixture;
-    DataMessage* tx = fixture.addMessage("0x10", "tx", 1);
-    tx->setKavrioProperty("interval", "0.02");
-    fixture.addField(tx, &value, 0);
-    writer.write(7);
-    fixture.handler.setPort(port);
-    // The frames stay in the port for the test to count.
-    QObject::disconnect(port, &Plugin_Com_Port::readyRead, &fixture.handler, nullptr);
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 210) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
+public:
+    explicit DrivenClock(qint64 start)
+    {
+        now() = start;
+        DataMessageHandler::setClock(&read);
     }
-    fixture.handler.stop();
-    const int sent = drain(port).size();
-    EXPECT_GE(sent, 5);
-    EXPECT_LE(sent, 11);
-}
+    ~DrivenClock() { DataMessageHandler::setClock(nullptr); }
+    DrivenClock(const DrivenClock&) = delete;
+    DrivenClock& operator=(const DrivenClock&) = delete;
+
+    void set(qint64 milliseconds) { now() = milliseconds; }
+    qint64 time() const { return now(); }
+
+private:
+    static qint64& now()
+    {
+        static qint64 milliseconds = 0;
+        return milliseconds;
+    }
+    static qint64 read() { return now(); }
+};
 
 // An always-open identified port that notes the clock at every frame.
 class TimingPort : public StubComPort
@@ -405,156 +403,199 @@ public:
     QVector<qint64> sendTimes;
 };
 
-// The send rule on a 1 ms tick of its own: a message is due on the first
-// tick after its due time; the due time moves on by the interval, or starts
-// again from now when the tick came 2 ms or more late.
-class TickedSchedule
+// The real send timer on a driven clock: a 20 ms message goes out once, on
+// the first tick past each due time and never at it; a tick that comes late
+// starts the schedule again from then. The clock stands still while the test
+// waits for the timer's next wake-up or for a frame.
+TEST_F(HandlerTest, TimerSendsOnceOnTheFirstTickPastEachDueTime)
 {
-public:
-    explicit TickedSchedule(int interval)
-        : interval(interval)
-        , next(DataMessageHandler::monotonicNow())
-    {
-        tick.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&tick, &QTimer::timeout, &tick, [this] {
-            ++ticks;
-            const qint64 now = DataMessageHandler::monotonicNow();
-            if (now <= next)
-                return;
-            next += this->interval;
-            if (next < now + this->interval - 1)
-                next = now + this->interval;
-            sendTimes.append(now);
-        });
-        tick.start(1);
-    }
-
-    const int interval;
-    qint64 next;
-    QTimer tick;
-    int ticks = 0;
-    QVector<qint64> sendTimes;
-};
-
-// Steps between sends that are not one interval: each is a schedule that
-// started again.
-int restarts(const QVector<qint64>& sendTimes, int interval)
-{
-    int count = 0;
-    for (int i = 1; i < sendTimes.size(); ++i)
-        if (sendTimes[i] - sendTimes[i - 1] != interval)
-            ++count;
-    return count;
-}
-
-// The handler sleeps between due times, yet sends as often as the rule on
-// a 1 ms tick does: both run side by side in one event loop for 3 s, so a
-// slow machine slows both alike. Asleep, it wakes far less often than the
-// tick.
-TEST_F(HandlerTest, SendsAsOftenAsAMillisecondTick)
-{
+    DrivenClock clock(1000);
     TimingPort port;
     HandlerFixture fixture;
     auto* sendTimer = fixture.handler.findChild<QTimer*>();
     ASSERT_NE(sendTimer, nullptr);
+    // Counted after the handler's own slot has run for the same time-out.
     int wakeUps = 0;
     QObject::connect(sendTimer, &QTimer::timeout, [&wakeUps] { ++wakeUps; });
-    DataMessage* tx = fixture.addMessage("0x30", "tx", 0);
+    // The timer woke the handler once more, at the time the clock shows.
+    const auto nextWakeUp = [&wakeUps] {
+        const int before = wakeUps;
+        return waitUntil([&] { return wakeUps > before; });
+    };
+    const auto sent = [&port](int count) { return waitUntil([&] { return port.sendTimes.size() >= count; }); };
+
+    // It entered the list at 1000: due at once, sent on the tick past it.
+    DataMessage* tx = fixture.addMessage("0x10", "tx", 0);
+    tx->setKavrioProperty("interval", "0.02");
     fixture.handler.setPort(&port);
-    tx->setKavrioProperty("interval", "0.01");
-    TickedSchedule reference(10);
+    ASSERT_TRUE(nextWakeUp());
+    EXPECT_TRUE(port.sendTimes.isEmpty());
+    clock.set(1001);
+    ASSERT_TRUE(sent(1));
+    ASSERT_TRUE(nextWakeUp());
+    EXPECT_EQ(port.sendTimes, QVector<qint64>{1001});
 
-    QEventLoop loop;
-    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
-    loop.exec();
-    fixture.handler.stop();
-    reference.tick.stop();
+    // On time: nothing at the due time, the frame one millisecond past it,
+    // and one frame only however often the timer wakes meanwhile.
+    for (qint64 due = 1020; due <= 1100; due += 20) {
+        SCOPED_TRACE(::testing::Message() << "due " << due);
+        const int before = port.sendTimes.size();
+        clock.set(due);
+        ASSERT_TRUE(nextWakeUp());
+        ASSERT_EQ(port.sendTimes.size(), before);
+        clock.set(due + 1);
+        ASSERT_TRUE(sent(before + 1));
+        ASSERT_TRUE(nextWakeUp());
+        ASSERT_EQ(port.sendTimes.size(), before + 1);
+        EXPECT_EQ(port.sendTimes.last(), due + 1);
+    }
 
-    const int sent = port.sendTimes.size();
-    const int referenceSent = reference.sendTimes.size();
-    // Restarts are shown to tell a late machine from a late handler. A
-    // loaded machine (parallel sanitizer runs) wakes the sleeping handler a
-    // little late now and then; a tenth of the sends is the margin for it.
-    EXPECT_GE(sent, referenceSent * 9 / 10) << "reference " << referenceSent << "; restarts " << restarts(port.sendTimes, 10)
-                                       << ", reference " << restarts(reference.sendTimes, 10);
-    EXPECT_LT(wakeUps, reference.ticks / 2) << "reference ticks " << reference.ticks;
-
-    // Sent once more, then nothing is due for an hour: the timer sleeps, it
-    // does not tick.
-    fixture.handler.start();
-    tx->setKavrioProperty("interval", "3600");
-    QElapsedTimer clock;
-    clock.start();
-    while (port.sendTimes.size() == sent && clock.elapsed() < 1000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    ASSERT_EQ(port.sendTimes.size(), sent + 1);
-    EXPECT_TRUE(sendTimer->isActive());
-    EXPECT_TRUE(sendTimer->isSingleShot());
-    EXPECT_GT(sendTimer->remainingTime(), 3000 * 1000);
+    // Five milliseconds late: sent then, and due again one interval later.
+    clock.set(1125);
+    ASSERT_TRUE(sent(7));
+    EXPECT_EQ(port.sendTimes.last(), 1125);
+    clock.set(1145);
+    ASSERT_TRUE(nextWakeUp());
+    EXPECT_EQ(port.sendTimes.size(), 7);
+    clock.set(1146);
+    ASSERT_TRUE(sent(8));
+    ASSERT_TRUE(nextWakeUp());
+    EXPECT_EQ(port.sendTimes.size(), 8);
+    EXPECT_EQ(port.sendTimes.last(), 1146);
     fixture.handler.setPort(nullptr);
 }
 
-// Counts the frames a port receives while the event loop runs: until
-// `wanted` have come (two seconds at most), then `settle` ms more, so that a
-// frame too many shows too.
-int framesSent(Plugin_Com_Port* port, int wanted, int settle = 30)
+// The handler sleeps between due times and ticks every millisecond only
+// shortly before one, yet sends on the first tick past every due time, as a
+// timer ticking every millisecond would. The test plays the send timer on a
+// driven clock: a wait the handler starts ends on time or a millisecond late,
+// as a started timer's may, and a ticking timer keeps its step.
+TEST_F(HandlerTest, SleepsBetweenDueTimesYetSendsOnTheFirstTickPastEach)
 {
-    int count = 0;
-    QElapsedTimer clock;
-    clock.start();
-    while (count < wanted && clock.elapsed() < 2000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-        count += drain(port).size();
+    for (const int late : {0, 1}) {
+        SCOPED_TRACE(::testing::Message() << "wake-ups " << late << " ms late");
+        DrivenClock clock(1000);
+        TimingPort port;
+        HandlerFixture fixture;
+        auto* sendTimer = fixture.handler.findChild<QTimer*>();
+        ASSERT_NE(sendTimer, nullptr);
+        DataMessage* tx = fixture.addMessage("0x30", "tx", 0);
+        fixture.handler.setPort(&port);
+        tx->setKavrioProperty("interval", "0.01");
+
+        // When the timer, as the handler left it, fires next.
+        bool ticking = false;
+        qint64 fireAt = 0;
+        const auto follow = [&] {
+            if (!sendTimer->isActive())
+                return false;
+            if (sendTimer->isSingleShot()) {
+                ticking = false;
+                fireAt = clock.time() + sendTimer->interval() + late;
+            } else if (!ticking) {
+                ticking = true;
+                fireAt = clock.time() + 1 + late;
+            } else {
+                fireAt += 1;
+            }
+            return true;
+        };
+        ASSERT_TRUE(follow());
+        int wakeUps = 0;
+        while (port.sendTimes.size() < 101) {
+            clock.set(fireAt);
+            fixture.handler.onTimer();
+            ++wakeUps;
+            ASSERT_TRUE(follow()) << "the timer stopped at " << clock.time();
+        }
+
+        // The first frame went out when the message entered the list; from
+        // then on one interval between frames: the schedule never started
+        // again, so nothing was lost to the sleeps.
+        for (int i = 2; i < port.sendTimes.size(); ++i)
+            ASSERT_EQ(port.sendTimes[i] - port.sendTimes[i - 1], 10) << "frame " << i;
+        // A timer ticking every millisecond would wake ten times per frame.
+        EXPECT_LT(wakeUps, 100 * 10 / 2);
+
+        // Sent once more, then nothing is due for an hour: the timer sleeps,
+        // it does not tick.
+        tx->setKavrioProperty("interval", "3600");
+        ASSERT_TRUE(follow());
+        for (int i = 0; i < 10 && port.sendTimes.size() == 101; ++i) {
+            clock.set(fireAt);
+            fixture.handler.onTimer();
+            ASSERT_TRUE(follow());
+        }
+        ASSERT_EQ(port.sendTimes.size(), 102);
+        EXPECT_TRUE(sendTimer->isActive());
+        EXPECT_TRUE(sendTimer->isSingleShot());
+        EXPECT_GT(sendTimer->interval(), 3000 * 1000);
+        fixture.handler.setPort(nullptr);
     }
-    clock.restart();
-    while (clock.elapsed() < settle) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-        count += drain(port).size();
-    }
-    return count;
 }
 
-// The real timer with an interval of an hour: whatever goes out was made due
-// at once by the step before, so the counts hold on a slow machine too.
+// The real timer with an interval of an hour, on a driven clock: whatever
+// goes out was made due at once by the step before.
 TEST_F(HandlerTest, TimerSendsWhatBecomesDueAtOnce)
 {
+    DrivenClock clock(1000);
     Plugin_Com_Port* port = ports.make("loopbackId");
     ASSERT_NE(port, nullptr);
     HandlerFixture fixture;
+    auto* sendTimer = fixture.handler.findChild<QTimer*>();
+    ASSERT_NE(sendTimer, nullptr);
     DataMessage* tx = fixture.addMessage("0x20", "tx", 1);
     tx->setKavrioProperty("interval", "3600");
     fixture.handler.setPort(port);
     // The frames stay in the port for the test to count.
     QObject::disconnect(port, &Plugin_Com_Port::readyRead, &fixture.handler, nullptr);
+    // Asleep until the next hour: nothing more can go out meanwhile.
+    const auto asleep = [sendTimer] { return sendTimer->isSingleShot() && sendTimer->interval() > 3000 * 1000; };
+    // Runs the event loop at the time given until a frame has gone out, and
+    // counts what the port then holds: a frame too many would have gone out
+    // in the same wake-up, since the timer then sleeps.
+    const auto framesSentAt = [&](qint64 time) {
+        clock.set(time);
+        int count = 0;
+        EXPECT_TRUE(waitUntil([&] {
+            count += drain(port).size();
+            return count > 0;
+        }));
+        EXPECT_TRUE(asleep());
+        return count;
+    };
 
     // Due a millisecond after it entered the list, not an interval later.
-    EXPECT_EQ(framesSent(port, 1), 1);
+    EXPECT_EQ(framesSentAt(1001), 1);
     // Entering the list again makes it due again.
     fixture.handler.addToTxList(tx);
-    EXPECT_EQ(framesSent(port, 1), 1);
+    EXPECT_EQ(framesSentAt(1002), 1);
 
-    // The port leaves; the message enters the list again meanwhile. The
-    // port comes back: the overdue message goes out at once.
+    // The port leaves; the message enters the list again meanwhile, and no
+    // timer runs. The port comes back: the overdue message goes out at once.
     fixture.handler.stop();
     fixture.handler.setPort(nullptr);
     tx->setKavrioProperty("dir", "rx");
     tx->setKavrioProperty("dir", "tx");
-    EXPECT_EQ(framesSent(port, 0), 0);
+    EXPECT_FALSE(fixture.handler.isSending());
+    clock.set(1500);
+    processEvents();
+    EXPECT_TRUE(drain(port).isEmpty());
     fixture.handler.start();
     fixture.handler.setPort(port);
     QObject::disconnect(port, &Plugin_Com_Port::readyRead, &fixture.handler, nullptr);
-    EXPECT_EQ(framesSent(port, 1), 1);
+    EXPECT_EQ(framesSentAt(1500), 1);
 
     // Due while the port is closed: nothing goes out, and the schedule
     // moves on, so opening the port sends nothing either.
     port->close();
     fixture.handler.addToTxList(tx);
-    framesSent(port, 0);
+    clock.set(1501);
+    ASSERT_TRUE(waitUntil([&] { return tx->getNextSendTime() > 1501; }));
     port->open(Plugin_Com_Port::OpenModeFlag_readWrite);
-    EXPECT_EQ(framesSent(port, 0), 0);
+    EXPECT_TRUE(drain(port).isEmpty());
     EXPECT_TRUE(fixture.handler.isSending());
+    EXPECT_TRUE(asleep());
 }
 
 // --- Connecting fields to signals -----------------------------------------------------

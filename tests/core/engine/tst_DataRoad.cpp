@@ -11,10 +11,9 @@
 #include "ProtocolEngine.h"
 #include "Signal_PortOwnerDummy.h"
 #include "TestProject.h"
+#include "WaitUntil.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -23,22 +22,24 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int milliseconds = 2000)
+bool waitFor(const std::function<bool()>& done)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
+    return waitUntil(done);
 }
 
-void runFor(int milliseconds)
+// Runs the event loop until the handler's send walk has passed the message
+// `walks` more times (its next send time moved on, whether it sent or not),
+// then once more, so that the answers to what those walks sent are read:
+// whatever the message was going to send by then has come back.
+bool waitForWalks(const DataMessage* message, int walks = 2)
 {
-    waitFor([] { return false; }, milliseconds);
+    for (int walk = 0; walk < walks; ++walk) {
+        const qint64 next = message->getNextSendTime();
+        if (!waitUntil([&] { return message->getNextSendTime() != next; }))
+            return false;
+    }
+    QCoreApplication::processEvents();
+    return true;
 }
 
 // Writes a signal the way the script executor does.
@@ -182,34 +183,36 @@ TEST_P(DataRoadFrames, SignalGoesOutAndComesBackThroughTheLoopback)
     EXPECT_EQ(speedBack->currentValue.value() & 0xFFFF, 0x1234u);
 
     // Send-on-new-data: one frame per write, nothing in between.
+    DataMessage* trigger = handler->getMessageAt(2);
+    ASSERT_EQ(trigger->getId(), 0x200u);
     ScriptWriter triggerWriter(project->signal("trigger"));
-    runFor(20);
+    ASSERT_TRUE(waitForWalks(trigger));
     EXPECT_TRUE(triggerSeen.values.isEmpty());
     triggerWriter.write("7");
     ASSERT_TRUE(waitFor([&] { return !triggerSeen.values.isEmpty(); }));
-    runFor(20);
+    ASSERT_TRUE(waitForWalks(trigger));
     EXPECT_EQ(triggerSeen.values, QVector<quint64>{7});
     triggerWriter.write("9");
     ASSERT_TRUE(waitFor([&] { return triggerSeen.values.size() == 2; }));
     EXPECT_EQ(triggerSeen.values, (QVector<quint64>{7, 9}));
 
-    // A frame under an identifier no rx message has is dropped silently.
+    // A frame under an identifier no rx message has is dropped silently;
+    // the answers to later frames, behind it in the port, still come.
     log.clear();
     messages.clear();
     const int speedFrames = speedSeen.values.size();
     port->writeRawData("\x01\x02", 2, 0x7F0);
-    runFor(20);
-    EXPECT_GT(speedSeen.values.size(), speedFrames);
+    EXPECT_TRUE(waitFor([&] { return speedSeen.values.size() > speedFrames; }));
     EXPECT_TRUE(log.texts(QvLog_Interface::Type_error).isEmpty());
     EXPECT_TRUE(messages.messages.isEmpty());
 
-    // A closed port gets nothing and nothing comes back; opened again, the
-    // road works on.
+    // A closed port gets nothing and nothing comes back (closing drops what
+    // waited in it); opened again, the road works on.
     port->setKavrioProperty("connect", false);
-    runFor(10);
     speedSeen.values.clear();
     triggerWriter.write("11");
-    runFor(30);
+    ASSERT_TRUE(waitForWalks(trigger));
+    ASSERT_TRUE(waitForWalks(handler->getMessageAt(0)));
     EXPECT_TRUE(speedSeen.values.isEmpty());
     EXPECT_EQ(triggerSeen.values.size(), 2);
     EXPECT_TRUE(log.texts(QvLog_Interface::Type_error).isEmpty());
@@ -247,7 +250,7 @@ TEST_F(DataRoadStream, BytesGoOutAndComeBackThroughAByteStreamPort)
     writer.write("world");
     ASSERT_TRUE(waitFor([&] { return textSeen.byteArrays.join() == "hello world"; }))
         << textSeen.byteArrays.join().toStdString();
-    runFor(20);
+    ASSERT_TRUE(waitForWalks(handler->getMessageAt(0)));
     EXPECT_EQ(textSeen.byteArrays.join(), "hello world");
 }
 
@@ -322,7 +325,7 @@ TEST_P(ProtocolRoad, ValueGoesOutEncodedAndComesBackDecoded)
     // line and goes to the decoder's default output.
     ASSERT_TRUE(project->signal("x")->sendGetRequest());
     ASSERT_TRUE(waitFor([&] { return !other.byteArrays.isEmpty(); }));
-    runFor(20);
+    ASSERT_TRUE(waitForWalks(project->handler()->getMessageAt(0)));
     EXPECT_EQ(value.values, (QVector<quint64>{42, 7, 65535, 1000}));
     EXPECT_EQ(project->signal("x")->currentValue.value(), 1000u);
     EXPECT_EQ(wire.byteArrays.join(), "x=42\nx=7\nx=65535\nx=1000\nx?\n");

@@ -4,6 +4,7 @@
 #include "PluginManager.h"
 #include "Plugin_Com_Device.h"
 #include "Plugin_Com_Port.h"
+#include "WaitUntil.h"
 
 #include <QDomDocument>
 #include <QMetaType>
@@ -160,7 +161,7 @@ TEST_F(LoopbackTest, FramesComeBackWithTheirIdentifiers)
 
     // Announced from the event loop, once for everything written before.
     EXPECT_EQ(readyRead.count(), 0);
-    ASSERT_TRUE(readyRead.wait(2000));
+    ASSERT_TRUE(readyRead.wait(hangLimitMs));
     QCoreApplication::processEvents();
     EXPECT_EQ(readyRead.count(), 1);
 
@@ -202,7 +203,7 @@ TEST_F(LoopbackTest, BytesComeBackInOrder)
     // Identified frames carry nothing on a byte port.
     EXPECT_EQ(port->writeRawData("id", 2, 5u), 0);
 
-    ASSERT_TRUE(readyRead.wait(2000));
+    ASSERT_TRUE(readyRead.wait(hangLimitMs));
     QCoreApplication::processEvents();
     EXPECT_EQ(readyRead.count(), 1);
 
@@ -231,7 +232,7 @@ TEST_F(LoopbackTest, DisconnectFromAllEndsTheEditAndCutsEveryReceiver)
 
     QSignalSpy after(port, &Plugin_Com_Port::readyRead);
     EXPECT_EQ(port->writeRawData("x", 1), 1);
-    ASSERT_TRUE(after.wait(2000));
+    ASSERT_TRUE(after.wait(hangLimitMs));
     EXPECT_EQ(before, 0);
     EXPECT_EQ(after.count(), 1);
 }
@@ -273,11 +274,11 @@ TEST_F(LoopbackTest, SignalsFromAWorkerThreadReachTheGuiThread)
         emit port->error(Plugin_Com_Port::Error(13));
     }));
     worker->start();
-    ASSERT_TRUE(worker->wait(5000));
+    ASSERT_TRUE(worker->wait(hangLimitMs));
     // Queued: nothing arrives before the GUI thread's event loop runs.
     EXPECT_EQ(receiver.errorThread, nullptr);
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return receiver.errorThread && receiver.readyReadThread; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return receiver.errorThread && receiver.readyReadThread; }, hangLimitMs));
     EXPECT_EQ(receiver.readyReadThread, QThread::currentThread());
     EXPECT_EQ(receiver.errorThread, QThread::currentThread());
     EXPECT_EQ(receiver.errorCode, 13);

@@ -1045,8 +1045,18 @@ TEST(ProjectMutations, SeedsLoadCleanly)
     }
 }
 
-TEST(ProjectMutations, MutantsLoadRunExportAndCloseCleanly)
+// The mutants run in slices, each a test of its own, so that the runner can
+// spread them over processes: every slice makes the whole sequence of
+// mutants and works on every mutantSlices-th one.
+constexpr int mutantSlices = 8;
+
+class MutantSlice : public ::testing::TestWithParam<int>
 {
+};
+
+TEST_P(MutantSlice, MutantsLoadRunExportAndCloseCleanly)
+{
+    const int slice = GetParam();
     LogCapture log;
     MessageCapture messages;
     Watchdog watchdog(std::chrono::seconds(20));
@@ -1067,7 +1077,7 @@ TEST(ProjectMutations, MutantsLoadRunExportAndCloseCleanly)
         for (int i = 0; i < perSeed; ++i, ++number) {
             QStringList steps;
             const QString mutant = mutator.mutate(seedText, steps);
-            if (only >= 0 && number != only)
+            if (number % mutantSlices != slice || (only >= 0 && number != only))
                 continue;
             setCurrent(QStringLiteral("mutant %1: %2\n%3").arg(number).arg(steps.join(QStringLiteral("; ")), mutant));
             if (trace)
@@ -1088,9 +1098,11 @@ TEST(ProjectMutations, MutantsLoadRunExportAndCloseCleanly)
             messages.clear();
         }
     }
-    std::fprintf(stderr, "%d mutants in %lld ms, %d strikes from inside writes, drains and match events\n", number,
-                 static_cast<long long>(clock.elapsed()), Saboteur::strikes());
+    std::fprintf(stderr, "slice %d of %d mutants in %lld ms, %d strikes from inside writes, drains and match events\n",
+                 slice, number, static_cast<long long>(clock.elapsed()), Saboteur::strikes());
 }
+
+INSTANTIATE_TEST_SUITE_P(Slices, MutantSlice, ::testing::Range(0, mutantSlices));
 
 // --- Raw project text --------------------------------------------------------------------
 

@@ -8,7 +8,6 @@
 #include "QtPrinters.h"
 #include "SignalFixtures.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTime>
 
@@ -364,12 +363,11 @@ TEST(SignalBuffer, AFullBufferOnTheGuiThreadDropsWithoutWaiting)
     RecordingOwner reader(QStringLiteral("reader"), Signal_PortOwner::UpdateRule_noAutoUpdate, 2);
     writer.connectOutput(&signal);
     reader.connectInput(&signal);
-    QElapsedTimer clock;
-    clock.start();
+    ASSERT_NE(reader.in->getBuffer(), nullptr);
     for (quint64 v = 1; v <= 100; ++v)
         writer.write(v);
-    // 98 drops with the 10 ms wait would take about a second.
-    EXPECT_LT(clock.elapsed(), 500);
+    // None of the 98 drops waited for room (10 ms each on another thread).
+    EXPECT_EQ(reader.in->getBuffer()->writeWaits(), 0);
     QList<quint64> taken;
     while (reader.in->getValue())
         taken << reader.in->value.value();

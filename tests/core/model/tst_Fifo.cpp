@@ -42,12 +42,29 @@ long long millisSince(Clock::time_point start)
 template <typename T>
 T finish(std::future<T>& result, const char* what)
 {
-    if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    if (result.wait_for(std::chrono::seconds(240)) != std::future_status::ready) {
         std::fprintf(stderr, "%s did not finish: the buffer hangs\n", what);
         std::fflush(stderr);
         std::abort();
     }
     return result.get();
+}
+
+// Returns once `waits` (a wait count of the buffer) reaches `count`: the call
+// on the other thread has set what it waits for. A minute without it is a
+// hang, not a slow machine.
+template <typename Waits>
+void untilWaiting(Waits waits, int count, const char* what)
+{
+    const Clock::time_point start = Clock::now();
+    while (waits() < count) {
+        if (millisSince(start) > 60000) {
+            std::fprintf(stderr, "%s never began to wait\n", what);
+            std::fflush(stderr);
+            std::abort();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 // --- one call against a prepared buffer ------------------------------------
@@ -127,7 +144,7 @@ struct TimeoutCase
     const char* name;
     bool isRead;
     int timeoutMs;
-    int peerBytes; // moved by the other side 20 ms after the call started
+    int peerBytes; // moved by the other side 20 ms after the call began to wait
     int notMoved;
     int storedAfter;
     int minElapsedMs;
@@ -138,7 +155,9 @@ class FifoTimeout : public ::testing::TestWithParam<TimeoutCase>
 };
 
 // The buffer starts empty for a read and full for a write; the peer then
-// writes or reads `peerBytes`.
+// writes or reads `peerBytes`, only once the call waits: had the peer come
+// first, the call would have found part of what it asked for and waited for
+// the rest.
 TEST_P(FifoTimeout, BoundsTheWholeCall)
 {
     const TimeoutCase& c = GetParam();
@@ -157,6 +176,10 @@ TEST_P(FifoTimeout, BoundsTheWholeCall)
     auto peer = std::async(std::launch::async, [&] {
         if (c.peerBytes == 0)
             return 0;
+        if (c.isRead)
+            untilWaiting([&] { return fifo.readWaits(); }, 1, c.name);
+        else
+            untilWaiting([&] { return fifo.writeWaits(); }, 1, c.name);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         Bytes own = pattern(c.peerBytes, 50);
         return c.isRead ? fifo.write(own.data(), c.peerBytes, -1)
@@ -167,6 +190,9 @@ TEST_P(FifoTimeout, BoundsTheWholeCall)
     EXPECT_EQ(finish(peer, "peer"), 0);
     EXPECT_EQ(stored(fifo, size), c.storedAfter);
     EXPECT_GE(elapsed, c.minElapsedMs);
+    if (c.timeoutMs == 0) {
+        EXPECT_EQ(c.isRead ? fifo.readWaits() : fifo.writeWaits(), 0);
+    }
     if (c.timeoutMs > 1000) {
         EXPECT_LT(elapsed, c.timeoutMs) << "woke on the time-out, not on the data";
     }
@@ -180,12 +206,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A waiting call is woken only when all it asked for can move; what
         // came meanwhile stays stored for the next call.
         TimeoutCase{"ReadPositiveExpiresOnPart", true, 300, 8, 16, 8, 270},
-        TimeoutCase{"ReadPositiveWokenByData", true, 10000, 16, 0, 0, 15},
+        TimeoutCase{"ReadPositiveWokenByData", true, 30000, 16, 0, 0, 15},
         TimeoutCase{"ReadNegativeWaitsForAll", true, -1, 16, 0, 0, 15},
         TimeoutCase{"WriteZeroNeverWaits", false, 0, 0, 16, 16, 0},
         TimeoutCase{"WritePositiveExpires", false, 50, 0, 16, 16, 45},
         TimeoutCase{"WritePositiveExpiresOnPart", false, 300, 8, 16, 8, 270},
-        TimeoutCase{"WritePositiveWokenByRoom", false, 10000, 16, 0, 16, 15},
+        TimeoutCase{"WritePositiveWokenByRoom", false, 30000, 16, 0, 16, 15},
         TimeoutCase{"WriteNegativeWaitsForAll", false, -1, 16, 0, 16, 15}),
     [](const ::testing::TestParamInfo<TimeoutCase>& info) { return info.param.name; });
 
@@ -258,8 +284,9 @@ TEST(Fifo, EmptyWakesBlockedWriter)
 
     const Bytes sent = pattern(8, 200);
     auto writer = std::async(std::launch::async, [&] { return fifo.write(sent.data(), 8, -1); });
-    EXPECT_EQ(writer.wait_for(std::chrono::milliseconds(30)), std::future_status::timeout)
-        << "the writer did not wait for room";
+    untilWaiting([&] { return fifo.writeWaits(); }, 1, "writer into a full buffer");
+    // Nothing reads: only empty() can let it go on.
+    EXPECT_EQ(writer.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
     fifo.empty();
     EXPECT_EQ(finish(writer, "writer after empty"), 0);
 

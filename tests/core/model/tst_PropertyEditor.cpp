@@ -9,6 +9,7 @@
 #include "Signal_PortOut.h"
 #include "Signal_PortOwnerDummy.h"
 #include "TreeItemWidgetItem.h"
+#include "WaitUntil.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -77,7 +78,7 @@ public:
         window.resize(400, 700);
         window.show();
         QApplication::setActiveWindow(&window);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window, hangLimitMs));
     }
     ~EditorWindow()
     {
