@@ -12,6 +12,7 @@
 #include "MessageCapture.h"
 #include "PluginManager.h"
 #include "QtPrinters.h"
+#include "WaitLimits.h"
 #include "Watchdog.h"
 #include "Plugin_GuiItem_Widget.h"
 

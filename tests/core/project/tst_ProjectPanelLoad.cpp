@@ -85,6 +85,7 @@ TEST_F(ProjectPanelLoad, LoadPaintsThePanelWhenItEndsNotPerItem)
     ASSERT_TRUE(reopen(path("labels.Kavrio"))) << errors().toStdString();
     const int panelPaintsInLoad = panelPaints.paints;
     const int paintsInLoad = anyPaints.paints;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panelPaints.paints >= 1; }, waitLimitMs));
     settle();
     qApp->removeEventFilter(&anyPaints);
     qApp->removeEventFilter(&panelPaints);

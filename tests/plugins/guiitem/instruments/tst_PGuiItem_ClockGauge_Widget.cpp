@@ -282,7 +282,8 @@ TEST_F(ClockGauge, ManyWritesGiveOneRepaint)
     PGuiItem_ClockGauge_Widget* dial = newDial();
     bind(dial, "f", QString());
     showInWindow({dial});
-    QTest::qWait(50);
+    // The first paints of the shown window are done.
+    ASSERT_TRUE(runTimerTurns(20, 5));
     EXPECT_EQ(paintsAfterWrites(dial, "f", 100000), 1);
     EXPECT_EQ(dial->getValue(), "100000");
 }

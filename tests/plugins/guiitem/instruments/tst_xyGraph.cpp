@@ -1,5 +1,6 @@
 #include "PaintCounter.h"
 #include "PlotCanvas.h"
+#include "WaitLimits.h"
 
 #include <QApplication>
 #include <QImage>
@@ -315,7 +316,7 @@ TEST(xyGraph, TickRunsWhileRunningWithChannels)
     canvas.addChannel(&channel);
     channel.add(QPointF(100, 0));
     const double before = canvas.view.scrollChX;
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return canvas.view.scrollChX != before; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return canvas.view.scrollChX != before; }, waitLimitMs));
     canvas.removeChannel(&channel);
     EXPECT_EQ(channel.graph, nullptr);
 }
