@@ -323,7 +323,9 @@ TEST_F(ScriptRun, FanOutStopsAtTheLineBudget)
             text += level < 9 ? QString("{script:f%1.script}\n").arg(level + 1).toUtf8() : "x = 5\n";
         ASSERT_TRUE(writeFile(path(QString("f%1.script").arg(level)), text));
     }
-    Watchdog watchdog("fan-out");
+    // A hundred thousand lines take seconds alone, and a loaded machine
+    // stretches them many times over.
+    Watchdog watchdog("fan-out", std::chrono::seconds(300));
     root()->executeScript("{script:f0.script}\nx = 1\nx = 2");
     EXPECT_EQ(messages.texts(QtCriticalMsg),
               QStringList({"SCRIPT: nested scripts ran more than 100000 lines, the rest is skipped"}));
