@@ -89,7 +89,7 @@ public:
         if (!open(sections))
             return false;
         window.show();
-        return QTest::qWaitForWindowExposed(&window);
+        return QTest::qWaitForWindowExposed(&window, waitLimitMs);
     }
 
     ConfigHandler* root() const { return map->getConfigHandler(); }

@@ -113,7 +113,7 @@ TEST_F(ProjectPanelLoad, CloseThenLoadLeavesNothingOfTheOldProject)
     ASSERT_TRUE(writeFile(path("labels.Kavrio"), projectText(labelSections(50))));
     ASSERT_TRUE(writeFile(path("mixed.Kavrio"), projectText(mixedSections)));
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, waitLimitMs));
     messages.clear();
     log.clear();
     // The items alive with no project open: the templates.

@@ -53,7 +53,7 @@ public:
     {
         ASSERT_TRUE(open(treeProject)) << messages.texts().join('\n').toStdString();
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, waitLimitMs));
     }
 
     QTreeView* view(const char* id) const { return widgetOf<QTreeView>(id, "__tree"); }

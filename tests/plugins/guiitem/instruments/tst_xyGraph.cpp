@@ -330,7 +330,7 @@ TEST(xyGraph, TickRepaintsOnlyWhatChanged)
     canvas.addChannel(&channel);
     channel.add(QPointF(0, 0));
     canvas.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas, waitLimitMs));
     QApplication::processEvents();
     canvas.installEventFilter(&counter);
     for (int i = 0; i < 3; ++i)
