@@ -303,9 +303,9 @@ TEST_F(SignalGenerator, WritesReadBackWithOneNotificationPerChange)
 }
 
 // "on" written true while on does not restart the timer: the time left to
-// the first tick goes on running down. The interval is a minute,
-// so that no tick comes while the test measures (Qt rounds such a timer to
-// whole seconds).
+// the first tick goes on running down. The interval is a minute, so that no
+// tick comes while the test measures (Qt rounds such a timer to whole
+// seconds).
 TEST_F(SignalGenerator, OnTwiceStartsOnce)
 {
     PGuiItem_SignalGenerator_Widget* generator = newGenerator();
