@@ -12,6 +12,7 @@
 #include "MessageCapture.h"
 #include "PluginManager.h"
 #include "QtPrinters.h"
+#include "WaitLimits.h"
 #include "Watchdog.h"
 #include "Plugin_GuiItem_Widget.h"
 
@@ -88,7 +89,7 @@ public:
         if (!open(sections))
             return false;
         window.show();
-        return QTest::qWaitForWindowExposed(&window);
+        return QTest::qWaitForWindowExposed(&window, waitLimitMs);
     }
 
     ConfigHandler* root() const { return map->getConfigHandler(); }

@@ -12,6 +12,7 @@
 #include "PluginManager.h"
 #include "ProtocolEngine.h"
 #include "SignalFixtures.h"
+#include "WaitLimits.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -166,7 +167,8 @@ TEST_F(ProjectTree, TypedValueTravelsThroughTheLoopbackIntoTheLabel)
     RecordingOwner writer;
     ASSERT_TRUE(writer.attach(root->getDataItem(QStringLiteral("x"))));
     writer.write(7);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownValue("btn") == "7"; }, 5000)) << shownValue("btn").toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownValue("btn") == "7"; }, waitLimitMs))
+        << shownValue("btn").toStdString();
 
     // Typed into the line edit, the value goes out as a frame and comes back
     // under the loopback's answer.
@@ -174,7 +176,7 @@ TEST_F(ProjectTree, TypedValueTravelsThroughTheLoopbackIntoTheLabel)
     ASSERT_NE(field, nullptr);
     QTest::keyClicks(field, QStringLiteral("42"));
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownValue("back") == "42"; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownValue("back") == "42"; }, waitLimitMs))
         << shownValue("back").toStdString();
     EXPECT_TRUE(messages.texts(QtCriticalMsg).isEmpty()) << messages.texts().join('\n').toStdString();
 }
@@ -394,13 +396,14 @@ TEST_F(ProjectTree, SignalPoolReplacedRebindsFieldsEngineAndLabels)
     ASSERT_TRUE(writer.attach(root->getDataItem(QStringLiteral("x"))));
     writer.write(5);
     EXPECT_EQ(sent.stream(), QByteArray("x=5\n"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownValue("btn") == "5"; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownValue("btn") == "5"; }, waitLimitMs));
 
     // The interface's fields found their new signals.
     auto* field = item("typed")->findChild<QLineEdit*>();
     QTest::keyClicks(field, QStringLiteral("9"));
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownValue("back") == "9"; }, 5000)) << shownValue("back").toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownValue("back") == "9"; }, waitLimitMs))
+        << shownValue("back").toStdString();
 }
 
 // --- Closing ------------------------------------------------------------------------

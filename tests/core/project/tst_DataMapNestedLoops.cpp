@@ -124,7 +124,7 @@ TEST_P(NestedLoops, ContextMenuOutlivesTheRequest)
     EXPECT_EQ(pathInLoop, path("a.Kavrio"));
     // The menu's caller has returned only now.
     EXPECT_TRUE(label);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return map->path() == finalPath(); }, 5000)) << map->path().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return map->path() == finalPath(); }, waitLimitMs)) << map->path().toStdString();
     EXPECT_FALSE(label);
 }
 
@@ -146,7 +146,7 @@ TEST_P(NestedLoops, CompatibilityBoxOutlivesTheRequest)
     ASSERT_TRUE(boxShown);
     // The refused load had closed the old project before the box.
     EXPECT_EQ(pathInLoop, QString());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return states.size() == GetParam().afterRefusal.size(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return states.size() == GetParam().afterRefusal.size(); }, waitLimitMs));
     QCoreApplication::processEvents();
     QStringList texts;
     for (const QList<QVariant>& state : qAsConst(states))
@@ -197,7 +197,8 @@ TEST_F(LoopOrder, RequestsWaitForTheOutermostLoopAndKeepTheirOrder)
         outer.exec();
     }
     look();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return map->path() == path("c.Kavrio"); }, 5000)) << map->path().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return map->path() == path("c.Kavrio"); }, waitLimitMs))
+        << map->path().toStdString();
     EXPECT_EQ(seen, QStringList({"a.Kavrio", "a.Kavrio", "a.Kavrio"}));
     EXPECT_EQ(messages.texts(QtInfoMsg).filter("Loading config file"),
               QStringList({"Loading config file '" + path("b.Kavrio") + "'",

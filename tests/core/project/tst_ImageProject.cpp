@@ -62,7 +62,7 @@ public:
         root()->executeScript(QStringLiteral("state = %1").arg(QLatin1String(value)));
         QElapsedTimer clock;
         clock.start();
-        while (shown() != colour && clock.elapsed() < 1000)
+        while (shown() != colour && clock.elapsed() < waitLimitMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return shown() == colour;
     }

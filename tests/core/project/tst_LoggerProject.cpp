@@ -1,12 +1,13 @@
 // Loggers of the real widget plug-in in loaded projects, started and stopped
 // by clicks on their boxes: a relative "path" lands in the project's folder
 // (one written with backslashes too), an absolute one where it names, and a
-// missing folder is reported and never made; a generator's sine logged for
-// two seconds of real time comes out as the wave at the ticks; and a logger
-// comes back from a saved project with its channels and its "path".
+// missing folder is reported and never made; a generator's sine comes out
+// as the wave at the ticks; and a logger comes back from a saved project
+// with its channels and its "path".
 //
 // The plug-in is a loaded module here, so its clock cannot be pinned: the
-// stamps are the real time of day, checked by their form and by bounds.
+// stamps are the real time of day, checked against reads of the same clock
+// taken around the ticks and against each other, never against a rate.
 #include "RunningProject.h"
 
 #include "SignalFixtures.h"
@@ -20,6 +21,7 @@
 
 #include <cmath>
 #include <ostream>
+#include <thread>
 
 namespace {
 
@@ -177,15 +179,32 @@ float sineAt(int ms)
     return float(10.0 * std::sin(double(float(argument))));
 }
 
-} // namespace
-
-// A generator ticking every 10 ms writes its sine into a float signal that a
-// logger logs for two seconds of real time: about 200 lines in time order,
-// each the sine at a tick at most 10 ms before the line's stamp.
-TEST_F(LoggerProject, GeneratorSineLoggedForTwoSeconds)
+// Milliseconds from the time of day `from` to `to`, across midnight too.
+int msBetween(int from, int to)
 {
-    Watchdog watchdog("generator sine logged");
-    ASSERT_TRUE(openShown(R"(
+    return (to - from + msPerDay) % msPerDay;
+}
+
+// True when `value` is the sine at a millisecond from `first` to `last`.
+bool sineWithin(double value, int first, int last)
+{
+    // Eight significant digits of the float written.
+    const double tolerance = 1e-6 * std::max(1.0, std::fabs(value));
+    for (int k = 0; k <= msBetween(first, last); ++k) {
+        if (std::fabs(double(sineAt((first + k) % msPerDay)) - value) <= tolerance)
+            return true;
+    }
+    return false;
+}
+
+// One data line of the one-column log: its stamp and its value text.
+struct LoggedLine
+{
+    int stamp = -1;
+    QString value;
+};
+
+const char* const sineProject = R"(
       <signals><var name="wave" type="float"/></signals>
       <layout>
         <signalGenerator id="gen" update-interval="10">
@@ -195,45 +214,121 @@ TEST_F(LoggerProject, GeneratorSineLoggedForTwoSeconds)
           <loggerChannel id="column" data-in="wave"/>
         </logger>
       </layout>
-      <config/>)"))
-        << messages.texts().join('\n').toStdString();
+      <config/>)";
+
+class LoggedSine : public LoggerProject
+{
+public:
+    // The data lines of the closed log, each checked for its form.
+    static QList<LoggedLine> dataLines(const QByteArray& written)
+    {
+        QList<LoggedLine> result;
+        EXPECT_TRUE(written.startsWith("time\twave\t\n")) << written.left(100).toStdString();
+        EXPECT_TRUE(written.endsWith("\t\n")) << written.right(100).toStdString();
+        QList<QByteArray> lines = written.split('\n');
+        if (lines.size() < 2)
+            return result;
+        lines.removeFirst();
+        lines.removeLast();
+        for (const QByteArray& line : qAsConst(lines)) {
+            const QRegularExpressionMatch match = oneValueLine.match(QString::fromUtf8(line));
+            EXPECT_TRUE(match.hasMatch()) << line.toStdString();
+            if (!match.hasMatch())
+                continue;
+            bool isNumber = false;
+            match.captured(2).toDouble(&isNumber);
+            EXPECT_TRUE(isNumber) << line.toStdString();
+            result.append(
+                {QTime::fromString(match.captured(1), QStringLiteral("hh:mm:ss.zzz")).msecsSinceStartOfDay(),
+                 match.captured(2)});
+        }
+        return result;
+    }
+
+    // The text the logger writes for a float.
+    static QString written(float value) { return QString::number(double(value), 'g', 8); }
+};
+
+} // namespace
+
+// Every tick of the generator, each in its own millisecond, is one line of
+// the log: the value the channel wrote at that tick, which is the sine at
+// the tick's time, stamped with the millisecond it arrived in. The test
+// fires the ticks through the generator's tick slot (as its timer does) and
+// reads the same clock before and after each: the tick's time and the stamp
+// lie between the two reads, however long the machine took.
+TEST_F(LoggedSine, EveryTickIsALineOfTheSineAtItsTime)
+{
+    Watchdog watchdog("generator ticks logged");
+    ASSERT_TRUE(openShown(sineProject)) << messages.texts().join('\n').toStdString();
+    RecordingOwner wave(QStringLiteral("wave"));
+    ASSERT_TRUE(wave.attach(signal("wave")));
+    Plugin_GuiItem_Widget* generator = item("gen");
     ASSERT_TRUE(clickBox("log"));
+
+    constexpr int ticks = 60;
+    QVector<int> before;
+    QVector<int> after;
+    for (int tick = 0; tick < ticks; ++tick) {
+        before.append(Signal_Data::currentTime());
+        ASSERT_TRUE(QMetaObject::invokeMethod(generator, "onTimer", Qt::DirectConnection));
+        after.append(Signal_Data::currentTime());
+        // The next tick comes in a later millisecond than this one's value.
+        while (Signal_Data::currentTime() == after.last())
+            std::this_thread::yield();
+    }
+    ASSERT_TRUE(clickBox("log"));
+    EXPECT_TRUE(errors().isEmpty()) << errors().toStdString();
+
+    ASSERT_EQ(wave.floats.size(), ticks);
+    const QList<LoggedLine> lines = dataLines(contents(path("sine.txt")));
+    ASSERT_EQ(lines.size(), ticks);
+    for (int tick = 0; tick < ticks; ++tick) {
+        const LoggedLine& line = lines[tick];
+        const int span = msBetween(before[tick], after[tick]);
+        EXPECT_LE(msBetween(before[tick], line.stamp), span) << "tick " << tick;
+        EXPECT_EQ(line.value, written(wave.floats[tick])) << "tick " << tick;
+        EXPECT_TRUE(sineWithin(line.value.toDouble(), before[tick], after[tick]))
+            << "tick " << tick << ": " << line.value.toStdString();
+    }
+}
+
+// The generator on its own timer (every 10 ms) feeds the logger until a
+// hundred values have been written: the log holds them in the order
+// written, ending with the last one (the stop writes the pending row), each
+// line stamped later than the one before. Ticks that fall into one
+// millisecond share a line, so a value may be missing, but none is made up.
+// Each logged value is the sine at its tick, which came after the line
+// before was started and no later than its own stamp.
+TEST_F(LoggedSine, TimerTicksAreLoggedInOrder)
+{
+    Watchdog watchdog("generator sine logged");
+    ASSERT_TRUE(openShown(sineProject)) << messages.texts().join('\n').toStdString();
+    RecordingOwner wave(QStringLiteral("wave"));
+    ASSERT_TRUE(wave.attach(signal("wave")));
+    ASSERT_TRUE(clickBox("log"));
+    const int start = Signal_Data::currentTime();
     item("gen")->setKavrioProperty(QStringLiteral("on"), true);
-    run(2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wave.floats.size() >= 100; }, waitLimitMs)) << wave.floats.size();
     item("gen")->setKavrioProperty(QStringLiteral("on"), false);
     ASSERT_TRUE(clickBox("log"));
     EXPECT_TRUE(errors().isEmpty()) << errors().toStdString();
 
-    const QByteArray written = contents(path("sine.txt"));
-    ASSERT_TRUE(written.startsWith("time\twave\t\n")) << written.left(100).toStdString();
-    ASSERT_TRUE(written.endsWith("\t\n")) << written.right(100).toStdString();
-    QList<QByteArray> lines = written.split('\n');
-    lines.removeFirst();
-    lines.removeLast();
-    // Bounds, not timing: a loaded machine stretches the ticks.
-    EXPECT_GE(lines.size(), 150);
-    EXPECT_LE(lines.size(), 260);
-
-    int previous = -1;
-    for (const QByteArray& line : qAsConst(lines)) {
-        const QRegularExpressionMatch match = oneValueLine.match(QString::fromUtf8(line));
-        ASSERT_TRUE(match.hasMatch()) << line.toStdString();
-        const int stamp = QTime::fromString(match.captured(1), QStringLiteral("hh:mm:ss.zzz")).msecsSinceStartOfDay();
-        bool isNumber = false;
-        const double value = match.captured(2).toDouble(&isNumber);
-        ASSERT_TRUE(isNumber) << line.toStdString();
-        // Later than the line before, across midnight too.
-        if (previous >= 0) {
-            const int step = (stamp - previous + msPerDay) % msPerDay;
-            EXPECT_TRUE(step > 0 && step < msPerDay / 2) << line.toStdString();
-        }
-        previous = stamp;
-        // Eight significant digits of the float written.
-        const double tolerance = 1e-6 * std::max(1.0, std::fabs(value));
-        bool atATick = false;
-        for (int k = 0; k <= 10 && !atATick; ++k)
-            atATick = std::fabs(double(sineAt((stamp - k + msPerDay) % msPerDay)) - value) <= tolerance;
-        EXPECT_TRUE(atATick) << line.toStdString();
+    const QList<LoggedLine> lines = dataLines(contents(path("sine.txt")));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last().value, written(wave.floats.last()));
+    int next = 0;
+    int previous = start;
+    for (const LoggedLine& line : lines) {
+        while (next < wave.floats.size() && written(wave.floats[next]) != line.value)
+            ++next;
+        ASSERT_LT(next, wave.floats.size()) << "not written, or out of order: " << line.value.toStdString();
+        ++next;
+        const int step = msBetween(previous, line.stamp);
+        EXPECT_TRUE(step < msPerDay / 2 && (step > 0 || &line == &lines.first())) << line.stamp;
+        EXPECT_TRUE(sineWithin(line.value.toDouble(), previous, line.stamp))
+            << line.value.toStdString() << " at " << line.stamp;
+        previous = line.stamp;
     }
 }
 

@@ -72,7 +72,7 @@ public:
 
     bool waitForValue(const char* path, quint64 expected) const
     {
-        return QTest::qWaitFor([&] { return value(path) == expected; }, 5000);
+        return QTest::qWaitFor([&] { return value(path) == expected; }, waitLimitMs);
     }
 
     // The message of the item with this id, by its unique id (lower-case
@@ -198,7 +198,10 @@ TEST_F(MuxDemuxProject, CloningAndDeletingWhileFramesAreInFlight)
     ASSERT_TRUE(waitForValue("a2", 202)) << value("a2");
     root()->onRemoveMe(rx);
     root()->executeScript("a = 203");
-    QTest::qWait(20);
+    // Its frame came back with no item left to unpack it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames.byteArrays.last().startsWith(QByteArray::fromHex("1200cb")); },
+                                waitLimitMs))
+        << frames.byteArrays.last().toHex(' ').toStdString();
     EXPECT_EQ(value("a2"), 202u);
     root()->onRemoveMe(txCopy);
     root()->executeScript("a = 204\nc = 4");

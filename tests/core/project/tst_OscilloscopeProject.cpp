@@ -82,6 +82,8 @@ public:
         repliesOut.disconnectOutput(nullptr);
         repliesSeen.disconnectInput(nullptr);
         repliesSeen.disconnectOutput(nullptr);
+        commandsOut.disconnectInput(nullptr);
+        commandsOut.disconnectOutput(nullptr);
         ScriptProject::TearDown();
     }
 
@@ -94,6 +96,7 @@ public:
         ASSERT_TRUE(commandsIn.attach(signal("targetCommand")));
         ASSERT_TRUE(repliesOut.attach(signal("targetReply")));
         ASSERT_TRUE(repliesSeen.attach(signal("scopeReply")));
+        ASSERT_TRUE(commandsOut.attach(signal("scopeCommand")));
         commandsIn.whenReceived = [this] {
             for (const QByteArray& reply : target.answer(commandsIn.byteArrays.last()))
                 repliesOut.write(reply);
@@ -144,7 +147,19 @@ public:
 
     bool waitForReplies(int count)
     {
-        return QTest::qWaitFor([&] { return repliesSeen.byteArrays.size() >= count; }, 5000);
+        return QTest::qWaitFor([&] { return repliesSeen.byteArrays.size() >= count; }, waitLimitMs);
+    }
+
+    // Every command the item has sent so far has reached the target: a
+    // marker sent after them on the same road has come in. The marker is no
+    // command (the target answers nothing) and is taken out again.
+    void commandsDelivered()
+    {
+        const QByteArray marker = QByteArray::fromHex("eeee");
+        commandsOut.write(marker);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !target.commands.isEmpty() && target.commands.last() == marker; },
+                                    waitLimitMs));
+        target.commands.removeLast();
     }
 
     // Refresh State, then every reply of the target handled.
@@ -220,6 +235,7 @@ public:
     RecordingOwner commandsIn{QStringLiteral("target commands")};
     RecordingOwner repliesOut{QStringLiteral("target replies")};
     RecordingOwner repliesSeen{QStringLiteral("replies seen")};
+    RecordingOwner commandsOut{QStringLiteral("marker")};
 };
 
 QByteArray hex(const char* text)
@@ -241,6 +257,7 @@ TEST_F(OscilloscopeProject, RefreshStateFillsChannelsAndSignals)
     target.interval = 3;
     target.triggerChannel = 1;
     refresh();
+    commandsDelivered();
 
     ASSERT_EQ(target.commands.size(), 1);
     EXPECT_EQ(target.commands.first(), hex("021100000000"));
@@ -311,7 +328,7 @@ TEST_F(OscilloscopeProject, RunPlotsExactlyTheTargetsSamples)
     channel(1)->setKavrioProperty("visible", "yes");
 
     click("runCheckBox");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return target.running; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return target.running; }, waitLimitMs));
     // Level 0.5, depth 250, run + automatic + rising edge, interval 1,
     // trigger channel 0.
     EXPECT_EQ(target.commands.last(), hex("00110000003ffa000000150001000000"));
@@ -334,7 +351,7 @@ TEST_F(OscilloscopeProject, RunPlotsExactlyTheTargetsSamples)
     saveGrab(QStringLiteral("oscilloscope-run.png"));
 
     click("runCheckBox");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !target.running; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !target.running; }, waitLimitMs));
     EXPECT_EQ(target.commands.last(), hex("00110000003ffa000000140001000000"));
     EXPECT_TRUE(widget<QPushButton>("refreshStateButton")->isEnabled());
     EXPECT_TRUE(warnings().isEmpty()) << warnings().toStdString();
@@ -352,9 +369,9 @@ TEST_F(OscilloscopeProject, SingleShotEndsWithRunUnchecked)
     channel(0)->setKavrioProperty("visible", "yes");
 
     click("singleCheckBox");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return target.single; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return target.single; }, waitLimitMs));
     click("runCheckBox");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return target.running; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return target.running; }, waitLimitMs));
     const int commandsBefore = target.commands.size();
 
     acquire();
@@ -364,7 +381,7 @@ TEST_F(OscilloscopeProject, SingleShotEndsWithRunUnchecked)
     // The button keeps the state Run gave it.
     EXPECT_FALSE(widget<QPushButton>("refreshStateButton")->isEnabled());
     expectPlotted(0);
-    QTest::qWait(20);
+    commandsDelivered();
     EXPECT_EQ(target.commands.size(), commandsBefore);
     saveGrab(QStringLiteral("oscilloscope-single.png"));
     EXPECT_TRUE(warnings().isEmpty()) << warnings().toStdString();

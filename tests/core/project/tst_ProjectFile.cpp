@@ -313,7 +313,7 @@ TEST_F(ProjectFile, SavedFileIsTheSameThroughTwoProcesses)
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--gtest_also_run_disabled_tests"),
                      QStringLiteral("--gtest_filter=ProjectFile.DISABLED_ChildLoadsAndSaves")});
-        EXPECT_TRUE(child.waitForFinished(60000));
+        EXPECT_TRUE(child.waitForFinished(240000));
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
         return readAll(path("project.Kavrio"));

@@ -85,6 +85,7 @@ TEST_F(ProjectPanelLoad, LoadPaintsThePanelWhenItEndsNotPerItem)
     ASSERT_TRUE(reopen(path("labels.Kavrio"))) << errors().toStdString();
     const int panelPaintsInLoad = panelPaints.paints;
     const int paintsInLoad = anyPaints.paints;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panelPaints.paints >= 1; }, waitLimitMs));
     settle();
     qApp->removeEventFilter(&anyPaints);
     qApp->removeEventFilter(&panelPaints);
@@ -112,7 +113,7 @@ TEST_F(ProjectPanelLoad, CloseThenLoadLeavesNothingOfTheOldProject)
     ASSERT_TRUE(writeFile(path("labels.Kavrio"), projectText(labelSections(50))));
     ASSERT_TRUE(writeFile(path("mixed.Kavrio"), projectText(mixedSections)));
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, waitLimitMs));
     messages.clear();
     log.clear();
     // The items alive with no project open: the templates.

@@ -36,7 +36,7 @@ public:
         ASSERT_TRUE(image.save(path("pic.png"), "PNG"));
         ASSERT_TRUE(open(buttonProject)) << messages.texts().join('\n').toStdString();
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, waitLimitMs));
     }
 
     QPushButton* button(const char* id) const

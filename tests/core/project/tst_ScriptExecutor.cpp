@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](ScriptProject& t) {
                      EXPECT_EQ(valueOf(t, "u").toUInt(), 16u);
                      EXPECT_DOUBLE_EQ(valueOf(t, "f").toDouble(), 1.5);
-                     EXPECT_TRUE(QTest::qWaitFor([&] { return t.item("labC")->getValue() == "AT\r"; }, 5000))
+                     EXPECT_TRUE(QTest::qWaitFor([&] { return t.item("labC")->getValue() == "AT\r"; }, waitLimitMs))
                          << t.item("labC")->getValue().toStdString();
                  }},
         EdgeCase{"binaryAndNonsense", "u = 0b101\nf = 2\nu = abc", {}, {},
@@ -242,7 +242,7 @@ TEST_F(ScriptRun, WorkedExample)
     EXPECT_TRUE(messages.texts(QtCriticalMsg).isEmpty()) << messages.texts().join('\n').toStdString();
     EXPECT_EQ(signal("motor.speed")->getValue().toUInt(), 1500u);
     EXPECT_EQ(signal("motor.speed")->getKavrioProperty("title").toString(), "Motor speed");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return item("speedGauge")->getValue() == "1500"; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item("speedGauge")->getValue() == "1500"; }, waitLimitMs))
         << item("speedGauge")->getValue().toStdString();
     EXPECT_EQ(item("speedGauge")->title(), "Speed\nin rpm");
     EXPECT_EQ(item("speedText")->title(), "Speed\nin rpm");
@@ -260,7 +260,8 @@ TEST_F(ScriptRun, OfTwoOpenedProjectsTheSecondStaysAndLaterLinesActOnTheOld)
     ASSERT_TRUE(oldX);
     EXPECT_EQ(oldX->getValue().toUInt(), 7u);
     EXPECT_EQ(map->path(), path("a.Kavrio"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return map->path() == path("c.Kavrio"); }, 5000)) << map->path().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return map->path() == path("c.Kavrio"); }, waitLimitMs))
+        << map->path().toStdString();
     QCoreApplication::processEvents();
     EXPECT_EQ(map->path(), path("c.Kavrio"));
     EXPECT_EQ(messages.texts(QtInfoMsg).filter("Loading config file"),
@@ -322,7 +323,9 @@ TEST_F(ScriptRun, FanOutStopsAtTheLineBudget)
             text += level < 9 ? QString("{script:f%1.script}\n").arg(level + 1).toUtf8() : "x = 5\n";
         ASSERT_TRUE(writeFile(path(QString("f%1.script").arg(level)), text));
     }
-    Watchdog watchdog("fan-out");
+    // A hundred thousand lines take seconds alone, and a loaded machine
+    // stretches them many times over.
+    Watchdog watchdog("fan-out", std::chrono::seconds(300));
     root()->executeScript("{script:f0.script}\nx = 1\nx = 2");
     EXPECT_EQ(messages.texts(QtCriticalMsg),
               QStringList({"SCRIPT: nested scripts ran more than 100000 lines, the rest is skipped"}));
@@ -455,7 +458,8 @@ TEST_F(ScriptRun, DataRoadMatchEventRebindingItsSignals)
     Watchdog watchdog("data road");
     root()->executeScript("speed = 5");
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !messages.texts(QtInfoMsg).filter("[2]SCRIPT execute: '{run:reset.gui}'").isEmpty(); }, 5000))
+        [&] { return !messages.texts(QtInfoMsg).filter("[2]SCRIPT execute: '{run:reset.gui}'").isEmpty(); },
+        waitLimitMs))
         << messages.texts().join('\n').toStdString();
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();

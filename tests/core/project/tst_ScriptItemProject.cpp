@@ -86,7 +86,7 @@ TEST_F(ScriptItemProject, ClickRunsTheScriptThroughTheExecutorIntoABoundLabel)
         QTest::mouseClick(execute, Qt::LeftButton);
         // The script ran to its end inside the click.
         EXPECT_EQ(signal("x")->getValue().toString(), click.second);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return label->getValue() == click.second; }, 1000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return label->getValue() == click.second; }, waitLimitMs))
             << label->getValue().toStdString();
     }
     EXPECT_TRUE(log.texts(QvLog_Interface::Type_error).isEmpty())

@@ -70,11 +70,11 @@ TEST_F(GeneratorProject, SavedOnGeneratesFromTheLoad)
     ASSERT_TRUE(waves.attach(signal("wave")));
     auto* shown = widgetOf<QLabel>("waveShown", "__label");
     ASSERT_NE(shown, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->text() == "1.5"; }, 5000)) << shown->text().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->text() == "1.5"; }, waitLimitMs)) << shown->text().toStdString();
     EXPECT_EQ(signal("level")->getValue().toLongLong(), -102);
     EXPECT_FLOAT_EQ(signal("peak")->getValue().toFloat(), 2.25f);
     // It goes on ticking.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return waves.floats.size() >= 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waves.floats.size() >= 3; }, waitLimitMs));
     EXPECT_EQ(waves.floats.count(1.5f), waves.floats.size());
     EXPECT_TRUE(errors().isEmpty()) << errors().toStdString();
 }
@@ -110,10 +110,12 @@ TEST_F(GeneratorProject, MatchEventScriptSwitchesItOffMidTick)
     // switches it off.
     generator()->setKavrioProperty("on", true);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !triggers.values.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !triggers.values.isEmpty(); }, waitLimitMs));
     EXPECT_EQ(generator()->getKavrioProperty("on"), QVariant(false));
     EXPECT_FALSE(widgetOf<QCheckBox>("gen", "__enable")->isChecked());
-    run(100);
+    // Ten turns of a timer of the generator's interval: a tick still due
+    // would have come in them.
+    ASSERT_TRUE(runTimerTurns(10, 10));
     EXPECT_EQ(triggers.values, QVector<quint64>({5}));
     EXPECT_EQ(afters.floats, QVector<float>({7.0f}));
     EXPECT_TRUE(errors().isEmpty()) << errors().toStdString();
@@ -184,13 +186,14 @@ TEST_P(TickChanges, TheTickCallsOnlyWhatStillExists)
     const QString& changedTick = GetParam().changedTick;
     const QString& later = GetParam().laterTicks;
     if (later.isEmpty()) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return changed; }, 5000));
-        run(100);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return changed; }, waitLimitMs));
+        ASSERT_TRUE(runTimerTurns(10, 10));
         EXPECT_EQ(journal, changedTick);
     } else {
         // The tick of the change, then at least three whole ticks; the
         // journal is read between ticks, so it ends on a whole one.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return journal.size() >= changedTick.size() + 3 * later.size(); }, 5000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return journal.size() >= changedTick.size() + 3 * later.size(); },
+                                    waitLimitMs))
             << journal.toStdString();
         const int ticks = (journal.size() - changedTick.size()) / later.size();
         EXPECT_EQ(journal, changedTick + later.repeated(ticks));
@@ -294,8 +297,8 @@ TEST_F(GeneratorProject, PropertiesSurviveSaveAndReload)
 }
 
 // Values a hand-edited file may hold, as the items read them back, with the
-// ticks they give in 300 ms: no interval below 1 ms, none that spins, none
-// that wraps around.
+// ticks they give: no interval below 1 ms, none that spins, none that wraps
+// around; a generator switched on ticks, one switched off does not.
 struct FileValues
 {
     const char* interval;
@@ -332,17 +335,22 @@ TEST_P(FileValuesRead, AsTheItemTakesThem)
     EXPECT_EQ(generator()->getKavrioProperty("on"), QVariant(c.onRead));
     EXPECT_EQ(widgetOf<QCheckBox>("gen", "__enable")->isChecked(), c.onRead);
 
-    RecordingOwner waves(QStringLiteral("waves"));
-    ASSERT_TRUE(waves.attach(signal("wave")));
+    // The ticks are delivered by the event loop, which runs only from here
+    // on: at most one tick per interval of the time measured, however slow
+    // the machine (a late tick is not made up).
     QElapsedTimer clock;
     clock.start();
-    run(300);
+    RecordingOwner waves(QStringLiteral("waves"));
+    ASSERT_TRUE(waves.attach(signal("wave")));
+    if (c.onRead && c.intervalRead.toInt() <= 250) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !waves.floats.isEmpty(); }, waitLimitMs));
+    }
+    // Thirty turns of a 10 ms timer: an interval of 0 would have ticked on
+    // every pass of the loop, a stopped generator would have had its chance.
+    ASSERT_TRUE(runTimerTurns(10, 30));
     const qint64 elapsed = clock.elapsed();
     const qint64 most = c.onRead ? elapsed / c.intervalRead.toInt() + 2 : 0;
-    EXPECT_LE(waves.floats.size(), most);
-    if (c.onRead && c.intervalRead.toInt() <= 250) {
-        EXPECT_GE(waves.floats.size(), 1);
-    }
+    EXPECT_LE(waves.floats.size(), most) << elapsed << " ms";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FileValuesRead,
@@ -366,18 +374,18 @@ TEST_F(GeneratorProject, ClosingWhileOnIsClean)
     ASSERT_FALSE(items.contains(nullptr));
     RecordingOwner waves(QStringLiteral("waves"));
     ASSERT_TRUE(waves.attach(signal("wave")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return waves.floats.size() >= 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waves.floats.size() >= 2; }, waitLimitMs));
 
     map->close();
     for (const QPointer<Plugin_GuiItem_Widget>& gone : qAsConst(items))
         EXPECT_TRUE(gone.isNull());
     const int received = waves.floats.size();
-    run(100);
+    ASSERT_TRUE(runTimerTurns(10, 10));
     EXPECT_EQ(waves.floats.size(), received);
 
     ASSERT_TRUE(reopen(path("project.Kavrio")));
     RecordingOwner again(QStringLiteral("again"));
     ASSERT_TRUE(again.attach(signal("wave")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !again.floats.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !again.floats.isEmpty(); }, waitLimitMs));
     EXPECT_TRUE(errors().isEmpty()) << errors().toStdString();
 }

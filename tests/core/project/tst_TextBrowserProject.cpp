@@ -60,7 +60,7 @@ TEST_F(TextBrowserProject, ProjectLinkOpensTheProject)
     const QPoint onLink = view()->cursorRect(cursor).center();
     ASSERT_EQ(view()->anchorAt(onLink), "kavrio-open:../Second.KAVRIO");
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, onLink);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item("second") != nullptr; }))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("second") != nullptr; }, waitLimitMs))
         << messages.texts().join('\n').toStdString();
     EXPECT_TRUE(browser.isNull());
     EXPECT_TRUE(messages.texts(QtCriticalMsg).isEmpty()) << messages.texts().join('\n').toStdString();
@@ -71,7 +71,7 @@ TEST_F(TextBrowserProject, ProjectLinkOpensTheProject)
 TEST_F(TextBrowserProject, CharSignalNamingAProjectOpensIt)
 {
     root()->executeScript("page = kavrio-open:Second.KAVRIO");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item("second") != nullptr; }))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("second") != nullptr; }, waitLimitMs))
         << messages.texts().join('\n').toStdString();
     EXPECT_EQ(item("help"), nullptr);
 }

@@ -53,7 +53,7 @@ public:
     {
         ASSERT_TRUE(open(treeProject)) << messages.texts().join('\n').toStdString();
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, waitLimitMs));
     }
 
     QTreeView* view(const char* id) const { return widgetOf<QTreeView>(id, "__tree"); }
@@ -241,8 +241,10 @@ TEST_F(TreeViewProject, NoChoiceWritesNothing)
     EXPECT_EQ(combo->currentIndex(), -1);
     // Focus leaves the editor for the other tree: Qt's delegate commits.
     view("chosen")->setFocus();
-    QTest::qWait(20);
-    EXPECT_EQ(view("all")->indexWidget(valueCell(view("all"), "mode")), nullptr);
+    // The editor closes once the commit is done.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return view("all")->indexWidget(valueCell(view("all"), "mode")) == nullptr; },
+                        waitLimitMs));
     EXPECT_EQ(value("mode"), 7u);
     EXPECT_FALSE(reader.inPort()->getValue());
     EXPECT_EQ(warnings(), QStringList());

@@ -26,6 +26,11 @@ void InstrumentsFixture::TearDownTestSuite()
     root = nullptr;
 }
 
+bool InstrumentsFixture::waitFor(const std::function<bool()>& condition)
+{
+    return QTest::qWaitFor(condition, waitLimitMs);
+}
+
 PGuiItem_Graph_Widget* InstrumentsFixture::newGraph()
 {
     return dynamic_cast<PGuiItem_Graph_Widget*>(create(QStringLiteral("graph")));
@@ -61,7 +66,9 @@ int InstrumentsFixture::paintsAfterWrites(QWidget* item, const QString& path, qu
     writer.disconnectOutput(nullptr);
     EXPECT_EQ(counter.paints, 0);
     EXPECT_TRUE(waitFor([&] { return counter.paints > 0; }));
-    QTest::qWait(100);
+    // Whatever was put off after the writes has its turns: a second paint
+    // would be delivered in them.
+    EXPECT_TRUE(runTimerTurns(10, 10));
     item->removeEventFilter(&counter);
     return counter.paints;
 }

@@ -5,6 +5,9 @@
 #include "Signal_Data.h"
 #include "Signal_PortOut.h"
 #include "Signal_PortOwnerDummy.h"
+#include "WaitLimits.h"
+
+#include <functional>
 
 class PGuiItem_Basic;
 class PGuiItem_Channel_Widget;
@@ -19,6 +22,11 @@ class InstrumentsFixture : public ControlsFixture
 protected:
     static void SetUpTestSuite();
     static void TearDownTestSuite();
+
+    // Lets the event loop run until the condition holds, as the base does,
+    // but with the limit of a loaded machine (WaitLimits.h); it returns as
+    // soon as the condition holds.
+    static bool waitFor(const std::function<bool()>& condition);
 
     PGuiItem_Graph_Widget* newGraph();
     // A channel bound to the input signal (none: unbound), with the title

@@ -172,13 +172,14 @@ TEST_F(BarGauge, SetsReadBackAndOnlyChangesNotify)
             maxEdit = qobject_cast<QLineEdit*>(row->getEditor());
     }
     ASSERT_NE(maxEdit, nullptr);
-    QTest::qWait(50);
+    // Paints asked for so far are done: a refresh (one frame) has its turns.
+    ASSERT_TRUE(runTimerTurns(20, 3));
     counter.paints = 0;
     messages.clear();
     maxEdit->setText("typed");
 
     EXPECT_EQ(bar->setKavrioProperty("max", 25.0), 25.0);
-    QTest::qWait(50);
+    ASSERT_TRUE(runTimerTurns(20, 3));
     EXPECT_EQ(counter.paints, 0);
     EXPECT_EQ(maxEdit->text(), "typed");
 
@@ -292,7 +293,8 @@ TEST_F(BarGauge, ManyWritesGiveOneRepaint)
     PGuiItem_BarGauge_Widget* bar = newBar();
     bind(bar, "u32", QString());
     showInWindow({bar});
-    QTest::qWait(100);
+    // The first paints of the shown window are done.
+    ASSERT_TRUE(runTimerTurns(20, 5));
     EXPECT_EQ(paintsAfterWrites(bar, "u32", 100000), 1);
     EXPECT_EQ(bar->getValue(), "100000");
 }

@@ -148,13 +148,15 @@ TEST_F(ClockGauge, SameValueNeitherRebuildsNorRepaints)
     PGuiItem_ClockGauge_Widget* dial = newDial();
     showInWindow({dial});
     ASSERT_TRUE(waitFor([&] { return !dial->labelPath.isEmpty(); }));
-    QApplication::processEvents();
+    // Paints and refreshes asked for so far are done (a refresh comes one
+    // frame after its request).
+    ASSERT_TRUE(runTimerTurns(20, 3));
     PaintCounter counter;
     dial->installEventFilter(&counter);
     dial->labelPath = QPainterPath();
 
     EXPECT_EQ(dial->setKavrioProperty("angle-end", "25"), QVariant("25"));
-    QApplication::processEvents();
+    ASSERT_TRUE(runTimerTurns(20, 3));
     EXPECT_TRUE(dial->labelPath.isEmpty());
     EXPECT_EQ(counter.paints, 0);
 
@@ -282,7 +284,8 @@ TEST_F(ClockGauge, ManyWritesGiveOneRepaint)
     PGuiItem_ClockGauge_Widget* dial = newDial();
     bind(dial, "f", QString());
     showInWindow({dial});
-    QTest::qWait(50);
+    // The first paints of the shown window are done.
+    ASSERT_TRUE(runTimerTurns(20, 5));
     EXPECT_EQ(paintsAfterWrites(dial, "f", 100000), 1);
     EXPECT_EQ(dial->getValue(), "100000");
 }

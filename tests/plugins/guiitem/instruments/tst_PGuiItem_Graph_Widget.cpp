@@ -66,7 +66,8 @@ protected:
         };
         for (const auto& setting : sound)
             graph->setKavrioProperty(setting.first, setting.second);
-        QTest::qWait(120);
+        // The canvas's tick (every 100 ms) has its turns.
+        ASSERT_TRUE(runTimerTurns(100, 2));
         graph->grab();
         const xyGraphView& view = graph->getCanvas()->view;
         EXPECT_TRUE(view.isUsable()) << view.width << "x" << view.height << " div " << view.divisionsX << " "
@@ -463,7 +464,7 @@ TEST_F(GraphItem, BadInputFromAFile)
 
         writeStamped<float>("f", 3.0f, 43201000);
         EXPECT_EQ(count->getValue(), "6");
-        QTest::qWait(120);
+        ASSERT_TRUE(runTimerTurns(100, 2));
         EXPECT_FALSE(graph->grab().isNull());
         expectFiniteView(graph->getCanvas());
         if (target == graph)
@@ -471,7 +472,7 @@ TEST_F(GraphItem, BadInputFromAFile)
         // A canvas squeezed to nothing paints nothing, and lives.
         graph->getCanvas()->resize(0, 0);
         graph->getCanvas()->grab();
-        QTest::qWait(120);
+        ASSERT_TRUE(runTimerTurns(100, 2));
         expectFiniteView(graph->getCanvas());
     }
 }
@@ -554,7 +555,7 @@ TEST_F(GraphItem, SeededRandomRun)
             break;
         }
     }
-    QTest::qWait(120);
+    ASSERT_TRUE(runTimerTurns(100, 2));
     EXPECT_FALSE(graph->grab().isNull());
     expectFiniteView(graph->getCanvas());
     EXPECT_EQ(graph->getChannels().size(), channels.size());

@@ -291,7 +291,8 @@ TEST_F(ImageItem, OptionsPickedByValue)
     placeIn(plain, folder.path());
     write("u8", "2");
     EXPECT_TRUE(waitFor([&] { return plain->getValue() == "2"; }));
-    QTest::qWait(50);
+    // The item's refresh (one frame after the value) has had its turn.
+    ASSERT_TRUE(runTimerTurns(20, 3));
     EXPECT_EQ(shown(plain), grey);
 }
 
@@ -402,7 +403,7 @@ TEST_F(ImageItem, BadPictureFilesWarnAndShowNothing)
         EXPECT_TRUE(messages.contains(QtWarningMsg, warning(resolved)));
         EXPECT_TRUE(item->getEnum().get(5)->getPixmap()->isNull());
         item->receiveValue(nullptr, quint64(5), true);
-        QTest::qWait(30);
+        ASSERT_TRUE(runTimerTurns(20, 3));
         EXPECT_EQ(shown(item), 0u);
 
         item->setKavrioProperty("image", "good.png");

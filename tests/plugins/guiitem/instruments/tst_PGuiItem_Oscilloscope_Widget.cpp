@@ -520,16 +520,15 @@ TEST_F(Oscilloscope, UnusableTargetValues)
         reply(samplesReply(0, 255, 0, {1.0f, 2.0f}));
         EXPECT_FALSE(canvas->view.isUsable());
         EXPECT_TRUE(canvas->view.gridPath.isEmpty());
-        QTest::qWait(120);
+        // The canvas's tick (every 100 ms) has its turns.
+        ASSERT_TRUE(runTimerTurns(100, 2));
         EXPECT_FALSE(scope->grab().isNull());
         EXPECT_TRUE(scope->getChannels()[0]->plotChannel.getPath().isEmpty());
 
         state.period = 0.001f;
         state.interval = 1;
         reply(stateReply(state));
-        QTest::qWait(120);
-        EXPECT_TRUE(canvas->view.isUsable());
-        EXPECT_FALSE(canvas->view.gridPath.isEmpty());
+        EXPECT_TRUE(waitFor([&] { return canvas->view.isUsable() && !canvas->view.gridPath.isEmpty(); }));
     }
 
     const struct

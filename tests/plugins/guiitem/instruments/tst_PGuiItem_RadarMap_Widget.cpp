@@ -446,7 +446,8 @@ TEST_F(RadarMap, ManyPacketsGiveOneRepaintOfTheLast)
     PGuiItem_RadarMap_Widget* map = newMap();
     bind(map, "text", QString());
     showInWindow({map});
-    QTest::qWait(50);
+    // The first paints of the shown window are done.
+    ASSERT_TRUE(runTimerTurns(20, 5));
     PaintCounter counter;
     map->installEventFilter(&counter);
     Encoder::Target target;
@@ -459,7 +460,8 @@ TEST_F(RadarMap, ManyPacketsGiveOneRepaintOfTheLast)
     }
     EXPECT_EQ(counter.paints, 0);
     EXPECT_TRUE(waitFor([&] { return counter.paints > 0; }));
-    QTest::qWait(100);
+    // A second refresh (one frame later) would be delivered in these turns.
+    ASSERT_TRUE(runTimerTurns(20, 5));
     EXPECT_EQ(counter.paints, 1);
     EXPECT_EQ(map->targets.size(), 200 % 7 + 1);
 }

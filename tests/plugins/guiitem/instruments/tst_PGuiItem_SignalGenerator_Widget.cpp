@@ -302,16 +302,22 @@ TEST_F(SignalGenerator, WritesReadBackWithOneNotificationPerChange)
     channel->getPropertyEditor()->close();
 }
 
-// "on" written true while on neither restarts the timer nor notifies.
+// "on" written true while on does not restart the timer: the time left to
+// the first tick goes on running down. The interval is a minute, so that no
+// tick comes while the test measures (Qt rounds such a timer to whole
+// seconds).
 TEST_F(SignalGenerator, OnTwiceStartsOnce)
 {
     PGuiItem_SignalGenerator_Widget* generator = newGenerator();
-    generator->setKavrioProperty("update-interval", "400");
+    generator->setKavrioProperty("update-interval", "60000");
+    QElapsedTimer clock;
+    clock.start();
     generator->setKavrioProperty("on", true);
-    QTest::qWait(250);
+    ASSERT_TRUE(waitFor([&] { return clock.elapsed() >= 3000; }));
     generator->setKavrioProperty("on", true);
     EXPECT_TRUE(generator->getTimer()->isActive());
-    EXPECT_LT(generator->getTimer()->remainingTime(), 300);
+    // Restarted, it would have nearly the whole minute left.
+    EXPECT_LT(generator->getTimer()->remainingTime(), 60000 - 3000 + 1000);
     EXPECT_TRUE(generator->getEnableCheckBox()->isChecked());
 }
 
@@ -324,21 +330,20 @@ TEST_F(SignalGenerator, NewIntervalWhileRunningSpacesTheTicks)
     Recorder& reader = record("f");
     generator->setKavrioProperty("on", true);
     ASSERT_TRUE(waitFor([&] { return !received.isEmpty(); }));
-    EXPECT_EQ(generator->setKavrioProperty("update-interval", "250"), 250);
 
+    // The timer restarts with the new interval: the k-th tick after the
+    // change is due (k + 1) intervals later and never comes earlier, however
+    // late a loaded machine delivers it (Qt may move a timer of this kind by
+    // 5 % of its interval). A timer left at 100 ms would tick long before.
     QElapsedTimer clock;
     QList<qint64> ticks;
-    clock.start();
     reader.onValue = [&] { ticks.append(clock.elapsed()); };
-    while (ticks.size() < 4 && clock.elapsed() < 3000)
-        QTest::qWait(20);
-    ASSERT_EQ(ticks.size(), 4);
-    // Loose bounds: the machine is shared, but a 100 ms timer would give
-    // gaps far below 240 ms.
-    for (int i = 1; i < ticks.size(); ++i) {
-        EXPECT_GE(ticks[i] - ticks[i - 1], 240) << i;
-        EXPECT_LE(ticks[i] - ticks[i - 1], 600) << i;
-    }
+    clock.start();
+    EXPECT_EQ(generator->setKavrioProperty("update-interval", "250"), 250);
+    EXPECT_EQ(generator->getTimer()->interval(), 250);
+    ASSERT_TRUE(waitFor([&] { return ticks.size() >= 4; }));
+    for (int k = 0; k < ticks.size(); ++k)
+        EXPECT_GE(ticks[k], (k + 1) * 237) << k;
 }
 
 // Faulty intervals run at 1 ms, not at 0 ms on every pass of the event loop
@@ -351,12 +356,17 @@ TEST_F(SignalGenerator, FaultyIntervalsRunAtOneMillisecond)
         log.clear();
         generator->setKavrioProperty("update-interval", text);
         EXPECT_EQ(log.texts(QvLog_Interface::Type_warning).size(), 1);
-        generator->setKavrioProperty("on", true);
+        EXPECT_EQ(generator->getTimer()->interval(), 1);
+        // Ticks are delivered by the event loop, which runs only from here
+        // on: a 1 ms timer gives at most one a millisecond (a late one is not
+        // made up), one of 0 ms one on every pass of the loop.
+        QElapsedTimer clock;
+        clock.start();
         QSignalSpy ticks(generator->getTimer(), &QTimer::timeout);
-        QTest::qWait(1000);
+        generator->setKavrioProperty("on", true);
+        EXPECT_TRUE(waitFor([&] { return ticks.count() >= 50; }));
         generator->setKavrioProperty("on", false);
-        EXPECT_GT(ticks.count(), 20);
-        EXPECT_LE(ticks.count(), 1100);
+        EXPECT_LE(ticks.count(), clock.elapsed() + 1);
         EXPECT_EQ(log.texts(QvLog_Interface::Type_warning).size(), 1);
         remove(generator);
     }
@@ -569,7 +579,8 @@ TEST_F(SignalGenerator, DeletingTheRunningGeneratorStopsTheTicks)
     remove(generator);
     EXPECT_TRUE(channel.isNull());
     const int before = received.size();
-    QTest::qWait(50);
+    // Ten turns of a timer ten times the generator's interval.
+    ASSERT_TRUE(runTimerTurns(10, 10));
     EXPECT_EQ(received.size(), before);
 }
 

@@ -1,5 +1,6 @@
 #include "PaintCounter.h"
 #include "PlotCanvas.h"
+#include "WaitLimits.h"
 
 #include <QApplication>
 #include <QImage>
@@ -315,7 +316,7 @@ TEST(xyGraph, TickRunsWhileRunningWithChannels)
     canvas.addChannel(&channel);
     channel.add(QPointF(100, 0));
     const double before = canvas.view.scrollChX;
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return canvas.view.scrollChX != before; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return canvas.view.scrollChX != before; }, waitLimitMs));
     canvas.removeChannel(&channel);
     EXPECT_EQ(channel.graph, nullptr);
 }
@@ -329,7 +330,7 @@ TEST(xyGraph, TickRepaintsOnlyWhatChanged)
     canvas.addChannel(&channel);
     channel.add(QPointF(0, 0));
     canvas.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas, waitLimitMs));
     QApplication::processEvents();
     canvas.installEventFilter(&counter);
     for (int i = 0; i < 3; ++i)

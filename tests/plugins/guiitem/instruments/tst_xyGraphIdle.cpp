@@ -1,4 +1,5 @@
 #include "PlotCanvas.h"
+#include "WaitLimits.h"
 
 #include <QApplication>
 #include <QTest>
@@ -17,21 +18,22 @@ TEST(xyGraphIdle, TickSleepsWithoutPointsAndWakesOnANewOne)
     canvas.setScroll(QPointF(0, 5));
     channel.add(QPointF(1, 0));
     ASSERT_TRUE(canvas.isTicking());
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return !canvas.isTicking(); }, 3000));
-    // Asleep it stays, however long nothing happens.
-    QTest::qWait(350);
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return !canvas.isTicking(); }, waitLimitMs));
+    // Asleep it stays, however long nothing happens: turns of a timer of
+    // the tick's own interval come and go.
+    ASSERT_TRUE(runTimerTurns(100, 4));
     EXPECT_FALSE(canvas.isTicking());
 
     channel.add(QPointF(100, 1));
     EXPECT_TRUE(canvas.isTicking());
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return channel.scale(channel.points.back()).x() == 400; }, 3000));
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return !canvas.isTicking(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return channel.scale(channel.points.back()).x() == 400; }, waitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return !canvas.isTicking(); }, waitLimitMs));
 
     // A point that stays inside the plot wakes it too, and changes no scroll.
     const double scroll = canvas.view.scrollChX;
     channel.add(QPointF(99, 2));
     EXPECT_TRUE(canvas.isTicking());
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return !canvas.isTicking(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return !canvas.isTicking(); }, waitLimitMs));
     EXPECT_EQ(canvas.view.scrollChX, scroll);
     canvas.removeChannel(&channel);
 }
@@ -49,7 +51,7 @@ TEST(xyGraphIdle, ViewChangesAndRunningStateWakeTheTick)
     canvas.setRunning(true);
     EXPECT_TRUE(canvas.isTicking());
 
-    const auto sleeps = [&canvas]() { return QTest::qWaitFor([&]() { return !canvas.isTicking(); }, 3000); };
+    const auto sleeps = [&canvas]() { return QTest::qWaitFor([&]() { return !canvas.isTicking(); }, waitLimitMs); };
     ASSERT_TRUE(sleeps());
     canvas.setDivisions(8, 10);
     EXPECT_TRUE(canvas.isTicking());
