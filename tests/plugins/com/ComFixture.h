@@ -26,8 +26,9 @@ public:
                         const QString& defaultKind = QStringLiteral("com"));
 
     // Lets the event loop run until the condition holds; false after the
-    // limit (a guard against a hang, not a speed check).
-    static bool waitFor(const std::function<bool()>& condition, int limitMs = 10000);
+    // limit (a guard against a hang, not a speed check: generous, so that a
+    // loaded machine never reaches it).
+    static bool waitFor(const std::function<bool()>& condition, int limitMs = 30000);
 
 protected:
     // Forgets the plug-in's loader after each suite, as the workbench does
