@@ -84,15 +84,6 @@ protected:
     }
 
     QStringList errors() const { return log->texts(QvLog_Interface::Type_error); }
-
-    // Runs the event loop until an event posted now to the object has been
-    // handled: every event posted before it has been handled too.
-    static bool runPostedEvents(QObject* receiver)
-    {
-        bool handled = false;
-        QMetaObject::invokeMethod(receiver, [&handled] { handled = true; }, Qt::QueuedConnection);
-        return waitFor([&handled] { return handled; });
-    }
 };
 
 TEST_F(CanBusPortTest, RowsValuesAndFamilyOfAFreshPort)
@@ -387,7 +378,7 @@ TEST_F(CanBusPortTest, ReadsOneFramePerCall)
     EXPECT_EQ(port->readRawData(buffer, 8, &id), -1);
     EXPECT_EQ(id, untouchedId);
     // An announcement the reads had left queued would run before this.
-    ASSERT_TRUE(runPostedEvents(port));
+    ASSERT_TRUE(runPostedEvents());
     EXPECT_EQ(announced, 2);
 }
 
@@ -451,7 +442,7 @@ TEST_F(CanBusPortTest, SeededRandomFramesReadBackExactly)
     }
     ASSERT_TRUE(waitFor([&] { return reads.size() >= sent.size(); }));
     // Deliveries and announcements still queued would run before this.
-    ASSERT_TRUE(runPostedEvents(port));
+    ASSERT_TRUE(runPostedEvents());
     ASSERT_EQ(reads.size(), sent.size());
 
     int errorFrames = 0;
