@@ -356,7 +356,7 @@ TEST_F(PcanPort, FourThousandFramesASecondArriveWholeAndQuietly)
     const bool arrived = waitFor([&] { return ids.size() >= total; }, 30000);
     feeder.join();
     ASSERT_TRUE(arrived) << ids.size() << " of " << total;
-    settle(100);
+    ASSERT_TRUE(runPostedEvents());
     ASSERT_EQ(ids.size(), size_t(total));
     for (std::uint32_t index = 0; index < total; ++index)
         ASSERT_EQ(ids[index], index);
