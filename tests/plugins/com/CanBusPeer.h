@@ -5,8 +5,10 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
+class Plugin_Com_Port;
 class QCanBusDevice;
 class QObject;
 
@@ -30,9 +32,26 @@ public:
     // frames written before that are refused.
     static bool waitUntilConnected(QObject* port);
 
+    // Runs until the bus carries frames from the port to this peer, and so
+    // between the two both ways. Qt's virtual bus reports a device
+    // connected before its server has read which bus the device is on, and
+    // the server hands a frame only to the devices it knows by then: frames
+    // sent in between are lost, as on a bus that a node has not joined yet.
+    // The port sends probe frames until one reaches the peer (the server
+    // knows the port once it has its frame, and the peer once it hands it
+    // on), then a last one. When that arrives, every frame the port sent
+    // before has arrived too (one device's frames keep their order), so the
+    // call also serves as a barrier; the probes are taken out of `received`.
+    bool join(Plugin_Com_Port* port);
+    // The same with a bare device of the bus as the sender.
+    bool join(QCanBusDevice* sender);
+
     QVector<QCanBusFrame> received;
 
 private:
+    // Probes through `send` (false when the sender refuses a frame).
+    bool joinThrough(const std::function<bool(const QByteArray&)>& send);
+
     std::unique_ptr<QCanBusDevice> bus;
 };
 

@@ -103,3 +103,14 @@ bool ComFixture::waitFor(const std::function<bool()>& condition, int limitMs)
     }
     return true;
 }
+
+bool ComFixture::runPostedEvents()
+{
+    for (int round = 0; round < 2; ++round) {
+        bool handled = false;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [&handled] { handled = true; }, Qt::QueuedConnection);
+        if (!waitFor([&handled] { return handled; }))
+            return false;
+    }
+    return true;
+}

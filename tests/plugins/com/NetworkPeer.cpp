@@ -36,7 +36,7 @@ bool connects(const QHostAddress& address, quint16 port)
     bool failed = false;
     QObject::connect(&socket, &QTcpSocket::errorOccurred, [&failed] { failed = true; });
     socket.connectToHost(address, port);
-    ComFixture::waitFor([&] { return failed || socket.state() == QAbstractSocket::ConnectedState; }, 5000);
+    ComFixture::waitFor([&] { return failed || socket.state() == QAbstractSocket::ConnectedState; });
     const bool connected = socket.state() == QAbstractSocket::ConnectedState;
     socket.abort();
     return connected;

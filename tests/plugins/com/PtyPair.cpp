@@ -28,12 +28,12 @@ bool PtyPair::start()
     socat.setStandardOutputFile(QProcess::nullDevice());
     socat.setStandardErrorFile(QProcess::nullDevice());
     socat.start();
-    if (!socat.waitForStarted(10000))
+    if (!socat.waitForStarted(30000))
         return false;
     QElapsedTimer timer;
     timer.start();
     while (!(QFileInfo::exists(portPath()) && QFileInfo::exists(peerPath()))) {
-        if (timer.elapsed() > 10000 || socat.state() != QProcess::Running)
+        if (timer.elapsed() > 30000 || socat.state() != QProcess::Running)
             return false;
         QThread::msleep(5);
     }
@@ -46,7 +46,7 @@ void PtyPair::kill()
     if (socat.state() == QProcess::NotRunning)
         return;
     socat.kill();
-    socat.waitForFinished(10000);
+    socat.waitForFinished(30000);
 }
 
 qint64 PtyPair::peerWrite(const char* data, qint64 length)

@@ -106,6 +106,7 @@ TEST_F(CanBusDataRoad, FramesReachTheirSignalsAndTxMessagesThePeer)
     ASSERT_TRUE(peer.start());
     ASSERT_TRUE(load(roadProject()));
     EXPECT_TRUE(log.contains(QStringLiteral("Plugin: virtualcan, connected to can0")));
+    ASSERT_TRUE(peer.join(project->port()));
 
     std::vector<std::unique_ptr<RecordingOwner>> rx;
     for (quint32 id : rxIds) {
@@ -123,7 +124,8 @@ TEST_F(CanBusDataRoad, FramesReachTheirSignalsAndTxMessagesThePeer)
         for (int length = 0; length <= 8; ++length)
             ASSERT_TRUE(peer.write(QCanBusFrame(id, pattern.left(length))));
     ASSERT_TRUE(peer.write(QCanBusFrame(0x100u, pattern)));
-    ASSERT_TRUE(ComFixture::waitFor([&] { return bytes.back()->values.size() == 1; }));
+    // The last frame written: the peer's frames keep their order.
+    ASSERT_TRUE(ComFixture::waitFor([&] { return !bytes.back()->values.isEmpty(); }));
     for (size_t i = 0; i < rx.size(); ++i) {
         QList<QByteArray> expected;
         for (int length = 0; length <= 8; ++length)
@@ -141,7 +143,9 @@ TEST_F(CanBusDataRoad, FramesReachTheirSignalsAndTxMessagesThePeer)
     standard.write(0x1234);
     extended.write(0x5A);
     ASSERT_TRUE(ComFixture::waitFor([&] { return peer.received.size() >= 2; }));
-    ComFixture::waitFor([] { return false; }, 100);
+    // The port refuses the 12-byte frame as it is written; whatever it had
+    // taken would have arrived before the probes.
+    ASSERT_TRUE(peer.join(project->port()));
     ASSERT_EQ(peer.received.size(), 2);
     QCanBusFrame first = peer.received.at(0);
     QCanBusFrame second = peer.received.at(1);
@@ -165,6 +169,7 @@ TEST_F(CanBusDataRoad, HundredThousandFramesArriveCompleteAndInOrder)
                                 QStringLiteral(R"(<var name="counter" type="uint32"/><var name="check" type="uint32"/>)"),
                                 QStringLiteral(R"(<message id="0x100" dir="rx">
         <field name="counter" bit-pos="0"/><field name="check" bit-pos="32"/></message>)"))));
+    ASSERT_TRUE(peer.join(project->port()));
     RecordingOwner counter, check;
     ASSERT_TRUE(counter.attach(project->signal(QStringLiteral("counter"))));
     ASSERT_TRUE(check.attach(project->signal(QStringLiteral("check"))));
@@ -213,7 +218,7 @@ TEST_F(CanBusDataRoad, ErrorFrameAmidDataFramesStrandsNoneBehindIt)
     ASSERT_TRUE(peer.write(QCanBusFrame(0x10u, QByteArray("c"))));
     ASSERT_TRUE(peer.write(busError));
     ASSERT_TRUE(peer.write(QCanBusFrame(0x10u, QByteArray("d"))));
-    EXPECT_TRUE(ComFixture::waitFor([&] { return text.byteArrays.size() == 4; }, 2000)) << text.byteArrays.size();
+    EXPECT_TRUE(ComFixture::waitFor([&] { return text.byteArrays.size() >= 4; })) << text.byteArrays.size();
     EXPECT_EQ(text.stream(), QByteArray("abcd"));
     EXPECT_EQ(log.texts(QvLog_Interface::Type_error),
               QStringList({QStringLiteral("PCom_CanBus_Port: test bus error 0x10"),

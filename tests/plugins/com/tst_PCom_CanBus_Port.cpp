@@ -16,6 +16,7 @@
 
 #include <QCanBusDevice>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -323,7 +324,8 @@ TEST_F(CanBusPortTest, RefusedFramesAreNotSentAndBlockNothingAfterThem)
     EXPECT_EQ(port->writeByteStream("12345678", 8, 0x1FFFFFFFu), 8);
     EXPECT_EQ(port->writeRawData(nullptr, 0, 0x7FFu), 0);
     ASSERT_TRUE(waitFor([&] { return peer.received.size() >= 3; }));
-    waitFor([] { return false; }, 50);
+    // Anything else the port had taken would have come before the probes.
+    ASSERT_TRUE(peer.join(port));
     ASSERT_EQ(peer.received.size(), 3);
     EXPECT_EQ(peer.received.at(0).frameId(), 0x123u);
     EXPECT_EQ(peer.received.at(0).payload(), QByteArray("abc"));
@@ -375,7 +377,8 @@ TEST_F(CanBusPortTest, ReadsOneFramePerCall)
     id = untouchedId;
     EXPECT_EQ(port->readRawData(buffer, 8, &id), -1);
     EXPECT_EQ(id, untouchedId);
-    waitFor([] { return false; }, 50);
+    // An announcement the reads had left queued would run before this.
+    ASSERT_TRUE(runPostedEvents());
     EXPECT_EQ(announced, 2);
 }
 
@@ -438,7 +441,8 @@ TEST_F(CanBusPortTest, SeededRandomFramesReadBackExactly)
         QCoreApplication::processEvents();
     }
     ASSERT_TRUE(waitFor([&] { return reads.size() >= sent.size(); }));
-    waitFor([] { return false; }, 50);
+    // Deliveries and announcements still queued would run before this.
+    ASSERT_TRUE(runPostedEvents());
     ASSERT_EQ(reads.size(), sent.size());
 
     int errorFrames = 0;
@@ -475,33 +479,45 @@ TEST_P(CanBusClosing, DropsFramesArrivingWhileClosing)
     const QString interfaceName = QString::fromLatin1(GetParam().second);
     CanBusPeer peer(plugin, interfaceName);
     ASSERT_TRUE(peer.start());
+    // A second device on the bus: once it has a frame the peer sent last,
+    // the bus has handed on everything the peer sent before.
+    CanBusPeer listener(plugin, interfaceName);
+    ASSERT_TRUE(listener.start());
+    ASSERT_TRUE(listener.join(peer.device()));
     Plugin_Com_Port* port = canPort(plugin, interfaceName);
     ASSERT_TRUE(connectPort(port));
-    int reads = 0;
+    ASSERT_TRUE(peer.join(port));
+    QVector<unsigned int> readIds;
     QObject::connect(port, &Plugin_Com_Port::readyRead, [&] {
         char buffer[8];
         unsigned int id = 0;
         if (port->readRawData(buffer, 8, &id) >= 0)
-            ++reads;
+            readIds.append(id);
         port->setKavrioProperty(QStringLiteral("connect"), false);
     });
+    QPointer<QCanBusDevice> first = port->findChild<QCanBusDevice*>();
+    ASSERT_FALSE(first.isNull());
 
     for (int i = 0; i < 50; ++i)
         ASSERT_TRUE(peer.write(QCanBusFrame(0x100u + i, QByteArray(8, char(i)))));
     ASSERT_TRUE(waitFor([&] { return !port->opened(); }));
-    waitFor([] { return false; }, 50);
-    EXPECT_EQ(reads, 1);
+    // Its device gone, nothing it still held can reach the port.
+    ASSERT_TRUE(waitFor([&] { return first.isNull(); }));
+    EXPECT_EQ(readIds, QVector<unsigned int>{0x100u});
 
     ASSERT_TRUE(connectPort(port));
     for (int i = 0; i < 50; ++i)
         ASSERT_TRUE(peer.write(QCanBusFrame(0x200u + i, QByteArray(2, char(i)))));
     port->close();
-    waitFor([] { return false; }, 50);
-    EXPECT_EQ(reads, 1);
+    // All 50 are through the bus before the port opens again.
+    ASSERT_TRUE(listener.join(peer.device()));
+    EXPECT_EQ(readIds.size(), 1);
 
     ASSERT_TRUE(connectPort(port));
+    ASSERT_TRUE(peer.join(port));
     ASSERT_TRUE(peer.write(QCanBusFrame(0x300u, QByteArray("on"))));
-    ASSERT_TRUE(waitFor([&] { return reads == 2; }));
+    ASSERT_TRUE(waitFor([&] { return readIds.size() == 2; }));
+    EXPECT_EQ(readIds, (QVector<unsigned int>{0x100u, 0x300u}));
     EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
 }
 

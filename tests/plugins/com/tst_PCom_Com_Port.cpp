@@ -132,10 +132,7 @@ TEST_F(SerialPortTest, PeerGoneClosesThePortWithOneErrorLine)
     ASSERT_TRUE(waitFor([&] { return !port->opened(); }));
     EXPECT_EQ(port->getKavrioProperty(QStringLiteral("connect")), QVariant(false));
     // Let a repeating error show, were the port still listening.
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 200)
-        QCoreApplication::processEvents();
+    ASSERT_TRUE(runPostedEvents());
     const QStringList errors = portErrors();
     ASSERT_EQ(errors.size(), 1) << errors.join(QLatin1Char('|')).toStdString();
     // The line names the device, not only the system's text.
@@ -246,7 +243,7 @@ TEST_F(ComFixture, FailedOpenSaysWhyOnce)
         EXPECT_FALSE(port->opened());
         EXPECT_FALSE(port->open(Plugin_Com_Port::OpenModeFlag_readWrite));
         // Nothing more comes from the event loop afterwards.
-        waitFor([] { return false; }, 50);
+        ASSERT_TRUE(runPostedEvents());
         const QStringList errors = log->texts(QvLog_Interface::Type_error);
         ASSERT_EQ(errors.size(), 2) << errors.join('\n').toStdString();
         EXPECT_EQ(errors.at(0), errors.at(1));

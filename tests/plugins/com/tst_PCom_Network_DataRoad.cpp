@@ -97,7 +97,7 @@ public:
         for (const QString& line : log.texts(QvLog_Interface::Type_info))
             port = std::max(port, NetworkPeer::listeningPort(line));
         client.connectToHost(QHostAddress::LocalHost, port);
-        if (!client.waitForConnected(5000))
+        if (!client.waitForConnected(30000))
             return false;
         socket = &client;
         return ComFixture::waitFor([&log] { return log.contains(QStringLiteral("tcpServer: New connection")); });
@@ -117,7 +117,7 @@ public:
             return false;
         const QString port = QStringLiteral(R"(<port plugin="PCom_Basic::tcpClient" address="127.0.0.1" port="%1" connect="true"/>)")
                                  .arg(server.serverPort());
-        if (!project.load(::project(port, txBuffer())) || !server.waitForNewConnection(5000))
+        if (!project.load(::project(port, txBuffer())) || !server.waitForNewConnection(30000))
             return false;
         socket = server.nextPendingConnection();
         return socket != nullptr;

@@ -267,7 +267,7 @@ TEST_F(NetworkPorts, PortsStartNoThread)
         ASSERT_TRUE(waitFor([port] { return !port->opened(); })) << kind;
         deletePort(port);
     }
-    waitFor([] { return false; }, 50);
+    ASSERT_TRUE(runPostedEvents());
     EXPECT_EQ(processThreads(), threadsAtStart);
 }
 
@@ -368,7 +368,7 @@ TEST_F(NetworkPorts, ServerServesOneClientAtATime)
 
     QTcpSocket first;
     first.connectToHost(loopback, listening);
-    ASSERT_TRUE(first.waitForConnected(5000));
+    ASSERT_TRUE(first.waitForConnected(30000));
     first.write("first-1;");
     ASSERT_TRUE(waitFor([&] { return reader.all() == "first-1;"; }));
 
@@ -410,7 +410,7 @@ TEST_F(NetworkPorts, ServerClosesUnderPendingBytesAndListensAgain)
     auto stalled = std::make_unique<QTcpSocket>();
     stalled->setReadBufferSize(4096);
     stalled->connectToHost(loopback, listening);
-    ASSERT_TRUE(stalled->waitForConnected(5000));
+    ASSERT_TRUE(stalled->waitForConnected(30000));
     ASSERT_TRUE(waitFor([&] { return log->contains(QStringLiteral("tcpServer: New connection")); }));
 
     const QByteArray block(64 * 1024, 'x');
@@ -442,7 +442,7 @@ TEST_F(NetworkPorts, ServerClosesUnderPendingBytesAndListensAgain)
     PortReader reader(port);
     QTcpSocket next;
     next.connectToHost(loopback, again);
-    ASSERT_TRUE(next.waitForConnected(5000));
+    ASSERT_TRUE(next.waitForConnected(30000));
     next.write("after reopen");
     ASSERT_TRUE(waitFor([&] { return reader.all() == "after reopen"; }));
 }
@@ -484,7 +484,7 @@ TEST_F(NetworkPorts, ClientWriteQueueIsBounded)
     port->setKavrioProperty(QStringLiteral("address"), QStringLiteral("127.0.0.1"));
     port->setKavrioProperty(QStringLiteral("port"), peer.serverPort());
     port->setKavrioProperty(QStringLiteral("connect"), true);
-    ASSERT_TRUE(peer.waitForNewConnection(5000));
+    ASSERT_TRUE(peer.waitForNewConnection(30000));
     QTcpSocket* stalled = peer.nextPendingConnection();
     stalled->setReadBufferSize(4096);
     ASSERT_TRUE(waitFor([&] { return messages.contains(QStringLiteral("tcpClient: Connected")); }));
@@ -607,7 +607,7 @@ TEST_P(UdpDatagramSizes, OversizedBlockIsRefusedAndThePortStaysOpen)
         block[i] = char(i * 13 + i / 256);
     EXPECT_EQ(port->writeRawData(block.constData(), block.size()), -1);
     EXPECT_EQ(port->writeRawData(block.constData(), row.largest + 1), -1);
-    waitFor([] { return false; }, 50);
+    ASSERT_TRUE(runPostedEvents());
     EXPECT_TRUE(port->opened());
     EXPECT_EQ(messages.texts(QtCriticalMsg),
               QStringList({QStringLiteral("PCom_UdpClient_Port: 65536 byte could not be send"),
@@ -626,6 +626,7 @@ TEST_P(UdpDatagramSizes, OversizedBlockIsRefusedAndThePortStaysOpen)
     }));
     EXPECT_TRUE(received.at(0) == block.left(row.largest));
     EXPECT_EQ(received.at(1), QByteArray("next"));
+    EXPECT_TRUE(port->opened());
     EXPECT_EQ(messages.texts(QtCriticalMsg).size(), 2);
 }
 

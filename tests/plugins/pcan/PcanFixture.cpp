@@ -30,11 +30,6 @@ Plugin_Com_Port* PcanFixture::openPort(const QString& channel)
     return port->setKavrioProperty(QStringLiteral("connect"), true).toBool() ? port : nullptr;
 }
 
-void PcanFixture::settle(int ms)
-{
-    waitFor([] { return false; }, ms);
-}
-
 int PcanFixture::threadCount()
 {
     return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());

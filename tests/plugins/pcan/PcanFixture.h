@@ -20,8 +20,6 @@ class PcanFixture : public ComFixture
 public:
     PcanFixture();
 
-    // Lets the event loop run for a while, for what must not happen.
-    static void settle(int ms = 300);
     // Threads of this process.
     static int threadCount();
     // The stand-in's calls so far, one per entry.

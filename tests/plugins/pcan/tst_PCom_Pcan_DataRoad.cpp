@@ -138,7 +138,7 @@ TEST_F(PcanDataRoad, TxFramesReachTheOtherPortsRxSignalsWholeAndInOrder)
     const PcanStandInMessage empty = message(0x000u, QByteArray());
     ASSERT_TRUE(PcanStandIn_Inject(usbBus2, &empty, 1));
     ASSERT_TRUE(waitFor([&] { return rx.front()->byteArrays.size() == rounds + 1; }));
-    settle(100);
+    ASSERT_TRUE(runPostedEvents());
     for (size_t index = 0; index < size_t(routes.size()); ++index) {
         const Route& route = routes.at(int(index));
         QList<QByteArray> expected;

@@ -72,7 +72,7 @@ TEST_F(PcanIdle, TemplatesRunNoThreadAndNoTimer)
     Plugin_Com_Port* templatePort = templateDevice->createPort();
     ASSERT_NE(templatePort, nullptr);
     EXPECT_FALSE(templateDevice->getChildPropertyDoc(Version(2, 38, 0)).isEmpty());
-    settle(100);
+    ASSERT_TRUE(runPostedEvents());
 
     EXPECT_EQ(receiveThreads(), 0);
     EXPECT_EQ(timersBelow(templateDevice), 0);
@@ -93,7 +93,7 @@ TEST_F(PcanIdle, ReceiveThreadRunsWhileThePortIsOpen)
 
     // "NONEBUS" cannot open.
     EXPECT_FALSE(port->setKavrioProperty(QStringLiteral("connect"), true).toBool());
-    settle(100);
+    ASSERT_TRUE(runPostedEvents());
     EXPECT_EQ(receiveThreads(), 0);
 
     port->setKavrioProperty(QStringLiteral("device"), QStringLiteral("USBBUS1"));

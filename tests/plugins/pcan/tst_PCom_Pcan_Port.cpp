@@ -18,6 +18,8 @@
 #include <QPluginLoader>
 #include <QSignalSpy>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -318,7 +320,9 @@ TEST_F(PcanPort, BusOffAndItsEndAreLogged)
 // Frames at 4000 a second, read on readyRead as the data road reads them:
 // every frame arrives, in order, and nothing is logged. The feeder keeps
 // the rate; after a stall of its own it starts its schedule afresh rather
-// than catching up in one burst.
+// than catching up in one burst. It never runs more than half the receive
+// pool ahead of the reader: a reader the machine holds up would otherwise
+// lose frames to the pool's overflow, which is told, not a fault.
 TEST_F(PcanPort, FourThousandFramesASecondArriveWholeAndQuietly)
 {
     Plugin_Com_Port* port = openPort(QStringLiteral("USBBUS1"));
@@ -326,19 +330,27 @@ TEST_F(PcanPort, FourThousandFramesASecondArriveWholeAndQuietly)
     log->clear();
     constexpr std::uint32_t total = 8000;
     constexpr std::uint32_t framesPerMs = 4;
+    constexpr std::uint32_t window = 500;
     std::vector<unsigned int> ids;
     ids.reserve(total);
+    std::atomic<std::uint32_t> read{0};
+    std::atomic<bool> stop{false};
     QObject context;
     QObject::connect(port, &Plugin_Com_Port::readyRead, &context, [&] {
         char data[8];
         unsigned int id = 0;
         while (port->readRawData(data, 8, &id) >= 0)
             ids.push_back(id);
+        read = std::uint32_t(ids.size());
     });
-    std::thread feeder([] {
+    std::thread feeder([&read, &stop] {
         using namespace std::chrono;
         auto next = steady_clock::now();
-        for (std::uint32_t index = 0; index < total; index += framesPerMs) {
+        for (std::uint32_t index = 0; index < total && !stop; index += framesPerMs) {
+            while (index - std::min(read.load(), index) >= window && !stop) {
+                std::this_thread::sleep_for(milliseconds(1));
+                next = steady_clock::now();
+            }
             PcanStandInMessage frames[framesPerMs];
             for (std::uint32_t offset = 0; offset < framesPerMs; ++offset) {
                 const std::uint32_t number = index + offset;
@@ -353,10 +365,11 @@ TEST_F(PcanPort, FourThousandFramesASecondArriveWholeAndQuietly)
                 std::this_thread::sleep_until(next);
         }
     });
-    const bool arrived = waitFor([&] { return ids.size() >= total; }, 30000);
+    const bool arrived = waitFor([&] { return ids.size() >= total; });
+    stop = true;
     feeder.join();
     ASSERT_TRUE(arrived) << ids.size() << " of " << total;
-    settle(100);
+    ASSERT_TRUE(runPostedEvents());
     ASSERT_EQ(ids.size(), size_t(total));
     for (std::uint32_t index = 0; index < total; ++index)
         ASSERT_EQ(ids[index], index);

@@ -290,7 +290,7 @@ TEST_F(PeakCanPortDeviceTest, FloodBeyondThePoolKeepsTheFirstThousand)
         SCOPED_TRACE(round);
         ASSERT_TRUE(PcanStandIn_Inject(usbBus1, flood.data(), int(flood.size())));
         ASSERT_TRUE(waitFor([&] { return seen.readyReads == round && seen.errors.size() == round; }));
-        settle(100);
+        ASSERT_TRUE(runPostedEvents());
         EXPECT_EQ(seen.readyReads, round);
         EXPECT_EQ(seen.errors, QVector<int>(round, 14));
         EXPECT_EQ(seen.lost, (QVector<QPair<int, bool>>(round, qMakePair(500, false))));
@@ -337,7 +337,7 @@ TEST_F(PeakCanPortDeviceTest, AdapterQueueOverrunIsToldAsFramesLost)
 
     ASSERT_TRUE(PcanStandIn_Inject(usbBus1, burst.data(), 10));
     ASSERT_TRUE(waitFor([&] { return seen.readyReads == 2; }));
-    settle(100);
+    ASSERT_TRUE(runPostedEvents());
     EXPECT_EQ(seen.lost.size(), 1);
     EXPECT_EQ(seen.errors, QVector<int>{14});
     EXPECT_TRUE(seen.states.isEmpty());
@@ -377,7 +377,9 @@ TEST_F(PeakCanPortDeviceTest, BusStateChangesAreToldOncePerChange)
     seen.readyReads = 0;
     bursts = 0;
     burstEndingWith(PcanStandIn_busOff);
-    settle(100);
+    // The state comes after the burst's readyRead.
+    ASSERT_TRUE(waitFor([&] { return seen.states.size() >= 5; })) << seen.states.size();
+    ASSERT_TRUE(runPostedEvents());
     EXPECT_EQ(seen.states, (QVector<int>{17, 15, 0, 17, 17}));
 }
 

@@ -44,7 +44,15 @@ QString BbProjectFixture::projectText(const Layout& layout)
 
 bool BbProjectFixture::load(const Layout& layout)
 {
-    return project->load(projectText(layout));
+    if (!project->load(projectText(layout)))
+        return false;
+    if (PProtocol_Bb_Core* bb = core()) {
+        // Taken up where the program's clock stands, so that a deadline set
+        // while the project loaded keeps its distance.
+        clock.set(BbClock::program().now());
+        bb->getLink()->clock = &clock;
+    }
+    return true;
 }
 
 PProtocol_Bb_Core* BbProjectFixture::core() const
@@ -63,6 +71,9 @@ void BbProjectFixture::driveByHand()
     // during a test.
     core()->getProcessTimer()->setInterval(3600 * 1000);
     core()->getProcessTimer()->start();
+    owner(QStringLiteral("tx"));
+    owner(QStringLiteral("rx"));
+    settleWire();
 }
 
 void BbProjectFixture::tick(int count)
@@ -70,7 +81,7 @@ void BbProjectFixture::tick(int count)
     for (int i = 0; i < count; ++i) {
         // The slot by name: the plug-in's code is not linked in.
         QMetaObject::invokeMethod(core(), "onProcessTimer", Qt::DirectConnection);
-        QCoreApplication::processEvents();
+        settleWire();
     }
 }
 
@@ -84,4 +95,20 @@ bool BbProjectFixture::tickUntil(const std::function<bool()>& done, int limitMs)
         tick();
     }
     return true;
+}
+
+void BbProjectFixture::settleWire()
+{
+    const QList<QByteArray>& out = owner(QStringLiteral("tx")).byteArrays;
+    const QList<QByteArray>& back = owner(QStringLiteral("rx")).byteArrays;
+    if (!waitFor([&] { return byteCount(back) >= byteCount(out); }))
+        ADD_FAILURE() << "the loopback handed back " << byteCount(back) << " of " << byteCount(out) << " bytes";
+}
+
+int BbProjectFixture::byteCount(const QList<QByteArray>& arrays)
+{
+    int count = 0;
+    for (const QByteArray& bytes : arrays)
+        count += bytes.size();
+    return count;
 }

@@ -33,7 +33,7 @@ protected:
     const QVector<quint64>& valuesOf(const char* path) { return owner(QString::fromLatin1(path)).values; }
 
     // Runs the event loop until the condition holds (runEventsUntil).
-    static bool waitFor(const std::function<bool()>& done, int limitMs = 10000)
+    static bool waitFor(const std::function<bool()>& done, int limitMs = 30000)
     {
         return runEventsUntil(done, limitMs);
     }

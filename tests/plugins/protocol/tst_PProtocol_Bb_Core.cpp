@@ -269,7 +269,12 @@ TEST_F(BbRoad, QueuedValueDropsAfterTheTimeout)
     src.write(1);
     src.write(2);
     ASSERT_EQ(target(0)->queueSize(), 1);
-    ASSERT_TRUE(tickUntil([&] { return target(0)->queueSize() == 0; }));
+    // At its deadline the value still waits; a millisecond later it goes.
+    tick();
+    EXPECT_EQ(target(0)->queueSize(), 1);
+    advanceClock(1);
+    tick();
+    EXPECT_EQ(target(0)->queueSize(), 0);
     EXPECT_FALSE(messages.texts(QtWarningMsg).filter(QStringLiteral("PProtocol_Bb: Data with message ID 4096 and length 9 dropped")).isEmpty())
         << messages.texts().join('\n').toStdString();
 }

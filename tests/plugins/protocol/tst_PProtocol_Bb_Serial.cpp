@@ -2,9 +2,11 @@
 // with the serial port of PCom_Basic on a socat pty pair; the test joins the
 // two far ends, so each project's frames reach the other as a cable would
 // carry them. Values and arrays cross both ways; a peer that falls silent
-// makes the message fail after the time-out.
+// makes the message fail after the time-out. Both links read one clock that
+// the test drives, so no time-out passes while the machine is slow.
 #include "PtyPair.h"
 
+#include "BbClock.h"
 #include "LogCapture.h"
 #include "PProtocol_Bb_Core.h"
 #include "PProtocol_Bb_Target.h"
@@ -51,6 +53,13 @@ QString projectText(const QString& device, int local, int remote)
         .arg(remote + 2);
 }
 
+PProtocol_Bb_Core* bbCore(TestProject& project)
+{
+    Plugin_Protocol_Core* core = project.core();
+    return core && core->getObjectType() == QLatin1String("protocol-core-bb") ? static_cast<PProtocol_Bb_Core*>(core)
+                                                                                : nullptr;
+}
+
 PProtocol_Bb_Target* firstTarget(TestProject& project)
 {
     Plugin_Protocol_Core* core = project.core();
@@ -86,14 +95,19 @@ TEST(BbOverSerial, TwoProjectsTalkBothWaysAndASilentPeerFails)
     auto waitFor = [&](const std::function<bool()>& done) {
         QElapsedTimer guard;
         guard.start();
-        while (!done() && guard.elapsed() < 20000)
+        while (!done() && guard.elapsed() < 30000)
             carry();
         return done();
     };
     {
+        BbClock clock = BbClock::driven(BbClock::program().now());
         TestProject a, b;
         ASSERT_TRUE(a.load(projectText(lineA.portPath(), 1, 2)));
         ASSERT_TRUE(b.load(projectText(lineB.portPath(), 2, 1)));
+        for (TestProject* project : {&a, &b}) {
+            ASSERT_NE(bbCore(*project), nullptr);
+            bbCore(*project)->getLink()->clock = &clock;
+        }
         ASSERT_TRUE(a.port() && a.port()->opened());
         ASSERT_TRUE(b.port() && b.port()->opened());
         ASSERT_NE(firstTarget(a), nullptr);
@@ -115,7 +129,7 @@ TEST(BbOverSerial, TwoProjectsTalkBothWaysAndASilentPeerFails)
             toA.append(2000 + i);
             aOut.write(1000 + i);
             bOut.write(2000 + i);
-            // A few values at a time, so that none waits beyond the time-out.
+            // A few values at a time, then both sides catch up.
             if (i % 5 == 0) {
                 ASSERT_TRUE(waitFor([&] { return bIn.values.size() == int(i) && aIn.values.size() == int(i); }))
                     << bIn.values.size() << " and " << aIn.values.size() << " of " << i;
@@ -133,12 +147,19 @@ TEST(BbOverSerial, TwoProjectsTalkBothWaysAndASilentPeerFails)
         EXPECT_EQ(bBytesIn.byteArrays.first(), big);
         EXPECT_EQ(aBytesIn.byteArrays.first(), big.left(300));
 
-        // The cable cut: the message fails after the time-out.
+        // The cable cut: the message fails once the link's clock has passed
+        // the time-out, not before. The clock moves a millisecond at a time
+        // while the test carries nothing.
         joined = false;
         PProtocol_Bb_Target* sender = firstTarget(a);
+        const std::int64_t written = clock.now();
         aOut.write(7);
         ASSERT_TRUE(sender->getClient().sendWaiting);
-        ASSERT_TRUE(waitFor([&] { return sender->getClient().sendFailed; }));
+        ASSERT_TRUE(waitFor([&] {
+            clock.advance(1);
+            return sender->getClient().sendFailed;
+        }));
+        EXPECT_GT(clock.now() - written, 400);
         EXPECT_FALSE(sender->getClient().sendWaiting);
         EXPECT_EQ(bIn.values, toB);
     }

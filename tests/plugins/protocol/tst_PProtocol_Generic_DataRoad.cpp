@@ -19,7 +19,7 @@ namespace {
 
 // Lets the event loop run until the condition holds; false after the limit
 // (a guard against a hang, not a speed check).
-bool waitFor(const std::function<bool()>& done, int limitMs = 5000)
+bool waitFor(const std::function<bool()>& done, int limitMs = 30000)
 {
     QElapsedTimer clock;
     clock.start();

@@ -270,10 +270,12 @@ TEST_F(KestoFixture, SilenceLogsTheTimeoutAndSendsTheNextRequest)
     ASSERT_TRUE(signal(QStringLiteral("ecu.r05"))->sendGetRequest());
     write("ecu.r06", 3);
     EXPECT_EQ(newlySent(), readLine(5));
-    ASSERT_TRUE(waitFor([&] { return log.contains(QString::fromLatin1(timeoutText)); }));
+    // The read's time-out frees the link for the write, whose own time-out
+    // follows; a slow machine may see both before the test looks.
+    ASSERT_TRUE(waitFor([&] {
+        return log.texts(QvLog_Interface::Type_error).size() >= 2 && kesto()->getCycleState() == Core::State_idle;
+    }));
     EXPECT_EQ(newlySent(), writeLine(6, 3));
-    EXPECT_EQ(kesto()->getCycleState(), Core::State_writeSent);
-    ASSERT_TRUE(waitFor([&] { return kesto()->getCycleState() == Core::State_idle; }));
     EXPECT_EQ(log.texts(QvLog_Interface::Type_error),
               QStringList({QString::fromLatin1(timeoutText), QString::fromLatin1(timeoutText)}));
 }

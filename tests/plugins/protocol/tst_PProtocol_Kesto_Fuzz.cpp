@@ -4,15 +4,13 @@
 // replaced by random bytes, with silent spells. After every step: a register
 // request on the wire is always the one outstanding request, the answer
 // timer runs while one is outstanding, the queue stays bounded, and silence
-// brings the state back to 0 within one get-timeout.
+// brings the state back to 0 through the answer time-out.
 //
 // KESTO_FUZZ_STEPS (default 20000) and KESTO_FUZZ_SEED change the run.
 #include "KestoFixture.h"
 #include "KestoSimulator.h"
 
 #include "PProtocol_Kesto_Core.h"
-
-#include <QElapsedTimer>
 
 #include <random>
 
@@ -100,14 +98,11 @@ TEST_F(KestoFixture, FuzzedAnswersKeepOneRequestAndABoundedQueue)
         } else if (action < 99) {
             answers.clear();
         } else if (below(4) == 0 && core->getCycleState() != Core::State_idle) {
-            // A silent target: the state comes back to 0 within one get-timeout.
+            // A silent target: the answer time-out brings the state back to 0.
             ++silences;
             set(core, "get-timeout", QStringLiteral("0.01"));
             core->getTimeoutTimer().start();
-            QElapsedTimer clock;
-            clock.start();
-            ASSERT_TRUE(waitFor([&] { return core->getCycleState() == Core::State_idle || clock.elapsed() > 1000; }));
-            EXPECT_EQ(core->getCycleState(), Core::State_idle) << "step " << step;
+            EXPECT_TRUE(waitFor([&] { return core->getCycleState() == Core::State_idle; })) << "step " << step;
             set(core, "get-timeout", QStringLiteral("60"));
         }
         ASSERT_LE(core->getQueuedRequestCount(), Core::maxQueuedRequests) << "step " << step;

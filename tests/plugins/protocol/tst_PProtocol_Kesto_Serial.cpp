@@ -70,7 +70,10 @@ TEST_F(KestoFixture, RegistersOverSerialAgainstASimulator)
     QString exported;
     {
         TestProject serial;
-        ASSERT_TRUE(serial.load(kestoProject(QStringLiteral(R"(auto-get-interval="0.005" get-timeout="2")"),
+        // No answer times out while the simulator talks, however slow the
+        // machine: a time-out would send the next request in the middle of
+        // a cycle.
+        ASSERT_TRUE(serial.load(kestoProject(QStringLiteral(R"(auto-get-interval="0.005" get-timeout="60")"),
                                              QStringLiteral("{device.name:ecu}"),
                                              serialInterface.arg(pty.portPath()))));
         ASSERT_NE(serial.port(), nullptr);
@@ -109,6 +112,7 @@ TEST_F(KestoFixture, RegistersOverSerialAgainstASimulator)
         EXPECT_EQ(simulator.unknownLines, simulator.requests.count("G plain"));
 
         // A silent target: the answer time-out, then the link goes on.
+        set(core, "get-timeout", QStringLiteral("2"));
         simulator.silent = true;
         EXPECT_TRUE(pumpUntil([&] { return log.contains(QStringLiteral("PProtocol_Kesto_Core: romote ECU answer timeout")); }));
         simulator.silent = false;
