@@ -5,6 +5,7 @@
 #include "ControlsFixture.h"
 
 #include "KavrioProperty.h"
+#include "LaterTimer.h"
 #include "LogCapture.h"
 #include "PluginInterface_GuiItem.h"
 #include "Plugin_GuiItem_Widget.h"
@@ -73,8 +74,9 @@ protected:
     static void key(Plugin_GuiItem_Widget* item, Qt::Key code) { QTest::keyClick(view(item), code); }
     QStringList errors() const { return log.texts(QvLog_Interface::Type_error); }
 
-    // Viewers are real child processes: they take their time.
-    static bool waitLong(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 10000); }
+    // Viewers are real child processes: they take their time, the more so
+    // on a loaded machine.
+    static bool waitLong(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 60000); }
 
     QTemporaryDir project;
     QString root;
@@ -242,7 +244,8 @@ TEST_F(TextBrowserItem, FilesAndWebLinksOpenOutside)
                                       {"https://example.org/tour"},
                                       {QDir(root).filePath("doc/a b;touch pwned.pdf")}};
     ASSERT_TRUE(waitLong([&] { return opener.calls().size() >= expected.size(); }));
-    QTest::qWait(50);
+    // Once every viewer has ended, no call can follow.
+    ASSERT_TRUE(waitForChildProcessesToEnd());
     // The order of four parallel viewers is the system's.
     QList<QStringList> calls = opener.calls();
     std::sort(calls.begin(), calls.end());
@@ -288,11 +291,11 @@ TEST_F(TextBrowserItem, ViewersThatFailOrOutliveTheItemGo)
     ASSERT_TRUE(waitLong([&] {
         return messages.contains(QtInfoMsg, "https://example.org/b: opened https://example.org/b\n");
     })) << messages.texts().join('|').toStdString();
+    // Its end has been taken and the viewer is gone before the checks.
+    ASSERT_TRUE(waitForChildProcessesToEnd());
     EXPECT_FALSE(messages.contains(QtWarningMsg, "The process crashed (https://example.org/b)"));
     EXPECT_FALSE(messages.contains(QtWarningMsg, "Can't find process in process list"));
     EXPECT_EQ(opener.calls(), QList<QStringList>{{"https://example.org/b"}});
-    QTest::qWait(100);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Paths that are no readable page: the error names the resolved path, the
@@ -358,6 +361,7 @@ TEST_F(TextBrowserItem, CharSignalNamesPagesProjectsAndLinks)
     item->receiveDefault();
     EXPECT_EQ(shown(item), "Top");
     EXPECT_TRUE(errors().isEmpty()) << errors().join('|').toStdString();
-    // Let the viewer end before the opener leaves PATH.
-    QTest::qWait(100);
+    // The viewer ends before the opener leaves PATH, and reports nothing
+    // into the next test.
+    EXPECT_TRUE(waitForChildProcessesToEnd());
 }
