@@ -21,7 +21,7 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 
-#include <algorithm>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -233,25 +233,30 @@ TEST_F(TextBrowserItem, FilesAndWebLinksOpenOutside)
     const QString page = view(item)->toHtml();
     QSignalSpy scripts(item, &Plugin_GuiItem_Widget::executeScript);
 
-    click(item, "kavrio-open:../doc/MyFile.pdf");
-    click(item, "https://example.org/manual");
-    // A web address behind "kavrio-open:", as the help page offers it, goes
-    // out as it is.
-    click(item, "kavrio-open:https://example.org/tour");
-    click(item, "kavrio-open:../doc/a b;touch pwned.pdf");
-    const QList<QStringList> expected{{QDir(root).filePath("doc/MyFile.pdf")},
-                                      {"https://example.org/manual"},
-                                      {"https://example.org/tour"},
-                                      {QDir(root).filePath("doc/a b;touch pwned.pdf")}};
-    ASSERT_TRUE(waitLong([&] { return opener.calls().size() >= expected.size(); }));
+    // Each viewer records its call before the next link is clicked: the
+    // opener's record of viewers writing at once could mix their lines.
+    // The earlier viewer may still run meanwhile.
+    const QList<QPair<QString, QStringList>> links{
+        {"kavrio-open:../doc/MyFile.pdf", {QDir(root).filePath("doc/MyFile.pdf")}},
+        {"https://example.org/manual", {"https://example.org/manual"}},
+        // A web address behind "kavrio-open:", as the help page offers it,
+        // goes out as it is.
+        {"kavrio-open:https://example.org/tour", {"https://example.org/tour"}},
+        {"kavrio-open:../doc/a b;touch pwned.pdf", {QDir(root).filePath("doc/a b;touch pwned.pdf")}},
+    };
+    QList<QStringList> expected;
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.first.toStdString());
+        click(item, link.first);
+        expected << link.second;
+        ASSERT_TRUE(waitLong([&] {
+            const QList<QStringList> calls = opener.calls();
+            return calls.size() >= expected.size() && calls.at(expected.size() - 1) == link.second;
+        }));
+    }
     // Once every viewer has ended, no call can follow.
     ASSERT_TRUE(waitForChildProcessesToEnd());
-    // The order of four parallel viewers is the system's.
-    QList<QStringList> calls = opener.calls();
-    std::sort(calls.begin(), calls.end());
-    QList<QStringList> sorted = expected;
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(calls, sorted);
+    EXPECT_EQ(opener.calls(), expected);
     EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath("pwned")));
     EXPECT_FALSE(QFileInfo::exists(QDir(root).filePath("doc/pwned")));
 
@@ -355,8 +360,10 @@ TEST_F(TextBrowserItem, CharSignalNamesPagesProjectsAndLinks)
     ASSERT_EQ(scripts.count(), 1);
     EXPECT_EQ(scripts.at(0).at(0).toString(), "{openProject:" + QDir(root).filePath("x.KAVRIO") + "}");
     writeBytes("text", "https://example.org/c");
-    ASSERT_TRUE(waitLong([&] { return !opener.calls().isEmpty(); }));
-    EXPECT_EQ(opener.calls(), QList<QStringList>{{"https://example.org/c"}});
+    // The opener writes a call's record line by line: a call with its count
+    // but not yet its argument is on its way.
+    const QList<QStringList> expected{{"https://example.org/c"}};
+    EXPECT_TRUE(waitLong([&] { return opener.calls() == expected; })) << ::testing::PrintToString(opener.calls());
 
     item->receiveDefault();
     EXPECT_EQ(shown(item), "Top");
