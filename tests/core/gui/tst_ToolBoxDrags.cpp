@@ -327,10 +327,11 @@ TEST_F(RealDrags, OscilloscopeChannelDraggedWhileTheTargetReplies)
     ASSERT_TRUE(target.attach(signal("reply")));
     int replies = 0;
     bool asked = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
+    // One round of replies while the channel is dragged; the fifth asks for
+    // the other project.
+    const auto reply = [&] {
         if (!first || !first->findChild<QDrag*>() || !target.outPort()->getSignal())
-            return;
+            return false;
         OscilloscopeReplies::State state;
         state.count = quint16(2 + replies % 4);
         target.write(OscilloscopeReplies::stateReply(state));
@@ -339,13 +340,19 @@ TEST_F(RealDrags, OscilloscopeChannelDraggedWhileTheTargetReplies)
             asked = true;
             root()->executeScript("{openProject:" + path("other.Kavrio") + "}");
         }
-    });
+        return true;
+    };
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, reply);
     poll.start(20);
     // At the drop the old project still stands; the target leaves its signal
-    // before the load deletes it.
+    // before the load deletes it. Rounds that a loaded machine left no pass
+    // for during the drag come first, still inside it.
     QString fileAtDrop;
     int channelsAtDrop = 0;
     DropRecorder recorder([&] {
+        while (replies < 5 && reply()) {
+        }
         fileAtDrop = map->path();
         channelsAtDrop = scope ? scope->getChildItems().size() : -1;
         target.disconnectInput(nullptr);
