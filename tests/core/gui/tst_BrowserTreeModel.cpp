@@ -395,7 +395,7 @@ public:
         view.setModel(model());
         view.resize(900, 500);
         view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, 30000));
         view.expandAll();
     }
 

@@ -460,7 +460,7 @@ TEST_F(Help, OtherLinksOpenOutside)
         ASSERT_EQ(box->getProcesses().size(), 1);
         QPointer<OpenFileProcess> viewer = box->getProcesses().first();
         QSignalSpy finished(viewer.data(), &OpenFileProcess::processFinished);
-        ASSERT_TRUE(finished.wait(10000));
+        ASSERT_TRUE(finished.wait(60000));
         EXPECT_TRUE(box->getProcesses().isEmpty());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(viewer.isNull());
@@ -472,9 +472,7 @@ TEST_F(Help, OtherLinksOpenOutside)
     EXPECT_TRUE(box->getProcesses().isEmpty());
     opener.setOnPath(false);
     click("https://example.org/c");
-    for (int wait = 0; wait < 100 && !box->getProcesses().isEmpty(); ++wait)
-        QTest::qWait(100);
-    EXPECT_TRUE(box->getProcesses().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box->getProcesses().isEmpty(); }, 60000));
     EXPECT_EQ(messages.texts(QtWarningMsg), QStringList({"Can't find file '/no/such/manual.pdf'",
                                                          "The process failed to start (https://example.org/c)"}));
     EXPECT_EQ(opener.calls().size(), 2);

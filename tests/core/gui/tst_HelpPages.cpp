@@ -6,6 +6,7 @@
 #include "ConfigHandler.h"
 #include "DataMap.h"
 #include "HelpBox.h"
+#include "LaterTimer.h"
 #include "LogCapture.h"
 #include "MessageCapture.h"
 #include "PluginManager.h"
@@ -17,7 +18,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QMainWindow>
@@ -184,14 +184,6 @@ protected:
         PluginManager::unloadAll();
     }
 
-    static void run(int ms)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-
     QMainWindow window;
     QWidget* userWidget = nullptr;
     QCommandLineParser parser;
@@ -230,8 +222,10 @@ TEST_F(HelpProjects, TutorialLinksOpenTheirProjects)
         LogCapture log;
         emit help->getTextBrowser()->anchorClicked(QUrl(QStringLiteral("kavrio-open:") + project));
         const QString file = HelpBox::resolveOpenPath(project, QCoreApplication::applicationDirPath());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return map->path() == file; }, 10000)) << map->path().toStdString();
-        run(300);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return map->path() == file; }, 60000)) << map->path().toStdString();
+        // It runs until each timer of the project with a shorter interval
+        // (the generators tick every 50 to 200 ms) has fired at least once.
+        ASSERT_TRUE(runPastTimer(300));
         EXPECT_FALSE(map->getConfigHandler()->loadHadErrors);
         EXPECT_EQ(messages.texts(QtCriticalMsg) + messages.texts(QtWarningMsg), QStringList());
         EXPECT_EQ(log.texts(QvLog_Interface::Type_error) + log.texts(QvLog_Interface::Type_warning), QStringList());

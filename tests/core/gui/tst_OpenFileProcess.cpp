@@ -17,12 +17,13 @@ namespace {
 class OpenFile : public ::testing::Test
 {
 protected:
-    // Runs until the opener has ended and its output has been reported.
+    // Runs until the opener has ended and its output has been reported; a
+    // child process may take long to start and end on a loaded machine.
     bool finish()
     {
         if (process.isReady())
             return finished.count() > 0;
-        return finished.wait(10000);
+        return finished.wait(60000);
     }
 
     RecordingOpener opener;

@@ -1,6 +1,7 @@
 #include "AbstractTreeItem_PropertyEditor.h"
 #include "DataItemUint16.h"
 #include "GuiTestRoot.h"
+#include "LaterTimer.h"
 #include "MessageCapture.h"
 #include "PGuiItem_Test_CheckBox.h"
 #include "PGuiItem_Test_Display.h"
@@ -78,6 +79,11 @@ protected:
         root.loadSignals(QString::fromLatin1(signalsText));
         messages.clear();
     }
+
+    // Runs the event loop until what the items had waiting for a refresh
+    // (a screen frame away at most) is on screen, and a refresh asked for
+    // by mistake would have come too.
+    static bool refreshed() { return runPastTimer(100); }
 
     // Writes a value into the signal as a script does.
     void write(const char* path, const QString& text)
@@ -204,7 +210,7 @@ TEST_F(GuiItemWidget, BoundDisplayShowsWrittenValuesWithTitleAndUnit)
     EXPECT_EQ(display->name(), "testDisplay(title=Temperature, data-in=u16, data-out=)");
 
     write("u16", "0x2A");
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(refreshed());
     EXPECT_EQ(display->valueLabel()->text(), "42");
 
     // Unbinding keeps the port object and clears the labels.
@@ -390,7 +396,7 @@ TEST_P(GuiItemFormat, ValueIsShownAsFormatted)
         display->setKavrioProperty(QString::fromLatin1(property.first), QString::fromUtf8(property.second));
     messages.clear();
     write(c.signal, QString::fromLatin1(c.written));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(refreshed());
     EXPECT_EQ(display->getValue(), c.shown);
     EXPECT_EQ(display->valueLabel()->text(), c.shown);
     // Formatting never writes to the log, whatever the settings.
@@ -581,10 +587,10 @@ TEST_F(GuiItemWidget, OnRequestHoldsValuesUntilTheOwnersAreUpdated)
     auto display = boundDisplay("u16");
     display->setKavrioProperty("update-method", "on-request");
     write("u16", "5");
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(refreshed());
     EXPECT_EQ(display->getValue(), QString());
     root.pool.updateOwners();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(refreshed());
     EXPECT_EQ(display->getValue(), "5");
 }
 
@@ -594,14 +600,14 @@ TEST_F(GuiItemWidget, ManyWritesGiveOneRefreshWithTheLastValue)
 {
     auto display = boundDisplay("u16");
     display->show();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(refreshed());
     const int before = display->refreshCount();
     Signal_PortOwnerDummy writer(QStringLiteral("writer"));
     ASSERT_TRUE(writer.connectOutput(root.signal("u16")));
     for (int i = 1; i <= 1000; ++i)
         writer.outPort()->setValue(QString::number(i));
     writer.disconnectOutput(nullptr);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(refreshed());
     EXPECT_EQ(display->refreshCount(), before + 1);
     EXPECT_EQ(display->valueLabel()->text(), "1000");
 }

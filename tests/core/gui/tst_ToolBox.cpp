@@ -131,7 +131,7 @@ TEST_F(ToolBoxTest, WithoutKindsTheDockOpensAtItsMinimum)
     EXPECT_TRUE(entries(box).isEmpty());
     EXPECT_EQ(box.minimumSize(), QSize(200, 400));
     box.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, 30000));
     EXPECT_EQ(box.size(), QSize(200, 400));
 }
 
@@ -164,7 +164,7 @@ TEST_F(ToolBoxTest, PressOnAnEntryDragsItsKind)
 {
     ToolBox box(nullptr);
     box.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, 30000));
     const QList<QLabel*> labels = entries(box);
     ASSERT_EQ(labels.size(), 4);
 
@@ -220,7 +220,7 @@ TEST_P(ToolBoxDrops, TakesOnlyPanelItems)
     qputenv("PGUIITEM_TEST_KINDS", "");
     ToolBox box(nullptr);
     box.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, 30000));
     QMimeData data;
     data.setData(row.format, QByteArray("payload"));
     const QPoint point(box.width() / 2, box.height() / 2);

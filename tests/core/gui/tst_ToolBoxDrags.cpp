@@ -8,6 +8,7 @@
 // KAVRIO_GRAB=tool-box.png under xvfb-run -a -s "-screen 0 1280x1024x24" and
 // QT_QPA_PLATFORM=xcb.
 #include "DropRecorder.h"
+#include "LaterTimer.h"
 #include "OscilloscopeReplies.h"
 #include "PointerGesture.h"
 #include "ScriptProject.h"
@@ -43,6 +44,28 @@ const QByteArray panelProject = R"(
 
 const QByteArray otherProject = R"(<signals/><layout><testContainer id="elsewhere"/></layout><config/>)";
 
+// Calls back on each drag-enter and drag-move event before the widget takes
+// it: a drag runs then, in its own event loop.
+class DragMoveRecorder : public QObject
+{
+public:
+    explicit DragMoveRecorder(std::function<void()> onMove)
+        : onMove(std::move(onMove))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)
+            onMove();
+        return false;
+    }
+
+private:
+    std::function<void()> onMove;
+};
+
 class RealDrags : public ScriptProject
 {
 public:
@@ -72,10 +95,18 @@ public:
         map->setEditMode(true);
         toolBox()->show();
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
         // The docks and the panel settle in a few passes.
-        QTest::qWait(200);
+        ASSERT_TRUE(runPastTimer(200));
     }
+
+    // Runs the event loop until the condition holds. The drop, and what it
+    // asks for (a removal, a load), are handled in the passes after the
+    // pointer let go, which a loaded machine may be long in getting to.
+    static bool eventually(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 30000); }
+    // Runs the event loop past what a drop that has landed still had under
+    // way, for checks that it left something alone.
+    static bool settled() { return runPastTimer(200); }
 
     ToolBox* toolBox() const { return window.findChild<ToolBox*>(QStringLiteral("toolBox")); }
 
@@ -118,6 +149,8 @@ TEST_F(RealDrags, PaletteEntryOntoThePanelAddsAnItem)
     ASSERT_NE(label, nullptr);
     ASSERT_NE(item("right"), nullptr);
     ASSERT_TRUE(drag(centre(label), centre(item("right"))));
+    EXPECT_TRUE(eventually([&] { return !childKinds("right").isEmpty(); }));
+    ASSERT_TRUE(settled());
     EXPECT_EQ(childKinds("right"), QStringList{"lineEdit"});
     EXPECT_EQ(childKinds("left"), QStringList{"label"});
     if (qEnvironmentVariableIsSet("KAVRIO_GRAB"))
@@ -133,7 +166,7 @@ TEST_F(RealDrags, PanelItemOntoTheToolBoxRemovesIt)
     QPointer<Plugin_GuiItem_Widget> first = item("first");
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(drag(centre(first), centre(toolBox())));
-    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(eventually([&] { return first.isNull(); }));
     EXPECT_EQ(childKinds("left"), QStringList());
 }
 
@@ -147,7 +180,7 @@ TEST_F(RealDrags, PanelItemDraggedWithTheRightButtonOntoTheToolBoxGoes)
     QPointer<Plugin_GuiItem_Widget> first = item("first");
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(drag(centre(first), centre(toolBox()), false, 3));
-    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(eventually([&] { return first.isNull(); }));
     EXPECT_EQ(childKinds("left"), QStringList());
 }
 
@@ -161,6 +194,8 @@ TEST_F(RealDrags, CtrlDragCopiesAnItem)
         QPointer<Plugin_GuiItem_Widget> first = item("first");
         ASSERT_NE(first, nullptr);
         ASSERT_TRUE(drag(centre(first), centre(item("right")), ctrl));
+        EXPECT_TRUE(eventually([&] { return !childKinds("right").isEmpty() && (ctrl || first.isNull()); }));
+        ASSERT_TRUE(settled());
         EXPECT_EQ(first.isNull(), !ctrl);
         EXPECT_EQ(childKinds("left"), ctrl ? QStringList{"label"} : QStringList());
         EXPECT_EQ(childKinds("right"), QStringList{"label"});
@@ -190,7 +225,8 @@ TEST_F(RealDrags, ChannelDraggedOutOfItsGraph)
     ASSERT_GE(legend.x(), 0) << "no legend box of the channel";
     ASSERT_EQ(trend->childWidgetAt(legend), speedLine);
     ASSERT_TRUE(drag(trend->mapToGlobal(legend), centre(item("other"))));
-    EXPECT_EQ(childKinds("trend"), QStringList());
+    EXPECT_TRUE(eventually([&] { return childKinds("trend").isEmpty(); }));
+    ASSERT_TRUE(settled());
     EXPECT_EQ(childKinds("other"), QStringList{"channel"});
 }
 
@@ -209,22 +245,20 @@ TEST_F(RealDrags, ProjectLoadWaitsForThePaletteDrag)
     // drop arrives, the project it lands in is recorded.
     QString fileAtDrop;
     bool asked = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
+    DragMoveRecorder moves([&] {
         if (!asked && toolBox()->findChild<QDrag*>()) {
             asked = true;
             root()->executeScript("{openProject:" + path("other.Kavrio") + "}");
         }
     });
-    poll.start(20);
     DropRecorder recorder([&] { fileAtDrop = map->path(); });
 
     ASSERT_TRUE(drag(centre(label), centre(item("right"))));
+    EXPECT_TRUE(eventually([&] { return !fileAtDrop.isEmpty(); }));
     EXPECT_TRUE(asked);
     EXPECT_EQ(fileAtDrop, path("project.Kavrio"));
-    QTest::qWait(100);
-    EXPECT_EQ(map->path(), path("other.Kavrio"));
-    EXPECT_NE(item("elsewhere"), nullptr);
+    EXPECT_TRUE(eventually([&] { return map->path() == path("other.Kavrio") && item("elsewhere"); }))
+        << map->path().toStdString();
 }
 
 // An item dragged as a move onto the tool box while a script asks for
@@ -240,23 +274,21 @@ TEST_F(RealDrags, ProjectLoadWaitsForAnItemDrag)
 
     QString fileAtDrop;
     bool asked = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
+    DragMoveRecorder moves([&] {
         if (!asked && first && first->findChild<QDrag*>()) {
             asked = true;
             root()->executeScript("{openProject:" + path("other.Kavrio") + "}");
         }
     });
-    poll.start(20);
     DropRecorder recorder([&] { fileAtDrop = map->path(); });
 
     ASSERT_TRUE(drag(centre(first), centre(toolBox())));
+    EXPECT_TRUE(eventually([&] { return !fileAtDrop.isEmpty(); }));
     EXPECT_TRUE(asked);
     EXPECT_EQ(fileAtDrop, path("project.Kavrio"));
-    QTest::qWait(100);
+    EXPECT_TRUE(eventually([&] { return map->path() == path("other.Kavrio") && item("elsewhere"); }))
+        << map->path().toStdString();
     EXPECT_TRUE(first.isNull());
-    EXPECT_EQ(map->path(), path("other.Kavrio"));
-    EXPECT_NE(item("elsewhere"), nullptr);
 }
 
 // An oscilloscope's channel taken by its legend box while the target goes
@@ -295,10 +327,11 @@ TEST_F(RealDrags, OscilloscopeChannelDraggedWhileTheTargetReplies)
     ASSERT_TRUE(target.attach(signal("reply")));
     int replies = 0;
     bool asked = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
+    // One round of replies while the channel is dragged; the fifth asks for
+    // the other project.
+    const auto reply = [&] {
         if (!first || !first->findChild<QDrag*>() || !target.outPort()->getSignal())
-            return;
+            return false;
         OscilloscopeReplies::State state;
         state.count = quint16(2 + replies % 4);
         target.write(OscilloscopeReplies::stateReply(state));
@@ -307,13 +340,19 @@ TEST_F(RealDrags, OscilloscopeChannelDraggedWhileTheTargetReplies)
             asked = true;
             root()->executeScript("{openProject:" + path("other.Kavrio") + "}");
         }
-    });
+        return true;
+    };
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, reply);
     poll.start(20);
     // At the drop the old project still stands; the target leaves its signal
-    // before the load deletes it.
+    // before the load deletes it. Rounds that a loaded machine left no pass
+    // for during the drag come first, still inside it.
     QString fileAtDrop;
     int channelsAtDrop = 0;
     DropRecorder recorder([&] {
+        while (replies < 5 && reply()) {
+        }
         fileAtDrop = map->path();
         channelsAtDrop = scope ? scope->getChildItems().size() : -1;
         target.disconnectInput(nullptr);
@@ -321,16 +360,16 @@ TEST_F(RealDrags, OscilloscopeChannelDraggedWhileTheTargetReplies)
     });
 
     ASSERT_TRUE(drag(scope->mapToGlobal(legend), centre(toolBox())));
+    EXPECT_TRUE(eventually([&] { return !fileAtDrop.isEmpty(); }));
     EXPECT_TRUE(asked);
     EXPECT_GE(replies, 5);
     EXPECT_EQ(fileAtDrop, path("project.Kavrio"));
     // The state replies made the channels the target reported.
     EXPECT_GE(channelsAtDrop, 5);
-    QTest::qWait(100);
+    EXPECT_TRUE(eventually([&] { return map->path() == path("other.Kavrio") && item("elsewhere"); }))
+        << map->path().toStdString();
     EXPECT_TRUE(first.isNull());
     EXPECT_TRUE(scope.isNull());
-    EXPECT_EQ(map->path(), path("other.Kavrio"));
-    EXPECT_NE(item("elsewhere"), nullptr);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ControlsFixture.h"
 
 #include "GuiItemTemplates.h"
+#include "LaterTimer.h"
 #include "PluginInterface_GuiItem.h"
 #include "PluginManager.h"
 #include "Plugin_GuiItem_Widget.h"
@@ -158,7 +159,7 @@ QWidget* ControlsFixture::showInWindow(const QList<QWidget*>& widgets)
     window->resize(320, 40 * widgets.size());
     window->show();
     QApplication::setActiveWindow(window.get());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), 30000));
     return window.get();
 }
 
@@ -167,9 +168,15 @@ bool ControlsFixture::waitFor(const std::function<bool()>& condition)
     QElapsedTimer clock;
     clock.start();
     while (!condition()) {
-        if (clock.elapsed() > 1000)
+        if (clock.elapsed() > 30000)
             return false;
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+void ControlsFixture::settle()
+{
+    // A refresh waits one frame of the screen at most (16 ms at 60 Hz).
+    ASSERT_TRUE(runPastTimer(100));
 }

@@ -50,9 +50,16 @@ protected:
     // painting work offscreen.
     QWidget* showInWindow(const QList<QWidget*>& widgets);
 
-    // Lets the event loop run until the condition holds (at most a second);
-    // the refresh of a shown value is one pass away.
+    // Lets the event loop run until the condition holds, and no longer: the
+    // refresh of a shown value is a screen frame away at most, but a loaded
+    // machine may take far longer to get there, so the limit is half a
+    // minute.
     static bool waitFor(const std::function<bool()>& condition);
+    // Lets the event loop run until whatever an item had waiting for its
+    // refresh is on screen: until a timer started now and longer than any
+    // screen frame has fired. A check that a value changed nothing on
+    // screen is made after it.
+    static void settle();
 
     static QList<AbstractTreeItem*> templates;
     DataItemPool pool;

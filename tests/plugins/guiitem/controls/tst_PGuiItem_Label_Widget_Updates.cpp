@@ -39,13 +39,6 @@ public:
     int count = 0;
 };
 
-// Runs the event loop until the window has painted what it had to.
-void settle()
-{
-    for (int pass = 0; pass < 3; ++pass)
-        QCoreApplication::processEvents();
-}
-
 class LabelUpdates : public ControlsFixture
 {
 protected:

@@ -237,7 +237,7 @@ TEST_F(PushButtonItem, ByteArraysAndResetsOfACharSignalChangeNothing)
     writeBytes("text", QByteArray("\0\0", 2));
     writeBytes("text", "0");
     signal("text")->reset();
-    QApplication::processEvents();
+    settle();
     EXPECT_TRUE(button(item)->isChecked());
     EXPECT_EQ(button(item)->text(), "On");
 }
@@ -297,7 +297,7 @@ TEST_F(PushButtonItem, BurstOfValuesShowsTheLastAndAClickOutrunsOneNotYetShown)
     for (const bool shown : {true, false}) {
         write("u8", shown ? "1" : "0");
         click(item);
-        QTest::qWait(50);
+        settle();
         EXPECT_EQ(button(item)->isChecked(), !shown);
         EXPECT_EQ(item->getValue(), shown ? "false" : "true");
         Signal_Data data;

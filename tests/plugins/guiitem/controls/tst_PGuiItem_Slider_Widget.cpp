@@ -213,7 +213,7 @@ TEST_F(SliderItem, ReceivedValuesMoveOnlyTheHandle)
     write("f", "7");
     ASSERT_TRUE(waitFor([&] { return sliderOf(item)->sliderPosition() == 7; }));
     write("f", "nan");
-    QTest::qWait(50);
+    settle();
     EXPECT_EQ(sliderOf(item)->sliderPosition(), 7);
     EXPECT_EQ(item->getValue(), "7");
     // Beyond the range: at the nearest end.

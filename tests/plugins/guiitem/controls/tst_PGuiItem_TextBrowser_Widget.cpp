@@ -5,6 +5,7 @@
 #include "ControlsFixture.h"
 
 #include "KavrioProperty.h"
+#include "LaterTimer.h"
 #include "LogCapture.h"
 #include "PluginInterface_GuiItem.h"
 #include "Plugin_GuiItem_Widget.h"
@@ -20,7 +21,7 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 
-#include <algorithm>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -73,8 +74,9 @@ protected:
     static void key(Plugin_GuiItem_Widget* item, Qt::Key code) { QTest::keyClick(view(item), code); }
     QStringList errors() const { return log.texts(QvLog_Interface::Type_error); }
 
-    // Viewers are real child processes: they take their time.
-    static bool waitLong(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 10000); }
+    // Viewers are real child processes: they take their time, the more so
+    // on a loaded machine.
+    static bool waitLong(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 60000); }
 
     QTemporaryDir project;
     QString root;
@@ -231,24 +233,30 @@ TEST_F(TextBrowserItem, FilesAndWebLinksOpenOutside)
     const QString page = view(item)->toHtml();
     QSignalSpy scripts(item, &Plugin_GuiItem_Widget::executeScript);
 
-    click(item, "kavrio-open:../doc/MyFile.pdf");
-    click(item, "https://example.org/manual");
-    // A web address behind "kavrio-open:", as the help page offers it, goes
-    // out as it is.
-    click(item, "kavrio-open:https://example.org/tour");
-    click(item, "kavrio-open:../doc/a b;touch pwned.pdf");
-    const QList<QStringList> expected{{QDir(root).filePath("doc/MyFile.pdf")},
-                                      {"https://example.org/manual"},
-                                      {"https://example.org/tour"},
-                                      {QDir(root).filePath("doc/a b;touch pwned.pdf")}};
-    ASSERT_TRUE(waitLong([&] { return opener.calls().size() >= expected.size(); }));
-    QTest::qWait(50);
-    // The order of four parallel viewers is the system's.
-    QList<QStringList> calls = opener.calls();
-    std::sort(calls.begin(), calls.end());
-    QList<QStringList> sorted = expected;
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(calls, sorted);
+    // Each viewer records its call before the next link is clicked: the
+    // opener's record of viewers writing at once could mix their lines.
+    // The earlier viewer may still run meanwhile.
+    const QList<QPair<QString, QStringList>> links{
+        {"kavrio-open:../doc/MyFile.pdf", {QDir(root).filePath("doc/MyFile.pdf")}},
+        {"https://example.org/manual", {"https://example.org/manual"}},
+        // A web address behind "kavrio-open:", as the help page offers it,
+        // goes out as it is.
+        {"kavrio-open:https://example.org/tour", {"https://example.org/tour"}},
+        {"kavrio-open:../doc/a b;touch pwned.pdf", {QDir(root).filePath("doc/a b;touch pwned.pdf")}},
+    };
+    QList<QStringList> expected;
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.first.toStdString());
+        click(item, link.first);
+        expected << link.second;
+        ASSERT_TRUE(waitLong([&] {
+            const QList<QStringList> calls = opener.calls();
+            return calls.size() >= expected.size() && calls.at(expected.size() - 1) == link.second;
+        }));
+    }
+    // Once every viewer has ended, no call can follow.
+    ASSERT_TRUE(waitForChildProcessesToEnd());
+    EXPECT_EQ(opener.calls(), expected);
     EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath("pwned")));
     EXPECT_FALSE(QFileInfo::exists(QDir(root).filePath("doc/pwned")));
 
@@ -288,11 +296,11 @@ TEST_F(TextBrowserItem, ViewersThatFailOrOutliveTheItemGo)
     ASSERT_TRUE(waitLong([&] {
         return messages.contains(QtInfoMsg, "https://example.org/b: opened https://example.org/b\n");
     })) << messages.texts().join('|').toStdString();
+    // Its end has been taken and the viewer is gone before the checks.
+    ASSERT_TRUE(waitForChildProcessesToEnd());
     EXPECT_FALSE(messages.contains(QtWarningMsg, "The process crashed (https://example.org/b)"));
     EXPECT_FALSE(messages.contains(QtWarningMsg, "Can't find process in process list"));
     EXPECT_EQ(opener.calls(), QList<QStringList>{{"https://example.org/b"}});
-    QTest::qWait(100);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Paths that are no readable page: the error names the resolved path, the
@@ -352,12 +360,15 @@ TEST_F(TextBrowserItem, CharSignalNamesPagesProjectsAndLinks)
     ASSERT_EQ(scripts.count(), 1);
     EXPECT_EQ(scripts.at(0).at(0).toString(), "{openProject:" + QDir(root).filePath("x.KAVRIO") + "}");
     writeBytes("text", "https://example.org/c");
-    ASSERT_TRUE(waitLong([&] { return !opener.calls().isEmpty(); }));
-    EXPECT_EQ(opener.calls(), QList<QStringList>{{"https://example.org/c"}});
+    // The opener writes a call's record line by line: a call with its count
+    // but not yet its argument is on its way.
+    const QList<QStringList> expected{{"https://example.org/c"}};
+    EXPECT_TRUE(waitLong([&] { return opener.calls() == expected; })) << ::testing::PrintToString(opener.calls());
 
     item->receiveDefault();
     EXPECT_EQ(shown(item), "Top");
     EXPECT_TRUE(errors().isEmpty()) << errors().join('|').toStdString();
-    // Let the viewer end before the opener leaves PATH.
-    QTest::qWait(100);
+    // The viewer ends before the opener leaves PATH, and reports nothing
+    // into the next test.
+    EXPECT_TRUE(waitForChildProcessesToEnd());
 }

@@ -9,7 +9,6 @@
 #include "Signal_PortIn.h"
 #include "Version.h"
 
-#include <QApplication>
 #include <QBoxLayout>
 #include <QDomDocument>
 #include <QLabel>
@@ -88,7 +87,7 @@ TEST_F(TreeItem, BoundCharSignalAndNoModelLeaveItEmpty)
     ASSERT_EQ(tree->inPort()->getSignal(), signal("text"));
     writeBytes("text", "hello");
     tree->setKavrioProperty("selection", "h");
-    QApplication::processEvents();
+    settle();
     ASSERT_NE(view(tree)->model(), nullptr);
     EXPECT_EQ(view(tree)->model()->rowCount(), 0);
     // Nothing but the offscreen platform's own notice.
