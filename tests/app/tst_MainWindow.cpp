@@ -10,7 +10,7 @@
 #include "SettingsHome.h"
 #include "Plugin_GuiItem_Widget.h"
 #include "SignalFixtures.h"
-#include "WaitUntil.h"
+#include "WaitLimits.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -302,7 +302,7 @@ TEST_F(Window, GuiTimerUpdatesOwnersOnRequest)
     EXPECT_TRUE(reader.values.isEmpty());
 
     dataMap->getGuiTimer()->setInterval(10);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !reader.values.isEmpty(); }, hangLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !reader.values.isEmpty(); }, waitLimitMs));
     EXPECT_EQ(reader.values.value(0), 7u);
     project->dataItemPool = nullptr;
 }
@@ -353,12 +353,12 @@ TEST_F(Window, SampleProjectShowsTheGeneratedWave)
     ASSERT_NE(label, nullptr);
     auto* shown = label->findChild<QLabel*>(QStringLiteral("__label"));
     ASSERT_NE(shown, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown->text().isEmpty(); }, hangLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown->text().isEmpty(); }, waitLimitMs));
     const QString first = shown->text();
     bool isNumber = false;
     const int value = first.toInt(&isNumber);
     EXPECT_TRUE(isNumber && value >= 500 && value <= 2500) << first.toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown->text() != first; }, hangLimitMs)) << "the wave stands still";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown->text() != first; }, waitLimitMs)) << "the wave stands still";
 
     bool graphed = false;
     for (Plugin_GuiItem_Widget* item : window->findChildren<Plugin_GuiItem_Widget*>())

@@ -149,9 +149,9 @@ protected:
         });
         menuCloser.start(50);
         // The docks and the panel are laid out once what they queued is done.
-        ASSERT_TRUE(settleQueuedWork());
+        ASSERT_TRUE(runPostedEvents(3));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        ASSERT_TRUE(settleQueuedWork());
+        ASSERT_TRUE(runPostedEvents(3));
     }
 
     void TearDown() override

@@ -8,7 +8,7 @@
 #include "MainWindow.h"
 #include "QtPrinters.h"
 #include "SettingsHome.h"
-#include "WaitUntil.h"
+#include "WaitLimits.h"
 
 #include <QAction>
 #include <QApplication>
@@ -193,7 +193,7 @@ TEST_P(NestedLoops, RequestWaitsForTheQuestion)
         const QByteArray text = file.readAll();
         EXPECT_TRUE(text.contains("name=\"" + QByteArray(row.written) + "\"")) << text.constData();
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return openFile() == row.final; }, hangLimitMs)) << openFile().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return openFile() == row.final; }, waitLimitMs)) << openFile().toStdString();
     QCoreApplication::processEvents();
     EXPECT_EQ(openFile(), QString::fromLatin1(row.final));
 }

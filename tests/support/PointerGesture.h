@@ -1,10 +1,11 @@
 #ifndef POINTERGESTURE_H
 #define POINTERGESTURE_H
 
+#include "WaitLimits.h"
+
 #include <QCoreApplication>
 #include <QDrag>
 #include <QEvent>
-#include <QMetaObject>
 #include <QMouseEvent>
 #include <QObject>
 #include <QPoint>
@@ -60,21 +61,6 @@ public:
     bool ended = false;
 };
 
-// Runs the event loop until every event and call that is queued now has
-// been handled, and the calls those queued in turn: what a drop asks for (a
-// swap, a removal) is done by then, however slow the machine.
-inline bool settleQueuedWork(int rounds = 3)
-{
-    for (int round = 0; round < rounds; ++round) {
-        bool reached = false;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [&reached] { reached = true; }, Qt::QueuedConnection);
-        if (!QTest::qWaitFor([&reached] { return reached; }, 60000))
-            return false;
-    }
-    return true;
-}
-
 // One gesture of the real pointer on the X display, made by xdotool as a
 // user makes it: presses the button (xdotool's numbers: 1 the left one, 3
 // the right one) at `from`, holds the key (xdotool's name, such as "ctrl" or
@@ -82,7 +68,7 @@ inline bool settleQueuedWork(int rounds = 3)
 // and releases there; global coordinates. The event loop runs meanwhile, so
 // a drag the gesture starts runs inside it. Returns once the program has
 // taken in the release (or the drop) and done what it queued for it; false
-// when xdotool failed or the program did not get there in a minute.
+// when xdotool failed or the program did not get there within the limit.
 inline bool pointerGesture(QPoint from, QPoint to, int button, const QString& key = QString(),
                            GestureKey keyTiming = GestureKey::afterPress)
 {
@@ -107,9 +93,9 @@ inline bool pointerGesture(QPoint from, QPoint to, int button, const QString& ke
     xdotool.start(QStringLiteral("xdotool"), commands);
     if (!xdotool.waitForStarted())
         return false;
-    if (!QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning && end.ended; }, 60000))
+    if (!QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning && end.ended; }, waitLimitMs))
         return false;
-    if (!settleQueuedWork())
+    if (!runPostedEvents(3))
         return false;
     return xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
 }

@@ -9,9 +9,10 @@ RecordingOpener::RecordingOpener()
     QFile script(folder.filePath(QStringLiteral("xdg-open")));
     if (script.open(QIODevice::WriteOnly)) {
         // Shell built-ins only: with the opener taken off PATH nothing else
-        // is found either. Each call: the argument count, then one line each.
+        // is found either. Each call: the argument count, then one line each,
+        // in one write, so that viewers started together never mix them.
         script.write("#!/bin/sh\n"
-                     "{ echo \"$#\"; for argument in \"$@\"; do echo \"$argument\"; done; } >> \"${0%/*}/record\"\n"
+                     "printf '%s\\n' \"$#\" \"$@\" >> \"${0%/*}/record\"\n"
                      "echo \"opened $1\"\n"
                      "echo \"note $1\" >&2\n");
         script.close();

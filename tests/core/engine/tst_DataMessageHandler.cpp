@@ -7,7 +7,7 @@
 #include "ReferenceBitPacker.h"
 #include "StubComPort.h"
 #include "Version.h"
-#include "WaitUntil.h"
+#include "WaitLimits.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>

@@ -11,7 +11,7 @@
 #include "ProtocolEngine.h"
 #include "Signal_PortOwnerDummy.h"
 #include "TestProject.h"
-#include "WaitUntil.h"
+#include "WaitLimits.h"
 
 #include <QCoreApplication>
 

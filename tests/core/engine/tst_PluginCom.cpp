@@ -4,7 +4,7 @@
 #include "PluginManager.h"
 #include "Plugin_Com_Device.h"
 #include "Plugin_Com_Port.h"
-#include "WaitUntil.h"
+#include "WaitLimits.h"
 
 #include <QDomDocument>
 #include <QMetaType>
@@ -161,7 +161,7 @@ TEST_F(LoopbackTest, FramesComeBackWithTheirIdentifiers)
 
     // Announced from the event loop, once for everything written before.
     EXPECT_EQ(readyRead.count(), 0);
-    ASSERT_TRUE(readyRead.wait(hangLimitMs));
+    ASSERT_TRUE(readyRead.wait(waitLimitMs));
     QCoreApplication::processEvents();
     EXPECT_EQ(readyRead.count(), 1);
 
@@ -203,7 +203,7 @@ TEST_F(LoopbackTest, BytesComeBackInOrder)
     // Identified frames carry nothing on a byte port.
     EXPECT_EQ(port->writeRawData("id", 2, 5u), 0);
 
-    ASSERT_TRUE(readyRead.wait(hangLimitMs));
+    ASSERT_TRUE(readyRead.wait(waitLimitMs));
     QCoreApplication::processEvents();
     EXPECT_EQ(readyRead.count(), 1);
 
@@ -232,7 +232,7 @@ TEST_F(LoopbackTest, DisconnectFromAllEndsTheEditAndCutsEveryReceiver)
 
     QSignalSpy after(port, &Plugin_Com_Port::readyRead);
     EXPECT_EQ(port->writeRawData("x", 1), 1);
-    ASSERT_TRUE(after.wait(hangLimitMs));
+    ASSERT_TRUE(after.wait(waitLimitMs));
     EXPECT_EQ(before, 0);
     EXPECT_EQ(after.count(), 1);
 }
@@ -274,11 +274,11 @@ TEST_F(LoopbackTest, SignalsFromAWorkerThreadReachTheGuiThread)
         emit port->error(Plugin_Com_Port::Error(13));
     }));
     worker->start();
-    ASSERT_TRUE(worker->wait(hangLimitMs));
+    ASSERT_TRUE(worker->wait(waitLimitMs));
     // Queued: nothing arrives before the GUI thread's event loop runs.
     EXPECT_EQ(receiver.errorThread, nullptr);
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return receiver.errorThread && receiver.readyReadThread; }, hangLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return receiver.errorThread && receiver.readyReadThread; }, waitLimitMs));
     EXPECT_EQ(receiver.readyReadThread, QThread::currentThread());
     EXPECT_EQ(receiver.errorThread, QThread::currentThread());
     EXPECT_EQ(receiver.errorCode, 13);

@@ -138,7 +138,7 @@ public:
                                                             QAbstractItemModelTester::FailureReportingMode::Fatal);
         window.show();
         box->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, waitLimitMs));
         ASSERT_TRUE(writeFile(path("b.Kavrio"), projectText(otherProject)));
         ASSERT_TRUE(open(browsedProject, "a.Kavrio")) << messages.texts().join('\n').toStdString();
         tree()->expandAll();
@@ -622,7 +622,7 @@ TEST_F(BrowserBoxTest, ProjectAskedForInsideTheMenuOpensAfterIt)
     }));
     EXPECT_EQ(pathInMenu, path("a.Kavrio"));
     EXPECT_EQ(childKinds(signal("motor")), QStringList({"uint16", "sint16", "uint8"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return map->path() == path("b.Kavrio"); }, 5000)) << map->path().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return map->path() == path("b.Kavrio"); }, waitLimitMs)) << map->path().toStdString();
     EXPECT_EQ(rowsOf(filter()), QStringList({"signals", "signals/y", "layout", "config"}));
 }
 
@@ -769,7 +769,7 @@ TEST_F(BrowserBoxTest, ProjectAskedForInsideTheChooserOpensAfterIt)
     EXPECT_EQ(pathInDialog, path("a.Kavrio"));
     ASSERT_TRUE(display);
     EXPECT_EQ(display->getKavrioProperty("data-in").toString(), "motor");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return map->path() == path("b.Kavrio"); }, 5000)) << map->path().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return map->path() == path("b.Kavrio"); }, waitLimitMs)) << map->path().toStdString();
     EXPECT_FALSE(display);
     EXPECT_TRUE(box->isAncestorOf(tree()));
 }

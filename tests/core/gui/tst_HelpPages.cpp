@@ -6,7 +6,7 @@
 #include "ConfigHandler.h"
 #include "DataMap.h"
 #include "HelpBox.h"
-#include "LaterTimer.h"
+#include "WaitLimits.h"
 #include "LogCapture.h"
 #include "MessageCapture.h"
 #include "PluginManager.h"

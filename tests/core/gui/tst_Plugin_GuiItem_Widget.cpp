@@ -1,7 +1,7 @@
 #include "AbstractTreeItem_PropertyEditor.h"
 #include "DataItemUint16.h"
 #include "GuiTestRoot.h"
-#include "LaterTimer.h"
+#include "WaitLimits.h"
 #include "MessageCapture.h"
 #include "PGuiItem_Test_CheckBox.h"
 #include "PGuiItem_Test_Display.h"

@@ -174,7 +174,7 @@ public:
         ScriptProject::SetUp();
         window.resize(1600, 900);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, waitLimitMs));
         ASSERT_TRUE(open(panelProject)) << messages.texts().join('\n').toStdString();
         ASSERT_NE(root()->layout, nullptr);
         ASSERT_NE(root()->model, nullptr);
@@ -602,7 +602,7 @@ TEST_F(PanelDrop, DropWithoutButtonsTakesThoseItsDragWasSeenWith)
         const Drop outcome = dropAt(column, centreOf(item("second"), column), row.data, row.buttons, row.modifiers,
                                     Qt::CopyAction);
         EXPECT_TRUE(outcome.accepted);
-        QTest::qWait(1);
+        runPostedEvents();
         EXPECT_EQ(column->getTreeItemChildCount(), row.children);
         ASSERT_NE(item("second"), nullptr);
         EXPECT_EQ(item("second")->getObjectType(), row.secondKind);
@@ -653,7 +653,7 @@ TEST_F(PanelDrop, SwapOfTheReceivingContainerWaitsForItsHandler)
     ASSERT_FALSE(column.isNull());
     EXPECT_EQ(panel()->indexOfTreeItemChild(column), 0);
 
-    QTest::qWait(1);
+    runPostedEvents();
     EXPECT_TRUE(column.isNull());
     auto* swapped = dynamic_cast<Plugin_GuiItem_Widget*>(panel()->getTreeItemChildAt(0));
     ASSERT_NE(swapped, nullptr);
@@ -701,7 +701,7 @@ TEST_F(PanelDrop, RefusedDropsChangeNothing)
         const Drop outcome = dropAt(row.item, row.point, row.data, row.buttons, Qt::NoModifier,
                                     Qt::MoveAction);
         EXPECT_FALSE(outcome.accepted);
-        QTest::qWait(1);
+        runPostedEvents();
         EXPECT_EQ(treeOf(panel()), tree);
         EXPECT_EQ(rows(), before);
         expectRowsFollowTheTree();

@@ -8,7 +8,7 @@
 // KAVRIO_GRAB=tool-box.png under xvfb-run -a -s "-screen 0 1280x1024x24" and
 // QT_QPA_PLATFORM=xcb.
 #include "DropRecorder.h"
-#include "LaterTimer.h"
+#include "WaitLimits.h"
 #include "OscilloscopeReplies.h"
 #include "PointerGesture.h"
 #include "ScriptProject.h"

@@ -9,7 +9,7 @@
 #include "Signal_PortOut.h"
 #include "Signal_PortOwnerDummy.h"
 #include "TreeItemWidgetItem.h"
-#include "WaitUntil.h"
+#include "WaitLimits.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -78,7 +78,7 @@ public:
         window.resize(400, 700);
         window.show();
         QApplication::setActiveWindow(&window);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window, hangLimitMs));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window, waitLimitMs));
     }
     ~EditorWindow()
     {

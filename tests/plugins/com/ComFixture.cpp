@@ -94,23 +94,6 @@ QStringList ComFixture::portErrors() const
 
 bool ComFixture::waitFor(const std::function<bool()>& condition, int limitMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return waitUntil(condition, limitMs);
 }
 
-bool ComFixture::runPostedEvents()
-{
-    for (int round = 0; round < 2; ++round) {
-        bool handled = false;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [&handled] { handled = true; }, Qt::QueuedConnection);
-        if (!waitFor([&handled] { return handled; }))
-            return false;
-    }
-    return true;
-}

@@ -2,6 +2,7 @@
 #define COMFIXTURE_H
 
 #include "LogCapture.h"
+#include "WaitLimits.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,12 +29,7 @@ public:
     // Lets the event loop run until the condition holds; false after the
     // limit (a guard against a hang, not a speed check: generous, so that a
     // loaded machine never reaches it).
-    static bool waitFor(const std::function<bool()>& condition, int limitMs = 30000);
-    // Runs the event loop until an event posted now has been handled, twice:
-    // every event posted before has been handled, and the loop has looked
-    // at its sockets and timers since. The known later event that makes a
-    // "nothing more came" check hold however slow the machine is.
-    static bool runPostedEvents();
+    static bool waitFor(const std::function<bool()>& condition, int limitMs = waitLimitMs);
 
 protected:
     // Forgets the plug-in's loader after each suite, as the workbench does

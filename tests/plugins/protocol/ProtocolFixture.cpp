@@ -1,10 +1,7 @@
 #include "ProtocolFixture.h"
 
 #include "PluginManager.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
+#include "WaitLimits.h"
 
 void ProtocolFixture::TearDown()
 {
@@ -30,13 +27,5 @@ RecordingOwner& ProtocolFixture::owner(const QString& path)
 
 bool ProtocolFixture::runEventsUntil(const std::function<bool()>& done, int limitMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
+    return waitUntil(done, limitMs);
 }

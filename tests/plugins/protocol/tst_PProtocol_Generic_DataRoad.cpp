@@ -8,10 +8,9 @@
 #include "PProtocol_Generic_Core.h"
 #include "ProtocolEngine.h"
 #include "Version.h"
+#include "WaitLimits.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 
 #include <functional>
 
@@ -19,17 +18,9 @@ namespace {
 
 // Lets the event loop run until the condition holds; false after the limit
 // (a guard against a hang, not a speed check).
-bool waitFor(const std::function<bool()>& done, int limitMs = 30000)
+bool waitFor(const std::function<bool()>& done, int limitMs = waitLimitMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
+    return waitUntil(done, limitMs);
 }
 
 const QString roadProject = QStringLiteral(R"P(<project>

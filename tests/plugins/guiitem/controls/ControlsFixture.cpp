@@ -1,7 +1,7 @@
 #include "ControlsFixture.h"
 
 #include "GuiItemTemplates.h"
-#include "LaterTimer.h"
+#include "WaitLimits.h"
 #include "PluginInterface_GuiItem.h"
 #include "PluginManager.h"
 #include "Plugin_GuiItem_Widget.h"
@@ -165,14 +165,7 @@ QWidget* ControlsFixture::showInWindow(const QList<QWidget*>& widgets)
 
 bool ControlsFixture::waitFor(const std::function<bool()>& condition)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > 30000)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return waitUntil(condition);
 }
 
 void ControlsFixture::settle()

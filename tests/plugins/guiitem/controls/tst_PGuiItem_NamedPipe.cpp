@@ -16,6 +16,7 @@
 #include "QtPrinters.h"
 #include "SignalFixtures.h"
 #include "Version.h"
+#include "WaitLimits.h"
 
 #include <QApplication>
 #include <QDir>
@@ -126,7 +127,7 @@ protected:
         peer.received.clear();
         peer.socket->connectToServer(name);
         return peer.socket->state() == QLocalSocket::ConnectedState
-               || peer.socket->waitForConnected(1000);
+               || peer.socket->waitForConnected(waitLimitMs);
     }
 
     // Sets "pipe-name" to `itemName` and connects a peer that knows the pipe
@@ -657,7 +658,7 @@ TEST_F(NamedPipeItem, ServerLeavesAnotherProgramsSocketAlone)
     };
     QLocalSocket earlier;
     earlier.connectToServer(name);
-    ASSERT_TRUE(earlier.waitForConnected(1000));
+    ASSERT_TRUE(earlier.waitForConnected(waitLimitMs));
     ASSERT_TRUE(waitFor([&] {
         takePending();
         return !served.empty();
@@ -672,15 +673,15 @@ TEST_F(NamedPipeItem, ServerLeavesAnotherProgramsSocketAlone)
     EXPECT_EQ(item->getKavrioProperty(keyPipeName).toString(), name);
 
     earlier.write("still mine");
-    ASSERT_TRUE(earlier.waitForBytesWritten(1000));
+    ASSERT_TRUE(earlier.waitForBytesWritten(waitLimitMs));
     ASSERT_TRUE(waitFor([&] { return served.front()->bytesAvailable() >= 10; }));
     EXPECT_EQ(served.front()->readAll(), QByteArray("still mine"));
 
     QLocalSocket later;
     later.connectToServer(name);
-    ASSERT_TRUE(later.waitForConnected(1000));
+    ASSERT_TRUE(later.waitForConnected(waitLimitMs));
     later.write("later");
-    ASSERT_TRUE(later.waitForBytesWritten(1000));
+    ASSERT_TRUE(later.waitForBytesWritten(waitLimitMs));
     // The item's look at the socket came and went among the connections.
     QByteArray arrived;
     EXPECT_TRUE(waitFor([&] {

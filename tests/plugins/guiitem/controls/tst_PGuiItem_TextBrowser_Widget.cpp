@@ -5,7 +5,7 @@
 #include "ControlsFixture.h"
 
 #include "KavrioProperty.h"
-#include "LaterTimer.h"
+#include "WaitLimits.h"
 #include "LogCapture.h"
 #include "PluginInterface_GuiItem.h"
 #include "Plugin_GuiItem_Widget.h"
