@@ -1195,17 +1195,7 @@ bool Plugin_GuiItem_Widget::filterFaceDrag(QObject* watched, QEvent* event)
         // the press move the item instead, the widget ends it without a
         // click once the drag begins.
         const bool passed = facePressesPassed.contains(widget);
-        facePress = {widget,
-                     passed,
-                     mouse->localPos(),
-                     mouse->windowPos(),
-                     mouse->screenPos(),
-                     mouse->globalPos(),
-                     widget->mapTo(this, mouse->pos()),
-                     mouse->button(),
-                     mouse->buttons(),
-                     mouse->modifiers(),
-                     mouse->source()};
+        facePress = {widget, passed, widget->mapTo(this, mouse->pos()), *mouse};
         if (passed)
             return false;
         mouse->accept();
@@ -1223,20 +1213,20 @@ bool Plugin_GuiItem_Widget::filterFaceDrag(QObject* watched, QEvent* event)
             facePress = FacePress();
             return false;
         }
-        if (type == QEvent::MouseButtonRelease && mouse->button() != facePress.button)
+        if (type == QEvent::MouseButtonRelease && mouse->button() != facePress.event->button())
             return true;
-        replayFacePress();
-        return false;
+        // A widget that its press deleted gets nothing more.
+        return !replayFacePress();
     }
 
-    if (!editMode || !(mouse->buttons() & facePress.button)) {
+    if (!editMode || !(mouse->buttons() & facePress.event->button())) {
         // The button went up where the widget could not see it (another
         // window took the release): the press is dropped unseen.
         facePress = FacePress();
         return false;
     }
     mouse->accept();
-    if ((mouse->globalPos() - facePress.globalPos).manhattanLength() < QApplication::startDragDistance())
+    if ((mouse->globalPos() - facePress.event->globalPos()).manhattanLength() < QApplication::startDragDistance())
         return true;
 
     const FacePress press = std::exchange(facePress, FacePress());
@@ -1245,16 +1235,16 @@ bool Plugin_GuiItem_Widget::filterFaceDrag(QObject* watched, QEvent* event)
         // now, as it does when the pointer slides off it, without a click.
         const QPointer<Plugin_GuiItem_Widget> self(this);
         const QPoint outside(-1, -1);
-        QMouseEvent release(QEvent::MouseButtonRelease, outside, press.widget->mapToGlobal(outside), press.button,
-                            Qt::NoButton, mouse->modifiers());
+        QMouseEvent release(QEvent::MouseButtonRelease, outside, press.widget->mapToGlobal(outside),
+                            press.event->button(), Qt::NoButton, mouse->modifiers());
         QCoreApplication::sendEvent(press.widget, &release);
         if (!self)
             return true;
     }
     // The drag starts as a press on the item's frame at the same point would
     // start it. Last: its loop may delete the item.
-    QMouseEvent start(QEvent::MouseButtonPress, press.itemPos, press.globalPos, press.button, mouse->buttons(),
-                      mouse->modifiers());
+    QMouseEvent start(QEvent::MouseButtonPress, press.itemPos, press.event->globalPos(), press.event->button(),
+                      mouse->buttons(), mouse->modifiers());
     startDrag(this, &start);
     return true;
 }
@@ -1265,22 +1255,20 @@ void Plugin_GuiItem_Widget::passFacePresses(QWidget* widget)
         facePressesPassed.append(widget);
 }
 
-void Plugin_GuiItem_Widget::replayFacePress()
+bool Plugin_GuiItem_Widget::replayFacePress()
 {
-    const FacePress press = std::exchange(facePress, FacePress());
+    FacePress press = std::exchange(facePress, FacePress());
     if (!press.widget)
-        return;
-    QMouseEvent replay(QEvent::MouseButtonPress, press.localPos, press.windowPos, press.screenPos, press.button,
-                       press.buttons, press.modifiers, press.source);
-    // The widget is the item's own child: it lives as long as the item, and
-    // a widget that deletes its item on a press has already done so by the
-    // time the pointer says.
-    const QPointer<QWidget> target = press.widget;
-    const QPointer<QWidget> previous = std::exchange(replayedPress, target);
+        return false;
+    // What the widget does with its press may run a script, and a script
+    // may delete the item with the widget.
     const QPointer<Plugin_GuiItem_Widget> self(this);
-    QCoreApplication::sendEvent(target, &replay);
-    if (self)
-        replayedPress = previous;
+    replayedPress = press.widget;
+    QCoreApplication::sendEvent(press.widget, &*press.event);
+    if (!self)
+        return false;
+    replayedPress = nullptr;
+    return !press.widget.isNull();
 }
 
 void Plugin_GuiItem_Widget::onReadyRead(QByteArray data)

@@ -13,14 +13,16 @@
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QList>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
-#include <QVector>
 #include <QVariant>
+#include <QVector>
 
 #include <memory>
+#include <optional>
 
 class DataItem;
 class DataItemPool;
@@ -33,7 +35,6 @@ class QDragMoveEvent;
 class QDropEvent;
 class QLabel;
 class QMimeData;
-class QMouseEvent;
 class Signal_PortIn;
 class Signal_PortOut;
 
@@ -402,8 +403,9 @@ private:
     // slider filling the item): in edit mode a press there that moves past
     // the drag distance drags the item. True when the event is used up.
     bool filterFaceDrag(QObject* watched, QEvent* event);
-    // Hands the held-back press to its widget.
-    void replayFacePress();
+    // Hands the held-back press to its widget; false when there was none,
+    // or the widget (or the item) did not outlive it.
+    bool replayFacePress();
 
     // Whether the format string holds a place marker for QString::arg.
     bool formatHasMarker = true;
@@ -422,15 +424,8 @@ private:
         QPointer<QWidget> widget;
         // The widget had the press at once (see passFacePresses).
         bool passed = false;
-        QPointF localPos;
-        QPointF windowPos;
-        QPointF screenPos;
-        QPoint globalPos;
         QPoint itemPos;
-        Qt::MouseButton button = Qt::NoButton;
-        Qt::MouseButtons buttons;
-        Qt::KeyboardModifiers modifiers;
-        Qt::MouseEventSource source = Qt::MouseEventNotSynthesized;
+        std::optional<QMouseEvent> event;
     };
     FacePress facePress;
     // The widget a held-back press is being handed to, while it is.

@@ -455,10 +455,48 @@ TEST_F(MouseDrags, FaceDragWhileAnotherProjectIsAskedFor)
     ASSERT_TRUE(gesture(centre(button), centre(item("moved")), 1));
     EXPECT_TRUE(asked);
     EXPECT_EQ(fileAtDrop, projectPath);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->getDataMap()->path() == otherPath; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->getDataMap()->path() == otherPath; }, waitLimitMs));
     EXPECT_NE(item("elsewhere"), nullptr);
     EXPECT_TRUE(go.isNull());
     EXPECT_TRUE(button.isNull());
+    EXPECT_EQ(strayMenus, QStringList());
+}
+
+// The same for a signal dragged from the browser with the right button: the
+// box runs that drag's loop itself. The load waits for the drop, then
+// replaces the project under the box, which goes on showing the new one.
+TEST_F(MouseDrags, BrowserRightDragWhileAnotherProjectIsAskedFor)
+{
+    Watchdog watchdog("browser drag with a load");
+    const QString otherPath = folder.filePath(QStringLiteral("other.Kavrio"));
+    QFile other(otherPath);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("<root version=\"2.38\"><signals><var name=\"far\" type=\"uint8\"/></signals>"
+                "<layout><label id=\"elsewhere\"/></layout><config/></root>\n");
+    other.close();
+    QPointer<QTreeView> tree = browserBox()->getTreeView();
+
+    bool asked = false;
+    DropRecorder whileDragging(
+        [&] {
+            if (!asked && tree && tree->findChild<QDrag*>()) {
+                asked = true;
+                root()->executeScript("{openProject:" + otherPath + "}");
+            }
+        },
+        QEvent::DragMove);
+    QString fileAtDrop;
+    DropRecorder recorder([&] { fileAtDrop = window->getDataMap()->path(); });
+
+    ASSERT_TRUE(gesture(signalRow("speed"), centre(item("plain")), 3));
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(fileAtDrop, projectPath);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->getDataMap()->path() == otherPath; }, waitLimitMs));
+    EXPECT_NE(item("elsewhere"), nullptr);
+    ASSERT_FALSE(tree.isNull());
+    DataItem* far = root()->getDataItem(QStringLiteral("far"));
+    ASSERT_NE(far, nullptr);
+    EXPECT_TRUE(browserBox()->getFilter()->mapFromSource(root()->model->findIndex(far, true)).isValid());
     EXPECT_EQ(strayMenus, QStringList());
 }
 

@@ -151,23 +151,22 @@ bool NamedPipeServer::listen(const QString& name)
         }
         descriptor = listenAt(encodedPath);
     }
-    if (descriptor < 0) {
-        // A folder that does not exist, a path beyond a local socket's
-        // length, a folder the user may not write to.
-        const QString reason = qt_error_string(errno);
+    auto cannotBind = [&](const QString& reason) {
         qWarning("%s", qUtf8Printable(QStringLiteral("Named pipe '%1': '%2' cannot be bound (%3), not listening")
                                           .arg(name, path, reason)));
         return false;
-    }
+    };
+    // A folder that does not exist, a path beyond a local socket's length, a
+    // folder the user may not write to.
+    if (descriptor < 0)
+        return cannotBind(qt_error_string(errno));
     // One client at a time.
     server->setMaxPendingConnections(1);
     if (server->listen(descriptor))
         return true;
     ::close(descriptor);
     ::unlink(encodedPath.constData());
-    qWarning("%s", qUtf8Printable(QStringLiteral("Named pipe '%1': '%2' cannot be bound (%3), not listening")
-                                      .arg(name, path, server->errorString())));
-    return false;
+    return cannotBind(server->errorString());
 }
 
 bool NamedPipeServer::write(const QByteArray& data)
