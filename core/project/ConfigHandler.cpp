@@ -265,8 +265,15 @@ void ConfigHandler::configureTreeItem(AbstractTreeItem* child)
         panel->setProjectRoot(this);
         panel->setKavrioProperty(QStringLiteral("layout"), QStringLiteral("vertical"));
         panel->setDataItemPoolRecursive(dataItemPool);
+        // The panel's own requests: an item dropped on its background is
+        // added, and a tool box kind dropped with the right button on an
+        // item placed directly on it replaces that item. Its other requests
+        // cannot arise: it offers no data paths, auto-connect or on-click,
+        // runs no scripts and is never dragged or removed.
         disconnect(panel, &Plugin_GuiItem_Widget::addElement, this, &ConfigHandler::onAddElement);
         connect(panel, &Plugin_GuiItem_Widget::addElement, this, &ConfigHandler::onAddElement, Qt::DirectConnection);
+        disconnect(panel, &Plugin_GuiItem_Widget::swap, this, &ConfigHandler::onSwap);
+        connect(panel, &Plugin_GuiItem_Widget::swap, this, &ConfigHandler::onSwap, Qt::DirectConnection);
         connect(panel, &Plugin_GuiItem_Widget::startEditProperty, this, &ConfigHandler::startEditProperty,
                 Qt::UniqueConnection);
         connect(panel, &Plugin_GuiItem_Widget::stopEditProperty, this, &ConfigHandler::stopEditProperty,

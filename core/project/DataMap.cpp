@@ -6,6 +6,7 @@
 #include "ConfigHandler.h"
 #include "DataItem.h"
 #include "DataItemPool.h"
+#include "DragHoverReset.h"
 #include "GuiItemPool.h"
 #include "GuiItemTemplates.h"
 #include "HelpBox.h"
@@ -41,6 +42,9 @@ DataMap::DataMap(QMainWindow* mainWindow, QWidget* userWidget, QCommandLineParse
     this->mainWindow = mainWindow;
 
     Plugin_GuiItem_Widget::createDefaultTemplates();
+
+    // Items a drag passed over must not go on looking hovered after it.
+    new DragHoverReset(this);
 
     // The palette, the help and the project's panels read one set of GUI
     // item templates, built by the first of them.

@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCommandLineParser>
+#include <QCursor>
 #include <QDomDocument>
 #include <QDrag>
 #include <QFile>
@@ -40,6 +41,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -254,6 +256,58 @@ protected:
         return bestDistance < 0 ? QPoint() : aside->mapToGlobal(best);
     }
 
+    // Inside the group, below (or right of) its last child, clear of its
+    // last pixels, which mean "after the group"; global coordinates.
+    QPoint endOf(const char* group) const
+    {
+        Plugin_GuiItem_Widget* target = item(group);
+        const bool vertical = target->getLayoutDirection() == QLatin1String("vertical");
+        return target->mapToGlobal(vertical ? QPoint(target->width() / 2, target->height() - 12)
+                                            : QPoint(target->width() - 12, target->height() / 2));
+    }
+
+    // A drag with the left button through the points, in steps, holding the
+    // key from the press on; with `cancel`, Escape is pressed at the last
+    // point before the release.
+    static bool dragThrough(const std::vector<QPoint>& points, const QString& key = QString(), bool cancel = false)
+    {
+        auto point = [](QPoint p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
+        QStringList commands{"mousemove", "--sync"};
+        commands << point(points.front()) << "sleep" << "0.2" << "mousedown" << "1" << "sleep" << "0.3";
+        if (!key.isEmpty())
+            commands << "keydown" << key << "sleep" << "0.1";
+        for (std::size_t next = 1; next < points.size(); ++next)
+            commands << pointerSteps(points[next - 1], points[next]);
+        if (cancel)
+            commands << "key" << "Escape" << "sleep" << "0.3";
+        commands << "mousemove" << point(points.back() + QPoint(1, 1)) << "sleep" << "0.3" << "mouseup" << "1";
+        if (!key.isEmpty())
+            commands << "keyup" << key;
+        return xdotoolGesture(commands, 1);
+    }
+
+    // The panel's items whose look disagrees with the pointer: the edit-mode
+    // hover border is drawn from Qt's under-mouse state, which the item under
+    // the pointer and those containing it hold, and no other.
+    QStringList hoverFaults() const
+    {
+        QSet<QWidget*> underPointer;
+        for (QWidget* widget = QApplication::widgetAt(QCursor::pos()); widget; widget = widget->parentWidget())
+            underPointer.insert(widget);
+        QList<Plugin_GuiItem_Widget*> items = root()->layout->findChildren<Plugin_GuiItem_Widget*>();
+        items.prepend(root()->layout);
+        QStringList faults;
+        for (Plugin_GuiItem_Widget* shown : items) {
+            const bool under = underPointer.contains(shown);
+            if (shown->underMouse() != under) {
+                const QString name =
+                    shown->objectName().isEmpty() ? "a new " + shown->getObjectType() : shown->objectName();
+                faults << (under ? "not hovered: " : "hovered: ") + name;
+            }
+        }
+        return faults;
+    }
+
     // Saves through the window's own command and reads the file's layout.
     QDomElement saveAndReadLayout()
     {
@@ -279,8 +333,8 @@ protected:
     std::unique_ptr<MainWindow> window;
 };
 
-// The right button: a palette entry dropped on an item replaces it, a
-// browser signal dropped on an item binds it (through auto-connect; with
+// The right button: a palette entry dropped on an item replaces it, in a
+// group as directly on the panel, keeping its name and title; a browser signal dropped on an item binds it (through auto-connect; with
 // Shift pressed during the drag as its input; with Ctrl held before the
 // press on the selected row as its input and output). The browser's
 // selection stays as it was. The saved file shows it all.
@@ -294,6 +348,15 @@ TEST_F(MouseDrags, RightButtonDropsReplaceAndBind)
     ASSERT_TRUE(gesture(centre(checkBoxEntry), centre(item("replaced")), 3));
     ASSERT_NE(item("replaced"), nullptr);
     EXPECT_EQ(item("replaced")->getObjectType(), "checkBox");
+    QPointer<Plugin_GuiItem_Widget> topLevel = item("topLevel");
+    ASSERT_NE(topLevel, nullptr);
+    ASSERT_EQ(topLevel->getParentGuiElement(), root()->layout);
+    ASSERT_TRUE(gesture(centre(checkBoxEntry), centre(topLevel), 3));
+    EXPECT_TRUE(topLevel.isNull());
+    ASSERT_NE(item("topLevel"), nullptr);
+    EXPECT_EQ(item("topLevel")->getObjectType(), "checkBox");
+    EXPECT_EQ(item("topLevel")->title(), "Top level");
+    EXPECT_EQ(item("topLevel")->getParentGuiElement(), root()->layout);
 
     ASSERT_TRUE(gesture(signalRow("speed"), centre(item("plain")), 3));
     EXPECT_EQ(item("plain")->getKavrioProperty("auto-connect").toString(), "speed");
@@ -313,6 +376,8 @@ TEST_F(MouseDrags, RightButtonDropsReplaceAndBind)
     ASSERT_FALSE(layout.isNull());
     EXPECT_EQ(savedChildren(savedItem(layout, "bindings")),
               QStringList({"checkBox replaced", "label plain", "label shifted", "label both"}));
+    EXPECT_EQ(savedChildren(layout).last(), "checkBox topLevel");
+    EXPECT_EQ(savedProperty(savedItem(layout, "topLevel"), "title"), "Top level");
     const QDomElement plain = savedItem(layout, "plain");
     EXPECT_EQ(savedProperty(plain, "auto-connect"), "speed");
     const QDomElement shifted = savedItem(layout, "shifted");
@@ -354,14 +419,6 @@ TEST_F(MouseDrags, FaceDragsMoveItemsAndWriteNoSignal)
     DataItem* level = root()->getDataItem(QStringLiteral("level"));
     ASSERT_EQ(level->getValue().toULongLong(), 50u);
 
-    auto endOf = [this](const char* group) {
-        // Inside the group, below (or right of) its last child, clear of its
-        // last pixels, which mean "after the group".
-        Plugin_GuiItem_Widget* target = item(group);
-        const bool vertical = target->getLayoutDirection() == QLatin1String("vertical");
-        return target->mapToGlobal(vertical ? QPoint(target->width() / 2, target->height() - 12)
-                                            : QPoint(target->width() - 12, target->height() / 2));
-    };
     struct Move
     {
         const char* id;
@@ -497,6 +554,66 @@ TEST_F(MouseDrags, BrowserRightDragWhileAnotherProjectIsAskedFor)
     DataItem* far = root()->getDataItem(QStringLiteral("far"));
     ASSERT_NE(far, nullptr);
     EXPECT_TRUE(browserBox()->getFilter()->mapFromSource(root()->model->findIndex(far, true)).isValid());
+    EXPECT_EQ(strayMenus, QStringList());
+}
+
+// After a drag, however it ends, only the item under the pointer and the
+// items containing it look hovered, and none once the pointer is off the
+// panel: each drag passes over several items on its way.
+TEST_F(MouseDrags, DragsLeaveNoHoverBehind)
+{
+    Watchdog watchdog("hover after drags", std::chrono::seconds(300));
+    ASSERT_EQ(hoverFaults(), QStringList());
+    const QRect frame = window->frameGeometry();
+    const QPoint outside(frame.right() + 10, frame.center().y());
+    ASSERT_EQ(QApplication::widgetAt(outside), nullptr) << "no room beside the window";
+
+    struct Drag
+    {
+        const char* what;
+        std::function<bool()> make;
+    };
+    const std::vector<Drag> drags{
+        {"a kind from the tool box dropped into a group",
+         [&] {
+             return dragThrough({centre(entry(QStringLiteral("Label"))), centre(item("plain")),
+                                 centre(item("shifted")), centre(item("both")), endOf("moved")});
+         }},
+        {"an item moved out of a nested group into another",
+         [&] {
+             return dragThrough({facePoint(item("go")), centre(item("level")), centre(item("check")),
+                                 centre(item("plain")), endOf("bindings")});
+         }},
+        {"an item copied with Ctrl onto the panel",
+         [&] {
+             return dragThrough({areaPoint(item("shifted")), centre(item("both")), centre(item("plainView")),
+                                 centre(item("topLevel"))},
+                                QStringLiteral("ctrl"));
+         }},
+        {"an item dropped on the tool box",
+         [&] {
+             return dragThrough({facePoint(item("entry")), centre(item("choice")), centre(toolBox())});
+         }},
+        {"a signal from the browser box",
+         [&] { return dragThrough({signalRow("speed"), centre(item("richView")), centre(item("plain"))}); }},
+        {"a drag cancelled with Escape",
+         [&] {
+             return dragThrough({areaPoint(item("plain")), centre(item("both")), centre(item("topLevel"))},
+                                QString(), true);
+         }},
+        {"a drag dropped outside the window",
+         [&] { return dragThrough({facePoint(item("check")), centre(item("topLevel")), outside}); }},
+    };
+    for (std::size_t done = 0; done < drags.size(); ++done) {
+        SCOPED_TRACE(drags[done].what);
+        ASSERT_TRUE(drags[done].make());
+        ASSERT_TRUE(runPostedEvents(3));
+        EXPECT_EQ(hoverFaults(), QStringList());
+        // KAVRIO_GRAB_HOVER=<prefix>: a picture of the screen after each drag.
+        if (qEnvironmentVariableIsSet("KAVRIO_GRAB_HOVER"))
+            window->screen()->grabWindow(0).save(qEnvironmentVariable("KAVRIO_GRAB_HOVER") +
+                                                QString::number(done + 1) + ".png");
+    }
     EXPECT_EQ(strayMenus, QStringList());
 }
 

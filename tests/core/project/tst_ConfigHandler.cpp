@@ -370,6 +370,32 @@ TEST_F(ProjectTree, SwapKeepsPlaceAndPropertiesAndLeavesNothingOfTheOld)
     model.clear();
 }
 
+// The panel's own requests are carried out like those of the items on it:
+// a kind dropped with the right button on an item placed directly on the
+// panel reaches the panel (the item takes no children) and replaces that
+// item, and an item dropped on the panel's background is added.
+TEST_F(ProjectTree, PanelsOwnSwapAndAddReachTheRoot)
+{
+    importAll();
+    QPointer<Plugin_GuiItem_Widget> top = container();
+    ASSERT_NE(top, nullptr);
+    top->setKavrioProperty("title", "Top");
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(QStringLiteral("<label/>")));
+    emit root->layout->swap(top, document.documentElement(), fileVersion);
+    EXPECT_TRUE(top.isNull());
+    ASSERT_EQ(root->layout->getTreeItemChildCount(), 1);
+    auto* swapped = dynamic_cast<Plugin_GuiItem_Widget*>(root->layout->getTreeItemChildAt(0));
+    ASSERT_NE(swapped, nullptr);
+    EXPECT_EQ(swapped->getObjectType(), "label");
+    EXPECT_EQ(swapped->title(), "Top");
+
+    ASSERT_TRUE(document.setContent(QStringLiteral("<checkBox id='added'/>")));
+    emit root->layout->addElement(root->layout, document.documentElement(), fileVersion, 0);
+    ASSERT_EQ(root->layout->getTreeItemChildCount(), 2);
+    EXPECT_EQ(root->layout->getTreeItemChildAt(0), static_cast<AbstractTreeItem*>(item("added")));
+}
+
 // The pool reaches every section whichever comes first; without it none
 // holds a pointer to it, and a new one binds everything again.
 TEST_F(ProjectTree, SignalPoolReplacedRebindsFieldsEngineAndLabels)
