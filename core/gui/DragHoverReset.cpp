@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <utility>
+
 DragHoverReset::DragHoverReset(QObject* parent)
     : QObject(parent)
 {
@@ -26,25 +28,27 @@ DragHoverReset::~DragHoverReset()
 
 bool DragHoverReset::eventFilter(QObject* watched, QEvent* event)
 {
+    // A window hears every step of a drag over it, before the widget that
+    // takes drops there hears its own; the widgets' events add nothing.
+    if (!watched->isWindowType())
+        return false;
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove:
-    case QEvent::Drop:
-        // The window hears every step of a drag over it, the widgets only
-        // those of the widget that takes drops there.
-        if (watched->isWindowType()) {
-            const auto* dropEvent = static_cast<const QDropEvent*>(event);
-            dragWindow = static_cast<QWindow*>(watched);
-            dragPos = dropEvent->pos();
-            dragSeen = true;
-            followDrag(dropEvent);
-            if (event->type() == QEvent::Drop)
-                dragEnded = true;
-        }
-        requestUpdate();
+    case QEvent::Drop: {
+        const auto* dropEvent = static_cast<const QDropEvent*>(event);
+        dragWindow = static_cast<QWindow*>(watched);
+        dragPos = dropEvent->pos();
+        dragSeen = true;
+        followDrag(dropEvent);
+        if (event->type() == QEvent::Drop)
+            endDrag();
+        else
+            requestUpdate();
         break;
+    }
     case QEvent::DragLeave:
-        if (watched->isWindowType() && watched == dragWindow)
+        if (watched == dragWindow)
             dragWindow = nullptr;
         requestUpdate();
         break;
@@ -54,11 +58,8 @@ bool DragHoverReset::eventFilter(QObject* watched, QEvent* event)
         // While the program's own drag runs, the drag takes the windows'
         // mouse events for itself: one reaching a window again means it is
         // over, even where its drag object was not found.
-        if (dragSeen && watched->isWindowType()) {
-            dragSeen = false;
-            dragEnded = true;
-            requestUpdate();
-        }
+        if (dragSeen)
+            endDrag();
         break;
     default:
         break;
@@ -75,13 +76,16 @@ void DragHoverReset::followDrag(const QDropEvent* event)
         if (drag->mimeData() != event->mimeData())
             continue;
         followedDrag = drag;
-        connect(drag, &QObject::destroyed, this, [this]() {
-            dragSeen = false;
-            dragEnded = true;
-            requestUpdate();
-        });
+        connect(drag, &QObject::destroyed, this, &DragHoverReset::endDrag);
         return;
     }
+}
+
+void DragHoverReset::endDrag()
+{
+    dragSeen = false;
+    dragEnded = true;
+    requestUpdate();
 }
 
 void DragHoverReset::requestUpdate()
@@ -101,12 +105,12 @@ void DragHoverReset::updateMarks()
     // drag.
     QVector<QWidget*> chain;
     QWidget* under = nullptr;
-    QPoint globalPos;
-    const bool ended = dragEnded;
+    // Where the pointer is: the drag's place while it runs; once it is over
+    // the system is asked, once (on X a round trip to the server).
+    const bool ended = std::exchange(dragEnded, false);
+    const QPoint globalPos = ended ? QCursor::pos() : dragWindow ? dragWindow->mapToGlobal(dragPos) : QPoint();
     if (ended) {
-        dragEnded = false;
         dragWindow = nullptr;
-        globalPos = QCursor::pos();
         under = QApplication::widgetAt(globalPos);
     } else if (dragWindow) {
         const auto topLevels = QApplication::topLevelWidgets();
@@ -140,7 +144,7 @@ void DragHoverReset::updateMarks()
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(widget, &leave);
         if (widget && widget->testAttribute(Qt::WA_Hover)) {
-            QHoverEvent hoverLeave(QEvent::HoverLeave, QPointF(-1, -1), widget->mapFromGlobal(QCursor::pos()));
+            QHoverEvent hoverLeave(QEvent::HoverLeave, QPointF(-1, -1), widget->mapFromGlobal(globalPos));
             QCoreApplication::sendEvent(widget, &hoverLeave);
         }
         if (widget) {

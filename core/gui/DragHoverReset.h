@@ -41,6 +41,8 @@ private:
     // Follows the end of the program's own drag that the event belongs to:
     // Qt frees the drag object once its loop has returned.
     void followDrag(const QDropEvent* event);
+    // The drag is over, however it ended.
+    void endDrag();
     // Brings the marks in line from the event loop, once for all the drag
     // events that came before.
     void requestUpdate();

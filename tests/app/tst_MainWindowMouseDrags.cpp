@@ -39,6 +39,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
@@ -202,12 +203,6 @@ protected:
         return tree->viewport()->mapToGlobal(tree->visualRect(row).center());
     }
 
-    static bool gesture(QPoint from, QPoint to, int button, const QString& key = QString(),
-                        GestureKey keyTiming = GestureKey::afterPress)
-    {
-        return pointerGesture(from, to, button, key, keyTiming);
-    }
-
     // The signals whose rows the browser has selected, by path.
     QStringList selectedSignals() const
     {
@@ -266,26 +261,6 @@ protected:
                                             : QPoint(target->width() - 12, target->height() / 2));
     }
 
-    // A drag with the left button through the points, in steps, holding the
-    // key from the press on; with `cancel`, Escape is pressed at the last
-    // point before the release.
-    static bool dragThrough(const std::vector<QPoint>& points, const QString& key = QString(), bool cancel = false)
-    {
-        auto point = [](QPoint p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
-        QStringList commands{"mousemove", "--sync"};
-        commands << point(points.front()) << "sleep" << "0.2" << "mousedown" << "1" << "sleep" << "0.3";
-        if (!key.isEmpty())
-            commands << "keydown" << key << "sleep" << "0.1";
-        for (std::size_t next = 1; next < points.size(); ++next)
-            commands << pointerSteps(points[next - 1], points[next]);
-        if (cancel)
-            commands << "key" << "Escape" << "sleep" << "0.3";
-        commands << "mousemove" << point(points.back() + QPoint(1, 1)) << "sleep" << "0.3" << "mouseup" << "1";
-        if (!key.isEmpty())
-            commands << "keyup" << key;
-        return xdotoolGesture(commands, 1);
-    }
-
     // The panel's items whose look disagrees with the pointer: the edit-mode
     // hover border is drawn from Qt's under-mouse state, which the item under
     // the pointer and those containing it hold, and no other.
@@ -300,12 +275,38 @@ protected:
         for (Plugin_GuiItem_Widget* shown : items) {
             const bool under = underPointer.contains(shown);
             if (shown->underMouse() != under) {
-                const QString name =
-                    shown->objectName().isEmpty() ? "a new " + shown->getObjectType() : shown->objectName();
+                const QString name = shown == root()->layout      ? QStringLiteral("the panel")
+                                     : shown->objectName().isEmpty() ? "a new " + shown->getObjectType()
+                                                                     : shown->objectName();
                 faults << (under ? "not hovered: " : "hovered: ") + name;
             }
         }
         return faults;
+    }
+
+    // Writes another project beside the first; its path.
+    QString writeOtherProject(const QByteArray& text) const
+    {
+        const QString path = folder.filePath(QStringLiteral("other.Kavrio"));
+        QFile other(path);
+        EXPECT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write(text);
+        return path;
+    }
+
+    // Asks by a script for the project at `path` from inside the loop of the
+    // drag that `source` runs, at its first move; `asked` tells that it did.
+    std::unique_ptr<DropRecorder> askWhileDragging(QObject* source, const QString& path, bool& asked)
+    {
+        const QPointer<QObject> dragSource = source;
+        return std::make_unique<DropRecorder>(
+            [this, dragSource, path, &asked] {
+                if (!asked && dragSource && dragSource->findChild<QDrag*>()) {
+                    asked = true;
+                    root()->executeScript("{openProject:" + path + "}");
+                }
+            },
+            QEvent::DragMove);
     }
 
     // Saves through the window's own command and reads the file's layout.
@@ -334,10 +335,11 @@ protected:
 };
 
 // The right button: a palette entry dropped on an item replaces it, in a
-// group as directly on the panel, keeping its name and title; a browser signal dropped on an item binds it (through auto-connect; with
-// Shift pressed during the drag as its input; with Ctrl held before the
-// press on the selected row as its input and output). The browser's
-// selection stays as it was. The saved file shows it all.
+// group as directly on the panel, keeping its name and title; a browser
+// signal dropped on an item binds it (through auto-connect; with Shift
+// pressed during the drag as its input; with Ctrl held before the press on
+// the selected row as its input and output). The browser's selection stays
+// as it was. The saved file shows it all.
 TEST_F(MouseDrags, RightButtonDropsReplaceAndBind)
 {
     Watchdog watchdog("real mouse drops", std::chrono::seconds(240));
@@ -345,29 +347,30 @@ TEST_F(MouseDrags, RightButtonDropsReplaceAndBind)
     QLabel* checkBoxEntry = entry(QStringLiteral("Check Box"));
     ASSERT_NE(checkBoxEntry, nullptr);
     ASSERT_NE(item("replaced"), nullptr);
-    ASSERT_TRUE(gesture(centre(checkBoxEntry), centre(item("replaced")), 3));
+    ASSERT_TRUE(pointerGesture(centre(checkBoxEntry), centre(item("replaced")), 3));
     ASSERT_NE(item("replaced"), nullptr);
     EXPECT_EQ(item("replaced")->getObjectType(), "checkBox");
     QPointer<Plugin_GuiItem_Widget> topLevel = item("topLevel");
     ASSERT_NE(topLevel, nullptr);
     ASSERT_EQ(topLevel->getParentGuiElement(), root()->layout);
-    ASSERT_TRUE(gesture(centre(checkBoxEntry), centre(topLevel), 3));
+    ASSERT_TRUE(pointerGesture(centre(checkBoxEntry), centre(topLevel), 3));
     EXPECT_TRUE(topLevel.isNull());
     ASSERT_NE(item("topLevel"), nullptr);
     EXPECT_EQ(item("topLevel")->getObjectType(), "checkBox");
     EXPECT_EQ(item("topLevel")->title(), "Top level");
     EXPECT_EQ(item("topLevel")->getParentGuiElement(), root()->layout);
 
-    ASSERT_TRUE(gesture(signalRow("speed"), centre(item("plain")), 3));
+    ASSERT_TRUE(pointerGesture(signalRow("speed"), centre(item("plain")), 3));
     EXPECT_EQ(item("plain")->getKavrioProperty("auto-connect").toString(), "speed");
-    ASSERT_TRUE(gesture(signalRow("speed"), centre(item("shifted")), 3, QStringLiteral("shift")));
+    ASSERT_TRUE(pointerGesture(signalRow("speed"), centre(item("shifted")), 3, QStringLiteral("shift")));
     EXPECT_EQ(item("shifted")->getNameIn(), "speed");
 
     // A click selects the row; Ctrl held before the right press on it must
     // not take it out of the selection, and binds both ways.
-    ASSERT_TRUE(gesture(signalRow("speed"), signalRow("speed"), 1));
+    ASSERT_TRUE(pointerGesture(signalRow("speed"), signalRow("speed"), 1));
     EXPECT_EQ(selectedSignals(), QStringList("speed"));
-    ASSERT_TRUE(gesture(signalRow("speed"), centre(item("both")), 3, QStringLiteral("ctrl"), GestureKey::beforePress));
+    ASSERT_TRUE(pointerGesture(signalRow("speed"), centre(item("both")), 3, QStringLiteral("ctrl"),
+                               GestureKey::beforePress));
     EXPECT_EQ(item("both")->getNameIn(), "speed");
     EXPECT_EQ(item("both")->getNameOut(), "speed");
     EXPECT_EQ(selectedSignals(), QStringList("speed"));
@@ -431,7 +434,7 @@ TEST_F(MouseDrags, FaceDragsMoveItemsAndWriteNoSignal)
         SCOPED_TRACE(move.id);
         QPointer<Plugin_GuiItem_Widget> moving = item(move.id);
         ASSERT_NE(moving, nullptr);
-        ASSERT_TRUE(gesture(facePoint(moving), endOf(move.into), 1));
+        ASSERT_TRUE(pointerGesture(facePoint(moving), endOf(move.into), 1));
         EXPECT_TRUE(moving.isNull());
         ASSERT_NE(item(move.id), nullptr);
         EXPECT_EQ(item(move.id)->getParentGuiElement(), item(move.into));
@@ -441,14 +444,14 @@ TEST_F(MouseDrags, FaceDragsMoveItemsAndWriteNoSignal)
     ASSERT_NE(choice, nullptr);
     const QPoint aside = areaPoint(choice);
     ASSERT_FALSE(aside.isNull());
-    ASSERT_TRUE(gesture(aside, endOf("moved"), 1));
+    ASSERT_TRUE(pointerGesture(aside, endOf("moved"), 1));
     EXPECT_TRUE(choice.isNull());
 
     // The re-made slider shows its default; its signal still holds 50.
     auto* slider = qobject_cast<QSlider*>(item("level")->getInputWidget());
     ASSERT_NE(slider, nullptr);
     EXPECT_NE(slider->value(), 50);
-    ASSERT_TRUE(gesture(facePoint(item("level")), endOf("controls"), 1));
+    ASSERT_TRUE(pointerGesture(facePoint(item("level")), endOf("controls"), 1));
     ASSERT_NE(item("level"), nullptr);
     EXPECT_EQ(item("level")->getParentGuiElement(), item("controls"));
     EXPECT_EQ(level->getValue().toULongLong(), 50u);
@@ -485,11 +488,8 @@ TEST_F(MouseDrags, FaceDragsMoveItemsAndWriteNoSignal)
 TEST_F(MouseDrags, FaceDragWhileAnotherProjectIsAskedFor)
 {
     Watchdog watchdog("face drag with a load");
-    const QString otherPath = folder.filePath(QStringLiteral("other.Kavrio"));
-    QFile other(otherPath);
-    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
-    other.write("<root version=\"2.38\"><signals/><layout><label id=\"elsewhere\"/></layout><config/></root>\n");
-    other.close();
+    const QString otherPath = writeOtherProject(
+        "<root version=\"2.38\"><signals/><layout><label id=\"elsewhere\"/></layout><config/></root>\n");
     QPointer<Plugin_GuiItem_Widget> go = item("go");
     ASSERT_NE(go, nullptr);
     QPointer<QWidget> button = go->getInputWidget();
@@ -497,19 +497,12 @@ TEST_F(MouseDrags, FaceDragWhileAnotherProjectIsAskedFor)
     // Asked for from inside the drag's loop, at its first move: the load
     // must wait for the loop to end.
     bool asked = false;
-    DropRecorder whileDragging(
-        [&] {
-            if (!asked && go && go->findChild<QDrag*>()) {
-                asked = true;
-                root()->executeScript("{openProject:" + otherPath + "}");
-            }
-        },
-        QEvent::DragMove);
+    const auto whileDragging = askWhileDragging(go, otherPath, asked);
     // The window and then the widget under the pointer see the drop.
     QString fileAtDrop;
     DropRecorder recorder([&] { fileAtDrop = window->getDataMap()->path(); });
 
-    ASSERT_TRUE(gesture(centre(button), centre(item("moved")), 1));
+    ASSERT_TRUE(pointerGesture(centre(button), centre(item("moved")), 1));
     EXPECT_TRUE(asked);
     EXPECT_EQ(fileAtDrop, projectPath);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->getDataMap()->path() == otherPath; }, waitLimitMs));
@@ -525,27 +518,17 @@ TEST_F(MouseDrags, FaceDragWhileAnotherProjectIsAskedFor)
 TEST_F(MouseDrags, BrowserRightDragWhileAnotherProjectIsAskedFor)
 {
     Watchdog watchdog("browser drag with a load");
-    const QString otherPath = folder.filePath(QStringLiteral("other.Kavrio"));
-    QFile other(otherPath);
-    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
-    other.write("<root version=\"2.38\"><signals><var name=\"far\" type=\"uint8\"/></signals>"
-                "<layout><label id=\"elsewhere\"/></layout><config/></root>\n");
-    other.close();
+    const QString otherPath =
+        writeOtherProject("<root version=\"2.38\"><signals><var name=\"far\" type=\"uint8\"/></signals>"
+                          "<layout><label id=\"elsewhere\"/></layout><config/></root>\n");
     QPointer<QTreeView> tree = browserBox()->getTreeView();
 
     bool asked = false;
-    DropRecorder whileDragging(
-        [&] {
-            if (!asked && tree && tree->findChild<QDrag*>()) {
-                asked = true;
-                root()->executeScript("{openProject:" + otherPath + "}");
-            }
-        },
-        QEvent::DragMove);
+    const auto whileDragging = askWhileDragging(tree, otherPath, asked);
     QString fileAtDrop;
     DropRecorder recorder([&] { fileAtDrop = window->getDataMap()->path(); });
 
-    ASSERT_TRUE(gesture(signalRow("speed"), centre(item("plain")), 3));
+    ASSERT_TRUE(pointerGesture(signalRow("speed"), centre(item("plain")), 3));
     EXPECT_TRUE(asked);
     EXPECT_EQ(fileAtDrop, projectPath);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->getDataMap()->path() == otherPath; }, waitLimitMs));
@@ -563,10 +546,17 @@ TEST_F(MouseDrags, BrowserRightDragWhileAnotherProjectIsAskedFor)
 TEST_F(MouseDrags, DragsLeaveNoHoverBehind)
 {
     Watchdog watchdog("hover after drags", std::chrono::seconds(300));
-    ASSERT_EQ(hoverFaults(), QStringList());
     const QRect frame = window->frameGeometry();
     const QPoint outside(frame.right() + 10, frame.center().y());
     ASSERT_EQ(QApplication::widgetAt(outside), nullptr) << "no room beside the window";
+    // From a clean start: the window's first layouts moved items under a
+    // pointer that stood still, which leaves Qt's hover behind too; once the
+    // pointer has left the window no item may look hovered.
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "--sync", QString::number(outside.x()),
+                                                             QString::number(outside.y())}),
+              0);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return hoverFaults().isEmpty(); }, waitLimitMs))
+        << hoverFaults().join(", ").toStdString();
 
     struct Drag
     {
@@ -576,33 +566,35 @@ TEST_F(MouseDrags, DragsLeaveNoHoverBehind)
     const std::vector<Drag> drags{
         {"a kind from the tool box dropped into a group",
          [&] {
-             return dragThrough({centre(entry(QStringLiteral("Label"))), centre(item("plain")),
-                                 centre(item("shifted")), centre(item("both")), endOf("moved")});
+             return pointerGesture({centre(entry(QStringLiteral("Label"))), centre(item("plain")),
+                                 centre(item("shifted")), centre(item("both")), endOf("moved")},
+                                   1);
          }},
         {"an item moved out of a nested group into another",
          [&] {
-             return dragThrough({facePoint(item("go")), centre(item("level")), centre(item("check")),
-                                 centre(item("plain")), endOf("bindings")});
+             return pointerGesture({facePoint(item("go")), centre(item("level")), centre(item("check")),
+                                 centre(item("plain")), endOf("bindings")},
+                                   1);
          }},
         {"an item copied with Ctrl onto the panel",
          [&] {
-             return dragThrough({areaPoint(item("shifted")), centre(item("both")), centre(item("plainView")),
+             return pointerGesture({areaPoint(item("shifted")), centre(item("both")), centre(item("plainView")),
                                  centre(item("topLevel"))},
-                                QStringLiteral("ctrl"));
+                            1, QStringLiteral("ctrl"));
          }},
         {"an item dropped on the tool box",
          [&] {
-             return dragThrough({facePoint(item("entry")), centre(item("choice")), centre(toolBox())});
+             return pointerGesture({facePoint(item("entry")), centre(item("choice")), centre(toolBox())}, 1);
          }},
         {"a signal from the browser box",
-         [&] { return dragThrough({signalRow("speed"), centre(item("richView")), centre(item("plain"))}); }},
+         [&] { return pointerGesture({signalRow("speed"), centre(item("richView")), centre(item("plain"))}, 1); }},
         {"a drag cancelled with Escape",
          [&] {
-             return dragThrough({areaPoint(item("plain")), centre(item("both")), centre(item("topLevel"))},
-                                QString(), true);
+             return pointerGesture({areaPoint(item("plain")), centre(item("both")), centre(item("topLevel"))},
+                            1, QString(), GestureKey::afterPress, true);
          }},
         {"a drag dropped outside the window",
-         [&] { return dragThrough({facePoint(item("check")), centre(item("topLevel")), outside}); }},
+         [&] { return pointerGesture({facePoint(item("check")), centre(item("topLevel")), outside}, 1); }},
     };
     for (std::size_t done = 0; done < drags.size(); ++done) {
         SCOPED_TRACE(drags[done].what);

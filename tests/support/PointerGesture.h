@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <vector>
+
 // When the key of a gesture goes down: before the button (held at the
 // press), or once the button is down.
 enum class GestureKey
@@ -61,27 +63,42 @@ public:
     bool ended = false;
 };
 
-// The xdotool commands that move the pointer in steps from `from` to `to`,
-// global coordinates, as a hand moves it.
-inline QStringList pointerSteps(QPoint from, QPoint to)
+// One gesture of the real pointer on the X display, made by xdotool as a
+// user makes it: presses the button (xdotool's numbers: 1 the left one, 3
+// the right one) at the path's first point, holds the key (xdotool's name,
+// such as "ctrl" or "shift") before the press or from the press on, moves in
+// steps through the path's other points and releases at the last; with
+// `cancel`, Escape is pressed there before the release. Global coordinates.
+// The event loop runs meanwhile, so a drag the gesture starts runs inside
+// it. Returns once the program has taken in the release (or the drop) and
+// done what it queued for it; false when xdotool failed or the program did
+// not get there within the limit.
+inline bool pointerGesture(const std::vector<QPoint>& path, int button, const QString& key = QString(),
+                           GestureKey keyTiming = GestureKey::afterPress, bool cancel = false)
 {
-    QStringList commands;
+    if (path.empty())
+        return false;
+    const QString pressed = QString::number(button);
+    auto point = [](QPoint p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
+    QStringList commands{"mousemove", "--sync"};
+    commands << point(path.front()) << "sleep" << "0.2";
+    if (!key.isEmpty() && keyTiming == GestureKey::beforePress)
+        commands << "keydown" << key << "sleep" << "0.1";
+    commands << "mousedown" << pressed << "sleep" << "0.3";
+    if (!key.isEmpty() && keyTiming == GestureKey::afterPress)
+        commands << "keydown" << key << "sleep" << "0.1";
     const int steps = 8;
-    for (int step = 1; step <= steps; ++step) {
-        const QPoint at = from + (to - from) * step / steps;
-        commands << "mousemove" << QString::number(at.x()) << QString::number(at.y()) << "sleep" << "0.1";
+    for (std::size_t next = 1; next < path.size(); ++next) {
+        for (int step = 1; step <= steps; ++step)
+            commands << "mousemove" << point(path[next - 1] + (path[next] - path[next - 1]) * step / steps)
+                     << "sleep" << "0.1";
     }
-    return commands;
-}
+    if (cancel)
+        commands << "key" << "Escape" << "sleep" << "0.3";
+    commands << "mousemove" << point(path.back() + QPoint(1, 1)) << "sleep" << "0.3" << "mouseup" << pressed;
+    if (!key.isEmpty())
+        commands << "keyup" << key;
 
-// Runs a gesture of the real pointer on the X display that xdotool makes
-// from `commands`, ending with the release of `button` (xdotool's numbers:
-// 1 the left one, 3 the right one). The event loop runs meanwhile, so a
-// drag the gesture starts runs inside it. Returns once the program has
-// taken in the release (or the drop) and done what it queued for it; false
-// when xdotool failed or the program did not get there within the limit.
-inline bool xdotoolGesture(const QStringList& commands, int button)
-{
     GestureEndWatch end(button == 3 ? Qt::RightButton : button == 2 ? Qt::MiddleButton : Qt::LeftButton);
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), commands);
@@ -94,27 +111,11 @@ inline bool xdotoolGesture(const QStringList& commands, int button)
     return xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
 }
 
-// One gesture of the real pointer, made as a user makes it: presses the
-// button at `from`, holds the key (xdotool's name, such as "ctrl" or
-// "shift") before the press or from the press on, moves in steps to `to`
-// and releases there; global coordinates.
+// The same from `from` straight to `to`.
 inline bool pointerGesture(QPoint from, QPoint to, int button, const QString& key = QString(),
                            GestureKey keyTiming = GestureKey::afterPress)
 {
-    const QString pressed = QString::number(button);
-    auto point = [](QPoint p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
-    QStringList commands{"mousemove", "--sync"};
-    commands << point(from) << "sleep" << "0.2";
-    if (!key.isEmpty() && keyTiming == GestureKey::beforePress)
-        commands << "keydown" << key << "sleep" << "0.1";
-    commands << "mousedown" << pressed << "sleep" << "0.3";
-    if (!key.isEmpty() && keyTiming == GestureKey::afterPress)
-        commands << "keydown" << key << "sleep" << "0.1";
-    commands << pointerSteps(from, to);
-    commands << "mousemove" << point(to + QPoint(1, 1)) << "sleep" << "0.3" << "mouseup" << pressed;
-    if (!key.isEmpty())
-        commands << "keyup" << key;
-    return xdotoolGesture(commands, button);
+    return pointerGesture(std::vector<QPoint>{from, to}, button, key, keyTiming);
 }
 
 #endif // POINTERGESTURE_H
