@@ -1964,8 +1964,16 @@ bool Plugin_GuiItem_Widget::filterDrop(const QMimeData* data, Qt::MouseButtons b
     QDomDocument document;
     if (data->hasFormat(instanceFormat))
         return acceptsChildKind(readInstance(data, document).tagName());
-    if (data->hasFormat(initFormat))
-        return acceptsChildKind(readTemplate(data, document).tagName());
+    if (data->hasFormat(initFormat)) {
+        const QString kind = readTemplate(data, document).tagName();
+        if (!acceptsChildKind(kind))
+            return false;
+        if (buttons != Qt::RightButton)
+            return true;
+        // The right button replaces the item under the pointer: the drop
+        // shows as refused wherever the replace would not happen.
+        return replacesInPlace(target, kind) && target->replaceRefusal(kind).isEmpty();
+    }
     // Nothing else is taken, so that other drags (text from an editor, which
     // deletes what it moved) end as refused and their source keeps the data.
     return data->hasFormat(signalFormat);
@@ -1974,6 +1982,136 @@ bool Plugin_GuiItem_Widget::filterDrop(const QMimeData* data, Qt::MouseButtons b
 bool Plugin_GuiItem_Widget::acceptsChildKind(const QString& kind) const
 {
     return acceptsTreeItemChilds() && acceptTreeItemChild(kind);
+}
+
+bool Plugin_GuiItem_Widget::replacesInPlace(Plugin_GuiItem_Widget* target, const QString& kind)
+{
+    // Over a frame's margin there is no item, and the panel itself is never
+    // replaced.
+    return target && !target->isLayoutRoot() && target->parentGuiItem && target->parentGuiItem->acceptsChildKind(kind);
+}
+
+QString Plugin_GuiItem_Widget::refusedReplaceAt(const QMimeData* data, Qt::MouseButtons buttons,
+                                                const QPoint& globalPos)
+{
+    if (!data || buttons != Qt::RightButton || !data->hasFormat(initFormat))
+        return QString();
+    QDomDocument document;
+    const QString kind = readTemplate(data, document).tagName();
+    // The items that the drop passes up to, nearest first, as they saw it:
+    // the first that could have put the kind in place names the item.
+    for (Plugin_GuiItem_Widget* item = getGuiElementFromWidget(QApplication::widgetAt(globalPos)); item;
+         item = item->parentGuiItem) {
+        if (!item->acceptDrops() || !item->editMode || !item->acceptsChildKind(kind))
+            continue;
+        Plugin_GuiItem_Widget* target = getGuiElementFromWidget(item->childWidgetAt(item->mapFromGlobal(globalPos)));
+        if (replacesInPlace(target, kind))
+            return target->replaceRefusal(kind);
+    }
+    return QString();
+}
+
+QString Plugin_GuiItem_Widget::replaceRefusal(const QString& kind) const
+{
+    const int held = getTreeItemChildCount();
+    if (held == 0)
+        return QString();
+    // The kind's template where the item stands: what a new item of the
+    // kind would hold.
+    const AbstractTreeItem* holder = nullptr;
+    if (parentGuiItem) {
+        for (const AbstractTreeItem* candidate : parentGuiItem->getChildTemplates()) {
+            if (candidate->getObjectType() == kind) {
+                holder = candidate;
+                break;
+            }
+        }
+    }
+    bool holdsAll = holder && holder->acceptsTreeItemChilds();
+    for (int index = 0; holdsAll && index < held; ++index)
+        holdsAll = holder->acceptTreeItemChild(getTreeItemChildAt(index));
+    if (holdsAll)
+        return QString();
+
+    const auto kindName = [](const AbstractTreeItem* item, const QString& type) {
+        return item && !item->getDisplayName().isEmpty() ? item->getDisplayName() : type;
+    };
+    const QString newKind = kindName(holder, kind);
+    QString item = kindName(this, getObjectType());
+    const QString itemName = !title().isEmpty() ? title() : objectName();
+    if (!itemName.isEmpty())
+        item += QStringLiteral(" '%1'").arg(itemName);
+    const QString items = held == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(held);
+    return QStringLiteral("%1 was not replaced by %2: it holds %3 and %2 can not hold them").arg(item, newKind, items);
+}
+
+namespace {
+
+// An item of a subtree that leaves the tree and comes back, with what
+// leaving lets go of and the item itself does not keep.
+struct MovingItem
+{
+    QPointer<Plugin_GuiItem_Widget> item;
+    QString onClick;
+};
+
+void collectMovingItems(AbstractTreeItem* item, std::vector<MovingItem>& moving)
+{
+    if (auto* widget = dynamic_cast<Plugin_GuiItem_Widget*>(item))
+        moving.push_back({widget, widget->getKavrioProperty(keyOnClick).toString()});
+    for (int index = 0; index < item->getTreeItemChildCount(); ++index)
+        collectMovingItems(item->getTreeItemChildAt(index), moving);
+}
+
+} // namespace
+
+bool Plugin_GuiItem_Widget::moveTreeItemChildsTo(AbstractTreeItem* holder)
+{
+    const int count = getTreeItemChildCount();
+    if (count == 0)
+        return true;
+    if (!holder || holder == this || !holder->acceptsTreeItemChilds())
+        return false;
+    QList<AbstractTreeItem*> children;
+    for (int index = 0; index < count; ++index) {
+        AbstractTreeItem* child = getTreeItemChildAt(index);
+        if (!holder->acceptTreeItemChild(child))
+            return false;
+        children << child;
+    }
+    // Each child's subtree, in tree order; ends[i] is where child i's ends.
+    std::vector<MovingItem> moving;
+    std::vector<size_t> ends;
+    for (AbstractTreeItem* child : qAsConst(children)) {
+        collectMovingItems(child, moving);
+        ends.push_back(moving.size());
+    }
+
+    int moved = 0;
+    while (moved < children.size() && children.at(moved)->setTreeItemParent(holder, -1))
+        ++moved;
+    const bool done = moved == children.size();
+    if (!done) {
+        // The refused child is back in its place; those before it follow.
+        for (int index = 0; index < moved; ++index)
+            children.at(index)->setTreeItemParent(this, index);
+    }
+
+    // What left the tree, the refused child included, binds again as a load
+    // binds it: through its click text and its signal paths.
+    const size_t left = ends[size_t(done ? moved - 1 : moved)];
+    for (size_t index = 0; index < left; ++index) {
+        Plugin_GuiItem_Widget* item = moving[index].item.data();
+        if (!item)
+            continue;
+        if (!moving[index].onClick.isEmpty() && item->onClickText.isEmpty())
+            item->setKavrioProperty(keyOnClick, moving[index].onClick);
+        if (!item->dataInPath.isEmpty() && item->inPort() && !item->inPort()->getSignal())
+            emit item->map(item, true);
+        if (!item->dataOutPath.isEmpty() && item->outPort() && !item->outPort()->getSignal())
+            emit item->map(item, false);
+    }
+    return done;
 }
 
 void Plugin_GuiItem_Widget::acceptDragIfAllowed(QDropEvent* event)

@@ -188,6 +188,21 @@ public:
     // pointer.
     bool filterDrop(const QMimeData* data, Qt::MouseButtons buttons, Plugin_GuiItem_Widget* source,
                     Plugin_GuiItem_Widget* target);
+    // A replace never deletes what the replaced item holds: the items move
+    // into the new one, so an item that holds items gives way only to a
+    // kind that can hold each of them. Empty when the kind may take the
+    // item's place; else the one line that tells the user why not.
+    QString replaceRefusal(const QString& kind) const;
+    // A drag refused over an item ends with no drop: the line that says why
+    // a tool box kind dragged with these buttons and released at globalPos
+    // replaced nothing there, where that is for what the item holds; else
+    // empty.
+    static QString refusedReplaceAt(const QMimeData* data, Qt::MouseButtons buttons, const QPoint& globalPos);
+    // Moves everything the item holds into holder, in order and whole. The
+    // items leave the tree and come back in, so what leaving lets go of
+    // (click actions, signal bindings) is taken up again. False, with every
+    // item back here as it was, when holder refuses one of them.
+    bool moveTreeItemChildsTo(AbstractTreeItem* holder);
     // Where an item dropped at pos (the item's coordinates) goes: the
     // container returned, at *index among its children (-1: at the end).
     Plugin_GuiItem_Widget* getInsertPosition(QPoint pos, int* index);
@@ -391,6 +406,9 @@ private:
     bool requestAddElement(Plugin_GuiItem_Widget* container, const QDomNode& config, int index);
     // Whether the item takes children of that kind.
     bool acceptsChildKind(const QString& kind) const;
+    // Whether a kind right-dropped here would take target's place: target
+    // is an item of the panel whose parent takes that kind.
+    static bool replacesInPlace(Plugin_GuiItem_Widget* target, const QString& kind);
     void onRefreshTimer();
     // The format string with its place marker replaced by `value`, or the
     // string as it is when it holds no marker.

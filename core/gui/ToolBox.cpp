@@ -8,6 +8,7 @@
 #include "Version.h"
 
 #include <QByteArray>
+#include <QCursor>
 #include <QDataStream>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -19,6 +20,7 @@
 #include <QPixmap>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QtDebug>
 
 namespace {
 
@@ -103,6 +105,9 @@ void ToolBox::mousePressEvent(QMouseEvent* event)
         QDockWidget::mousePressEvent(event);
         return;
     }
+    // Kept past the drag, which frees its own.
+    const std::unique_ptr<QMimeData> kind = createDragData(entry);
+    const Qt::MouseButtons buttons = event->buttons();
     // Qt frees the drag once it has ended.
     auto* drag = new QDrag(this);
     drag->setMimeData(data.release());
@@ -110,11 +115,21 @@ void ToolBox::mousePressEvent(QMouseEvent* event)
     // Where the entry was taken, in the entry's own coordinates: the list
     // sits below the title and scrolls, so the dock's point is not it.
     drag->setHotSpot(entry->mapFrom(this, event->pos()));
-    // The drag's loop goes on running timers, scripts and queued work:
-    // project loads wait for its end, and as the loop may still delete this
-    // dock, nothing of it is touched after the loop.
-    NestedLoopGuard loop;
-    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    Qt::DropAction result = Qt::IgnoreAction;
+    {
+        // The drag's loop goes on running timers, scripts and queued work:
+        // project loads wait for its end, and as the loop may still delete
+        // this dock, nothing of it is touched after the loop.
+        NestedLoopGuard loop;
+        result = drag->exec(Qt::CopyAction, Qt::CopyAction);
+    }
+    // A replace refused over an item showed as refused and ended with no
+    // drop: the log says why.
+    if (result == Qt::IgnoreAction) {
+        const QString refusal = Plugin_GuiItem_Widget::refusedReplaceAt(kind.get(), buttons, QCursor::pos());
+        if (!refusal.isEmpty())
+            qWarning().noquote() << refusal;
+    }
 }
 
 void ToolBox::dragEnterEvent(QDragEnterEvent* event)

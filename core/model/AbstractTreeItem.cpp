@@ -528,7 +528,10 @@ void AbstractTreeItem::cloneProperties(AbstractTreeItem* source)
             enumeration.clone(source->enumeration);
     }
     enumColumnMask = source->enumColumnMask;
-    childTemplates = source->childTemplates;
+    // The kinds an item holds are those of its own kind: an item that takes
+    // the place of one of another kind keeps its own.
+    if (source->objectType == objectType)
+        childTemplates = source->childTemplates;
     notifyTreeItemUniqueIdChanged();
 }
 

@@ -860,11 +860,27 @@ void ConfigHandler::onSwap(Plugin_GuiItem_Widget* element, QDomNode config, Vers
     Plugin_GuiItem_Widget* parent = element ? element->getParentGuiElement() : nullptr;
     if (!parent)
         return;
+    // What the old item holds moves into the new one; where the new kind
+    // can not hold it, nothing is replaced.
+    const QString kind = config.toElement().tagName();
+    const QString refusal = element->replaceRefusal(kind);
+    if (!refusal.isEmpty()) {
+        qWarning().noquote() << refusal;
+        return;
+    }
     const int index = parent->indexOfTreeItemChild(element);
     AbstractTreeItem* newItem = parent->importChildFromXmlX(config, version, index);
     if (!newItem)
         return;
     newItem->cloneProperties(element);
+    if (!element->moveTreeItemChildsTo(newItem)) {
+        // Its kind holds items of theirs, yet the new item turned one down:
+        // the old item stays with all it holds.
+        qWarning().noquote() << QStringLiteral("'%1' was not replaced: the new %2 did not take the items it holds")
+                                    .arg(element->objectName(), kind);
+        parent->deleteTreeItemChild(newItem);
+        return;
+    }
     // Out of the tree (and its views) before it is freed, so that no walk
     // meets it again.
     parent->removeChild(element);

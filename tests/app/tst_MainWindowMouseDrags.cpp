@@ -18,6 +18,8 @@
 #include "DataMap.h"
 #include "DropRecorder.h"
 #include "GuiItemPool.h"
+#include "LogBox.h"
+#include "LogWindow.h"
 #include "MainWindow.h"
 #include "PointerGesture.h"
 #include "Plugin_GuiItem_Widget.h"
@@ -390,6 +392,73 @@ TEST_F(MouseDrags, RightButtonDropsReplaceAndBind)
     EXPECT_EQ(savedProperty(both, "data-in"), "speed");
     EXPECT_EQ(savedProperty(both, "data-out"), "speed");
     EXPECT_EQ(savedProperty(both, "auto-connect"), "");
+    EXPECT_EQ(strayMenus, QStringList());
+}
+
+// A right-button drop of a kind on the title of a filled group placed
+// directly on the panel. A kind that can not hold what the group holds shows
+// as refused over it before the release and replaces nothing, and the log
+// says why; one that can takes the group's place with all of it inside, the
+// same items in the same order. The saved file keeps every item.
+TEST_F(MouseDrags, RightButtonReplaceKeepsWhatAGroupHolds)
+{
+    Watchdog watchdog("real mouse replace of a group", std::chrono::seconds(240));
+
+    QPointer<Plugin_GuiItem_Widget> views = item("views");
+    ASSERT_NE(views, nullptr);
+    ASSERT_EQ(views->getParentGuiElement(), root()->layout);
+    const QList<Plugin_GuiItem_Widget*> held = views->getChildItems();
+    ASSERT_EQ(held.size(), 4);
+    // Between the frame's top and its first item: the group's title.
+    QWidget* frame = views->getContainer();
+    const QPoint onTitle(frame->width() / 2, held.first()->geometry().top() / 2);
+    ASSERT_EQ(frame->childAt(onTitle), nullptr);
+    const QPoint title = frame->mapToGlobal(onTitle);
+
+    // The cursor the drag shows, as each move finds it: the last one was
+    // made over the group's title.
+    QList<Qt::CursorShape> shown;
+    const DropRecorder cursors(
+        [&shown] {
+            if (const QCursor* cursor = QGuiApplication::overrideCursor())
+                shown << cursor->shape();
+        },
+        QEvent::DragMove);
+
+    QLabel* checkBoxEntry = entry(QStringLiteral("Check Box"));
+    ASSERT_NE(checkBoxEntry, nullptr);
+    ASSERT_TRUE(pointerGesture(centre(checkBoxEntry), title, 3));
+    ASSERT_FALSE(views.isNull());
+    EXPECT_EQ(views->getObjectType(), "group");
+    EXPECT_EQ(views->getChildItems(), held);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last(), Qt::ForbiddenCursor);
+    const QString refusal = QStringLiteral(
+        ">>> WARNING  : Group box 'Views' was not replaced by Check Box: it holds 4 items and Check Box can not hold "
+        "them");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return logLines(window->getLogDock()->textEdit).count(refusal) == 1; }, waitLimitMs))
+        << logLines(window->getLogDock()->textEdit).join('\n').toStdString();
+
+    shown.clear();
+    QLabel* groupEntry = entry(QStringLiteral("Group box"));
+    ASSERT_NE(groupEntry, nullptr);
+    ASSERT_TRUE(pointerGesture(centre(groupEntry), title, 3));
+    EXPECT_TRUE(views.isNull());
+    ASSERT_NE(item("views"), nullptr);
+    EXPECT_EQ(item("views")->getObjectType(), "group");
+    EXPECT_EQ(item("views")->title(), "Views");
+    EXPECT_EQ(item("views")->getParentGuiElement(), root()->layout);
+    EXPECT_EQ(item("views")->getChildItems(), held);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_NE(shown.last(), Qt::ForbiddenCursor);
+
+    const QDomElement layout = saveAndReadLayout();
+    ASSERT_FALSE(layout.isNull());
+    EXPECT_EQ(savedChildren(savedItem(layout, "views")),
+              QStringList({"plainTextEdit plainView", "textEdit richView", "textBrowser browserView", "tree treeView"}));
+    EXPECT_EQ(savedProperty(savedItem(layout, "views"), "title"), "Views");
+    EXPECT_EQ(savedProperty(savedItem(layout, "plainView"), "data-in"), "log");
     EXPECT_EQ(strayMenus, QStringList());
 }
 

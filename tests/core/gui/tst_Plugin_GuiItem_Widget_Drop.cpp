@@ -318,6 +318,8 @@ TEST_F(PanelDrop, FilterDropByFormatButtonsSourceAndTarget)
     const std::unique_ptr<QMimeData> channelItem = instanceData(item("speedLine"));
     const std::unique_ptr<QMimeData> labelKind = templateData("label");
     const std::unique_ptr<QMimeData> channelKind = templateData("channel");
+    const std::unique_ptr<QMimeData> containerKind = templateData("testContainer");
+    const std::unique_ptr<QMimeData> graphKind = templateData("graph");
     const std::unique_ptr<QMimeData> speed = signalData("motor.speed");
 
     const Qt::MouseButtons left = Qt::LeftButton;
@@ -338,6 +340,16 @@ TEST_F(PanelDrop, FilterDropByFormatButtonsSourceAndTarget)
         {"a kind into a container", "column", labelKind.get(), left, nullptr, "column", true},
         {"a kind right-dropped on a container", "column", labelKind.get(), right, nullptr, "second", true},
         {"a kind onto a plain item", "second", labelKind.get(), right, nullptr, "second", false},
+        {"a kind right-dropped on a filled container it can not hold", "column", labelKind.get(), right, nullptr,
+         "inner", false},
+        {"a container kind right-dropped on a filled container", "column", containerKind.get(), right, nullptr,
+         "inner", true},
+        {"a kind right-dropped on a graph with a channel", "plots", labelKind.get(), right, nullptr, "trend", false},
+        {"a graph kind right-dropped on a graph with a channel", "plots", graphKind.get(), right, nullptr, "trend",
+         true},
+        {"a kind right-dropped where its place takes no such kind", "other", channelKind.get(), right, nullptr,
+         "other", false},
+        {"a kind right-dropped on no item", "column", labelKind.get(), right, nullptr, nullptr, false},
         {"a kind no plug-in offers", "column", unknownKind.get(), left, nullptr, "column", false},
         {"a channel kind into a container", "column", channelKind.get(), left, nullptr, "column", false},
         {"a channel kind into a graph", "other", channelKind.get(), left, nullptr, "other", true},
@@ -358,7 +370,7 @@ TEST_F(PanelDrop, FilterDropByFormatButtonsSourceAndTarget)
         Plugin_GuiItem_Widget* receiver = item(row.receiver);
         ASSERT_NE(receiver, nullptr);
         EXPECT_EQ(receiver->filterDrop(row.data, row.buttons, row.source ? item(row.source) : nullptr,
-                                       item(row.target)),
+                                       row.target ? item(row.target) : nullptr),
                   row.taken);
     }
 
@@ -636,7 +648,9 @@ TEST_F(PanelDrop, SwapKeepsPlaceAndPropertiesAndLeavesNoDanglingRow)
 }
 
 // Right-dropped on a container's own background, the kind replaces the
-// container whose drop handler runs: that happens after the handler.
+// container whose drop handler runs: that happens after the handler, and
+// what the container holds moves into the new one. A kind that can not
+// hold it shows as refused over the container and replaces nothing.
 TEST_F(PanelDrop, SwapOfTheReceivingContainerWaitsForItsHandler)
 {
     QPointer<Plugin_GuiItem_Widget> column = item("column");
@@ -645,10 +659,20 @@ TEST_F(PanelDrop, SwapOfTheReceivingContainerWaitsForItsHandler)
     const QRect firstBox = item("first")->geometry();
     const QPoint background = frame->mapTo(column, QPoint(firstBox.center().x(), firstBox.bottom() + 1));
     ASSERT_EQ(Plugin_GuiItem_Widget::getGuiElementFromWidget(column->childWidgetAt(background)), column);
-    const std::unique_ptr<QMimeData> labelKind = templateData("label");
+    const QStringList held = treeOf(column);
+    ASSERT_EQ(held.size(), 4);
 
+    const std::unique_ptr<QMimeData> labelKind = templateData("label");
+    const Drop refused = dropAt(column, background, labelKind.get(), Qt::RightButton, Qt::NoModifier, Qt::CopyAction);
+    EXPECT_FALSE(refused.entered);
+    runPostedEvents();
+    ASSERT_FALSE(column.isNull());
+    EXPECT_EQ(treeOf(column), held);
+
+    const std::unique_ptr<QMimeData> containerKind = templateData("testContainer");
     settleAfterDrop = false;
-    const Drop outcome = dropAt(column, background, labelKind.get(), Qt::RightButton, Qt::NoModifier, Qt::CopyAction);
+    const Drop outcome =
+        dropAt(column, background, containerKind.get(), Qt::RightButton, Qt::NoModifier, Qt::CopyAction);
     EXPECT_TRUE(outcome.accepted);
     ASSERT_FALSE(column.isNull());
     EXPECT_EQ(panel()->indexOfTreeItemChild(column), 0);
@@ -657,10 +681,47 @@ TEST_F(PanelDrop, SwapOfTheReceivingContainerWaitsForItsHandler)
     EXPECT_TRUE(column.isNull());
     auto* swapped = dynamic_cast<Plugin_GuiItem_Widget*>(panel()->getTreeItemChildAt(0));
     ASSERT_NE(swapped, nullptr);
-    EXPECT_EQ(swapped->getObjectType(), "label");
+    EXPECT_EQ(swapped->getObjectType(), "testContainer");
     EXPECT_EQ(swapped->objectName(), "column");
     EXPECT_EQ(swapped->title(), "Column");
+    EXPECT_EQ(treeOf(swapped), held);
     expectRowsFollowTheTree();
+}
+
+// A kind that can not hold what the item under the pointer holds: the drag
+// shows as refused over it, on the item and on its containers, and ends
+// with no drop; what is under the pointer at the release tells why the
+// item was not replaced, and only there.
+TEST_F(PanelDrop, RefusedReplaceShowsAsRefusedAndTellsWhyAtTheRelease)
+{
+    Plugin_GuiItem_Widget* column = item("column");
+    QPointer<Plugin_GuiItem_Widget> inner = item("inner");
+    const QPoint onInner = inner->mapTo(column, QPoint(1, 1));
+    ASSERT_EQ(Plugin_GuiItem_Widget::getGuiElementFromWidget(column->childWidgetAt(onInner)), inner);
+    const QStringList tree = treeOf(panel());
+    const std::unique_ptr<QMimeData> labelKind = templateData("label");
+    const std::unique_ptr<QMimeData> containerKind = templateData("testContainer");
+
+    const Drop outcome = dropAt(column, onInner, labelKind.get(), Qt::RightButton, Qt::NoModifier, Qt::CopyAction);
+    EXPECT_FALSE(outcome.entered);
+    EXPECT_FALSE(outcome.accepted);
+    runPostedEvents();
+    ASSERT_FALSE(inner.isNull());
+    EXPECT_EQ(treeOf(panel()), tree);
+    expectRowsFollowTheTree();
+
+    using Widget = Plugin_GuiItem_Widget;
+    const QPoint released = column->mapToGlobal(onInner);
+    EXPECT_EQ(Widget::refusedReplaceAt(labelKind.get(), Qt::RightButton, released),
+              "Test Container 'inner' was not replaced by Label: it holds 1 item and Label can not hold them");
+    // Not where the kind takes the place, or with the left button (an
+    // addition), or over an item that holds nothing.
+    EXPECT_EQ(Widget::refusedReplaceAt(containerKind.get(), Qt::RightButton, released), QString());
+    EXPECT_EQ(Widget::refusedReplaceAt(labelKind.get(), Qt::LeftButton, released), QString());
+    EXPECT_EQ(Widget::refusedReplaceAt(labelKind.get(), Qt::RightButton, item("first")->mapToGlobal(QPoint(2, 2))),
+              QString());
+    root()->setEditMode(false);
+    EXPECT_EQ(Widget::refusedReplaceAt(labelKind.get(), Qt::RightButton, released), QString());
 }
 
 // --- Drops that change nothing ---------------------------------------------------------------

@@ -372,23 +372,26 @@ TEST_F(ProjectTree, SwapKeepsPlaceAndPropertiesAndLeavesNothingOfTheOld)
 
 // The panel's own requests are carried out like those of the items on it:
 // a kind dropped with the right button on an item placed directly on the
-// panel reaches the panel (the item takes no children) and replaces that
-// item, and an item dropped on the panel's background is added.
+// panel reaches the panel and replaces that item (the items it holds move
+// into the new one), and an item dropped on the panel's background is added.
 TEST_F(ProjectTree, PanelsOwnSwapAndAddReachTheRoot)
 {
     importAll();
     QPointer<Plugin_GuiItem_Widget> top = container();
     ASSERT_NE(top, nullptr);
     top->setKavrioProperty("title", "Top");
+    const QList<Plugin_GuiItem_Widget*> held = top->getChildItems();
+    ASSERT_EQ(held.size(), 5);
     QDomDocument document;
-    ASSERT_TRUE(document.setContent(QStringLiteral("<label/>")));
+    ASSERT_TRUE(document.setContent(QStringLiteral("<testContainer/>")));
     emit root->layout->swap(top, document.documentElement(), fileVersion);
     EXPECT_TRUE(top.isNull());
     ASSERT_EQ(root->layout->getTreeItemChildCount(), 1);
     auto* swapped = dynamic_cast<Plugin_GuiItem_Widget*>(root->layout->getTreeItemChildAt(0));
     ASSERT_NE(swapped, nullptr);
-    EXPECT_EQ(swapped->getObjectType(), "label");
+    EXPECT_EQ(swapped->getObjectType(), "testContainer");
     EXPECT_EQ(swapped->title(), "Top");
+    EXPECT_EQ(swapped->getChildItems(), held);
 
     ASSERT_TRUE(document.setContent(QStringLiteral("<checkBox id='added'/>")));
     emit root->layout->addElement(root->layout, document.documentElement(), fileVersion, 0);
