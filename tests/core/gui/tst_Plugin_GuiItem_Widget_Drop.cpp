@@ -10,6 +10,7 @@
 #include "DragWatch.h"
 #include "SignalFixtures.h"
 #include "SliderHandle.h"
+#include "TreeRows.h"
 #include "BrowserTreeModelItem.h"
 
 #include <QAbstractItemModelTester>
@@ -99,11 +100,6 @@ const QString initFormat = QStringLiteral("application/kavrio-init");
 const QString instanceFormat = QStringLiteral("application/kavrio-instance");
 const QString signalFormat = QStringLiteral("application/kavrio-signal");
 
-AbstractTreeItem* itemAt(const QModelIndex& index)
-{
-    return index.data(BrowserTreeModelItem::ObjectPointerRole).value<AbstractTreeItem*>();
-}
-
 // The centre of the slider's handle, in the slider's coordinates.
 QPoint handleCentre(const QSlider* slider)
 {
@@ -116,26 +112,6 @@ QPoint checkCentre(const QCheckBox* check)
     QStyleOptionButton option;
     option.initFrom(check);
     return check->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, check).center();
-}
-
-// The item of every row below parent, depth first.
-void collectRows(const QAbstractItemModel* model, const QModelIndex& parent, QList<AbstractTreeItem*>& rows)
-{
-    for (int row = 0; row < model->rowCount(parent); ++row) {
-        const QModelIndex index = model->index(row, 0, parent);
-        rows << itemAt(index);
-        collectRows(model, index, rows);
-    }
-}
-
-// Every item below the item, depth first: the rows the browser shows.
-void collectTree(const AbstractTreeItem* item, QList<AbstractTreeItem*>& items)
-{
-    for (int index = 0; index < item->getTreeItemChildCount(); ++index) {
-        AbstractTreeItem* child = item->getTreeItemChildAt(index);
-        items << child;
-        collectTree(child, items);
-    }
 }
 
 // The GUI item tree below the item, as "id(kind)" in tree order.

@@ -4,11 +4,11 @@
 // bound; where the new kind can not hold it, nothing is replaced, nothing of
 // the file changes, and the log says in one line why.
 #include "BrowserTreeModel.h"
-#include "BrowserTreeModelItem.h"
 #include "RunningProject.h"
 #include "SignalFixtures.h"
 #include "Signal_PortIn.h"
 #include "Signal_PortOwnerDummy.h"
+#include "TreeRows.h"
 
 #include <QAbstractItemModelTester>
 #include <QDomDocument>
@@ -47,26 +47,6 @@ const QByteArray replaceProject = R"(
   <config/>)";
 
 const Version fileVersion(2, 38, 0);
-
-// Every item below the item, depth first.
-void collectTree(const AbstractTreeItem* item, QList<AbstractTreeItem*>& items)
-{
-    for (int index = 0; index < item->getTreeItemChildCount(); ++index) {
-        AbstractTreeItem* child = item->getTreeItemChildAt(index);
-        items << child;
-        collectTree(child, items);
-    }
-}
-
-// The item of every row below parent, depth first.
-void collectRows(const QAbstractItemModel* model, const QModelIndex& parent, QList<AbstractTreeItem*>& rows)
-{
-    for (int row = 0; row < model->rowCount(parent); ++row) {
-        const QModelIndex index = model->index(row, 0, parent);
-        rows << index.data(BrowserTreeModelItem::ObjectPointerRole).value<AbstractTreeItem*>();
-        collectRows(model, index, rows);
-    }
-}
 
 class ProjectPanelReplace : public RunningProject
 {
