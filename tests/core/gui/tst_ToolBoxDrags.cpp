@@ -16,6 +16,7 @@
 
 #include "ToolBox.h"
 
+#include <QApplication>
 #include <QDrag>
 #include <QGuiApplication>
 #include <QLabel>
@@ -259,6 +260,45 @@ TEST_F(RealDrags, ProjectLoadWaitsForThePaletteDrag)
     EXPECT_EQ(fileAtDrop, path("project.Kavrio"));
     EXPECT_TRUE(eventually([&] { return map->path() == path("other.Kavrio") && item("elsewhere"); }))
         << map->path().toStdString();
+}
+
+// A kind right-dragged over a container that it can not hold, while a
+// script asks for another project: the drop is refused, and once the drag's
+// loop is over the log tells why of the item still under the pointer; then
+// the other project opens, the load having waited for the drag.
+TEST_F(RealDrags, RefusedReplaceWhileAProjectLoadIsAskedFor)
+{
+    Watchdog watchdog("refused replace with a load");
+    ASSERT_TRUE(writeFile(path("other.Kavrio"), projectText(otherProject)));
+    openInEditMode(panelProject);
+    QLabel* label = entry(QStringLiteral("Label"));
+    ASSERT_NE(label, nullptr);
+    QPointer<Plugin_GuiItem_Widget> left = item("left");
+    ASSERT_NE(left, nullptr);
+    // Inside the container, just below the label it holds.
+    QWidget* frame = left->getContainer();
+    const QRect firstBox = item("first")->geometry();
+    const QPoint belowFirst = frame->mapToGlobal(QPoint(firstBox.center().x(), firstBox.bottom() + 1));
+    ASSERT_EQ(Plugin_GuiItem_Widget::getGuiElementFromWidget(QApplication::widgetAt(belowFirst)), left)
+        << QApplication::widgetAt(belowFirst)->objectName().toStdString();
+
+    bool asked = false;
+    DragMoveRecorder moves([&] {
+        if (!asked && toolBox()->findChild<QDrag*>()) {
+            asked = true;
+            root()->executeScript("{openProject:" + path("other.Kavrio") + "}");
+        }
+    });
+    messages.clear();
+
+    ASSERT_TRUE(drag(centre(label), belowFirst, false, 3));
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(eventually([&] { return map->path() == path("other.Kavrio") && item("elsewhere"); }))
+        << map->path().toStdString();
+    EXPECT_TRUE(left.isNull());
+    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("was not replaced")),
+              QStringList("Test Container 'left' was not replaced by Label: it holds 1 item and Label can not hold "
+                          "them"));
 }
 
 // An item dragged as a move onto the tool box while a script asks for

@@ -25,6 +25,7 @@ const QByteArray replaceProject = R"(
     <var name="go" type="char"/>
     <var name="a" type="uint8"/>
     <var name="muxOut" type="char"/>
+    <var name="wave" type="sint16"/>
   </signals>
   <layout>
     <label id="lonely" title="Lonely"/>
@@ -43,6 +44,8 @@ const QByteArray replaceProject = R"(
     <muxDemux id="mux" data-out="muxOut">
       <message id="0x12" dir="mux" length="3"><field name="a" bit-pos="0"/></message>
     </muxDemux>
+    <signalGenerator id="gen" title="Gen"><signalGeneratorChannelSine id="sine" data-out="wave"/></signalGenerator>
+    <logger id="log" title="Log"><loggerChannel id="column" data-in="speed"/></logger>
   </layout>
   <config/>)";
 
@@ -150,6 +153,10 @@ TEST_F(ProjectPanelReplace, ContainersKeepWhatTheyHoldOrStay)
         {"a mux-demux with a message by a mux-demux", "mux", "muxDemux", ""},
         {"a mux-demux with a message by a group box", "mux", "group",
          "Mux-Demux 'mux' was not replaced by Group box: it holds 1 item and Group box can not hold them"},
+        {"a signal generator with a channel by a signal generator", "gen", "signalGenerator", ""},
+        {"a logger with a channel by a logger", "log", "logger", ""},
+        {"a logger with a channel by a graph", "log", "graph",
+         "Logger 'Log' was not replaced by Graph: it holds 1 item and Graph can not hold them"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.what);
@@ -209,15 +216,20 @@ TEST_F(ProjectPanelReplace, ContainerThatReplacedAnItemTakesItsOwnKinds)
 }
 
 // Items moved by a replace go on with their signals: a label shows its
-// signal's new values, a button writes its click value, a graph channel
-// reads its signal, and a mux-demux packs its field into its output.
+// signal's new values, a button writes its click value, the channels of a
+// graph, a logger and a signal generator keep their signals, and a
+// mux-demux packs its field into its output.
 TEST_F(ProjectPanelReplace, MovedItemsStayBoundToTheirSignals)
 {
     ASSERT_TRUE(load()) << errors().toStdString();
     root()->onSwap(item("outer"), kindElement(QStringLiteral("group")), fileVersion);
     root()->onSwap(item("trend"), kindElement(QStringLiteral("graph")), fileVersion);
     root()->onSwap(item("mux"), kindElement(QStringLiteral("muxDemux")), fileVersion);
+    root()->onSwap(item("gen"), kindElement(QStringLiteral("signalGenerator")), fileVersion);
+    root()->onSwap(item("log"), kindElement(QStringLiteral("logger")), fileVersion);
     ASSERT_EQ(item("outer")->getObjectType(), "group");
+    EXPECT_EQ(item("sine")->outPort()->getSignal(), signal("wave"));
+    EXPECT_EQ(item("column")->inPort()->getSignal(), signal("speed"));
 
     root()->executeScript(QStringLiteral("speed = 7"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return item("shown")->getValue() == "7"; }, waitLimitMs))
