@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -132,6 +133,19 @@ public:
     }
 
     static QPoint centre(const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
+
+    // Asks by a script for other.Kavrio from inside the loop of the drag
+    // that `source` runs, at its first move; `asked` tells that it did.
+    std::unique_ptr<DragMoveRecorder> askWhileDragging(QObject* source, bool& asked)
+    {
+        const QPointer<QObject> dragSource = source;
+        return std::make_unique<DragMoveRecorder>([this, dragSource, &asked] {
+            if (!asked && dragSource && dragSource->findChild<QDrag*>()) {
+                asked = true;
+                root()->executeScript("{openProject:" + path("other.Kavrio") + "}");
+            }
+        });
+    }
 
     // A drag from `from` to `to` (global coordinates) with the left button
     // or another, with Ctrl held when `ctrl`.
@@ -246,12 +260,7 @@ TEST_F(RealDrags, ProjectLoadWaitsForThePaletteDrag)
     // drop arrives, the project it lands in is recorded.
     QString fileAtDrop;
     bool asked = false;
-    DragMoveRecorder moves([&] {
-        if (!asked && toolBox()->findChild<QDrag*>()) {
-            asked = true;
-            root()->executeScript("{openProject:" + path("other.Kavrio") + "}");
-        }
-    });
+    const std::unique_ptr<DragMoveRecorder> moves = askWhileDragging(toolBox(), asked);
     DropRecorder recorder([&] { fileAtDrop = map->path(); });
 
     ASSERT_TRUE(drag(centre(label), centre(item("right"))));
@@ -283,12 +292,7 @@ TEST_F(RealDrags, RefusedReplaceWhileAProjectLoadIsAskedFor)
         << QApplication::widgetAt(belowFirst)->objectName().toStdString();
 
     bool asked = false;
-    DragMoveRecorder moves([&] {
-        if (!asked && toolBox()->findChild<QDrag*>()) {
-            asked = true;
-            root()->executeScript("{openProject:" + path("other.Kavrio") + "}");
-        }
-    });
+    const std::unique_ptr<DragMoveRecorder> moves = askWhileDragging(toolBox(), asked);
     messages.clear();
 
     ASSERT_TRUE(drag(centre(label), belowFirst, false, 3));
@@ -314,12 +318,7 @@ TEST_F(RealDrags, ProjectLoadWaitsForAnItemDrag)
 
     QString fileAtDrop;
     bool asked = false;
-    DragMoveRecorder moves([&] {
-        if (!asked && first && first->findChild<QDrag*>()) {
-            asked = true;
-            root()->executeScript("{openProject:" + path("other.Kavrio") + "}");
-        }
-    });
+    const std::unique_ptr<DragMoveRecorder> moves = askWhileDragging(first, asked);
     DropRecorder recorder([&] { fileAtDrop = map->path(); });
 
     ASSERT_TRUE(drag(centre(first), centre(toolBox())));
