@@ -2018,15 +2018,7 @@ QString Plugin_GuiItem_Widget::replaceRefusal(const QString& kind) const
         return QString();
     // The kind's template where the item stands: what a new item of the
     // kind would hold.
-    const AbstractTreeItem* holder = nullptr;
-    if (parentGuiItem) {
-        for (const AbstractTreeItem* candidate : parentGuiItem->getChildTemplates()) {
-            if (candidate->getObjectType() == kind) {
-                holder = candidate;
-                break;
-            }
-        }
-    }
+    const AbstractTreeItem* holder = parentGuiItem ? parentGuiItem->getChildTemplate(kind) : nullptr;
     bool holdsAll = holder && holder->acceptsTreeItemChilds();
     for (int index = 0; holdsAll && index < held; ++index)
         holdsAll = holder->acceptTreeItemChild(getTreeItemChildAt(index));
@@ -2079,13 +2071,9 @@ bool Plugin_GuiItem_Widget::moveTreeItemChildsTo(AbstractTreeItem* holder)
             return false;
         children << child;
     }
-    // Each child's subtree, in tree order; ends[i] is where child i's ends.
     std::vector<MovingItem> moving;
-    std::vector<size_t> ends;
-    for (AbstractTreeItem* child : qAsConst(children)) {
+    for (AbstractTreeItem* child : qAsConst(children))
         collectMovingItems(child, moving);
-        ends.push_back(moving.size());
-    }
 
     int moved = 0;
     while (moved < children.size() && children.at(moved)->setTreeItemParent(holder, -1))
@@ -2097,15 +2085,14 @@ bool Plugin_GuiItem_Widget::moveTreeItemChildsTo(AbstractTreeItem* holder)
             children.at(index)->setTreeItemParent(this, index);
     }
 
-    // What left the tree, the refused child included, binds again as a load
-    // binds it: through its click text and its signal paths.
-    const size_t left = ends[size_t(done ? moved - 1 : moved)];
-    for (size_t index = 0; index < left; ++index) {
-        Plugin_GuiItem_Widget* item = moving[index].item.data();
+    // What left the tree binds again as a load binds it: through its click
+    // text and its signal paths. An item that never left still has both.
+    for (const MovingItem& entry : moving) {
+        Plugin_GuiItem_Widget* item = entry.item.data();
         if (!item)
             continue;
-        if (!moving[index].onClick.isEmpty() && item->onClickText.isEmpty())
-            item->setKavrioProperty(keyOnClick, moving[index].onClick);
+        if (!entry.onClick.isEmpty() && item->onClickText.isEmpty())
+            item->setKavrioProperty(keyOnClick, entry.onClick);
         if (!item->dataInPath.isEmpty() && item->inPort() && !item->inPort()->getSignal())
             emit item->map(item, true);
         if (!item->dataOutPath.isEmpty() && item->outPort() && !item->outPort()->getSignal())

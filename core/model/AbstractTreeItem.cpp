@@ -273,10 +273,15 @@ void AbstractTreeItem::registerChilds(const QList<AbstractTreeItem*>& templates)
 
 bool AbstractTreeItem::acceptTreeItemChild(const QString& type) const
 {
+    return getChildTemplate(type) != nullptr;
+}
+
+const AbstractTreeItem* AbstractTreeItem::getChildTemplate(const QString& type) const
+{
     for (const AbstractTreeItem* candidate : childTemplates)
         if (candidate->objectType == type)
-            return true;
-    return false;
+            return candidate;
+    return nullptr;
 }
 
 bool AbstractTreeItem::acceptTreeItemChild(const AbstractTreeItem* item) const

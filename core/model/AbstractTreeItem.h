@@ -114,6 +114,8 @@ public:
 
     void registerChilds(const QList<AbstractTreeItem*>& templates);
     bool acceptTreeItemChild(const QString& objectType) const;
+    // The registered child template of that object type, or null.
+    const AbstractTreeItem* getChildTemplate(const QString& objectType) const;
     bool acceptTreeItemChild(const AbstractTreeItem* item) const;
     bool isNewChildAccepted(AbstractTreeItem* child);
 
