@@ -35,3 +35,9 @@ function(kavrio_plugin_kind_folders folders_var sources_var pattern)
   set(${folders_var} ${kept} PARENT_SCOPE)
   set(${sources_var} ${sources} PARENT_SCOPE)
 endfunction()
+
+# A drag that ends in another program is answered by the X server's drag
+# protocol; core/gui/PlatformDragOutcome reads that answer through xcb, the
+# library Qt's own X11 platform is built on.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(KAVRIO_XCB REQUIRED IMPORTED_TARGET xcb)

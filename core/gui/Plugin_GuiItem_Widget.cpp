@@ -4,6 +4,7 @@
 #include "GuiItemTemplates.h"
 #include "KavrioProperty_RegexValidator.h"
 #include "NestedLoopGuard.h"
+#include "PlatformDragOutcome.h"
 #include "PluginInterface_GuiItem.h"
 #include "Plugin_GuiItem_Widget_ExportFilter.h"
 #include "QvXmlStore_Node.h"
@@ -1862,6 +1863,27 @@ int indexAfter(const Plugin_GuiItem_Widget* container, Plugin_GuiItem_Widget* it
     return index < 0 ? -1 : index + 1;
 }
 
+// The items an item's XML text describes: the item itself and, as a load
+// reads them, every child element that is not one of its settings.
+int countItemElements(const QDomElement& element)
+{
+    int count = 1;
+    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        if (child.tagName() != QLatin1String("item-configuration") && child.tagName() != QLatin1String("option"))
+            count += countItemElements(child);
+    }
+    return count;
+}
+
+// The item and everything below it.
+int countTreeItems(const AbstractTreeItem* item)
+{
+    int count = 1;
+    for (int index = 0; index < item->getTreeItemChildCount(); ++index)
+        count += countTreeItems(item->getTreeItemChildAt(index));
+    return count;
+}
+
 struct WidgetRelease
 {
     void operator()(Plugin_GuiItem_Widget* widget) const { releaseWidget(widget); }
@@ -1924,17 +1946,32 @@ void Plugin_GuiItem_Widget::startDrag(Plugin_GuiItem_Widget* item, QMouseEvent* 
     // The drag's loop goes on with timers, scripts and incoming data until
     // the drop, and any of them may delete the item.
     const QPointer<Plugin_GuiItem_Widget> dragged(item);
-    auto* drag = new QDrag(item);
+    // The drag is the item's child, so that drops in this program learn its
+    // source; the item outlives it until the drop is over.
+    const QPointer<QDrag> drag = new QDrag(item);
     drag->setMimeData(data.release());
     if (event)
         drag->setHotSpot(offset);
     Qt::DropAction result = Qt::IgnoreAction;
+    bool droppedHere = false;
     {
         NestedLoopGuard loop;
+        PlatformDragOutcome::beginDrag();
         result = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+        // A drop in this program names the widget that took it, and has
+        // been carried out by now; a drop in another program names none.
+        droppedHere = drag && drag->target();
     }
     if (result != Qt::MoveAction || !dragged)
         return;
+    if (!droppedHere) {
+        // Another program reads the item's data only after this loop has
+        // returned, and may still turn the drop down: the item goes once
+        // that program has said it took it as a move, and stays otherwise.
+        Plugin_GuiItem_Widget* moved = dragged.data();
+        PlatformDragOutcome::whenMovedAway(moved, [moved] { emit moved->removeMe(moved); });
+        return;
+    }
     // The press that started the drag is still on its way: Qt follows a
     // right-button press with a context-menu event to the widget under the
     // pointer, the item or one of its own. The item goes once that is over,
@@ -2154,7 +2191,7 @@ bool Plugin_GuiItem_Widget::dropTemplate(QDropEvent* event, Qt::MouseButtons but
     if (buttons != Qt::RightButton) {
         int index = -1;
         Plugin_GuiItem_Widget* container = getInsertPosition(event->pos(), &index);
-        return container && requestAddElement(container, element, index);
+        return container && requestAddElement(container, element, index) != nullptr;
     }
     // The right button replaces the item under the pointer. Over a frame's
     // margin there is none, and the panel itself is never replaced.
@@ -2180,7 +2217,24 @@ bool Plugin_GuiItem_Widget::dropInstance(QDropEvent* event)
         return false;
     int index = -1;
     Plugin_GuiItem_Widget* container = getInsertPosition(event->pos(), &index);
-    return container && requestAddElement(container, element, index);
+    AbstractTreeItem* added = container ? requestAddElement(container, element, index) : nullptr;
+    if (!added)
+        return false;
+    // A move lets go of the original once the drop is taken, so a copy
+    // that lacks some of what the item holds is no copy: it goes again and
+    // the drop is turned down, which leaves the original where it was.
+    const int described = countItemElements(element);
+    const int made = countTreeItems(added);
+    if (made >= described)
+        return true;
+    auto* widget = dynamic_cast<Plugin_GuiItem_Widget*>(added);
+    qWarning().noquote() << QStringLiteral("'%1' was not added: only %2 of its %3 items could be made here")
+                                .arg(widget ? widget->objectName() : added->getObjectType())
+                                .arg(made)
+                                .arg(described);
+    if (widget)
+        emit widget->removeMe(widget);
+    return false;
 }
 
 bool Plugin_GuiItem_Widget::dropSignal(QDropEvent* event, Qt::MouseButtons buttons)
@@ -2250,15 +2304,22 @@ bool Plugin_GuiItem_Widget::dropSignal(QDropEvent* event, Qt::MouseButtons butto
         return false;
     if (branch)
         index = indexAfter(container, branch);
-    return requestAddElement(container, config, index);
+    return requestAddElement(container, config, index) != nullptr;
 }
 
-bool Plugin_GuiItem_Widget::requestAddElement(Plugin_GuiItem_Widget* container, const QDomNode& config, int index)
+AbstractTreeItem* Plugin_GuiItem_Widget::requestAddElement(Plugin_GuiItem_Widget* container, const QDomNode& config,
+                                                           int index)
 {
     const QPointer<Plugin_GuiItem_Widget> guard(container);
     const int before = container->getTreeItemChildCount();
     emit addElement(container, config, dragVersion(), index);
-    return guard && guard->getTreeItemChildCount() > before;
+    if (!guard)
+        return nullptr;
+    const int after = guard->getTreeItemChildCount();
+    if (after <= before)
+        return nullptr;
+    // The project puts the new child at the index asked for, or last.
+    return guard->getTreeItemChildAt(index >= 0 && index < after ? index : after - 1);
 }
 
 Plugin_GuiItem_Widget* Plugin_GuiItem_Widget::getInsertPosition(QPoint pos, int* index)

@@ -181,7 +181,8 @@ public:
     // Drags the item (event: the press that starts it, or null). A drag that
     // ends as a move removes the item, its copy having been added where it
     // was dropped: from the event loop, once the press is delivered, and
-    // only when the item still exists.
+    // only when the item still exists. A move into another program's window
+    // removes it only once that program has said it took the item.
     static void startDrag(Plugin_GuiItem_Widget* item, QMouseEvent* event);
     // Whether the data may be dropped on this item with these buttons; source
     // is the dragged item (null for other drags), target the item under the
@@ -400,10 +401,10 @@ private:
     bool dropTemplate(QDropEvent* event, Qt::MouseButtons buttons, Plugin_GuiItem_Widget* target);
     bool dropInstance(QDropEvent* event);
     bool dropSignal(QDropEvent* event, Qt::MouseButtons buttons);
-    // Emits addElement and answers whether the container gained the child:
+    // Emits addElement and answers the child the container gained, or null:
     // the request is a void signal, so its outcome shows only in the
-    // container's child count.
-    bool requestAddElement(Plugin_GuiItem_Widget* container, const QDomNode& config, int index);
+    // container's children.
+    AbstractTreeItem* requestAddElement(Plugin_GuiItem_Widget* container, const QDomNode& config, int index);
     // Whether the item takes children of that kind.
     bool acceptsChildKind(const QString& kind) const;
     // Whether a kind right-dropped here would take target's place: target

@@ -29,11 +29,19 @@ const QString instanceFormat = QStringLiteral("application/kavrio-instance");
 const char* const initProperty = "init";
 const char* const iconProperty = "icon";
 
-// A panel item hovering over the dock is taken as a move, whatever the drag
-// proposes; anything else is refused.
+// An item of this program's panel: the dock deletes no other. An item
+// dragged from another program's window comes with no source here, and its
+// own program would delete it on an accepted move.
+bool isOwnItem(const QDropEvent* event)
+{
+    return event->mimeData()->hasFormat(instanceFormat) && qobject_cast<Plugin_GuiItem_Widget*>(event->source());
+}
+
+// An item of the panel hovering over the dock is taken as a move, whatever
+// the drag proposes; anything else is refused.
 void takeItemsAsMoves(QDragMoveEvent* event)
 {
-    if (event->mimeData()->hasFormat(instanceFormat)) {
+    if (isOwnItem(event)) {
         event->setDropAction(Qt::MoveAction);
         event->accept();
     } else {
@@ -145,7 +153,7 @@ void ToolBox::dragMoveEvent(QDragMoveEvent* event)
 void ToolBox::dropEvent(QDropEvent* event)
 {
     // The dropped item's own drag removes it when the drop ends as a move.
-    if (event->mimeData()->hasFormat(instanceFormat))
+    if (isOwnItem(event))
         event->acceptProposedAction();
     else
         event->ignore();

@@ -1,5 +1,7 @@
 #include "KavrioTest_FileSizeDriver.h"
 
+#include "ProgramDriver.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -9,27 +11,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <cstdio>
-
 namespace {
-
-QMainWindow* mainWindow()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* window = qobject_cast<QMainWindow*>(widget))
-            return window;
-    }
-    return nullptr;
-}
-
-QAction* actionNamed(QMainWindow* window, const QString& text)
-{
-    for (QAction* action : window->findChildren<QAction*>()) {
-        if (action->text() == text)
-            return action;
-    }
-    return nullptr;
-}
 
 // The enable box of the project's logger; the signal generator's box has the
 // same name.
@@ -44,13 +26,6 @@ QCheckBox* loggerBox(QMainWindow* window)
     return nullptr;
 }
 
-void print(const QString& text)
-{
-    std::fputs(text.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
 // Prints what the log dock shows and closes the window, which ends the
 // program. Queued behind the lines the message handler still has to append.
 void reportAndClose(QPointer<QMainWindow> window)
@@ -62,40 +37,23 @@ void reportAndClose(QPointer<QMainWindow> window)
                 return;
             auto* dock = window->findChild<QDockWidget*>(QStringLiteral("__logBox"));
             auto* view = dock ? dock->findChild<QPlainTextEdit*>() : nullptr;
-            print(QStringLiteral("--- log dock ---"));
-            print(view ? view->toPlainText() : QStringLiteral("<no log dock>"));
+            printLine(QStringLiteral("--- log dock ---"));
+            printLine(view ? view->toPlainText() : QStringLiteral("<no log dock>"));
             window->close();
         },
         Qt::QueuedConnection);
 }
 
-// Loading the plug-in happens while the window is being built; its "Run
-// test" entry exists once the event loop runs.
-[[maybe_unused]] const bool started = [] {
-    if (QCoreApplication* application = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(
-            application,
-            [] {
-                QMainWindow* window = mainWindow();
-                QAction* run = window ? actionNamed(window, QStringLiteral("Run test")) : nullptr;
-                if (run)
-                    run->trigger();
-                else
-                    print(QStringLiteral("driver: no \"Run test\" entry"));
-            },
-            Qt::QueuedConnection);
-    }
-    return true;
-}();
+[[maybe_unused]] const bool started = runTestOnceTheLoopRuns(QStringLiteral("driver"));
 
 } // namespace
 
 void KavrioTest_FileSizeDriver::runTest()
 {
-    QPointer<QMainWindow> window = mainWindow();
+    QPointer<QMainWindow> window = programWindow();
     QPointer<QCheckBox> box = window ? loggerBox(window) : nullptr;
     if (!box) {
-        print(QStringLiteral("driver: no logger"));
+        printLine(QStringLiteral("driver: no logger"));
         reportAndClose(window);
         return;
     }
@@ -110,10 +68,10 @@ void KavrioTest_FileSizeDriver::runTest()
         poll->deleteLater();
         if (!window)
             return;
-        if (QAction* save = actionNamed(window, QStringLiteral("&Save Configuration...")))
+        if (QAction* save = programAction(window, QStringLiteral("&Save Configuration...")))
             save->trigger();
         else
-            print(QStringLiteral("driver: no save entry"));
+            printLine(QStringLiteral("driver: no save entry"));
         reportAndClose(window);
     });
     poll->start(20);

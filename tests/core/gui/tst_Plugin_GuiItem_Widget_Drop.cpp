@@ -210,6 +210,18 @@ public:
         return Plugin_GuiItem_Widget::createDragData(item, QPoint());
     }
 
+    // An item's payload as another program sends it: its text, then the
+    // offset.
+    static std::unique_ptr<QMimeData> instanceData(const QString& text)
+    {
+        QByteArray payload;
+        QDataStream stream(&payload, QIODevice::WriteOnly);
+        stream << text << QPoint();
+        auto data = std::make_unique<QMimeData>();
+        data->setData(instanceFormat, payload);
+        return data;
+    }
+
     // Where the widget's centre lies in the item's coordinates.
     static QPoint centreOf(const QWidget* widget, const QWidget* in)
     {
@@ -288,6 +300,10 @@ TEST_F(PanelDrop, FilterDropByFormatButtonsSourceAndTarget)
     const auto files = std::make_unique<QMimeData>();
     files->setUrls({QUrl::fromLocalFile(path("project.Kavrio"))});
     const std::unique_ptr<QMimeData> unknownKind = initData(QStringLiteral("<noSuchKind/>"));
+    // An item of which only a part can be made here: a channel has no place
+    // in a container.
+    const std::unique_ptr<QMimeData> partly = instanceData(QStringLiteral(
+        R"(<testContainer id="half" layout="vertical"><label id="kept"/><channel id="stray"/></testContainer>)"));
     const std::unique_ptr<QMimeData> labelItem = instanceData(item("first"));
     const std::unique_ptr<QMimeData> columnItem = instanceData(item("column"));
     const std::unique_ptr<QMimeData> innerItem = instanceData(item("inner"));
@@ -711,6 +727,10 @@ TEST_F(PanelDrop, RefusedDropsChangeNothing)
     Plugin_GuiItem_Widget* column = item("column");
     Plugin_GuiItem_Widget* other = item("other");
     const std::unique_ptr<QMimeData> unknownKind = initData(QStringLiteral("<noSuchKind/>"));
+    // An item of which only a part can be made here: a channel has no place
+    // in a container.
+    const std::unique_ptr<QMimeData> partly = instanceData(QStringLiteral(
+        R"(<testContainer id="half" layout="vertical"><label id="kept"/><channel id="stray"/></testContainer>)"));
     // The group box's top edge, above every item of the panel.
     QWidget* box = panel()->getContainer();
     const QPoint panelBackground = box->mapTo(panel(), QPoint(box->width() / 2, 1));
@@ -730,6 +750,10 @@ TEST_F(PanelDrop, RefusedDropsChangeNothing)
         {"a kind right-dropped on a frame's margin", column, QPoint(0, 0), labelKind.get(), Qt::RightButton},
         {"a kind right-dropped on the panel", panel(), panelBackground, labelKind.get(), Qt::RightButton},
         {"a kind no plug-in offers", column, centreOf(item("first"), column), unknownKind.get(), Qt::LeftButton},
+        // Its source lets go of the item once the drop is taken: a part is
+        // no copy.
+        {"an item whose items are not all made", column, centreOf(item("first"), column), partly.get(),
+         Qt::LeftButton},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.what);
