@@ -27,6 +27,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QSignalBlocker>
+#include <QTabWidget>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
@@ -1487,6 +1489,10 @@ bool Plugin_GuiItem_Widget::insertTreeItemChild(int index, AbstractTreeItem* ite
     } else {
         if (!childLayout)
             return false;
+        // A child put back after a refused move never left the layout: it
+        // leaves it first, so that it lands at its index and not past it.
+        if (child->parentWidget() && child->parentWidget() == childLayout->parentWidget())
+            childLayout->removeWidget(child);
         const int layoutIndex = index < childItems.size() ? childLayout->indexOf(childItems.at(index)) : -1;
         childLayout->insertWidget(layoutIndex, child);
     }
@@ -2018,7 +2024,12 @@ bool Plugin_GuiItem_Widget::filterDrop(const QMimeData* data, Qt::MouseButtons b
 
 bool Plugin_GuiItem_Widget::acceptsChildKind(const QString& kind) const
 {
-    return acceptsTreeItemChilds() && acceptTreeItemChild(kind);
+    // The kind's template only stands for the kind: nothing of it changes.
+    // One answer for the drops, a replace and the browser's menus: the kind
+    // is one the item holds, and the item takes one now (a logger that is
+    // logging takes none).
+    const AbstractTreeItem* holds = acceptsTreeItemChilds() ? getChildTemplate(kind) : nullptr;
+    return holds && const_cast<Plugin_GuiItem_Widget*>(this)->isTreeItemChildEnabled(const_cast<AbstractTreeItem*>(holds));
 }
 
 bool Plugin_GuiItem_Widget::replacesInPlace(Plugin_GuiItem_Widget* target, const QString& kind)
@@ -2035,14 +2046,17 @@ QString Plugin_GuiItem_Widget::refusedReplaceAt(const QMimeData* data, Qt::Mouse
         return QString();
     QDomDocument document;
     const QString kind = readTemplate(data, document).tagName();
+    if (kind.isEmpty())
+        return QString();
     // The items that the drop passes up to, nearest first, as they saw it:
-    // the first that could have put the kind in place names the item.
+    // the first with an item under the pointer names the item the kind
+    // would have replaced.
     for (Plugin_GuiItem_Widget* item = getGuiElementFromWidget(QApplication::widgetAt(globalPos)); item;
          item = item->parentGuiItem) {
-        if (!item->acceptDrops() || !item->editMode || !item->acceptsChildKind(kind))
+        if (!item->acceptDrops() || !item->editMode)
             continue;
         Plugin_GuiItem_Widget* target = getGuiElementFromWidget(item->childWidgetAt(item->mapFromGlobal(globalPos)));
-        if (replacesInPlace(target, kind))
+            if (target && !target->isLayoutRoot() && target->parentGuiItem)
             return target->replaceRefusal(kind);
     }
     return QString();
@@ -2050,28 +2064,46 @@ QString Plugin_GuiItem_Widget::refusedReplaceAt(const QMimeData* data, Qt::Mouse
 
 QString Plugin_GuiItem_Widget::replaceRefusal(const QString& kind) const
 {
+    if (!parentGuiItem)
+        return QString();
+    const auto kindName = [](const AbstractTreeItem* item, const QString& type) {
+        return item && !item->getDisplayName().isEmpty() ? item->getDisplayName() : type;
+    };
+    const auto itemName = [&kindName](const Plugin_GuiItem_Widget* item) {
+        QString text = kindName(item, item->getObjectType());
+        const QString name = !item->title().isEmpty() ? item->title() : item->objectName();
+        if (!name.isEmpty())
+            text += QStringLiteral(" '%1'").arg(name);
+        return text;
+    };
+    // The kind's template where the item stands: what a new item of the
+    // kind would hold.
+    const AbstractTreeItem* holder = parentGuiItem->getChildTemplate(kind);
+    if (!parentGuiItem->acceptsChildKind(kind)) {
+        // No item of the kind can stand here (or not now): named as the tool
+        // box names it.
+        const AbstractTreeItem* known = holder;
+        for (const AbstractTreeItem* candidate : qAsConst(_defaultTemplates)) {
+            if (!known && candidate->getObjectType() == kind)
+                known = candidate;
+        }
+        const QString newKind = kindName(known, kind);
+        return QStringLiteral("%1 was not replaced by %2: it stands in %3, which can not hold %2")
+            .arg(itemName(this), newKind,
+                 parentGuiItem->isLayoutRoot() ? QStringLiteral("the panel") : itemName(parentGuiItem));
+    }
     const int held = getTreeItemChildCount();
     if (held == 0)
         return QString();
-    // The kind's template where the item stands: what a new item of the
-    // kind would hold.
-    const AbstractTreeItem* holder = parentGuiItem ? parentGuiItem->getChildTemplate(kind) : nullptr;
     bool holdsAll = holder && holder->acceptsTreeItemChilds();
     for (int index = 0; holdsAll && index < held; ++index)
         holdsAll = holder->acceptTreeItemChild(getTreeItemChildAt(index));
     if (holdsAll)
         return QString();
-
-    const auto kindName = [](const AbstractTreeItem* item, const QString& type) {
-        return item && !item->getDisplayName().isEmpty() ? item->getDisplayName() : type;
-    };
     const QString newKind = kindName(holder, kind);
-    QString item = kindName(this, getObjectType());
-    const QString itemName = !title().isEmpty() ? title() : objectName();
-    if (!itemName.isEmpty())
-        item += QStringLiteral(" '%1'").arg(itemName);
     const QString items = held == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(held);
-    return QStringLiteral("%1 was not replaced by %2: it holds %3 and %2 can not hold them").arg(item, newKind, items);
+    return QStringLiteral("%1 was not replaced by %2: it holds %3 and %2 can not hold them")
+        .arg(itemName(this), newKind, items);
 }
 
 namespace {
@@ -2104,22 +2136,39 @@ bool Plugin_GuiItem_Widget::moveTreeItemChildsTo(AbstractTreeItem* holder)
     QList<AbstractTreeItem*> children;
     for (int index = 0; index < count; ++index) {
         AbstractTreeItem* child = getTreeItemChildAt(index);
-        if (!holder->acceptTreeItemChild(child))
+        if (!holder->acceptTreeItemChild(child) || !holder->isTreeItemChildEnabled(child))
             return false;
         children << child;
     }
     std::vector<MovingItem> moving;
     for (AbstractTreeItem* child : qAsConst(children))
         collectMovingItems(child, moving);
+    // A tab shows the same page in its new place; showing it there is an
+    // edit, for which no page's on-focus script runs.
+    auto* shownIn = qobject_cast<QTabWidget*>(getContainer());
+    QWidget* shown = shownIn ? shownIn->currentWidget() : nullptr;
+    auto* widgetHolder = dynamic_cast<Plugin_GuiItem_Widget*>(holder);
+    const auto showPage = [shown](Plugin_GuiItem_Widget* item) {
+        auto* tabs = item ? qobject_cast<QTabWidget*>(item->getContainer()) : nullptr;
+        if (!shown || !tabs || tabs->indexOf(shown) < 0)
+            return;
+        const QSignalBlocker quiet(tabs);
+        tabs->setCurrentWidget(shown);
+    };
 
     int moved = 0;
     while (moved < children.size() && children.at(moved)->setTreeItemParent(holder, -1))
         ++moved;
     const bool done = moved == children.size();
-    if (!done) {
-        // The refused child is back in its place; those before it follow.
+    if (done) {
+        showPage(widgetHolder);
+    } else {
+        // The refused child is back in its place; those before it follow,
+        // in front of it. One that the item no longer takes stays in the
+        // holder, which the caller then must not delete.
         for (int index = 0; index < moved; ++index)
             children.at(index)->setTreeItemParent(this, index);
+        showPage(this);
     }
 
     // What left the tree binds again as a load binds it: through its click

@@ -522,21 +522,31 @@ void AbstractTreeItem::setKavrioPropertyEnable(const QString& name, bool enable)
 
 void AbstractTreeItem::cloneProperties(AbstractTreeItem* source)
 {
+    // Every property value of an item of the same kind; from another kind,
+    // only those both kinds have, the others keeping this item's values.
     if (!source)
         return;
+    // An item of another kind (one taking the place of the source) takes
+    // only the settings both kinds have: asked for one it does not have, the
+    // source answers an empty value, which would wipe the new kind's own
+    // defaults (a gauge's range and colours, left at 0 and black).
+    const bool sameKind = source->objectType == objectType;
     for (KavrioProperty* property : properties) {
         if (!property->isEnabled())
             continue;
         const QString& name = property->getName();
+        if (!sameKind && !source->hasKavrioProperty(name))
+            continue;
         setKavrioProperty(name, source->getKavrioProperty(name));
         if (name == QLatin1String("enum"))
             enumeration.clone(source->enumeration);
     }
-    enumColumnMask = source->enumColumnMask;
-    // The kinds an item holds are those of its own kind: an item that takes
-    // the place of one of another kind keeps its own.
-    if (source->objectType == objectType)
+    // The editor's columns and the kinds an item holds are those of its own
+    // kind.
+    if (sameKind) {
+        enumColumnMask = source->enumColumnMask;
         childTemplates = source->childTemplates;
+    }
     notifyTreeItemUniqueIdChanged();
 }
 

@@ -875,10 +875,17 @@ void ConfigHandler::onSwap(Plugin_GuiItem_Widget* element, QDomNode config, Vers
     newItem->cloneProperties(element);
     if (!element->moveTreeItemChildsTo(newItem)) {
         // Its kind holds items of theirs, yet the new item turned one down:
-        // the old item stays with all it holds.
-        qWarning().noquote() << QStringLiteral("'%1' was not replaced: the new %2 did not take the items it holds")
-                                    .arg(element->objectName(), kind);
-        parent->deleteTreeItemChild(newItem);
+        // the old item stays with all it holds. An item that could not go
+        // back stays in the new one, which then stays beside it: nothing is
+        // deleted with it.
+        const int stuck = newItem->getTreeItemChildCount();
+        QString line = QStringLiteral("'%1' was not replaced: the new %2 did not take the items it holds")
+                           .arg(element->objectName(), kind);
+        if (stuck > 0)
+            line += QStringLiteral("; %1 that could not go back stay in the new %2").arg(stuck).arg(kind);
+        qWarning().noquote() << line;
+        if (stuck == 0)
+            parent->deleteTreeItemChild(newItem);
         return;
     }
     // Out of the tree (and its views) before it is freed, so that no walk

@@ -712,6 +712,20 @@ TEST_F(PanelDrop, RefusedReplaceShowsAsRefusedAndTellsWhyAtTheRelease)
     EXPECT_EQ(Widget::refusedReplaceAt(labelKind.get(), Qt::LeftButton, released), QString());
     EXPECT_EQ(Widget::refusedReplaceAt(labelKind.get(), Qt::RightButton, item("first")->mapToGlobal(QPoint(2, 2))),
               QString());
+    // A kind that takes fewer kinds than the panel's (a mux-demux holds
+    // messages only) is refused over a filled container, and says so.
+    const std::unique_ptr<QMimeData> muxKind = templateData("muxDemux");
+    EXPECT_FALSE(dropAt(column, onInner, muxKind.get(), Qt::RightButton, Qt::NoModifier, Qt::CopyAction).entered);
+    EXPECT_EQ(Widget::refusedReplaceAt(muxKind.get(), Qt::RightButton, released),
+              "Test Container 'inner' was not replaced by Mux-Demux: it holds 1 item and Mux-Demux can not hold them");
+    // A kind that can not stand where the item stands.
+    const std::unique_ptr<QMimeData> pageKind = templateData("tabPage");
+    const QPoint onFirst = item("first")->mapTo(column, QPoint(8, item("first")->height() / 2));
+    EXPECT_FALSE(dropAt(column, onFirst, pageKind.get(), Qt::RightButton, Qt::NoModifier, Qt::CopyAction).entered);
+    EXPECT_EQ(Widget::refusedReplaceAt(pageKind.get(), Qt::RightButton, column->mapToGlobal(onFirst)),
+              "Label 'First' was not replaced by Tab Page: it stands in Test Container 'column', which can not hold "
+              "Tab Page");
+    EXPECT_EQ(treeOf(panel()), tree);
     root()->setEditMode(false);
     EXPECT_EQ(Widget::refusedReplaceAt(labelKind.get(), Qt::RightButton, released), QString());
 }

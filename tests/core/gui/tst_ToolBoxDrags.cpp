@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -303,6 +304,78 @@ TEST_F(RealDrags, RefusedReplaceWhileAProjectLoadIsAskedFor)
     EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("was not replaced")),
               QStringList("Test Container 'left' was not replaced by Label: it holds 1 item and Label can not hold "
                           "them"));
+}
+
+// A kind right-dragged from the tool box over an item that it can not
+// replace shows as refused there, and what is logged depends on how the
+// drag ends: released over the item, one line that names it and says why
+// (for what it holds, or for where it stands); cancelled with Escape over
+// it, or carried on and released on the tool box or out of the window,
+// nothing. Nothing is replaced in any case.
+TEST_F(RealDrags, RefusedReplaceSaysWhyOnlyWhereItIsReleased)
+{
+    Watchdog watchdog("refused replaces ended in each way");
+    const QString heldLine =
+        QStringLiteral("Test Container 'left' was not replaced by Label: it holds 1 item and Label can not hold them");
+    const QString placeLine = QStringLiteral(
+        "Label 'First' was not replaced by Tab Page: it stands in Test Container 'left', which can not hold Tab Page");
+    enum class End
+    {
+        there,
+        escape,
+        onTheToolBox,
+        outOfTheWindow
+    };
+    const struct
+    {
+        const char* what;
+        const char* kind;
+        bool overTheLabel;
+        End end;
+        QString logged;
+    } cases[] = {
+        {"a label released over a filled container", "Label", false, End::there, heldLine},
+        {"a label cancelled over a filled container", "Label", false, End::escape, QString()},
+        {"a label carried on to the tool box", "Label", false, End::onTheToolBox, QString()},
+        {"a label carried on out of the window", "Label", false, End::outOfTheWindow, QString()},
+        {"a tab page released over a label in a container", "Tab Page", true, End::there, placeLine},
+        {"a tab page cancelled over a label in a container", "Tab Page", true, End::escape, QString()},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        openInEditMode(panelProject);
+        QLabel* label = entry(QString::fromLatin1(row.kind));
+        ASSERT_NE(label, nullptr);
+        // The tool box's list scrolls: its entry is brought into sight.
+        auto* list = toolBox()->findChild<QScrollArea*>();
+        ASSERT_NE(list, nullptr);
+        list->ensureWidgetVisible(label);
+        ASSERT_TRUE(settled());
+        QPointer<Plugin_GuiItem_Widget> left = item("left");
+        QPointer<Plugin_GuiItem_Widget> first = item("first");
+        ASSERT_NE(left, nullptr);
+        ASSERT_NE(first, nullptr);
+        // Inside the container, just below the label it holds; or on the
+        // label.
+        QWidget* frame = left->getContainer();
+        const QRect firstBox = first->geometry();
+        const QPoint over = row.overTheLabel
+                                ? first->mapToGlobal(QPoint(8, first->height() / 2))
+                                : frame->mapToGlobal(QPoint(firstBox.center().x(), firstBox.bottom() + 1));
+        std::vector<QPoint> path{centre(label), over};
+        if (row.end == End::onTheToolBox)
+            path.push_back(centre(toolBox()));
+        else if (row.end == End::outOfTheWindow)
+            path.push_back(QPoint(window.frameGeometry().right() + 60, over.y()));
+        messages.clear();
+
+        ASSERT_TRUE(pointerGesture(path, 3, QString(), GestureKey::afterPress, row.end == End::escape));
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("was not replaced")),
+                  row.logged.isEmpty() ? QStringList() : QStringList(row.logged));
+        EXPECT_EQ(childKinds("left"), QStringList{"label"});
+        EXPECT_EQ(item("first"), first.data());
+    }
 }
 
 // An item dragged as a move onto the tool box while a script asks for

@@ -4,6 +4,7 @@
 // bound; where the new kind can not hold it, nothing is replaced, nothing of
 // the file changes, and the log says in one line why.
 #include "BrowserTreeModel.h"
+#include "KavrioProperty.h"
 #include "RunningProject.h"
 #include "SignalFixtures.h"
 #include "Signal_PortIn.h"
@@ -11,9 +12,16 @@
 #include "TreeRows.h"
 
 #include <QAbstractItemModelTester>
+#include <QDataStream>
 #include <QDomDocument>
+#include <QLayout>
+#include <QMap>
+#include <QMetaObject>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
 
 #include <memory>
 
@@ -157,6 +165,20 @@ TEST_F(ProjectPanelReplace, ContainersKeepWhatTheyHoldOrStay)
         {"a logger with a channel by a logger", "log", "logger", ""},
         {"a logger with a channel by a graph", "log", "graph",
          "Logger 'Log' was not replaced by Graph: it holds 1 item and Graph can not hold them"},
+        // A mux-demux holds messages only, whatever its kind once offered.
+        {"a group by a mux-demux", "outer", "muxDemux",
+         "Group box 'Outer group' was not replaced by Mux-Demux: it holds 3 items and Mux-Demux can not hold them"},
+        // Kinds that can not stand where the item stands.
+        {"a group by a tab page", "outer", "tabPage",
+         "Group box 'Outer group' was not replaced by Tab Page: it stands in the panel, which can not hold Tab Page"},
+        {"a tab page by a group box", "one", "group",
+         "Tab Page 'One' was not replaced by Group box: it stands in Tab 'tabs', which can not hold Group box"},
+        {"a generator channel by a check box", "sine", "checkBox",
+         "Signal Generator Channel: Sine 'sine' was not replaced by Check Box: it stands in Signal Generator 'Gen', "
+         "which can not hold Check Box"},
+        {"a label in a group by a graph channel", "shown", "channel",
+         "Label 'Shown' was not replaced by Graph Channel: it stands in Group box 'Outer group', which can not hold "
+         "Graph Channel"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.what);
@@ -253,4 +275,294 @@ TEST_F(ProjectPanelReplace, MovedItemsStayBoundToTheirSignals)
         waitLimitMs))
         << (packed.byteArrays.isEmpty() ? QByteArray() : packed.byteArrays.last().toHex(' ')).toStdString();
     EXPECT_EQ(errors().toStdString(), "");
+}
+
+namespace {
+
+// A container that takes a number of children and then turns the next one
+// down, as an item whose kind offers more than the item takes would.
+class PickyContainer : public Plugin_GuiItem_Widget
+{
+public:
+    PickyContainer(int takes, const QList<AbstractTreeItem*>& kinds)
+        : Plugin_GuiItem_Widget(nullptr, QStringLiteral("picky"), true, false, false, QStringLiteral("vertical"))
+        , takes(takes)
+    {
+        childLayout = frameLayout;
+        registerChilds(kinds);
+    }
+
+    int takes;
+
+    bool acceptsDataItem(DataItem*) override { return false; }
+    AbstractTreeItem* createInstance() override { return nullptr; }
+
+protected:
+    bool insertTreeItemChild(int index, AbstractTreeItem* child) override
+    {
+        if (getTreeItemChildCount() >= takes)
+            return false;
+        return Plugin_GuiItem_Widget::insertTreeItemChild(index, child);
+    }
+};
+
+// The ids of the children as the container shows them, in its layout's
+// order.
+QStringList shownIds(const Plugin_GuiItem_Widget* container, QLayout* layout)
+{
+    QStringList ids;
+    for (int index = 0; layout && index < layout->count(); ++index) {
+        auto* child = qobject_cast<Plugin_GuiItem_Widget*>(layout->itemAt(index)->widget());
+        if (child && child->getParentGuiElement() == container)
+            ids << child->objectName();
+    }
+    return ids;
+}
+
+QStringList treeIds(const AbstractTreeItem* container)
+{
+    QStringList ids;
+    for (int index = 0; index < container->getTreeItemChildCount(); ++index)
+        ids << dynamic_cast<const Plugin_GuiItem_Widget*>(container->getTreeItemChildAt(index))->objectName();
+    return ids;
+}
+
+} // namespace
+
+// Each kind of the panel placed as a user places it: the kinds its item
+// takes, tried one by one, are exactly those its kind says it holds, which
+// the drops, a replace and the browser's menus read; a logger that is
+// logging takes no channel and offers none.
+TEST_F(ProjectPanelReplace, ItemsTakeExactlyTheKindsTheyOffer)
+{
+    ASSERT_TRUE(openShown(R"(<signals/><layout><tab id="tabs"/></layout><config/>)")) << errors().toStdString();
+    root()->setEditMode(true);
+    const QList<AbstractTreeItem*> kinds = root()->layout->getTemplates();
+    // The tool box's payload of a kind.
+    const auto dragOf = [](AbstractTreeItem* kind) {
+        QByteArray payload;
+        QDataStream stream(&payload, QIODevice::WriteOnly);
+        stream << QVariant(kind->exportToText(fileVersion));
+        auto data = std::make_unique<QMimeData>();
+        data->setData(QStringLiteral("application/kavrio-init"), payload);
+        return data;
+    };
+    const auto elementOf = [](AbstractTreeItem* kind) {
+        QDomDocument document;
+        document.setContent(kind->exportToText(fileVersion));
+        return document.documentElement();
+    };
+    // Places an item of the kind in the parent; its answers for every kind.
+    const auto check = [&](Plugin_GuiItem_Widget* container) {
+        QList<AbstractTreeItem*> offered = kinds;
+        for (AbstractTreeItem* own : container->getChildTemplates()) {
+            if (!offered.contains(own))
+                offered << own;
+        }
+        for (AbstractTreeItem* kind : qAsConst(offered)) {
+            const QString type = kind->getObjectType();
+            SCOPED_TRACE(type.toStdString());
+            // What the browser's menus offer: the kinds listed, and enabled.
+            auto* listed = const_cast<AbstractTreeItem*>(container->getChildTemplate(type));
+            const bool menu = listed && container->isNewChildAccepted(listed);
+            // What a drag of the kind onto the item shows, for the kinds the
+            // tool box offers.
+            const bool says = kinds.contains(kind)
+                                  ? container->filterDrop(dragOf(kind).get(), Qt::LeftButton, nullptr, container)
+                                  : menu;
+            AbstractTreeItem* child = container->importChildFromXmlX(elementOf(kind), fileVersion, -1);
+            const bool takes = child && container->indexOfTreeItemChild(child) >= 0;
+            EXPECT_EQ(menu, says);
+            EXPECT_EQ(takes, says);
+            if (takes)
+                container->deleteTreeItemChild(child);
+        }
+    };
+    for (AbstractTreeItem* kind : kinds) {
+        if (!kind->acceptsTreeItemChilds())
+            continue;
+        SCOPED_TRACE(kind->getObjectType().toStdString());
+        const bool onTab = !kind->acceptTreeItemParent(root()->layout);
+        Plugin_GuiItem_Widget* parent = onTab ? item("tabs") : root()->layout;
+        root()->onAddElement(parent, elementOf(kind), fileVersion, -1);
+        auto* container = dynamic_cast<Plugin_GuiItem_Widget*>(parent->getChildItems().last());
+        ASSERT_NE(container, nullptr);
+        ASSERT_EQ(container->getObjectType(), kind->getObjectType());
+        check(container);
+        if (kind->getObjectType() == "logger") {
+            container->setKavrioProperty(QStringLiteral("path"), path("log.csv"));
+            ASSERT_TRUE(QMetaObject::invokeMethod(container, "onClicked", Q_ARG(bool, true)));
+            ASSERT_FALSE(container->filterDrop(dragOf(container->getChildTemplates().value(0)).get(),
+                                               Qt::LeftButton, nullptr, container));
+            check(container);
+            ASSERT_TRUE(QMetaObject::invokeMethod(container, "onClicked", Q_ARG(bool, false)));
+        }
+    }
+}
+
+// A move of what an item holds that the new holder turns down halfway puts
+// every item back in its place, in the tree and on screen, and an item that
+// can go back nowhere stays in the holder: none is lost.
+TEST_F(ProjectPanelReplace, FailedMoveOfChildrenPutsEachBack)
+{
+    for (int takes : {0, 1, 2}) {
+        SCOPED_TRACE(takes);
+        ASSERT_TRUE(load()) << errors().toStdString();
+        Plugin_GuiItem_Widget* outer = item("outer");
+        auto* picky = new PickyContainer(takes, root()->layout->getTemplates());
+        ASSERT_TRUE(picky->setTreeItemParent(root()->layout, -1));
+        QLayout* shown = outer->getContainer()->layout();
+        const QStringList ids{"shown", "go", "nested"};
+        ASSERT_EQ(shownIds(outer, shown), ids);
+
+        EXPECT_FALSE(outer->moveTreeItemChildsTo(picky));
+        EXPECT_EQ(treeIds(outer), ids);
+        EXPECT_EQ(shownIds(outer, shown), ids);
+        EXPECT_EQ(picky->getTreeItemChildCount(), 0);
+        expectRowsFollowTheTree();
+    }
+
+    // The items that went first can not come back: they stay where they went.
+    ASSERT_TRUE(load()) << errors().toStdString();
+    auto* source = new PickyContainer(3, root()->layout->getTemplates());
+    auto* holder = new PickyContainer(1, root()->layout->getTemplates());
+    ASSERT_TRUE(source->setTreeItemParent(root()->layout, -1));
+    ASSERT_TRUE(holder->setTreeItemParent(root()->layout, -1));
+    for (const char* id : {"lonely", "shown", "go"})
+        ASSERT_TRUE(item(id)->setTreeItemParent(source, -1));
+    source->takes = 2;
+    messages.clear();
+    EXPECT_FALSE(source->moveTreeItemChildsTo(holder));
+    EXPECT_EQ(treeIds(source), QStringList({"shown", "go"}));
+    EXPECT_EQ(treeIds(holder), QStringList({"lonely"}));
+    expectRowsFollowTheTree();
+}
+
+// A tab put in place of a tab shows the page the old one showed, and no
+// page's on-focus script runs on the way: the edit writes no signal.
+TEST_F(ProjectPanelReplace, TabReplacedByATabRunsNoPageScript)
+{
+    for (const char* page : {"one", "two", "three"})
+        ASSERT_TRUE(writeFile(path(QStringLiteral("%1.script").arg(page)),
+                              QByteArray("x = ") + QByteArray::number(QByteArray(page) == "one"   ? 1
+                                                                          : QByteArray(page) == "two" ? 2
+                                                                                                      : 3)));
+    ASSERT_TRUE(openShown(R"(
+      <signals><var name="x" type="uint8"/></signals>
+      <layout>
+        <tab id="tabs">
+          <tabPage id="one" title="One" on-focus="one.script"/>
+          <tabPage id="two" title="Two" on-focus="two.script"/>
+          <tabPage id="three" title="Three" on-focus="three.script"/>
+        </tab>
+      </layout>
+      <config/>)"))
+        << errors().toStdString();
+    RecordingOwner x(QStringLiteral("x"));
+    ASSERT_TRUE(x.attach(signal("x")));
+    auto* tabs = item("tabs")->findChild<QTabWidget*>(QStringLiteral("__tab"));
+    ASSERT_NE(tabs, nullptr);
+    // The user shows page two: its script runs.
+    tabs->setCurrentIndex(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !x.values.isEmpty(); }, waitLimitMs));
+    ASSERT_EQ(x.values.last(), 2u);
+    ASSERT_TRUE(runPostedEvents());
+    x.values.clear();
+
+    root()->onSwap(item("tabs"), kindElement(QStringLiteral("tab")), fileVersion);
+    ASSERT_TRUE(runPostedEvents());
+    Plugin_GuiItem_Widget* replaced = item("tabs");
+    ASSERT_NE(replaced, nullptr);
+    ASSERT_EQ(replaced->getChildItems().size(), 3);
+    tabs = replaced->findChild<QTabWidget*>(QStringLiteral("__tab"));
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->currentWidget(), item("two"));
+    EXPECT_EQ(x.values, QVector<quint64>());
+    x.disconnectInput(nullptr);
+    x.disconnectOutput(nullptr);
+    EXPECT_EQ(errors().toStdString(), "");
+}
+
+// A kind put in place of a label or a check box (every kind that can stand
+// there) takes the settings the old item has: id, title, bindings and the
+// others both kinds have; the rest keep the kind's own defaults, as a new
+// item of it has them. Over an item of its own kind it takes them all. A
+// kind that can not stand there replaces nothing and says why. No replace
+// writes a signal.
+TEST_F(ProjectPanelReplace, ReplacingKindTakesSharedSettingsAndKeepsItsOwn)
+{
+    const QByteArray project = R"(
+      <signals><var name="speed" type="uint16"/><var name="on" type="bit"/></signals>
+      <layout>
+        <group id="place" title="Place">
+          <label id="old" title="Speed" data-in="speed" unit="rpm" style-sheet="#old { color: blue; }"/>
+        </group>
+      </layout>
+      <config/>)";
+    QByteArray overCheckBox = project;
+    overCheckBox.replace(R"(<label id="old" title="Speed" data-in="speed" unit="rpm")",
+                         R"(<checkBox id="old" title="On" data-in="on" data-out="on" checkable="true")");
+    ASSERT_TRUE(open(project)) << errors().toStdString();
+    QStringList types;
+    QMap<QString, QString> displayNames;
+    for (AbstractTreeItem* kind : root()->layout->getTemplates()) {
+        types << kind->getObjectType();
+        displayNames.insert(kind->getObjectType(), kind->getDisplayName());
+    }
+    for (const QByteArray& sections : {project, overCheckBox}) {
+        for (const QString& type : qAsConst(types)) {
+            SCOPED_TRACE(type.toStdString() + (sections == project ? " over a label" : " over a check box"));
+            ASSERT_TRUE(openShown(sections)) << errors().toStdString();
+            Plugin_GuiItem_Widget* old = item("old");
+            const QString oldKind = old->getObjectType();
+            QMap<QString, QVariant> oldValues;
+            for (KavrioProperty* property : old->getKavrioProperties()) {
+                if (property->isEnabled())
+                    oldValues.insert(property->getName(), old->getKavrioProperty(property->getName()));
+            }
+            const AbstractTreeItem* kind = item("place")->getChildTemplate(type);
+            RecordingOwner speed(QStringLiteral("speed"));
+            RecordingOwner on(QStringLiteral("on"));
+            ASSERT_TRUE(speed.attach(signal("speed")));
+            ASSERT_TRUE(on.attach(signal("on")));
+            messages.clear();
+
+            root()->onSwap(old, kindElement(type), fileVersion);
+            ASSERT_TRUE(runPostedEvents());
+            Plugin_GuiItem_Widget* placed = item("old");
+            ASSERT_NE(placed, nullptr);
+            if (!kind) {
+                EXPECT_EQ(placed->getObjectType(), oldKind);
+                EXPECT_TRUE(warnings().startsWith(QStringLiteral("%1 '%2' was not replaced by ")
+                                                      .arg(old->getDisplayName(), old->title())));
+                EXPECT_TRUE(warnings().endsWith(QStringLiteral(": it stands in Group box 'Place', which can not hold %1")
+                                                    .arg(displayNames.value(type))))
+                    << warnings().toStdString();
+            } else {
+                EXPECT_EQ(placed->getObjectType(), type);
+                for (KavrioProperty* property : placed->getKavrioProperties()) {
+                    if (!property->isEnabled())
+                        continue;
+                    const QString name = property->getName();
+                    SCOPED_TRACE(name.toStdString());
+                    const QVariant expected = oldValues.contains(name) ? oldValues.value(name)
+                                                                       : kind->getKavrioProperty(name);
+                    EXPECT_EQ(placed->getKavrioProperty(name).toString().toStdString(),
+                              expected.toString().toStdString());
+                }
+                EXPECT_EQ(warnings().toStdString(), "");
+            }
+            EXPECT_TRUE(speed.values.isEmpty() && speed.byteArrays.isEmpty() && speed.floats.isEmpty());
+            EXPECT_TRUE(on.values.isEmpty() && on.byteArrays.isEmpty() && on.floats.isEmpty());
+            for (RecordingOwner* owner : {&speed, &on}) {
+                owner->disconnectInput(nullptr);
+                owner->disconnectOutput(nullptr);
+            }
+            // A binding the new kind can not show is reported as a load
+            // reports it, and is kept.
+            QStringList errorLines = errors().split('\n', Qt::SkipEmptyParts);
+            errorLines = errorLines.filter(QRegularExpression("^(?!'.*' data not support the signal with type)"));
+            EXPECT_EQ(errorLines.join('\n').toStdString(), "");
+        }
+    }
 }

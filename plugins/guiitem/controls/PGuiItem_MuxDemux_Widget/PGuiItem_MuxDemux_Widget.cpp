@@ -79,6 +79,9 @@ PGuiItem_MuxDemux_Widget::PGuiItem_MuxDemux_Widget(PluginInterface_GuiItem* plug
     valueLabel->setLayout(childLayout);
     installEventFilter(this);
 
+    // Messages only: the panel's kinds, offered to every item that holds
+    // items, are none of its children.
+    acceptedChildTypes << QStringLiteral("muxDemuxMessage");
     childTemplates.append(new PGuiItem_MuxDemuxMessage());
     registerChilds(childTemplates);
     reload();

@@ -3,6 +3,7 @@
 #include "PGuiItem_TabPage_Widget.h"
 
 #include <QBoxLayout>
+#include <QSignalBlocker>
 #include <QTabWidget>
 
 PGuiItem_Tab_Widget::PGuiItem_Tab_Widget(PluginInterface_GuiItem* plugin)
@@ -74,7 +75,16 @@ bool PGuiItem_Tab_Widget::insertTreeItemChild(int index, AbstractTreeItem* child
 
 void PGuiItem_Tab_Widget::removeOneTreeItemChild(AbstractTreeItem* child)
 {
-    childItems.removeOne(dynamic_cast<Plugin_GuiItem_Widget*>(child));
+    auto* page = dynamic_cast<Plugin_GuiItem_Widget*>(child);
+    childItems.removeOne(page);
+    // The page's tab goes with it, now and quietly: left until the page is
+    // shown elsewhere, it would make another page current then and run that
+    // page's on-focus script in the middle of an edit.
+    const int tab = page ? tabWidget->indexOf(page->getInputWidget()) : -1;
+    if (tab >= 0) {
+        const QSignalBlocker quiet(tabWidget);
+        tabWidget->removeTab(tab);
+    }
 }
 
 void PGuiItem_Tab_Widget::onCurrentTabChanged(int index)

@@ -37,7 +37,7 @@ protected:
     // the index in the child list (a negative or past-the-end index
     // appends). Anything else is refused with a log line.
     bool insertTreeItemChild(int index, AbstractTreeItem* child) override;
-    // Takes the page out of the child list; its tab goes with the page.
+    // Takes the page and its tab out; no other page's script runs for it.
     void removeOneTreeItemChild(AbstractTreeItem* child) override;
 
 private:

@@ -375,6 +375,11 @@ bool PGuiItem_Logger_Widget::insertTreeItemChild(int index, AbstractTreeItem* ch
     return true;
 }
 
+bool PGuiItem_Logger_Widget::isTreeItemChildEnabled(AbstractTreeItem* child)
+{
+    return !logging && Plugin_GuiItem_Widget::isTreeItemChildEnabled(child);
+}
+
 void PGuiItem_Logger_Widget::removeOneTreeItemChild(AbstractTreeItem* child)
 {
     // Looked up by address: a channel being destroyed no longer answers a

@@ -36,6 +36,9 @@ public:
     // No signal binds to the logger itself.
     bool acceptsDataItem(DataItem* signal) override;
     AbstractTreeItem* createInstance() override;
+    // No channel comes in while the logger is logging: the drops, a replace
+    // and the browser's menus read it, so they offer none then.
+    bool isTreeItemChildEnabled(AbstractTreeItem* child) override;
     QString getDocPath() const override { return PGuiItem_Doc::folder(getObjectType()); }
     QString getIconPath() const override;
 

@@ -174,8 +174,8 @@ TEST_F(TabItem, TabChangeRunsTheShownPagesScript)
     EXPECT_EQ(tabs(tab)->currentIndex(), 4);
 }
 
-// Each page deleted with the tab makes another tab current: none of them
-// runs its script for that.
+// Each page taken out or deleted with the tab makes another tab current:
+// none of them runs its script for that.
 TEST_F(TabItem, DeletingTheTabRunsNoScript)
 {
     QTemporaryDir folder;
@@ -196,6 +196,15 @@ TEST_F(TabItem, DeletingTheTabRunsNoScript)
     ASSERT_EQ(runs, 1);
     messages.clear();
 
+    // Pages taken out, one before the shown one and then the shown one, as
+    // an edit takes them: the tab shows another page and runs none.
+    for (int index : {0, 1}) {
+        Plugin_GuiItem_Widget* page = tab->getChildItems().at(index);
+        ASSERT_TRUE(page->setTreeItemParent(nullptr, -1));
+        page->getPlugin()->deleteWidget(page);
+    }
+    EXPECT_EQ(runs, 1);
+
     items.removeOne(tab);
     tab->getPlugin()->deleteWidget(tab);
     EXPECT_EQ(runs, 1);
@@ -212,10 +221,10 @@ TEST_F(TabItem, PageTitlesAreTheTabTexts)
     EXPECT_EQ(tabTexts(tab), QStringList({"Renamed", ""}));
     EXPECT_EQ(first->windowTitle(), "Renamed");
 
-    // A page taken out of the tab keeps its tab until it is deleted.
+    // A page taken out of the tab takes its tab with it.
     ASSERT_TRUE(untitled->setTreeItemParent(nullptr, -1));
     EXPECT_EQ(tab->getChildItems().size(), 1);
-    EXPECT_EQ(tabs(tab)->count(), 2);
+    EXPECT_EQ(tabTexts(tab), QStringList({"Renamed"}));
     untitled->getPlugin()->deleteWidget(untitled);
     EXPECT_EQ(tabTexts(tab), QStringList({"Renamed"}));
 }

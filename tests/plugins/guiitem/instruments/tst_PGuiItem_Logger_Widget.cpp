@@ -449,9 +449,12 @@ TEST_F(Logger, InsertionWhileLoggingIsRefusedThenLandsLast)
     newChannel(logger, "u8");
     ASSERT_TRUE(logger->startLogging());
     PGuiItem_LoggerChannel_Widget* late = newChannel(nullptr, "s8");
+    // The logger says it takes no channel now, which the tree asks first.
+    EXPECT_FALSE(logger->isTreeItemChildEnabled(late));
+    messages.clear();
     EXPECT_FALSE(late->setTreeItemParent(logger, 0));
-    EXPECT_EQ(errors(),
-              QStringList("PGuiItem_Logger_Widget::insertTreeItemChild(): Channel can not be added while logging"));
+    EXPECT_TRUE(messages.contains(QtCriticalMsg, QStringLiteral("'%1' is not ready to accept 'loggerChannel' as child")
+                                                     .arg(logger->getTreeItemShortInfoPath())));
     EXPECT_EQ(late->logger, nullptr);
     put("s8", qint64(-3));
     logger->stopLogging();
