@@ -228,8 +228,11 @@ TEST_P(LoggerWidth, ChannelShowsTitleThenSignalSideBySide)
     // One row: each spans the other's middle height.
     EXPECT_TRUE(titleBox.top() <= valueBox.center().y() && valueBox.center().y() <= titleBox.bottom());
     EXPECT_TRUE(valueBox.top() <= titleBox.center().y() && titleBox.center().y() <= valueBox.bottom());
-    // With room, neither is cut.
-    if (GetParam() >= 400) {
+    // Without room the row is narrower than it asks for; with room neither
+    // label is cut.
+    if (GetParam() < 400) {
+        EXPECT_LT(channel->width(), channel->minimumSizeHint().width());
+    } else {
         EXPECT_GE(titleBox.width(), title->sizeHint().width());
         EXPECT_GE(valueBox.width(), value->sizeHint().width());
     }
