@@ -1485,6 +1485,10 @@ bool Plugin_GuiItem_Widget::insertTreeItemChild(int index, AbstractTreeItem* ite
             return false;
         child->setGeometry(clampedGeometry(child->posX, child->posY, child->posWidth, child->posHeight));
         child->setParent(inputWidget);
+        // Floating children overlap in the list's order, the later on top,
+        // as they do when the project is opened.
+        if (index < childItems.size())
+            child->stackUnder(childItems.at(index));
         child->setVisible(child->visibleFlag);
     } else {
         if (!childLayout)

@@ -146,7 +146,7 @@ void PGuiItem_MuxDemux_Widget::deleteTreeItem(AbstractTreeItem* item) const
     delete item;
 }
 
-bool PGuiItem_MuxDemux_Widget::insertTreeItemChild(int, AbstractTreeItem* child)
+bool PGuiItem_MuxDemux_Widget::insertTreeItemChild(int index, AbstractTreeItem* child)
 {
     auto* message = dynamic_cast<PGuiItem_MuxDemuxMessage*>(child);
     if (!message || !acceptTreeItemChild(child)) {
@@ -156,8 +156,10 @@ bool PGuiItem_MuxDemux_Widget::insertTreeItemChild(int, AbstractTreeItem* child)
     }
     if (messages.contains(message))
         return false;
-    // Messages always go to the end.
-    messages.append(message);
+    // Index -1 and indexes past the end append.
+    if (index < 0 || index > messages.size())
+        index = messages.size();
+    messages.insert(index, message);
     message->setItem(this);
     return true;
 }

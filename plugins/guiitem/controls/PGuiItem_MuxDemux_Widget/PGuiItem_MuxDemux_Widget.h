@@ -33,7 +33,8 @@ public:
     int indexOfTreeItemChild(AbstractTreeItem* item) const override;
     bool containsTreeItemChild(AbstractTreeItem* item) const override;
     void deleteTreeItem(AbstractTreeItem* item) const override;
-    // Messages always go to the end; one held already is refused.
+    // Messages go to the index (a negative or past-the-end one appends);
+    // one held already is refused.
     bool insertTreeItemChild(int index, AbstractTreeItem* child) override;
     // The message leaves the item and forgets it.
     void removeOneTreeItemChild(AbstractTreeItem* child) override;

@@ -63,12 +63,15 @@ bool PGuiItem_Tab_Widget::insertTreeItemChild(int index, AbstractTreeItem* child
             QStringLiteral("PGuiItem_Tab_Widget::insertTreeItemChild(): tab element can only accept tabPage"));
         return false;
     }
-    // The first page added becomes the current tab here, before it is in
-    // the child list: its script runs only when the user comes back to it.
-    tabWidget->addTab(page->getInputWidget(), page->title());
-    // Index -1 and indexes past the end append, as the base does.
+    // Index -1 and indexes past the end append, as the base does. The tab
+    // takes the page's place in the child list, so that the tab bar shows
+    // the pages in the order they are saved in.
     if (index < 0 || index > childItems.size())
         index = childItems.size();
+    // The first page added becomes the current tab here, before it is in
+    // the child list: its script runs only when the user comes back to it.
+    // A page put before the current tab leaves that tab current.
+    tabWidget->insertTab(index, page->getInputWidget(), page->title());
     childItems.insert(index, page);
     return true;
 }

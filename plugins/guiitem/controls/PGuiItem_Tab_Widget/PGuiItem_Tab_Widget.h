@@ -8,8 +8,8 @@ class QTabWidget;
 
 // A tabbed container: each child is a tab page (PGuiItem_TabPage_Widget),
 // shown as one tab, and a page whose tab becomes the current one runs its
-// on-focus script. It binds no signal. Tabs follow the order in which pages
-// were added, whatever their place in the child list.
+// on-focus script. It binds no signal. Tabs show in the order of the child
+// list.
 class PGuiItem_Tab_Widget : public Plugin_GuiItem_Widget
 {
     Q_OBJECT
@@ -33,9 +33,9 @@ public slots:
     void onCurrentTabChanged(int index);
 
 protected:
-    // Tab pages only; the tab goes to the end of the tab bar, the page to
-    // the index in the child list (a negative or past-the-end index
-    // appends). Anything else is refused with a log line.
+    // Tab pages only, at the index in the child list and in the tab bar
+    // alike (a negative or past-the-end index appends). Anything else is
+    // refused with a log line.
     bool insertTreeItemChild(int index, AbstractTreeItem* child) override;
     // Takes the page and its tab out; no other page's script runs for it.
     void removeOneTreeItemChild(AbstractTreeItem* child) override;

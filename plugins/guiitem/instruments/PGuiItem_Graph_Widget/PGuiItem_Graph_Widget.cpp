@@ -318,8 +318,8 @@ bool PGuiItem_Graph_Widget::insertTreeItemChild(int index, AbstractTreeItem* chi
     if (!channel)
         return PGuiItem_Plot::refuseChild(this, child);
     channel->running = runStopBox->isChecked();
-    canvas->addChannel(&channel->graphChannel);
-    PGuiItem_Plot::placeChannel(this, childItems, channels, channel, index);
+    PGuiItem_Plot::placeChannel(this, canvas, &PGuiItem_Channel_Widget::graphChannel, childItems, channels, channel,
+                                index);
     return true;
 }
 

@@ -67,7 +67,8 @@ public slots:
     void onBtHideBoxesClicked();
 
 protected:
-    // Graph channels only; anything else is refused with a critical message.
+    // Graph channels only, at the index among the children and in the
+    // legend alike; anything else is refused with a critical message.
     bool insertTreeItemChild(int index, AbstractTreeItem* child) override;
     void removeOneTreeItemChild(AbstractTreeItem* child) override;
 

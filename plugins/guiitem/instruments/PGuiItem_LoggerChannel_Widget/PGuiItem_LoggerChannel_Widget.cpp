@@ -20,6 +20,8 @@ PGuiItem_LoggerChannel_Widget::PGuiItem_LoggerChannel_Widget(PluginInterface_Gui
     Q_INIT_RESOURCE(PGuiItem_LoggerChannel_Widget);
     displayName = QStringLiteral("Logger Channel");
 
+    // The title, then "title (signal)", side by side in the outer layout.
+    frameLayout->addWidget(titleLabel);
     valueLabel = new QLabel(this);
     valueLabel->setObjectName(QStringLiteral("__loggerChannel"));
     frameLayout->addWidget(valueLabel);

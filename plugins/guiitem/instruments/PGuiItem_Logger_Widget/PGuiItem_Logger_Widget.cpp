@@ -368,10 +368,17 @@ bool PGuiItem_Logger_Widget::insertTreeItemChild(int index, AbstractTreeItem* ch
     }
     if (channels.contains(channel))
         return false;
+    // The channel takes the same place among the columns as among the
+    // children and in the layout, so that the file's columns, the panel and
+    // the project file keep one order.
+    if (index < 0 || index > channels.size())
+        index = channels.size();
+    if (!Plugin_GuiItem_Widget::insertTreeItemChild(index, child))
+        return false;
     channel->logger = this;
-    channel->column = channels.size();
-    channels.append(channel);
-    Plugin_GuiItem_Widget::insertTreeItemChild(index, child);
+    channels.insert(index, channel);
+    for (int column = index; column < channels.size(); ++column)
+        channels.at(column)->column = column;
     return true;
 }
 

@@ -72,7 +72,8 @@ public slots:
     void onReleased();
 
 protected:
-    // Logger channels only, and only while not logging.
+    // Logger channels only, and only while not logging; the channel takes
+    // the index in the child list, the layout and the file's columns alike.
     bool insertTreeItemChild(int index, AbstractTreeItem* child) override;
     void removeOneTreeItemChild(AbstractTreeItem* child) override;
 

@@ -657,8 +657,8 @@ bool PGuiItem_Oscilloscope_Widget::insertTreeItemChild(int index, AbstractTreeIt
     auto* channel = dynamic_cast<PGuiItem_OscilloscopeChannel_Widget*>(child);
     if (!channel)
         return PGuiItem_Plot::refuseChild(this, child);
-    canvas->addChannel(&channel->plotChannel);
-    PGuiItem_Plot::placeChannel(this, childItems, channels, channel, index);
+    PGuiItem_Plot::placeChannel(this, canvas, &PGuiItem_OscilloscopeChannel_Widget::plotChannel, childItems,
+                                channels, channel, index);
     if (!creatingChannels)
         rebuildChannelCombos();
     return true;

@@ -103,8 +103,9 @@ public slots:
     void onBtHideBoxesClicked();
 
 protected:
-    // Oscilloscope channels only; anything else is refused with a critical
-    // message.
+    // Oscilloscope channels only, at the index among the children and on the
+    // canvas alike (a channel's number is its place); anything else is
+    // refused with a critical message.
     bool insertTreeItemChild(int index, AbstractTreeItem* child) override;
     void removeOneTreeItemChild(AbstractTreeItem* child) override;
 

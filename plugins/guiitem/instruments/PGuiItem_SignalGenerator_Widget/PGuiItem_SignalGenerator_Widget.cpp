@@ -199,8 +199,13 @@ bool PGuiItem_SignalGenerator_Widget::insertTreeItemChild(int index, AbstractTre
     }
     if (channels.contains(channel))
         return false;
-    channels.append(channel);
-    Plugin_GuiItem_Widget::insertTreeItemChild(index, child);
+    // The channel takes the same place in the tick's order as among the
+    // children and in the layout, as it will after the project is reopened.
+    if (index < 0 || index > channels.size())
+        index = channels.size();
+    if (!Plugin_GuiItem_Widget::insertTreeItemChild(index, child))
+        return false;
+    channels.insert(index, channel);
     // Channels stand before the check box, which stays last.
     childLayout->removeWidget(enableCheckBox);
     childLayout->addWidget(enableCheckBox);

@@ -14,7 +14,7 @@ class QTimer;
 
 // Drives signals without a target: while it is on, a timer ticks every
 // "update-interval" milliseconds and each tick asks every channel placed
-// under it, in the order they were inserted, to write one value for the
+// under it, in the order of the child list, to write one value for the
 // tick's time of day. The generator itself binds no signal.
 class PGuiItem_SignalGenerator_Widget : public Plugin_GuiItem_Widget
 {
@@ -54,7 +54,9 @@ public slots:
     void onTimer();
 
 protected:
-    // Generator channels only; anything else is refused with an error line.
+    // Generator channels only, at the index in the child list, the layout
+    // and the tick's order alike; anything else is refused with an error
+    // line.
     bool insertTreeItemChild(int index, AbstractTreeItem* child) override;
     void removeOneTreeItemChild(AbstractTreeItem* child) override;
 

@@ -37,15 +37,17 @@ xyGraph::xyGraph(QWidget* parent)
     setMouseTracking(true);
 }
 
-void xyGraph::addChannel(xyGraphChannel* channel)
+void xyGraph::addChannel(xyGraphChannel* channel, int index)
 {
     if (!channel || channels.contains(channel))
         return;
     channel->graph = this;
     channel->legendSpacingX = legendSpacingX;
     channel->legendSpacingY = legendSpacingY;
-    channel->id = xyGraphChannel::ChannelId(channels.size());
-    channels.append(channel);
+    if (index < 0 || index > channels.size())
+        index = channels.size();
+    channels.insert(index, channel);
+    renumberChannels(index);
     layoutChannels();
     setRunning(running);
 }
@@ -58,11 +60,16 @@ void xyGraph::removeChannel(xyGraphChannel* channel)
     channel->graph = nullptr;
     if (selectedChannel == channel)
         selectedChannel = nullptr;
-    for (int index = 0; index < channels.size(); ++index)
-        channels.at(index)->id = xyGraphChannel::ChannelId(index);
+    renumberChannels(0);
     layoutChannels();
     setRunning(running);
     update();
+}
+
+void xyGraph::renumberChannels(int from)
+{
+    for (int index = from; index < channels.size(); ++index)
+        channels.at(index)->id = xyGraphChannel::ChannelId(index);
 }
 
 void xyGraph::setRunning(bool on)

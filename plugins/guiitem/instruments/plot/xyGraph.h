@@ -35,8 +35,10 @@ class xyGraph : public QWidget
 public:
     explicit xyGraph(QWidget* parent);
 
-    // Appends the channel, numbers it and lays out; no repaint.
-    void addChannel(xyGraphChannel* channel);
+    // Puts the channel before the one at `index` (the end when out of
+    // range), numbers all of them 0, 1, 2, ... in that order (the legend's
+    // order and numbers) and lays out; no repaint.
+    void addChannel(xyGraphChannel* channel, int index = -1);
     // Removes it, renumbers the others 0, 1, 2, ..., lays out and repaints;
     // a removed selected channel is no longer selected.
     void removeChannel(xyGraphChannel* channel);
@@ -140,6 +142,8 @@ protected:
     void autoscrollTick();
 
 private:
+    // Gives the channels from `from` on their place as number.
+    void renumberChannels(int from);
     void recomputeUnitsPerDivX();
     void updateScaleLabel();
     void setPenStyle(Qt::PenStyle style);

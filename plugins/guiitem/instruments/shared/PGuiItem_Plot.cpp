@@ -175,6 +175,11 @@ void PGuiItem_Plot::setAxisColor(xyGraph* canvas, const QColor& color)
     canvas->view.axisPen.setColor(color);
 }
 
+void PGuiItem_Plot::addLine(xyGraph* canvas, xyGraphChannel* line, xyGraphChannel* before)
+{
+    canvas->addChannel(line, before ? int(canvas->channels.indexOf(before)) : -1);
+}
+
 bool PGuiItem_Plot::refuseChild(const AbstractTreeItem* item, const AbstractTreeItem* child)
 {
     if (child)

@@ -96,20 +96,27 @@ public:
     }
 
     // Places the channel at `index` (the end when out of range) of the
-    // item's children and channels. A channel has nothing to show of its
-    // own: it hangs from the item, hidden, and never becomes a window or a
-    // row of the panel.
+    // item's children and channels, and its line at the same place among
+    // the canvas's lines: the legend shows the channels, numbered, in the
+    // children's order, whatever the index. A channel has nothing to show
+    // of its own: it hangs from the item, hidden, and never becomes a window
+    // or a row of the panel.
     template <class Channel>
-    static void placeChannel(Plugin_GuiItem_Widget* item, QList<Plugin_GuiItem_Widget*>& children,
-                             QList<Channel*>& channels, Channel* channel, int index)
+    static void placeChannel(Plugin_GuiItem_Widget* item, xyGraph* canvas, xyGraphChannel Channel::*line,
+                             QList<Plugin_GuiItem_Widget*>& children, QList<Channel*>& channels, Channel* channel,
+                             int index)
     {
         if (index < 0 || index > channels.size())
             index = channels.size();
+        addLine(canvas, &(channel->*line), index < channels.size() ? &(channels.at(index)->*line) : nullptr);
         children.insert(index, channel);
         channels.insert(index, channel);
         channel->setParent(item);
         channel->hide();
     }
+    // Adds the line to the canvas before `before` (the end when null or not
+    // on the canvas).
+    static void addLine(xyGraph* canvas, xyGraphChannel* line, xyGraphChannel* before);
 
     // Logs that the child cannot go under the item; false, for the item to
     // return.

@@ -421,9 +421,10 @@ TEST_F(MuxDemuxTest, ChildOperationsRefuseDuplicatesAndStayInRange)
     PGuiItem_MuxDemux_Widget* item = newItem();
     PGuiItem_MuxDemuxMessage* first = addMessage(item, QStringLiteral("1"), QStringLiteral("demux"), 1);
     auto* second = new PGuiItem_MuxDemuxMessage();
-    // Messages go to the end whatever the index; one held is refused.
+    // Messages go to the index; one held is refused.
     ASSERT_TRUE(second->setTreeItemParent(item, 0));
-    EXPECT_EQ(item->getTreeItemChildAt(1), second);
+    EXPECT_EQ(item->getTreeItemChildAt(0), second);
+    EXPECT_EQ(item->getTreeItemChildAt(1), first);
     EXPECT_FALSE(item->insertTreeItemChild(0, first));
     EXPECT_EQ(item->getTreeItemChildCount(), 2);
     for (int index : {-1, 2, 1000})

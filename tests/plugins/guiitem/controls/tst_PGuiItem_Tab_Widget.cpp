@@ -1,8 +1,8 @@
-// The tab and its pages: pages placed in the child list at any index while
-// their tabs keep the order they came in, anything else refused, a tab
-// change running the shown page's on-focus script (relative, "\"-separated,
-// absolute, missing), no script while the tab is deleted, tab texts from the
-// pages' titles, and the properties each shows.
+// The tab and its pages: pages placed at any index in the child list and
+// the tab bar alike, anything else refused, a tab change running the shown
+// page's on-focus script (relative, "\"-separated, absolute, missing), no
+// script while the tab is deleted, tab texts from the pages' titles, and the
+// properties each shows.
 #include "ControlsFixture.h"
 
 #include "KavrioProperty.h"
@@ -81,18 +81,34 @@ class TabInsert : public TabItem, public ::testing::WithParamInterface<InsertCas
 
 } // namespace
 
-// The child list takes the index (a negative or past-the-end one appends);
-// the tab bar always shows the pages in the order they were added.
-TEST_P(TabInsert, PageGoesToTheIndexItsTabToTheEnd)
+// The page and its tab take the index alike (a negative or past-the-end one
+// appends): the tab bar shows the pages in the order they are saved in. A
+// page put before the current one leaves that one current and runs no
+// script.
+TEST_P(TabInsert, PageAndItsTabGoToTheIndex)
 {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile script(folder.filePath("focus.script"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("x = 1");
+    script.close();
+
     Plugin_GuiItem_Widget* tab = createTab();
-    addPage(tab, "a");
-    addPage(tab, "b");
-    Plugin_GuiItem_Widget* page = addPage(tab, "c", GetParam().index);
+    addPage(tab, "a", -1, script.fileName());
+    Plugin_GuiItem_Widget* current = addPage(tab, "b", -1, script.fileName());
+    tabs(tab)->setCurrentWidget(current);
+    QSignalSpy scripts(current, &Plugin_GuiItem_Widget::executeScript);
+    QSignalSpy changes(tabs(tab), &QTabWidget::currentChanged);
+
+    Plugin_GuiItem_Widget* page = addPage(tab, "c", GetParam().index, script.fileName());
     EXPECT_EQ(childTitles(tab), GetParam().children);
-    EXPECT_EQ(tabTexts(tab), QStringList({"a", "b", "c"}));
-    EXPECT_EQ(tabs(tab)->widget(2), page);
+    EXPECT_EQ(tabTexts(tab), GetParam().children);
+    EXPECT_EQ(tabs(tab)->widget(GetParam().children.indexOf("c")), page);
     EXPECT_EQ(page->getTreeItemParent(), tab);
+    EXPECT_EQ(tabs(tab)->currentWidget(), current);
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(scripts.count(), 0);
     EXPECT_TRUE(log.texts(QvLog_Interface::Type_error).isEmpty());
 }
 

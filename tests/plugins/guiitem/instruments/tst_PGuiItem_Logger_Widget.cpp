@@ -14,6 +14,7 @@
 #include "PluginInterface_GuiItem.h"
 #include "Signal_PortIn.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QDir>
@@ -132,6 +133,12 @@ protected:
     LogCapture log;
 };
 
+// The width of the panel the logger gets: less than its channel needs, or
+// plenty.
+class LoggerWidth : public Logger, public ::testing::WithParamInterface<int>
+{
+};
+
 } // namespace
 
 // --- Items -------------------------------------------------------------------------------------
@@ -185,6 +192,53 @@ TEST_F(Logger, PropertiesWidgetsAndChildKinds)
     unbound->reload();
     EXPECT_EQ(unbound->valueLabel->text(), "Idle ()");
 }
+
+// A channel shows its title, then "title (signal)", side by side in its row,
+// with or without room for both.
+TEST_P(LoggerWidth, ChannelShowsTitleThenSignalSideBySide)
+{
+    PGuiItem_Logger_Widget* logger = newLogger();
+    PGuiItem_LoggerChannel_Widget* channel = newChannel(logger, "u16");
+    channel->setKavrioProperty("title", "Speed");
+    channel->reload();
+    // No layout around the logger: it gets the width, also one below what
+    // its rows would ask for.
+    window = std::make_unique<QWidget>();
+    logger->setParent(window.get());
+    logger->setGeometry(0, 0, GetParam(), 160);
+    window->resize(GetParam(), 160);
+    window->show();
+    QApplication::processEvents();
+
+    auto* title = channel->findChild<QLabel*>(QStringLiteral("__title"));
+    ASSERT_NE(title, nullptr);
+    QLabel* value = channel->valueLabel;
+    EXPECT_EQ(title->text(), "Speed");
+    EXPECT_EQ(value->text(), "Speed (u16)");
+    ASSERT_TRUE(title->isVisible());
+    ASSERT_TRUE(value->isVisible());
+    EXPECT_EQ(channel->layout()->indexOf(title), 0);
+    EXPECT_EQ(channel->layout()->indexOf(value), 1);
+    const QRect titleBox = title->geometry();
+    const QRect valueBox = value->geometry();
+    EXPECT_GT(titleBox.width(), 0);
+    EXPECT_GT(valueBox.width(), 0);
+    EXPECT_FALSE(titleBox.intersects(valueBox)) << titleBox.x() << "+" << titleBox.width() << " " << valueBox.x();
+    EXPECT_LT(titleBox.right(), valueBox.left());
+    // One row: each spans the other's middle height.
+    EXPECT_TRUE(titleBox.top() <= valueBox.center().y() && valueBox.center().y() <= titleBox.bottom());
+    EXPECT_TRUE(valueBox.top() <= titleBox.center().y() && titleBox.center().y() <= valueBox.bottom());
+    // Without room the row is narrower than it asks for; with room neither
+    // label is cut.
+    if (GetParam() < 400) {
+        EXPECT_LT(channel->width(), channel->minimumSizeHint().width());
+    } else {
+        EXPECT_GE(titleBox.width(), title->sizeHint().width());
+        EXPECT_GE(valueBox.width(), value->sizeHint().width());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PanelWidths, LoggerWidth, ::testing::Values(100, 600));
 
 TEST_F(Logger, RefusesOtherChildrenParentsAndSignals)
 {
@@ -443,7 +497,7 @@ TEST_F(Logger, RemovalKeepsColumnsUntilRestart)
                       "09:05:03.008\t200\t300\t\n");
 }
 
-TEST_F(Logger, InsertionWhileLoggingIsRefusedThenLandsLast)
+TEST_F(Logger, InsertionWhileLoggingIsRefusedThenTakesItsPlace)
 {
     PGuiItem_Logger_Widget* logger = newLogger();
     newChannel(logger, "u8");
@@ -460,7 +514,8 @@ TEST_F(Logger, InsertionWhileLoggingIsRefusedThenLandsLast)
     logger->stopLogging();
     EXPECT_EQ(read(), "time\tu8\t\n");
 
-    // Placed first in the tree, it still takes the last column.
+    // Placed first in the tree, it takes the first column, as it will when
+    // the project is opened again.
     EXPECT_TRUE(late->setTreeItemParent(logger, 0));
     items.removeOne(late);
     EXPECT_EQ(logger->getTreeItemChildAt(0), late);
@@ -468,8 +523,8 @@ TEST_F(Logger, InsertionWhileLoggingIsRefusedThenLandsLast)
     put("s8", qint64(-3));
     put("u8", quint64(4));
     logger->stopLogging();
-    EXPECT_EQ(read(), "time\tu8\ts8\t\n"
-                      "09:05:03.007\t4\t-3\t\n");
+    EXPECT_EQ(read(), "time\ts8\tu8\t\n"
+                      "09:05:03.007\t-3\t4\t\n");
 }
 
 // Deleting a logging logger writes its pending row and closes the file;

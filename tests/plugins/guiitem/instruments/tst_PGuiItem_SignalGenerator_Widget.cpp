@@ -373,9 +373,10 @@ TEST_F(SignalGenerator, FaultyIntervalsRunAtOneMillisecond)
     EXPECT_TRUE(messages.texts(QtWarningMsg).isEmpty()) << messages.texts(QtWarningMsg).join('\n').toStdString();
 }
 
-// Channels are asked in the order they were inserted, whatever the tree
-// order, all with the tick's time; each reader gets one value a tick.
-TEST_F(SignalGenerator, TicksReachChannelsInInsertionOrder)
+// Channels are asked in the tree's order, wherever they were inserted (the
+// order they have when the project is opened again), all with the tick's
+// time; each reader gets one value a tick.
+TEST_F(SignalGenerator, TicksReachChannelsInTreeOrder)
 {
     const QTime pinned(1, 2, 3, 456);
     PGuiItem_TimeOfDay::pin(pinned);
@@ -387,7 +388,7 @@ TEST_F(SignalGenerator, TicksReachChannelsInInsertionOrder)
         channel->setKavrioProperty("amplitude", "1000");
     ASSERT_EQ(generator->getTreeItemChildAt(0), third);
     ASSERT_EQ(generator->getTreeItemChildAt(2), first);
-    ASSERT_EQ(generator->getChannels(), (QList<PGuiItem_SignalGeneratorChannel_Widget*>{first, second, third}));
+    ASSERT_EQ(generator->getChannels(), (QList<PGuiItem_SignalGeneratorChannel_Widget*>{third, second, first}));
     // The check box stays behind the channels.
     QLayout* layout = generator->getInputWidget()->layout();
     EXPECT_EQ(layout->indexOf(generator->getEnableCheckBox()), layout->count() - 1);
@@ -406,12 +407,12 @@ TEST_F(SignalGenerator, TicksReachChannelsInInsertionOrder)
     const float square = float(expectedWave("Square", 0.1, 1000, 0, 0, seconds));
     for (int i = 0; i < received.size(); i += 3) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(received[i].signal, "f");
+        EXPECT_EQ(received[i].signal, "s32");
         EXPECT_EQ(received[i + 1].signal, "s16");
-        EXPECT_EQ(received[i + 2].signal, "s32");
-        EXPECT_FLOAT_EQ(received[i].value.toFloat(), sine);
+        EXPECT_EQ(received[i + 2].signal, "f");
+        EXPECT_EQ(received[i].value.toLongLong(), qint64(sine));
         EXPECT_EQ(received[i + 1].value.toLongLong(), qint64(square));
-        EXPECT_EQ(received[i + 2].value.toLongLong(), qint64(sine));
+        EXPECT_FLOAT_EQ(received[i + 2].value.toFloat(), sine);
     }
 }
 
