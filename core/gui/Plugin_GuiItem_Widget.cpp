@@ -2060,7 +2060,7 @@ QString Plugin_GuiItem_Widget::refusedReplaceAt(const QMimeData* data, Qt::Mouse
         if (!item->acceptDrops() || !item->editMode)
             continue;
         Plugin_GuiItem_Widget* target = getGuiElementFromWidget(item->childWidgetAt(item->mapFromGlobal(globalPos)));
-            if (target && !target->isLayoutRoot() && target->parentGuiItem)
+        if (target && !target->isLayoutRoot() && target->parentGuiItem)
             return target->replaceRefusal(kind);
     }
     return QString();

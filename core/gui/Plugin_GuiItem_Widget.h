@@ -191,18 +191,21 @@ public:
                     Plugin_GuiItem_Widget* target);
     // A replace never deletes what the replaced item holds: the items move
     // into the new one, so an item that holds items gives way only to a
-    // kind that can hold each of them. Empty when the kind may take the
-    // item's place; else the one line that tells the user why not.
+    // kind that can hold each of them, and only where its place takes that
+    // kind. Empty when the kind may take the item's place; else the one line
+    // that tells the user why not.
     QString replaceRefusal(const QString& kind) const;
     // A drag refused over an item ends with no drop: the line that says why
     // a tool box kind dragged with these buttons and released at globalPos
-    // replaced nothing there, where that is for what the item holds; else
-    // empty.
+    // replaced nothing there (what the item holds, or a place that takes no
+    // such kind); else empty.
     static QString refusedReplaceAt(const QMimeData* data, Qt::MouseButtons buttons, const QPoint& globalPos);
     // Moves everything the item holds into holder, in order and whole. The
     // items leave the tree and come back in, so what leaving lets go of
-    // (click actions, signal bindings) is taken up again. False, with every
-    // item back here as it was, when holder refuses one of them.
+    // (click actions, signal bindings) is taken up again. A tab's current
+    // page stays current, and no page's on-focus script runs. False when
+    // holder refuses one of them: every item is back here in its place,
+    // except one that could not go back, which stays in holder.
     bool moveTreeItemChildsTo(AbstractTreeItem* holder);
     // Where an item dropped at pos (the item's coordinates) goes: the
     // container returned, at *index among its children (-1: at the end).

@@ -522,8 +522,6 @@ void AbstractTreeItem::setKavrioPropertyEnable(const QString& name, bool enable)
 
 void AbstractTreeItem::cloneProperties(AbstractTreeItem* source)
 {
-    // Every property value of an item of the same kind; from another kind,
-    // only those both kinds have, the others keeping this item's values.
     if (!source)
         return;
     // An item of another kind (one taking the place of the source) takes

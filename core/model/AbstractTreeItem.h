@@ -151,6 +151,9 @@ public:
     const QList<KavrioProperty*>& getKavrioProperties() const { return properties; }
 
     // --- Cloning -------------------------------------------------------------
+    // Takes the source's property values: all of them (with the editor's
+    // columns and the kinds it holds) from an item of the same kind; from
+    // another kind only those both kinds have, the rest keeping their own.
     void cloneProperties(AbstractTreeItem* source);
 
     // --- XML import and export (version: of the file written or read) -------
