@@ -24,6 +24,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -92,6 +93,9 @@ BrowserBox::BrowserBox(QWidget* parent)
     treeView->viewport()->installEventFilter(this);
 
     filter = new BrowserBoxModelFilter(viewSelector->currentData().toUInt(), this);
+    // Before the tree's selection: it moves the current row off removed
+    // rows as soon as it hears of them.
+    connect(filter, &QAbstractItemModel::rowsAboutToBeRemoved, this, &BrowserBox::onRowsAboutToBeRemoved);
     treeView->setModel(filter);
     connectCurrentChanged();
 
@@ -103,6 +107,7 @@ BrowserBox::BrowserBox(QWidget* parent)
     connect(buttons, &QDialogButtonBox::accepted, selectDialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, selectDialog, &QDialog::reject);
     connect(treeView, &QAbstractItemView::doubleClicked, this, &BrowserBox::onDoubleClickTree);
+    connect(treeView, &QAbstractItemView::pressed, this, &BrowserBox::onRowPressed);
 }
 
 BrowserBox::~BrowserBox()
@@ -189,8 +194,58 @@ AbstractTreeItem* BrowserBox::projectRoot() const
 
 void BrowserBox::onCurrentChanged(QModelIndex current, QModelIndex)
 {
+    if (following)
+        return;
+    currentChangedByPress = true;
     if (AbstractTreeItem* item = itemOf(current))
         item->notifyStartEditProperty();
+}
+
+void BrowserBox::onRowPressed(const QModelIndex& row)
+{
+    if (choosing || std::exchange(currentChangedByPress, false))
+        return;
+    if (AbstractTreeItem* item = itemOf(row))
+        item->notifyStartEditProperty();
+}
+
+void BrowserBox::onItemShown(AbstractTreeItem* item)
+{
+    shownItem = item;
+    shownObject = dynamic_cast<QObject*>(item);
+    // The chooser's current row is the signal being chosen; the highlight
+    // comes back to the edited item when it closes.
+    if (!choosing)
+        highlightRow(item ? shownIndex(item) : QModelIndex());
+}
+
+void BrowserBox::onRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last)
+{
+    // A current row that goes would hand the highlight, and the property
+    // box, to a neighbour nobody picked: nothing is highlighted instead.
+    for (QModelIndex row = currentRow(); row.isValid(); row = row.parent()) {
+        if (row.parent() == parent && row.row() >= first && row.row() <= last) {
+            highlightRow(QModelIndex());
+            return;
+        }
+    }
+}
+
+void BrowserBox::highlightRow(const QModelIndex& row)
+{
+    QItemSelectionModel* selection = treeView->selectionModel();
+    // A row the user took out of the selection (Ctrl) may stay so; any other
+    // row selected names another item.
+    bool highlighted = currentRow() == row;
+    for (const QModelIndex& cell : selection->selectedIndexes())
+        highlighted = highlighted && row.isValid() && cell.row() == row.row() && cell.parent() == row.parent();
+    if (highlighted)
+        return;
+    const QScopedValueRollback<bool> quiet(following, true);
+    if (row.isValid())
+        selection->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else
+        selection->clear();
 }
 
 void BrowserBox::onCurrentIndexChanged(int index)
@@ -213,6 +268,7 @@ bool BrowserBox::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
+        currentChangedByPress = false;
         rightPressHeld = mouse->button() == Qt::RightButton;
         menuDeferred = false;
         rightPressPoint = mouse->pos();
@@ -549,6 +605,8 @@ void BrowserBox::onSelectSignal(AbstractTreeItem* pool, KavrioProperty* property
     viewSelector->setEnabled(true);
     connectCurrentChanged();
     choosing = false;
+    // The chosen signal was current for the chooser only.
+    highlightRow(shownObject ? shownIndex(shownItem) : QModelIndex());
 }
 
 void BrowserBox::preselect(const QString& path)

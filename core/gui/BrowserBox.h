@@ -8,6 +8,7 @@
 #include <QModelIndex>
 #include <QPersistentModelIndex>
 #include <QPoint>
+#include <QPointer>
 
 class AbstractTreeItem;
 class BrowserBoxModelFilter;
@@ -70,6 +71,11 @@ public slots:
     void onCustomContextMenu(QPoint point);
     void onCurrentChanged(QModelIndex current, QModelIndex previous);
     void onCurrentIndexChanged(int index);
+    // Follows the property box: the row of the item it now shows becomes
+    // the current, highlighted one, or no row is when the item has none
+    // here (another section, no item), so that the highlight never names
+    // another item than the one being edited.
+    void onItemShown(AbstractTreeItem* item);
 
 private:
     // The tree's current row in column 0 (the filter's side); invalid when
@@ -99,6 +105,13 @@ private:
     void preselect(const QString& path);
     void setModelValueUpdate(bool enabled);
     void connectCurrentChanged();
+    // A press on a row shows its item, also when the row was current
+    // already and so the current row did not change.
+    void onRowPressed(const QModelIndex& row);
+    void onRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last);
+    // Makes `row` (column 0; invalid: none) current and the only one
+    // highlighted, without asking for its item to be shown.
+    void highlightRow(const QModelIndex& row);
     // Drags the signal of a row of the tree (column 0) as the tree's own
     // drag would, leaving the selection as it is.
     void dragRow(const QModelIndex& row);
@@ -125,6 +138,16 @@ private:
     QPersistentModelIndex menuRow;
     // While the tree is lent to the chooser dialog.
     bool choosing = false;
+    // While the highlight follows the property box: the new current row is
+    // already shown there.
+    bool following = false;
+    // Set when the current row changes during a press on the tree, so that
+    // the press does not show the item a second time.
+    bool currentChangedByPress = false;
+    // The item the property box shows, for the chooser to put the highlight
+    // back on; read only while its object lives.
+    AbstractTreeItem* shownItem = nullptr;
+    QPointer<QObject> shownObject;
     // A right press on the tree, held: where it was, the row under it, and
     // whether the menu it asked for waits for its release. Moving past the
     // drag distance drops the menu and drags the row.

@@ -25,6 +25,8 @@ PropertyBox::PropertyBox(const QString& title, QWidget* parent)
 
 PropertyBox::~PropertyBox()
 {
+    // Nobody follows a box that goes.
+    blockSignals(true);
     setItem(nullptr);
     enabled = false;
 }
@@ -74,18 +76,19 @@ void PropertyBox::setItem(AbstractTreeItem* newItem)
     item = nullptr;
     editorGuard = LifeGuard();
 
-    if (!newItem)
-        return;
-    AbstractTreeItem_PropertyEditor* editor = newItem->getPropertyEditor();
-    QWidget* editorWidget = editor->createWidget();
-    if (!editorWidget)
-        return;
-    item = newItem;
-    editorGuard = editor->watchOpenEditor();
-    scrollArea->setWidget(editorWidget);
-    for (TreeItemWidgetItem* row : editor->getRows()) {
-        if (row->getProperty()->getInputType() == KavrioProperty::InputType_signalSelection)
-            connect(row, &TreeItemWidgetItem::sigSelectSignal, this, &PropertyBox::sigSelectSignal,
-                    Qt::UniqueConnection);
+    AbstractTreeItem_PropertyEditor* editor = newItem ? newItem->getPropertyEditor() : nullptr;
+    QWidget* editorWidget = editor ? editor->createWidget() : nullptr;
+    if (editorWidget) {
+        item = newItem;
+        editorGuard = editor->watchOpenEditor();
+        scrollArea->setWidget(editorWidget);
+        for (TreeItemWidgetItem* row : editor->getRows()) {
+            if (row->getProperty()->getInputType() == KavrioProperty::InputType_signalSelection)
+                connect(row, &TreeItemWidgetItem::sigSelectSignal, this, &PropertyBox::sigSelectSignal,
+                        Qt::UniqueConnection);
+        }
     }
+    // Last: a receiver may move the browser's current row, which asks for
+    // an item to be shown in turn.
+    emit itemShown(item);
 }

@@ -32,6 +32,9 @@ public:
 
 signals:
     void sigSelectSignal(AbstractTreeItem* item, KavrioProperty* property);
+    // The item whose editor the box now shows, null when it shows none; so
+    // that the browser can highlight the item being edited and no other.
+    void itemShown(AbstractTreeItem* item);
 
 public slots:
     void onSetItem(AbstractTreeItem* item);

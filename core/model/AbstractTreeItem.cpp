@@ -689,17 +689,18 @@ QvXmlStore_Node* AbstractTreeItem::exportToXmlX(const Version& version)
         const QVariant value = getKavrioProperty(name);
         if (value == property->getDefaultValue() && property->isOmitIfDefault() && !property->isMandatory())
             continue;
+        const QString text = KavrioProperty::valueText(value);
         if (property->getStorageType() == KavrioProperty::StorageType_attribute) {
-            node->addAttribute(name, value.toString());
+            node->addAttribute(name, text);
             continue;
         }
         if (!configuration)
             configuration = node->addNode(QStringLiteral("item-configuration"), QvXmlStore_Node::Type_element);
         QvXmlStore_Node* element = configuration->addNode(name, QvXmlStore_Node::Type_element);
         if (property->getStorageType() == KavrioProperty::StorageType_cdata)
-            element->addNode(QString(), QvXmlStore_Node::Type_cdata)->setValue(value.toString());
+            element->addNode(QString(), QvXmlStore_Node::Type_cdata)->setValue(text);
         else
-            element->setValue(value.toString());
+            element->setValue(text);
     }
     filter.reset();
 

@@ -85,6 +85,15 @@ void KavrioProperty::setFormatAsFloat(int precision, char formatChar, QString fo
     this->fillChar = fillChar;
 }
 
+QString KavrioProperty::valueText(const QVariant& value)
+{
+    // QVariant writes a float as the double it widens to: 0.1f would be
+    // "0.10000000149011612".
+    if (value.userType() == QMetaType::Float)
+        return NumberText::floatToString(value.toFloat());
+    return value.toString();
+}
+
 QString KavrioProperty::encodeValue(QVariant value) const
 {
     switch (formatKind) {
@@ -101,7 +110,7 @@ QString KavrioProperty::encodeValue(QVariant value) const
     case FormatKind_float:
         return formatString.arg(double(value.toFloat()), fieldWidth, formatChar, precision, fillChar);
     default:
-        return value.toString();
+        return valueText(value);
     }
 }
 

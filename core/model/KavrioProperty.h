@@ -75,6 +75,11 @@ public:
     void setFormatAsFloat(int precision, char formatChar, QString formatString, int fieldWidth, QChar fillChar);
     void setFormatAsDefault() { formatKind = FormatKind_default; }
 
+    // The text of a property's value wherever it is written or shown: a
+    // file, the property box. A float gives the shortest text that reads
+    // back to it, any other value its QVariant text.
+    static QString valueText(const QVariant& value);
+
     // Text of a value for one-line editors, and back.
     QString encodeValue(QVariant value) const;
     QVariant decodeValue(QString text) const;

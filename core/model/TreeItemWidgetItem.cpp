@@ -312,7 +312,7 @@ void TreeItemWidgetItem::refresh()
                 for (auto option = options.cbegin(); option != options.cend(); ++option)
                     comboBox->addItem(option.key(), option.value());
             }
-            comboBox->setCurrentIndex(comboBox->findText(value.toString()));
+            comboBox->setCurrentIndex(comboBox->findText(KavrioProperty::valueText(value)));
         }
         break;
     case KavrioProperty::InputType_checkBox:
@@ -323,13 +323,13 @@ void TreeItemWidgetItem::refresh()
         break;
     case KavrioProperty::InputType_textEdit:
         if (textEdit) {
-            textEdit->setPlainText(value.toString());
+            textEdit->setPlainText(KavrioProperty::valueText(value));
             textEdit->document()->setModified(false);
         }
         break;
     case KavrioProperty::InputType_signalSelection:
         if (selectionEdit) {
-            selectionEdit->setText(value.toString());
+            selectionEdit->setText(KavrioProperty::valueText(value));
             selectionEdit->setModified(false);
         }
         break;
@@ -347,8 +347,8 @@ QString TreeItemWidgetItem::storedText() const
 {
     const QVariant value = owner->getKavrioProperty(property->getName());
     if (property->getInputType() == KavrioProperty::InputType_lineEdit)
-        return property->encodeValue(QVariant(value.toString()));
-    return value.toString();
+        return property->encodeValue(QVariant(KavrioProperty::valueText(value)));
+    return KavrioProperty::valueText(value);
 }
 
 // --- Committing -----------------------------------------------------------------------
@@ -433,7 +433,7 @@ void TreeItemWidgetItem::commitTextEdit()
     if (!widget || updating || !textEdit || !textEdit->document()->isModified())
         return;
     const QString text = textEdit->toPlainText();
-    if (text == owner->getKavrioProperty(property->getName()).toString())
+    if (text == KavrioProperty::valueText(owner->getKavrioProperty(property->getName())))
         return;
     if (commit(QVariant(text)))
         refresh();

@@ -75,6 +75,7 @@ DataMap::DataMap(QMainWindow* mainWindow, QWidget* userWidget, QCommandLineParse
     connect(configHandler, &ConfigHandler::loadStyleSheet, this, &DataMap::loadStyleSheet);
     connect(propertyBox, &PropertyBox::sigSelectSignal, browserBox, &BrowserBox::onSelectSignal,
             Qt::UniqueConnection);
+    connect(propertyBox, &PropertyBox::itemShown, browserBox, &BrowserBox::onItemShown, Qt::UniqueConnection);
     connect(helpBox, &HelpBox::executeScript, configHandler, &ConfigHandler::onExecuteScript, Qt::DirectConnection);
     // Once wired, an item or signal whose events change is wired again.
     connect(configHandler, &ConfigHandler::clickActionsChanged, this, [this](Plugin_GuiItem_Widget* item) {

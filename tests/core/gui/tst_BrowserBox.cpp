@@ -3,6 +3,7 @@
 // chooser, with the nested loops of the menu and the chooser.
 #include "ScriptProject.h"
 
+#include "AbstractTreeItem_PropertyEditor.h"
 #include "BrowserBox.h"
 #include "BrowserBoxModelFilter.h"
 #include "BrowserTreeModel.h"
@@ -575,14 +576,14 @@ TEST_F(BrowserBoxTest, RemovingWithoutARemovableCurrentRowLeavesTheProjectAlone)
 }
 
 // The menu's row goes while the menu is open (a script, a match event, the
-// panel): its entries do nothing then, rather than act on the row the tree
-// made current in its place.
+// panel): no other row becomes current in its place, and its entries do
+// nothing then.
 TEST_F(BrowserBoxTest, EntriesOfAMenuWhoseRowWentAwayDoNothing)
 {
     Watchdog watchdog("menu of a removed row");
     ASSERT_TRUE(rightClick(labelled("ro"), [&](QMenu* menu) {
         root()->dataItemPool->deleteTreeItemChild(signal("ro"));
-        EXPECT_EQ(currentLabel(), "motor");
+        EXPECT_EQ(currentLabel(), QString());
         entry(menu, "Remove")->trigger();
         entry(menu, "Insert after/uint8")->trigger();
         entry(menu, "Insert before/group")->trigger();
@@ -783,6 +784,110 @@ TEST_F(BrowserBoxTest, ChooserWithoutAModelDoesNothing)
     bare.onSelectSignal(display, display->kavrioProperty("data-in"));
     EXPECT_FALSE(bare.getSelectDialog()->isVisible());
     EXPECT_EQ(display->getKavrioProperty("data-in").toString(), "ro");
+}
+
+// --- The row being edited -------------------------------------------------------------
+
+class BrowserBoxEditing : public BrowserBoxTest
+{
+public:
+    void SetUp() override
+    {
+        BrowserBoxTest::SetUp();
+        map->setEditMode(true);
+    }
+
+    // Clicks the row of the item with that label, as the user does.
+    void clickRow(const QString& name)
+    {
+        const QModelIndex row = rowOf(labelled(name));
+        ASSERT_TRUE(row.isValid()) << name.toStdString();
+        tree()->scrollTo(row);
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualRect(row).center());
+    }
+
+    // Clicks the middle of the panel item, on whatever widget is there.
+    void clickItem(const char* id)
+    {
+        Plugin_GuiItem_Widget* picked = item(id);
+        ASSERT_NE(picked, nullptr) << id;
+        const QPoint centre = picked->rect().center();
+        QWidget* target = picked->childAt(centre);
+        if (!target)
+            target = picked;
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(picked, centre));
+    }
+
+    QString edited() const { return label(propertyBox()->currentItem()); }
+
+    // The item named by the browser's highlight: current and the only row
+    // selected; empty for none, "<mixed>" when current and selection differ.
+    QString highlighted() const
+    {
+        const QStringList selected = selectedLabels();
+        if (selected.isEmpty() && currentLabel().isEmpty())
+            return QString();
+        return selected == QStringList{currentLabel()} ? currentLabel() : QStringLiteral("<mixed>");
+    }
+};
+
+// A click on a browser row shows that row's item, also when the row was
+// current already; a panel item picked meanwhile takes the highlight to its
+// row, or off the tree when the section shown has no row for it; the same
+// after the signal chooser and after another host took the editor away.
+TEST_F(BrowserBoxEditing, ClickedRowIsTheEditedOneAndTheHighlightNamesNoOther)
+{
+    Watchdog watchdog("rows and panel items clicked in turn");
+    const struct
+    {
+        const char* section;
+        const char* row;
+        // The highlight while the panel item is edited.
+        const char* panelItemRow;
+    } sections[] = {{"All", "motor.speed", "shown"}, {"Layout", "box", "shown"}, {"Signal", "motor.speed", ""}};
+    for (const auto& section : sections) {
+        SCOPED_TRACE(section.section);
+        const QString row = QString::fromLatin1(section.row);
+        selectSection(section.section);
+        tree()->expandAll();
+        clickRow(row);
+        EXPECT_EQ(edited(), row);
+        EXPECT_EQ(highlighted(), row);
+
+        clickItem("shown");
+        EXPECT_EQ(edited(), QStringLiteral("shown"));
+        EXPECT_EQ(highlighted(), QString::fromLatin1(section.panelItemRow));
+
+        clickRow(row);
+        EXPECT_EQ(edited(), row);
+        EXPECT_EQ(highlighted(), row);
+    }
+
+    // The chooser's current row is the chosen signal; back in the dock the
+    // highlight is on the item edited.
+    selectSection("All");
+    clickItem("shown");
+    ASSERT_EQ(edited(), QStringLiteral("shown"));
+    ASSERT_TRUE(choose(item("shown"), [&](QDialog* dialog) {
+        makeCurrent("motor.torque");
+        dialog->accept();
+    }));
+    EXPECT_EQ(item("shown")->getKavrioProperty("data-in").toString(), "motor.torque");
+    EXPECT_EQ(edited(), QStringLiteral("shown"));
+    EXPECT_EQ(highlighted(), QStringLiteral("shown"));
+    clickRow("motor.torque");
+    EXPECT_EQ(edited(), QStringLiteral("motor.torque"));
+
+    // A set-up dialog opens the edited item's editor for itself: the box
+    // lets go of it, and a click on its row, current still, shows it again.
+    AbstractTreeItem* torque = labelled("motor.torque");
+    QWidget* dialogEditor = torque->getPropertyEditor()->createWidget();
+    ASSERT_NE(dialogEditor, nullptr);
+    EXPECT_EQ(edited(), QStringLiteral("<none>"));
+    clickRow("motor.torque");
+    EXPECT_EQ(edited(), QStringLiteral("motor.torque"));
+    EXPECT_EQ(highlighted(), QStringLiteral("motor.torque"));
+    EXPECT_TRUE(messages.texts(QtCriticalMsg).isEmpty()) << messages.texts().join('\n').toStdString();
 }
 
 } // namespace

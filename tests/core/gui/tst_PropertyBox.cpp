@@ -5,17 +5,22 @@
 #include "AbstractTreeItem_PropertyEditor.h"
 #include "ComInterface.h"
 #include "DataMessageHandler.h"
+#include "GuiItemTemplates.h"
+#include "PluginInterface_GuiItem.h"
 #include "PropertyBox.h"
 #include "PropertyTestItem.h"
-#include "ScriptProject.h"
+#include "RunningProject.h"
 #include "TreeItemWidgetItem.h"
 
+#include <QFile>
 #include <QFormLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -285,5 +290,184 @@ TEST_P(ShownItemDeleted, LeavesTheDockEmptyAndTheNextSelectionWorks)
 
 INSTANTIATE_TEST_SUITE_P(Routes, ShownItemDeleted, ::testing::ValuesIn(routeCases),
                          [](const ::testing::TestParamInfo<RouteCase>& info) { return std::string(info.param.name); });
+
+// --- Float values ----------------------------------------------------------------------
+
+const QByteArray floatProject = R"(
+  <signals><var name="wave" type="float"/></signals>
+  <layout>
+    <signalGenerator id="gen"><signalGeneratorChannelSine id="sine" data-out="wave"/></signalGenerator>
+    <barGauge id="gauge"/>
+  </layout>
+  <config/>)";
+
+// The line edit of the item's row for that property in the shown editor.
+QLineEdit* lineEditOf(AbstractTreeItem& item, const QString& name)
+{
+    for (TreeItemWidgetItem* row : item.getPropertyEditor()->getRows()) {
+        if (row->getProperty()->getName() == name)
+            return qobject_cast<QLineEdit*>(row->getEditor());
+    }
+    return nullptr;
+}
+
+// The value of the first attribute of that name in the text.
+QString attributeIn(const QString& text, const QString& name)
+{
+    const QRegularExpression pattern(QStringLiteral("\\s%1=\"([^\"]*)\"").arg(QRegularExpression::escape(name)));
+    const QRegularExpressionMatch match = pattern.match(text);
+    return match.hasMatch() ? match.captured(1) : QStringLiteral("<none>");
+}
+
+class FloatProject : public RunningProject
+{
+public:
+    void SetUp() override
+    {
+        RunningProject::SetUp();
+        window.show();
+        ASSERT_TRUE(open(floatProject)) << messages.texts().join('\n').toStdString();
+        map->setEditMode(true);
+        ASSERT_NE(box(), nullptr);
+    }
+
+    PropertyBox* box() const { return window.findChild<PropertyBox*>(QStringLiteral("__propertyBox")); }
+
+    // The text of the saved project file.
+    QString savedText() const
+    {
+        QFile file(path(QStringLiteral("project.Kavrio")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+};
+
+struct FloatEditCase
+{
+    const char* name;
+    const char* id;
+    const char* property;
+    // Typed into the property box, then what it shows and the file holds.
+    const char* typed;
+    const char* shown;
+};
+
+void PrintTo(const FloatEditCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const FloatEditCase floatEditCases[] = {
+    {"Tenth", "sine", "frequency", "0.1", "0.1"},
+    {"TenThousandth", "sine", "frequency", "0.0001", "0.0001"},
+    {"SmallestDenormal", "sine", "frequency", "1e-45", "1e-45"},
+    {"Largest", "sine", "frequency", "3.4028234663852886e+38", "3.402823466e+38"},
+    {"NegativeZero", "sine", "frequency", "-0", "-0"},
+    {"Third", "sine", "frequency", "0.333333333333", "0.33333334"},
+    {"Integer", "sine", "frequency", "1500", "1500"},
+    {"NotANumber", "sine", "frequency", "nan", "nan"},
+    {"NegativeInfinite", "sine", "frequency", "-inf", "-inf"},
+    {"GaugeTenThousandth", "gauge", "tick-inc-minor", "0.0001", "0.0001"},
+    {"GaugeTenth", "gauge", "min", "0.1", "0.1"},
+    {"GaugeDenormal", "gauge", "max", "1e-45", "1e-45"},
+    {"GaugeLargest", "gauge", "max", "3.4028234663852886e+38", "3.402823466e+38"},
+    {"GaugeThird", "gauge", "tick-inc-label", "0.333333333333", "0.33333334"},
+    {"GaugeInteger", "gauge", "max", "3000", "3000"},
+};
+
+class FloatTyped : public FloatProject, public ::testing::WithParamInterface<FloatEditCase>
+{
+};
+
+// A float typed into the property box shows, saves and comes back from the
+// file as the shortest text of the float it became, and the value read back
+// is that very float.
+TEST_P(FloatTyped, IsShownAndSavedAsTheShortestTextAndReadsBackExactly)
+{
+    const FloatEditCase& c = GetParam();
+    const QString name = QString::fromLatin1(c.property);
+    Plugin_GuiItem_Widget* edited = item(c.id);
+    ASSERT_NE(edited, nullptr);
+    edited->notifyStartEditProperty();
+    ASSERT_EQ(box()->currentItem(), edited);
+    QLineEdit* edit = lineEditOf(*edited, name);
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+    QTest::keyClick(edit, Qt::Key_Return);
+
+    const float typed = QString::fromLatin1(c.typed).toFloat();
+    const float kept = edited->getKavrioProperty(name).toFloat();
+    if (std::isnan(typed))
+        EXPECT_TRUE(std::isnan(kept));
+    else
+        EXPECT_EQ(kept, typed);
+    EXPECT_EQ(edit->text(), QString::fromLatin1(c.shown));
+
+    ASSERT_TRUE(map->save());
+    const QString saved = savedText();
+    const QString element = edited->getElementName();
+    EXPECT_EQ(attributeIn(saved.mid(saved.indexOf('<' + element)), name), QString::fromLatin1(c.shown));
+
+    ASSERT_TRUE(reopen(path(QStringLiteral("project.Kavrio")))) << errors().toStdString();
+    map->setEditMode(true);
+    Plugin_GuiItem_Widget* loaded = item(c.id);
+    ASSERT_NE(loaded, nullptr);
+    const float back = loaded->getKavrioProperty(name).toFloat();
+    if (std::isnan(typed)) {
+        EXPECT_TRUE(std::isnan(back));
+    } else {
+        EXPECT_EQ(back, typed);
+        EXPECT_EQ(std::signbit(back), std::signbit(typed));
+    }
+    loaded->notifyStartEditProperty();
+    ASSERT_EQ(box()->currentItem(), loaded);
+    QLineEdit* shownAgain = lineEditOf(*loaded, name);
+    ASSERT_NE(shownAgain, nullptr);
+    EXPECT_EQ(shownAgain->text(), QString::fromLatin1(c.shown));
+    // Saved again unchanged, the file stays as it was.
+    ASSERT_TRUE(map->save());
+    EXPECT_EQ(savedText(), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, FloatTyped, ::testing::ValuesIn(floatEditCases),
+                         [](const ::testing::TestParamInfo<FloatEditCase>& info) { return std::string(info.param.name); });
+
+// Every number property of every item kind that keeps 0.1 as a float or a
+// double writes it and shows it as "0.1": none hands its float on widened
+// to a double.
+TEST_F(FloatProject, EveryKindWritesAndShowsATenthAsTyped)
+{
+    QList<AbstractTreeItem*> templates;
+    GuiItemTemplates::getGuiItemTemplates(templates);
+    ASSERT_FALSE(templates.isEmpty());
+    QStringList checked;
+    for (AbstractTreeItem* kind : templates) {
+        for (const KavrioProperty* property : kind->getKavrioProperties()) {
+            const QString name = property->getName();
+            const int type = kind->getKavrioProperty(name).userType();
+            if (!property->isEnabled() || property->getInputType() != KavrioProperty::InputType_lineEdit
+                || (type != QMetaType::Float && type != QMetaType::Double))
+                continue;
+            kind->setKavrioProperty(name, QStringLiteral("0.1"));
+            // Kinds that bound the value (a count, a period) keep another one.
+            if (std::fabs(kind->getKavrioProperty(name).toDouble() - 0.1) > 1e-6)
+                continue;
+            const QString where = kind->getObjectType() + '/' + name;
+            checked << where;
+            EXPECT_EQ(attributeIn(kind->exportToText(Version::program()), name), QStringLiteral("0.1")) << where.toStdString();
+            box()->onSetItem(kind);
+            QLineEdit* edit = lineEditOf(*kind, name);
+            ASSERT_NE(edit, nullptr) << where.toStdString();
+            EXPECT_EQ(edit->text(), QStringLiteral("0.1")) << where.toStdString();
+        }
+    }
+    box()->onSetItem(nullptr);
+    for (AbstractTreeItem* kind : templates) {
+        auto* widget = dynamic_cast<Plugin_GuiItem_Widget*>(kind);
+        widget->getPlugin()->deleteWidget(widget);
+    }
+    EXPECT_TRUE(checked.contains("signalGeneratorChannelSine/frequency")) << checked.join(' ').toStdString();
+    EXPECT_TRUE(checked.contains("barGauge/min")) << checked.join(' ').toStdString();
+}
 
 } // namespace

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -165,6 +167,81 @@ TEST(DisplayCodec, DecodingReadsTheSystemsNumberForms)
     p.setFormatAsSint(8, QStringLiteral("%1"), 0, QLatin1Char(' '));
     EXPECT_EQ(p.getPrecision(), -1);
     EXPECT_EQ(p.getFormatChar(), 'g');
+}
+
+// --- Value text ------------------------------------------------------------------
+
+struct FloatTextCase
+{
+    const char* name;
+    float value;
+    const char* text;
+};
+
+class FloatValueText : public ::testing::TestWithParam<FloatTextCase>
+{
+};
+
+// A float is written as the shortest text that reads back to the very same
+// float (its sign and NaN included), in the form a double of that value
+// has; QVariant's own text would be that of the double it widens to.
+TEST_P(FloatValueText, IsTheShortestTextThatReadsBack)
+{
+    const FloatTextCase& c = GetParam();
+    const QString text = KavrioProperty::valueText(QVariant(c.value));
+    EXPECT_EQ(text, QString::fromLatin1(c.text));
+    bool ok = false;
+    const float back = text.toFloat(&ok);
+    EXPECT_TRUE(ok) << text.toStdString();
+    if (std::isnan(c.value)) {
+        EXPECT_TRUE(std::isnan(back));
+    } else {
+        EXPECT_EQ(back, c.value);
+        EXPECT_EQ(std::signbit(back), std::signbit(c.value));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Floats, FloatValueText,
+    ::testing::Values(FloatTextCase{"Tenth", 0.1f, "0.1"}, FloatTextCase{"TenThousandth", 0.0001f, "0.0001"},
+                      FloatTextCase{"Small", 1e-5f, "1e-05"}, FloatTextCase{"Third", 1.0f / 3.0f, "0.33333334"},
+                      FloatTextCase{"Integer", 3000.0f, "3000"}, FloatTextCase{"Negative", -2.5f, "-2.5"},
+                      FloatTextCase{"LargestExactInteger", 16777216.0f, "16777216"},
+                      FloatTextCase{"Large", 1e8f, "1e+08"}, FloatTextCase{"Zero", 0.0f, "0"},
+                      FloatTextCase{"NegativeZero", -0.0f, "-0"},
+                      FloatTextCase{"SmallestDenormal", std::numeric_limits<float>::denorm_min(), "1e-45"},
+                      FloatTextCase{"SmallestNormal", std::numeric_limits<float>::min(), "1.1754944e-38"},
+                      // The reader refuses "3.4028235e+38", which lies beyond the largest float.
+                      FloatTextCase{"Largest", std::numeric_limits<float>::max(), "3.402823466e+38"},
+                      FloatTextCase{"LargestNegative", std::numeric_limits<float>::lowest(), "-3.402823466e+38"},
+                      FloatTextCase{"Infinite", std::numeric_limits<float>::infinity(), "inf"},
+                      FloatTextCase{"NegativeInfinite", -std::numeric_limits<float>::infinity(), "-inf"},
+                      FloatTextCase{"NotANumber", std::numeric_limits<float>::quiet_NaN(), "nan"}),
+    [](const ::testing::TestParamInfo<FloatTextCase>& info) { return std::string(info.param.name); });
+
+// Every other value keeps the text QVariant gives it: doubles, the float
+// widened to a double included, integers, flags and text.
+TEST(ValueText, OtherValuesKeepTheirVariantText)
+{
+    const struct
+    {
+        QVariant value;
+        const char* text;
+    } cases[] = {
+        {QVariant(0.1), "0.1"},
+        {QVariant(1.0 / 3.0), "0.3333333333333333"},
+        {QVariant(double(0.1f)), "0.10000000149011612"},
+        {QVariant(1e-300), "1e-300"},
+        {QVariant(42), "42"},
+        {QVariant(qulonglong(0xFFFFFFFFFFFFFFFFULL)), "18446744073709551615"},
+        {QVariant(true), "true"},
+        {QVariant(QStringLiteral("0x1F")), "0x1F"},
+        {QVariant(), ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(KavrioProperty::valueText(c.value), QString::fromLatin1(c.text)) << c.text;
+        EXPECT_EQ(KavrioProperty::valueText(c.value), c.value.toString()) << c.text;
+    }
 }
 
 // --- Validators ---------------------------------------------------------------------------

@@ -180,16 +180,17 @@ QVariant PGuiItem_BarGauge_Widget::setKavrioProperty(QString name, QVariant newV
 
 QVariant PGuiItem_BarGauge_Widget::getKavrioProperty(QString name) const
 {
+    // As the floats they are, so that they are written as such.
     if (name == keyMin)
-        return double(min);
+        return min;
     if (name == keyMax)
-        return double(max);
+        return max;
     if (name == keyIncMajor)
-        return double(tickIncMajor);
+        return tickIncMajor;
     if (name == keyIncMinor)
-        return double(tickIncMinor);
+        return tickIncMinor;
     if (name == keyIncLabel)
-        return double(tickIncLabel);
+        return tickIncLabel;
 
     QString penName;
     QString brushName;

@@ -201,7 +201,7 @@ QVariant PGuiItem_Graph_Widget::getKavrioProperty(QString name) const
     if (PGuiItem_Plot::isCanvasProperty(name))
         return PGuiItem_Plot::read(canvas, name);
     if (name == keyTimePerDivisionX)
-        return double(canvas->timePerDivision);
+        return canvas->timePerDivision;
     if (name == keyBufferDepth)
         return canvas->bufferDepth;
     if (name == keyMultiChannel)

@@ -276,18 +276,20 @@ QVariant PGuiItem_ImageBuffer_Widget::getKavrioProperty(QString name) const
         return zLabel;
     if (name == keyUnitZ)
         return zUnit;
+    // The ranges hold floats (see toStoredFloat): handed on as such, they
+    // are written as the floats they are.
     if (name == keyMinX)
-        return xMin;
+        return float(xMin);
     if (name == keyMaxX)
-        return xMax;
+        return float(xMax);
     if (name == keyMinY)
-        return yMin;
+        return float(yMin);
     if (name == keyMaxY)
-        return yMax;
+        return float(yMax);
     if (name == keyMinZ)
-        return zMin;
+        return float(zMin);
     if (name == keyMaxZ)
-        return zMax;
+        return float(zMax);
     if (name == keyScaleZ)
         return zScale == ZScale_log10 ? textLog10 : textLinear;
     return Plugin_GuiItem_Widget::getKavrioProperty(name);

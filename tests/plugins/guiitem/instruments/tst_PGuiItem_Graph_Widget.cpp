@@ -93,8 +93,10 @@ const char* const styleSheetDoc =
 // The two readings of a property that can hold NaN: equal, or both NaN.
 bool sameReading(const QVariant& actual, const QVariant& expected)
 {
+    // Floats and doubles alike.
     if (expected.type() == QVariant::Double && std::isnan(expected.toDouble()))
-        return actual.type() == QVariant::Double && std::isnan(actual.toDouble());
+        return (actual.type() == QVariant::Double || actual.userType() == QMetaType::Float)
+               && std::isnan(actual.toDouble());
     return actual == expected;
 }
 
