@@ -210,10 +210,11 @@ class ToolBoxDrops : public ToolBoxTest, public ::testing::WithParamInterface<Dr
 {
 };
 
-// Panel items are taken as moves while they hover, so that the item deletes
-// itself when its drag ends; the drop keeps the action the drag proposes (a
-// Ctrl drag copies, which deletes nothing). Palette entries, signals and
-// text are refused.
+// Only panel items of this program are taken: an item's drag names the item
+// as its source (the real drags of tst_ToolBoxDrags take them as moves). An
+// item dragged from another program's window comes with no source, and is
+// refused, moved or copied, so that its own program keeps it; so are palette
+// entries, signals and text.
 TEST_P(ToolBoxDrops, TakesOnlyPanelItems)
 {
     const DropCase& row = GetParam();
@@ -250,8 +251,9 @@ TEST_P(ToolBoxDrops, TakesOnlyPanelItems)
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, ToolBoxDrops,
-    ::testing::Values(DropCase{"itemMoved", instanceFormat, Qt::ShiftModifier, true, Qt::MoveAction},
-                      DropCase{"itemCopied", instanceFormat, Qt::ControlModifier, true, Qt::CopyAction},
+    ::testing::Values(DropCase{"otherProgramsItemMoved", instanceFormat, Qt::ShiftModifier, false, Qt::IgnoreAction},
+                      DropCase{"otherProgramsItemCopied", instanceFormat, Qt::ControlModifier, false,
+                               Qt::IgnoreAction},
                       DropCase{"paletteEntry", initFormat, Qt::ShiftModifier, false, Qt::IgnoreAction},
                       DropCase{"signal", QStringLiteral("application/kavrio-signal"), Qt::ShiftModifier, false,
                                Qt::IgnoreAction},
