@@ -7,6 +7,7 @@
 #include <QEnterEvent>
 #include <QHoverEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QVector>
 #include <QWidget>
 #include <QWindow>
@@ -99,20 +100,22 @@ void DragHoverReset::requestUpdate()
 void DragHoverReset::updateMarks()
 {
     updateRequested = false;
-
-    // The widgets that may rightly look hovered: the one under the pointer
-    // and those containing it, or, while a drag goes on, the one under the
-    // drag.
-    QVector<QWidget*> chain;
-    QWidget* under = nullptr;
-    // Where the pointer is: the drag's place while it runs; once it is over
-    // the system is asked, once (on X a round trip to the server).
-    const bool ended = std::exchange(dragEnded, false);
-    const QPoint globalPos = ended ? QCursor::pos() : dragWindow ? dragWindow->mapToGlobal(dragPos) : QPoint();
-    if (ended) {
+    if (std::exchange(dragEnded, false)) {
         dragWindow = nullptr;
-        under = QApplication::widgetAt(globalPos);
-    } else if (dragWindow) {
+        settleRounds = settleRoundCount;
+    }
+    if (dragSeen)
+        settleRounds = 0;
+    if (settleRounds > 0) {
+        settle();
+        return;
+    }
+
+    // While a drag goes on, the widgets that may rightly look hovered are
+    // the one under the drag and those containing it; Qt marks those it
+    // enters itself.
+    QWidget* under = nullptr;
+    if (dragWindow) {
         const auto topLevels = QApplication::topLevelWidgets();
         for (QWidget* top : topLevels) {
             if (top->windowHandle() != dragWindow)
@@ -123,6 +126,48 @@ void DragHoverReset::updateMarks()
             break;
         }
     }
+    setMarks(under, dragWindow ? dragWindow->mapToGlobal(dragPos) : QPoint(), false);
+}
+
+void DragHoverReset::settle()
+{
+    --settleRounds;
+    // The drop and what it queued (the moved item's removal) change the
+    // panel under a pointer that may not move again for a while: pending
+    // layouts are done first, so that the widget found under the pointer is
+    // the one shown there. The system is asked where the pointer is (on X a
+    // round trip to the server).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QPoint globalPos = QCursor::pos();
+    QPointer<QWidget> under = QApplication::widgetAt(globalPos);
+    setMarks(under, globalPos, true);
+
+    // Qt sends the leave and enter events of the pointer's next motion from
+    // its own record of the widget that had the pointer last. A drag leaves
+    // that record behind: empty, when the widget was deleted (the moved
+    // item), or naming a widget the pointer left during the drag. The first
+    // motion then takes the marks from nothing, and every widget marked here
+    // keeps its mark once the pointer has gone (in one jump, into another
+    // dock, out of the window). A motion without a button at the pointer's
+    // place, as Qt itself sends when a widget under the pointer is shown or
+    // hidden, puts the widget under it on record. While a button is held the
+    // record is Qt's to set at the release, and a popup takes the pointer
+    // for itself.
+    if (under && QGuiApplication::mouseButtons() == Qt::NoButton && !QApplication::activePopupWidget()) {
+        if (QWindow* handle = under->window()->windowHandle()) {
+            const QPointF inWindow = handle->mapFromGlobal(globalPos);
+            QMouseEvent move(QEvent::MouseMove, inWindow, inWindow, globalPos, Qt::NoButton, Qt::NoButton,
+                             QGuiApplication::keyboardModifiers());
+            QCoreApplication::sendEvent(handle, &move);
+        }
+    }
+    if (settleRounds > 0)
+        requestUpdate();
+}
+
+void DragHoverReset::setMarks(QWidget* under, QPoint globalPos, bool entering)
+{
+    QVector<QWidget*> chain;
     for (QWidget* widget = under; widget; widget = widget->isWindow() ? nullptr : widget->parentWidget())
         chain.append(widget);
 
@@ -134,9 +179,9 @@ void DragHoverReset::updateMarks()
         if (widget->underMouse() && !chain.contains(widget))
             stale.append(widget);
     }
-    QVector<QPointer<QWidget>> entering;
+    QVector<QPointer<QWidget>> entered;
     for (auto it = chain.crbegin(); it != chain.crend(); ++it)
-        entering.append(*it);
+        entered.append(*it);
 
     for (const QPointer<QWidget>& widget : stale) {
         if (!widget || !widget->underMouse())
@@ -153,12 +198,11 @@ void DragHoverReset::updateMarks()
         }
     }
 
-    // While a drag goes on Qt marks the widgets it enters itself; once it
-    // has ended the widgets under the pointer are marked as a move of the
-    // pointer would, unless a popup holds the pointer.
-    if (!ended || QApplication::activePopupWidget())
+    // Once the drag has ended the widgets under the pointer are marked as a
+    // move of the pointer would, unless a popup holds the pointer.
+    if (!entering || QApplication::activePopupWidget())
         return;
-    for (const QPointer<QWidget>& widget : entering) {
+    for (const QPointer<QWidget>& widget : entered) {
         if (!widget || widget->underMouse())
             continue;
         const QPoint local = widget->mapFromGlobal(globalPos);

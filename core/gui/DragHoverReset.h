@@ -23,7 +23,8 @@ class QWindow;
 // has ended, however it ended (dropped, refused, cancelled, dropped outside
 // the program), leaves it on exactly the widget under the pointer and the
 // widgets that contain it, with the leave and enter events Qt sends when the
-// pointer moves.
+// pointer moves, and has Qt take the widget under the pointer as the one it
+// sends the next motion's leave events from.
 //
 // One per program; it watches the whole application while it exists. GUI
 // thread only.
@@ -47,6 +48,17 @@ private:
     // events that came before.
     void requestUpdate();
     void updateMarks();
+    // One round of setting the marks once the drag is over: from where the
+    // pointer is now, with Qt's own record of it brought in line.
+    void settle();
+    // Takes the marks from every widget but `under` and those containing
+    // it; with `entering`, marks those too.
+    void setMarks(QWidget* under, QPoint globalPos, bool entering);
+
+    // The rounds through the event loop over which the marks are set again
+    // after a drag: what the drop queued (the moved item's removal, the
+    // layouts after it) is done by the last.
+    static constexpr int settleRoundCount = 3;
 
     // The window the drag is over and where, in the window's coordinates;
     // null once it has left the program's windows.
@@ -58,6 +70,8 @@ private:
     // The drag is over: the widgets under the pointer get their marks back.
     bool dragEnded = false;
     bool updateRequested = false;
+    // The settling rounds still to run after a drag.
+    int settleRounds = 0;
 };
 
 #endif // DRAGHOVERRESET_H

@@ -1160,8 +1160,8 @@ bool Plugin_GuiItem_Widget::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     // A press held back from a face widget and handed to it now has had its
-    // hook already.
-    if (watched == replayedPress && event->type() == QEvent::MouseButtonPress)
+    // hook already, on its way up to the item as at the widget.
+    if (replayedPress && event->type() == QEvent::MouseButtonPress)
         return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonPress)
         onEventFilterMouseButtonPress(static_cast<QMouseEvent*>(event));
@@ -1263,14 +1263,25 @@ bool Plugin_GuiItem_Widget::replayFacePress()
     FacePress press = std::exchange(facePress, FacePress());
     if (!press.widget)
         return false;
+    // The button is up by now: the press is half of a click. One that the
+    // widget leaves unused (a check box's row beside its box and text, a
+    // group box's frame, any button but the one a widget takes) goes on up
+    // as any unused press does; the item, or an item holding it, would
+    // take it for the start of a drag, whose loop then waits for a release
+    // that has already come and takes every key and click of the program
+    // until Escape. The press goes no further than the item, which leaves it
+    // unused.
+    const QPointer<Plugin_GuiItem_Widget> self(this);
+    const bool stopped = testAttribute(Qt::WA_NoMousePropagation);
+    setAttribute(Qt::WA_NoMousePropagation);
+    replayedPress = press.widget;
     // What the widget does with its press may run a script, and a script
     // may delete the item with the widget.
-    const QPointer<Plugin_GuiItem_Widget> self(this);
-    replayedPress = press.widget;
     QCoreApplication::sendEvent(press.widget, &*press.event);
     if (!self)
         return false;
     replayedPress = nullptr;
+    setAttribute(Qt::WA_NoMousePropagation, stopped);
     return !press.widget.isNull();
 }
 
@@ -1316,9 +1327,10 @@ void Plugin_GuiItem_Widget::createGetActions()
 
 void Plugin_GuiItem_Widget::mousePressEvent(QMouseEvent* event)
 {
-    // A press that one of the item's widgets passed on is the item's own.
+    // A press that one of the item's widgets passed on is the item's own;
+    // one handed back to a widget after its release is a click.
     facePress = FacePress();
-    if (!editMode || isLayoutRoot()) {
+    if (!editMode || isLayoutRoot() || replayedPress) {
         event->ignore();
         return;
     }

@@ -44,6 +44,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSet>
 #include <QSlider>
 #include <QStandardPaths>
@@ -107,6 +108,131 @@ QDomElement savedItem(const QDomElement& element, const QString& id)
     }
     return QDomElement();
 }
+
+// The cursor a drag shows in answer to its moves, with the place of the
+// move it answers, in global coordinates. A move is answered once the
+// program has handled it: the cursor is read from the event loop after the
+// move, when the moves taken in by then (a loaded machine takes several at
+// once) have all been answered.
+class DragAnswers : public QObject
+{
+public:
+    struct Answer
+    {
+        QPoint at;
+        Qt::CursorShape shape;
+    };
+
+    DragAnswers() { QCoreApplication::instance()->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::DragMove || !watched->isWindowType())
+            return false;
+        lastMove = static_cast<QWindow*>(watched)->mapToGlobal(static_cast<QDropEvent*>(event)->pos());
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (const QCursor* cursor = QGuiApplication::overrideCursor())
+                    answers.append({lastMove, cursor->shape()});
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+    // Whether the last answer is to a move at that place.
+    bool answered(QPoint at) const { return !answers.isEmpty() && answers.last().at == at; }
+
+    QList<Answer> answers;
+
+private:
+    QPoint lastMove;
+};
+
+// Records that the program has taken in the pointer's arrival at a point,
+// or its leaving the program's windows when the point is on none of them.
+class PointerArrival : public QObject
+{
+public:
+    explicit PointerArrival(QPoint to)
+        : to(to)
+        , inside(QGuiApplication::topLevelAt(to) != nullptr)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!watched->isWindowType())
+            return false;
+        if (inside && event->type() == QEvent::MouseMove && static_cast<QMouseEvent*>(event)->globalPos() == to)
+            arrived = true;
+        if (inside && event->type() == QEvent::Enter && static_cast<QEnterEvent*>(event)->globalPos() == to)
+            arrived = true;
+        if (!inside && event->type() == QEvent::Leave)
+            arrived = true;
+        return false;
+    }
+
+    const QPoint to;
+    const bool inside;
+    bool arrived = false;
+};
+
+// Moves the pointer, no button held, straight to `to` in one jump (X sends
+// one motion for it) and returns once the program has taken it in and done
+// what it queued for it.
+bool jumpPointer(QPoint to)
+{
+    if (QCursor::pos() == to)
+        return runPostedEvents(3);
+    const PointerArrival arrival(to);
+    if (QProcess::execute(QStringLiteral("xdotool"),
+                          {"mousemove", QString::number(to.x()), QString::number(to.y())})
+        != 0)
+        return false;
+    return waitUntil([&arrival] { return arrival.arrived; }) && runPostedEvents(3);
+}
+
+// Watches, while it exists, for a drag that runs with no mouse button held:
+// one that a click left behind. Such a drag takes every key and click of
+// the program until Escape; the watch notes the dragged item and ends the
+// drag with Escape, so that the next gestures still reach the window.
+class LeftDragWatch : public QObject
+{
+public:
+    explicit LeftDragWatch(std::function<QWidget*()> panel)
+        : panel(std::move(panel))
+    {
+        QObject::connect(&poll, &QTimer::timeout, this, [this] { check(); });
+        poll.start(20);
+    }
+
+    QStringList left;
+
+private:
+    void check()
+    {
+        QWidget* root = panel();
+        if (!root || QGuiApplication::mouseButtons() != Qt::NoButton || escaping.state() != QProcess::NotRunning)
+            return;
+        const auto drags = root->findChildren<QDrag*>();
+        for (QDrag* drag : drags) {
+            if (drag == seen || !QGuiApplication::overrideCursor())
+                continue;
+            seen = drag;
+            auto* source = qobject_cast<Plugin_GuiItem_Widget*>(drag->source());
+            left << (source ? source->getObjectType() : QStringLiteral("?"));
+            escaping.start(QStringLiteral("xdotool"), {"key", "Escape"});
+            return;
+        }
+    }
+
+    std::function<QWidget*()> panel;
+    QTimer poll;
+    QProcess escaping;
+    QPointer<QDrag> seen;
+};
 
 class MouseDrags : public ::testing::Test
 {
@@ -286,6 +412,87 @@ protected:
         return faults;
     }
 
+    // Opens the project `text` in place of the first, in edit mode and laid
+    // out; saves go to its file.
+    void openProject(const QByteArray& text)
+    {
+        const QString path = writeOtherProject(text);
+        root()->executeScript("{openProject:" + path + "}");
+        ASSERT_TRUE(waitUntil([&] { return window->getDataMap()->path() == path && root()->layout; }));
+        projectPath = path;
+        if (!window->getDataMap()->isEditMode())
+            action(QStringLiteral("Edit Mode"))->trigger();
+        ASSERT_TRUE(window->getDataMap()->isEditMode());
+        ASSERT_TRUE(runPostedEvents(3));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ASSERT_TRUE(runPostedEvents(3));
+    }
+
+    // The point of the item nearest its middle where `widget` itself is the
+    // widget under the pointer, in global coordinates; null when there is
+    // none.
+    static QPoint pointOn(Plugin_GuiItem_Widget* shown, const QWidget* widget)
+    {
+        const QPoint middle = shown->rect().center();
+        QPoint best;
+        int bestDistance = -1;
+        for (int y = 1; y < shown->height() - 1; ++y) {
+            for (int x = 1; x < shown->width() - 1; ++x) {
+                QWidget* under = shown->childAt(x, y);
+                if ((under ? under : shown) != widget)
+                    continue;
+                const int distance = (QPoint(x, y) - middle).manhattanLength();
+                if (bestDistance < 0 || distance < bestDistance) {
+                    best = QPoint(x, y);
+                    bestDistance = distance;
+                }
+            }
+        }
+        return bestDistance < 0 ? QPoint() : shown->mapToGlobal(best);
+    }
+
+    // The widget of the item's own face of that class and name (any name
+    // when empty), not one of a child item's.
+    static QWidget* faceWidget(Plugin_GuiItem_Widget* shown, const char* className, const QString& name)
+    {
+        const auto widgets = shown->findChildren<QWidget*>();
+        for (QWidget* widget : widgets) {
+            if (widget->isVisible() && widget->metaObject()->className() == QByteArray(className)
+                && (name.isEmpty() || widget->objectName() == name)
+                && Plugin_GuiItem_Widget::getGuiElementFromWidget(widget) == shown)
+                return widget;
+        }
+        return nullptr;
+    }
+
+    // The widget's last point to the right, half way down, where it is the
+    // widget under the pointer; global coordinates, null when there is none.
+    static QPoint rightEnd(QWidget* widget)
+    {
+        for (int x = widget->width() - 2; x > 0; --x) {
+            const QPoint at = widget->mapToGlobal(QPoint(x, widget->height() / 2));
+            if (QApplication::widgetAt(at) == widget)
+                return at;
+        }
+        return QPoint();
+    }
+
+    // Where a user takes a group by its title, in global coordinates.
+    QPoint groupTitle(const char* id) const
+    {
+        Plugin_GuiItem_Widget* group = item(id);
+        QWidget* frame = group->getContainer();
+        const int top = group->getChildItems().isEmpty() ? 8 : group->getChildItems().first()->geometry().top() / 2;
+        return frame->mapToGlobal(QPoint(frame->width() / 2, top));
+    }
+
+    // A point beside the window, on no window of the program.
+    QPoint besideWindow() const
+    {
+        const QRect frame = window->frameGeometry();
+        return QPoint(frame.right() + 10, frame.center().y());
+    }
+
     // Writes another project beside the first; its path.
     QString writeOtherProject(const QByteArray& text) const
     {
@@ -415,24 +622,19 @@ TEST_F(MouseDrags, RightButtonReplaceKeepsWhatAGroupHolds)
     ASSERT_EQ(frame->childAt(onTitle), nullptr);
     const QPoint title = frame->mapToGlobal(onTitle);
 
-    // The cursor the drag shows, as each move finds it: the last one was
-    // made over the group's title.
-    QList<Qt::CursorShape> shown;
-    const DropRecorder cursors(
-        [&shown] {
-            if (const QCursor* cursor = QGuiApplication::overrideCursor())
-                shown << cursor->shape();
-        },
-        QEvent::DragMove);
+    // The cursor the drag shows over the title: the button goes up once
+    // the last move there has been answered.
+    DragAnswers shown;
+    const QPoint last = title + QPoint(1, 1);
 
     QLabel* checkBoxEntry = entry(QStringLiteral("Check Box"));
     ASSERT_NE(checkBoxEntry, nullptr);
-    ASSERT_TRUE(pointerGesture(centre(checkBoxEntry), title, 3));
+    ASSERT_TRUE(pointerGestureReleasedWhen({centre(checkBoxEntry), title}, 3, [&] { return shown.answered(last); }));
     ASSERT_FALSE(views.isNull());
     EXPECT_EQ(views->getObjectType(), "group");
     EXPECT_EQ(views->getChildItems(), held);
-    ASSERT_FALSE(shown.isEmpty());
-    EXPECT_EQ(shown.last(), Qt::ForbiddenCursor);
+    ASSERT_TRUE(shown.answered(last));
+    EXPECT_EQ(shown.answers.last().shape, Qt::ForbiddenCursor);
     const QString refusal = QStringLiteral(
         ">>> WARNING  : Group box 'Views' was not replaced by Check Box: it holds 4 items and Check Box can not hold "
         "them");
@@ -440,18 +642,18 @@ TEST_F(MouseDrags, RightButtonReplaceKeepsWhatAGroupHolds)
         [&] { return logLines(window->getLogDock()->textEdit).count(refusal) == 1; }, waitLimitMs))
         << logLines(window->getLogDock()->textEdit).join('\n').toStdString();
 
-    shown.clear();
+    shown.answers.clear();
     QLabel* groupEntry = entry(QStringLiteral("Group box"));
     ASSERT_NE(groupEntry, nullptr);
-    ASSERT_TRUE(pointerGesture(centre(groupEntry), title, 3));
+    ASSERT_TRUE(pointerGestureReleasedWhen({centre(groupEntry), title}, 3, [&] { return shown.answered(last); }));
     EXPECT_TRUE(views.isNull());
     ASSERT_NE(item("views"), nullptr);
     EXPECT_EQ(item("views")->getObjectType(), "group");
     EXPECT_EQ(item("views")->title(), "Views");
     EXPECT_EQ(item("views")->getParentGuiElement(), root()->layout);
     EXPECT_EQ(item("views")->getChildItems(), held);
-    ASSERT_FALSE(shown.isEmpty());
-    EXPECT_NE(shown.last(), Qt::ForbiddenCursor);
+    ASSERT_TRUE(shown.answered(last));
+    EXPECT_NE(shown.answers.last().shape, Qt::ForbiddenCursor);
 
     const QDomElement layout = saveAndReadLayout();
     ASSERT_FALSE(layout.isNull());
@@ -676,6 +878,211 @@ TEST_F(MouseDrags, DragsLeaveNoHoverBehind)
                                                 QString::number(done + 1) + ".png");
     }
     EXPECT_EQ(strayMenus, QStringList());
+}
+
+// A move changes the panel under a pointer that the user may take away at
+// once. After the drop, however far the first motion jumps (across the
+// panel, into another dock, out of the window), only the items under the
+// pointer look hovered. So too after a drag that left a label over its group
+// and ended off the panel.
+TEST_F(MouseDrags, HoverFollowsTheFirstMotionAfterADrag)
+{
+    Watchdog watchdog("hover after the first motion", std::chrono::seconds(300));
+    QWidget* log = window->getLogDock()->textEdit->viewport();
+    const QPoint outside = besideWindow();
+    ASSERT_EQ(QApplication::widgetAt(outside), nullptr) << "no room beside the window";
+
+    // The drag, given the xdotool commands that follow its release at once,
+    // and where the pointer jumps then (none: it stays where the drag ended).
+    struct Case
+    {
+        const char* what;
+        std::function<bool(const QStringList&)> drag;
+        std::function<QPoint()> then;
+    };
+    auto run = [&](const Case& test) {
+        SCOPED_TRACE(test.what);
+        if (!test.then) {
+            ASSERT_TRUE(test.drag(QStringList()));
+            EXPECT_EQ(hoverFaults(), QStringList());
+        } else {
+            // The jump follows the release at once, as a user moves on: the
+            // program takes it in while it is still busy with the drop.
+            const QPoint to = test.then();
+            const PointerArrival arrival(to);
+            ASSERT_TRUE(test.drag({"mousemove", QString::number(to.x()), QString::number(to.y())}));
+            ASSERT_TRUE(waitUntil([&arrival] { return arrival.arrived; }));
+            ASSERT_TRUE(runPostedEvents(3));
+            EXPECT_EQ(hoverFaults(), QStringList());
+        }
+        ASSERT_TRUE(jumpPointer(centre(item("topLevel"))));
+        EXPECT_EQ(hoverFaults(), QStringList());
+    };
+
+    // A label pressed, its first move onto its group's empty end.
+    auto labelOverItsGroup = [&](const char* label, QPoint end) {
+        return [this, label, end](const QStringList& then) {
+            return pointerGestureReleasedWhen({centre(item(label)), endOf("bindings"), end}, 1, nullptr, QString(),
+                                              GestureKey::afterPress, false, 1, then);
+        };
+    };
+    run({"a label dragged over its group onto the log box", labelOverItsGroup("shifted", centre(log)),
+         [&] { return centre(item("plainView")); }});
+    run({"a label dragged over its group out of the window", labelOverItsGroup("both", outside), nullptr});
+
+    // Groups above a group of labels: each moved onto the middle label goes
+    // in after it, and once the original has left its place the copy and
+    // one of its labels come up under the pointer.
+    openProject("<root version=\"2.38\"><signals/><layout>"
+                "<group id=\"first\" title=\"First\" layout=\"vertical\"><label id=\"a1\"/><label id=\"a2\"/></group>"
+                "<group id=\"second\" title=\"Second\" layout=\"vertical\"><label id=\"b1\"/><label id=\"b2\"/></group>"
+                "<group id=\"third\" title=\"Third\" layout=\"vertical\"><label id=\"c1\"/><label id=\"c2\"/></group>"
+                "<group id=\"target\" title=\"Target\" layout=\"vertical\">"
+                "<label id=\"above\"/><label id=\"middle\"/><label id=\"below\"/></group>"
+                "<label id=\"topLevel\" title=\"Top level\"/></layout><config/></root>\n");
+    auto ontoMiddle = [&](const char* group) {
+        return [this, group](const QStringList& then) {
+            return pointerGestureReleasedWhen({groupTitle(group), centre(item("middle"))}, 1, nullptr, QString(),
+                                              GestureKey::afterPress, false, 8, then);
+        };
+    };
+    run({"a group moved into another, then a jump across the panel", ontoMiddle("first"),
+         [&] { return centre(item("topLevel")) + QPoint(0, 70); }});
+    run({"a group moved into another, then a jump into the log box", ontoMiddle("second"),
+         [&] { return centre(log); }});
+    run({"a group moved into another, then a jump out of the window", ontoMiddle("third"), [&] { return outside; }});
+    EXPECT_EQ(savedChildren(savedItem(saveAndReadLayout(), "target")),
+              QStringList({"label above", "label middle", "group third", "group second", "group first",
+                           "label below"}));
+    EXPECT_EQ(strayMenus, QStringList());
+}
+
+// A move that shifts the panel under the pointer: a signal generator moved
+// up above a label and down below one, and an item moved on a panel scrolled
+// to its bottom, which scrolls by a row once the item has left its place.
+// Right after the drop only the items now under the pointer look hovered,
+// and the next motion takes the hover along.
+TEST_F(MouseDrags, HoverFollowsThePanelThatAMoveShifts)
+{
+    Watchdog watchdog("hover after a shift", std::chrono::seconds(300));
+    QByteArray labels;
+    for (int row = 0; row < 60; ++row)
+        labels += "<label id=\"row" + QByteArray::number(row) + "\" title=\"Row " + QByteArray::number(row) + "\"/>";
+    openProject("<root version=\"2.38\"><signals/><layout>"
+                "<lineEdit id=\"entry\" title=\"Entry\"/><label id=\"caption\" title=\"Caption\"/>"
+                "<signalGenerator id=\"generator\"><signalGeneratorChannelSine id=\"sine\"/></signalGenerator>"
+                "<label id=\"below\" title=\"Below\"/>" +
+                labels + "</layout><config/></root>\n");
+    QWidget* log = window->getLogDock()->textEdit->viewport();
+    // A drop goes after the item it is made on. Moved up onto the line edit,
+    // the generator pushes the label down; moved down onto the label below
+    // it, it lets that label move up from under the pointer.
+    struct Move
+    {
+        const char* onto;
+        int place;
+    };
+    for (const Move& move : {Move{"entry", 1}, Move{"below", 3}}) {
+        SCOPED_TRACE(move.onto);
+        Plugin_GuiItem_Widget* generator = item("generator");
+        ASSERT_NE(generator, nullptr);
+        const QPoint face = pointOn(generator, generator->getInputWidget());
+        ASSERT_FALSE(face.isNull());
+        ASSERT_TRUE(pointerGesture(face, centre(item(move.onto)), 1));
+        ASSERT_NE(item("generator"), nullptr);
+        ASSERT_EQ(root()->layout->getChildItems().indexOf(item("generator")), move.place);
+        EXPECT_EQ(hoverFaults(), QStringList());
+        ASSERT_TRUE(jumpPointer(centre(log)));
+        EXPECT_EQ(hoverFaults(), QStringList());
+    }
+
+    // Scrolled to the bottom; the pointer never goes near the top rows.
+    QAbstractScrollArea* scrolled = nullptr;
+    for (QWidget* widget = root()->layout; widget && !scrolled; widget = widget->parentWidget())
+        scrolled = qobject_cast<QAbstractScrollArea*>(widget);
+    ASSERT_NE(scrolled, nullptr);
+    ASSERT_GT(scrolled->verticalScrollBar()->maximum(), 0) << "the panel does not scroll";
+    scrolled->verticalScrollBar()->setValue(scrolled->verticalScrollBar()->maximum());
+    ASSERT_TRUE(runPostedEvents(3));
+    ASSERT_TRUE(jumpPointer(centre(item("row57"))));
+    ASSERT_TRUE(pointerGesture(centre(item("row57")), centre(item("row54")), 1));
+    EXPECT_EQ(hoverFaults(), QStringList());
+    ASSERT_TRUE(jumpPointer(centre(log)));
+    EXPECT_EQ(hoverFaults(), QStringList());
+    EXPECT_EQ(strayMenus, QStringList());
+}
+
+// In edit mode a press on an item's face is held back until it is clear
+// whether it moves the item; a click hands it to the widget with the
+// release. A click on any part of any item's face leaves no drag behind:
+// such a drag would wait for a release that has already come, taking every
+// key and click of the window (the File menu, Ctrl+S) until Escape. Each
+// part here is one whose widget leaves some press unused: a check box's row
+// beside its box and text, a group box's frame, a text box's frame, and the
+// right button on controls that take only the left one.
+TEST_F(MouseDrags, ClicksOnFacesLeaveNoDragBehind)
+{
+    Watchdog watchdog("clicks on faces", std::chrono::seconds(300));
+    openProject("<root version=\"2.38\"><signals/><layout layout=\"horizontal\">"
+                "<group id=\"controls\" layout=\"vertical\">"
+                "<checkBox id=\"check\" title=\"Check\"/><comboBox id=\"choice\" title=\"Choice\"/>"
+                "<pushButton id=\"push\" title=\"Push\"/><slider id=\"level\" title=\"Level\"/>"
+                "<script id=\"script\" title=\"Script\"/>"
+                "</group><group id=\"views\" layout=\"vertical\">"
+                "<plainTextEdit id=\"plain\" title=\"Plain\"/><textEdit id=\"rich\" title=\"Rich\"/>"
+                "<textBrowser id=\"browser\"/>"
+                "</group><group id=\"instruments\" layout=\"vertical\">"
+                "<signalGenerator id=\"generator\"><signalGeneratorChannelSine id=\"sine\"/></signalGenerator>"
+                "<logger id=\"logger\"><loggerChannel id=\"channel\"/></logger>"
+                "</group></layout><config/></root>\n");
+    LeftDragWatch watch([this] { return root()->layout; });
+
+    struct Click
+    {
+        const char* id;
+        const char* className;
+        const char* name;
+        bool rightEnd;
+        int button;
+    };
+    const Click clicks[] = {
+        {"check", "QCheckBox", "__checkBox", true, 1},
+        {"check", "QCheckBox", "__checkBox", false, 3},
+        {"choice", "QComboBox", "__comboBox", false, 3},
+        {"push", "QPushButton", "__pushButton", false, 3},
+        {"level", "QSlider", "__slider", false, 3},
+        {"script", "QGroupBox", "", false, 1},
+        {"script", "QPushButton", "__execute", false, 3},
+        {"plain", "QPlainTextEdit", "__plainTextEdit", false, 1},
+        {"rich", "QWidget", "qt_scrollarea_viewport", false, 3},
+        {"browser", "QWidget", "qt_scrollarea_viewport", false, 3},
+        {"generator", "QCheckBox", "__enable", true, 1},
+        {"generator", "QGroupBox", "__group", false, 1},
+        {"logger", "QCheckBox", "__enable", true, 1},
+        {"logger", "QGroupBox", "__group", false, 1},
+    };
+    for (const Click& click : clicks) {
+        const QString what = QStringLiteral("%1: %2 %3 %4, button %5")
+                                 .arg(click.id, click.className, click.name, click.rightEnd ? "right end" : "middle")
+                                 .arg(click.button);
+        SCOPED_TRACE(what.toStdString());
+        Plugin_GuiItem_Widget* shown = item(click.id);
+        ASSERT_NE(shown, nullptr);
+        QWidget* widget = faceWidget(shown, click.className, QString::fromLatin1(click.name));
+        ASSERT_NE(widget, nullptr);
+        const QPoint at = click.rightEnd ? rightEnd(widget) : pointOn(shown, widget);
+        ASSERT_FALSE(at.isNull());
+        const int before = watch.left.size();
+        ASSERT_TRUE(pointerGesture(std::vector<QPoint>{at, at}, click.button));
+        // A drag left behind is ended by the watch, with Escape.
+        ASSERT_TRUE(waitUntil([] { return !QGuiApplication::overrideCursor(); }));
+        EXPECT_EQ(watch.left.mid(before), QStringList());
+    }
+
+    // The window hears its keys: Ctrl+S saves.
+    QFile::remove(projectPath);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {"key", "ctrl+s"}), 0);
+    EXPECT_TRUE(waitUntil([this] { return QFile::exists(projectPath); }));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QObject>
@@ -13,7 +14,10 @@
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
+
+#include <functional>
 
 #include <vector>
 
@@ -67,14 +71,21 @@ public:
 // user makes it: presses the button (xdotool's numbers: 1 the left one, 3
 // the right one) at the path's first point, holds the key (xdotool's name,
 // such as "ctrl" or "shift") before the press or from the press on, moves in
-// steps through the path's other points and releases at the last; with
-// `cancel`, Escape is pressed there before the release. Global coordinates.
-// The event loop runs meanwhile, so a drag the gesture starts runs inside
-// it. Returns once the program has taken in the release (or the drop) and
-// done what it queued for it; false when xdotool failed or the program did
-// not get there within the limit.
-inline bool pointerGesture(const std::vector<QPoint>& path, int button, const QString& key = QString(),
-                           GestureKey keyTiming = GestureKey::afterPress, bool cancel = false)
+// `steps` steps through each stretch of the path and releases at its last
+// point; with `cancel`, Escape is pressed there before the release. Global
+// coordinates. The event loop runs meanwhile, so a drag the gesture starts
+// runs inside it. Returns once the program has taken in the release (or the
+// drop) and done what it queued for it; false when xdotool failed or the
+// program did not get there within the limit.
+// With `releaseWhen`, the button goes up only once it holds (it is asked
+// while the drag's loop runs, once the pointer has come to the path's end):
+// what the program answers to the last moves can be waited for, however
+// late a loaded machine takes them in. `afterRelease` are xdotool commands
+// run right after the release, as a user goes on at once.
+inline bool pointerGestureReleasedWhen(const std::vector<QPoint>& path, int button,
+                                       const std::function<bool()>& releaseWhen, const QString& key = QString(),
+                                       GestureKey keyTiming = GestureKey::afterPress, bool cancel = false,
+                                       int steps = 8, const QStringList& afterRelease = QStringList())
 {
     if (path.empty())
         return false;
@@ -87,7 +98,6 @@ inline bool pointerGesture(const std::vector<QPoint>& path, int button, const QS
     commands << "mousedown" << pressed << "sleep" << "0.3";
     if (!key.isEmpty() && keyTiming == GestureKey::afterPress)
         commands << "keydown" << key << "sleep" << "0.1";
-    const int steps = 8;
     for (std::size_t next = 1; next < path.size(); ++next) {
         for (int step = 1; step <= steps; ++step)
             commands << "mousemove" << point(path[next - 1] + (path[next] - path[next - 1]) * step / steps)
@@ -95,20 +105,60 @@ inline bool pointerGesture(const std::vector<QPoint>& path, int button, const QS
     }
     if (cancel)
         commands << "key" << "Escape" << "sleep" << "0.3";
-    commands << "mousemove" << point(path.back() + QPoint(1, 1)) << "sleep" << "0.3" << "mouseup" << pressed;
+    commands << "mousemove" << point(path.back() + QPoint(1, 1)) << "sleep" << "0.3";
+    QStringList release{"mouseup", pressed};
     if (!key.isEmpty())
-        commands << "keyup" << key;
+        release << "keyup" << key;
+    release << afterRelease;
+    if (!releaseWhen)
+        commands << release;
 
     GestureEndWatch end(button == 3 ? Qt::RightButton : button == 2 ? Qt::MiddleButton : Qt::LeftButton);
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), commands);
     if (!xdotool.waitForStarted())
         return false;
-    if (!QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning && end.ended; }, waitLimitMs))
+    // The release is asked for from a timer, which runs inside the drag's
+    // loop too.
+    // Past the limit the button goes up all the same, and the gesture
+    // fails.
+    QProcess releasing;
+    QTimer releaseTimer;
+    QElapsedTimer waited;
+    waited.start();
+    bool failed = false;
+    if (releaseWhen) {
+        QObject::connect(&releaseTimer, &QTimer::timeout, [&] {
+            if (xdotool.state() != QProcess::NotRunning)
+                return;
+            const bool late = waited.elapsed() > waitLimitMs;
+            if (!late && !releaseWhen())
+                return;
+            releaseTimer.stop();
+            failed = late || xdotool.exitStatus() != QProcess::NormalExit || xdotool.exitCode() != 0;
+            releasing.start(QStringLiteral("xdotool"), release);
+        });
+        releaseTimer.start(10);
+    }
+    const auto done = [&] {
+        if (releaseWhen && (releaseTimer.isActive() || releasing.state() != QProcess::NotRunning))
+            return false;
+        return xdotool.state() == QProcess::NotRunning && end.ended;
+    };
+    if (!QTest::qWaitFor(done, waitLimitMs))
         return false;
     if (!runPostedEvents(3))
         return false;
+    if (releaseWhen && (failed || releasing.exitStatus() != QProcess::NormalExit || releasing.exitCode() != 0))
+        return false;
     return xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+}
+
+// The same, released as soon as xdotool gets there.
+inline bool pointerGesture(const std::vector<QPoint>& path, int button, const QString& key = QString(),
+                           GestureKey keyTiming = GestureKey::afterPress, bool cancel = false, int steps = 8)
+{
+    return pointerGestureReleasedWhen(path, button, nullptr, key, keyTiming, cancel, steps);
 }
 
 // The same from `from` straight to `to`.

@@ -148,4 +148,21 @@ TEST_F(DragHover, LeaveHandlersMayDeleteWidgets)
     EXPECT_EQ(marked(), "w2");
 }
 
+// Qt sends the leave events of the pointer's next motion from its own record
+// of the widget that had the pointer last, which a drag leaves behind. Once
+// the drag is over that record names the widget under the pointer: the next
+// motion, however far it goes, takes the mark from it.
+TEST_F(DragHover, TheNextMotionTakesTheMarkAlong)
+{
+    QCursor::setPos(window.mapToGlobal(inWindow(2)));
+    sendToWindow(QEvent::DragEnter, 0);
+    sendToWindow(QEvent::Drop, 2);
+    ASSERT_TRUE(runPostedEvents(5));
+    ASSERT_EQ(marked(), "w2");
+
+    QTest::mouseMove(window.windowHandle(), inWindow(0));
+    ASSERT_TRUE(runPostedEvents(2));
+    EXPECT_EQ(marked(), "w0");
+}
+
 } // namespace

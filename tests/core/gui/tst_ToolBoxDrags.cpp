@@ -98,7 +98,7 @@ public:
         map->setEditMode(true);
         toolBox()->show();
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, waitLimitMs));
         // The docks and the panel settle in a few passes.
         ASSERT_TRUE(runPastTimer(200));
     }
@@ -106,7 +106,7 @@ public:
     // Runs the event loop until the condition holds. The drop, and what it
     // asks for (a removal, a load), are handled in the passes after the
     // pointer let go, which a loaded machine may be long in getting to.
-    static bool eventually(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 30000); }
+    static bool eventually(const std::function<bool()>& condition) { return waitUntil(condition); }
     // Runs the event loop past what a drop that has landed still had under
     // way, for checks that it left something alone.
     static bool settled() { return runPastTimer(200); }
