@@ -24,6 +24,7 @@
 #include "PointerGesture.h"
 #include "Plugin_GuiItem_Widget.h"
 #include "QtPrinters.h"
+#include "SavedItems.h"
 #include "SettingsHome.h"
 #include "SignalFixtures.h"
 #include "SliderHandle.h"
@@ -72,41 +73,6 @@ QPoint handleCentre(const QSlider* slider)
 QPoint centre(const QWidget* widget)
 {
     return widget->mapToGlobal(widget->rect().center());
-}
-
-// A property of a saved item: its attribute, else its entry in the item's
-// configuration element.
-QString savedProperty(const QDomElement& element, const QString& key)
-{
-    if (element.hasAttribute(key))
-        return element.attribute(key);
-    return element.firstChildElement(QStringLiteral("item-configuration")).firstChildElement(key).text();
-}
-
-// The saved children of a panel item, as "kind id".
-QStringList savedChildren(const QDomElement& element)
-{
-    QStringList children;
-    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        if (child.tagName() != QLatin1String("item-configuration"))
-            children << child.tagName() + ' ' + savedProperty(child, QStringLiteral("id"));
-    }
-    return children;
-}
-
-// The saved panel item of that id, below the element.
-QDomElement savedItem(const QDomElement& element, const QString& id)
-{
-    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        if (child.tagName() == QLatin1String("item-configuration"))
-            continue;
-        if (savedProperty(child, QStringLiteral("id")) == id)
-            return child;
-        const QDomElement found = savedItem(child, id);
-        if (!found.isNull())
-            return found;
-    }
-    return QDomElement();
 }
 
 // The cursor a drag shows in answer to its moves, with the place of the
@@ -239,10 +205,9 @@ class MouseDrags : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "real drags need the X11 platform (xvfb-run with QT_QPA_PLATFORM=xcb)";
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            GTEST_SKIP() << "xdotool is missing: scripts/install-deps.sh installs it";
+        const QString missing = realPointerMissing();
+        if (!missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString();
         ASSERT_FALSE(configHome.isEmpty());
         ASSERT_TRUE(folder.isValid());
         projectPath = folder.filePath(QStringLiteral("mouseDrags.Kavrio"));

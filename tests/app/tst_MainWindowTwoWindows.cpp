@@ -195,10 +195,9 @@ class TwoWindows : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "real drags need the X11 platform (xvfb-run with QT_QPA_PLATFORM=xcb)";
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            GTEST_SKIP() << "xdotool is missing: scripts/install-deps.sh installs it";
+        const QString missing = realPointerMissing();
+        if (!missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString();
         ASSERT_FALSE(configHome.isEmpty());
         ASSERT_TRUE(folder.isValid());
         firstPath = writeProject(QStringLiteral("first.Kavrio"), firstProject);

@@ -7,10 +7,12 @@
 #include <QDrag>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QObject>
 #include <QPoint>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -20,6 +22,17 @@
 #include <functional>
 
 #include <vector>
+
+// Why the real pointer can not be used here, or empty: gestures need the X11
+// platform (xvfb-run with QT_QPA_PLATFORM=xcb) and xdotool.
+inline QString realPointerMissing()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return QStringLiteral("real drags need the X11 platform (xvfb-run with QT_QPA_PLATFORM=xcb)");
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        return QStringLiteral("xdotool is missing: scripts/install-deps.sh installs it");
+    return QString();
+}
 
 // When the key of a gesture goes down: before the button (held at the
 // press), or once the button is down.

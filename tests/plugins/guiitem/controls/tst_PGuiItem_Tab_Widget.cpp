@@ -79,6 +79,16 @@ class TabInsert : public TabItem, public ::testing::WithParamInterface<InsertCas
 {
 };
 
+// An on-focus script in the folder; its path, or empty when it could not be
+// written.
+QString writeFocusScript(const QTemporaryDir& folder)
+{
+    QFile script(folder.filePath("focus.script"));
+    if (!folder.isValid() || !script.open(QIODevice::WriteOnly) || script.write("x = 1") != 5)
+        return QString();
+    return script.fileName();
+}
+
 } // namespace
 
 // The page and its tab take the index alike (a negative or past-the-end one
@@ -88,20 +98,17 @@ class TabInsert : public TabItem, public ::testing::WithParamInterface<InsertCas
 TEST_P(TabInsert, PageAndItsTabGoToTheIndex)
 {
     QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    QFile script(folder.filePath("focus.script"));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("x = 1");
-    script.close();
+    const QString script = writeFocusScript(folder);
+    ASSERT_FALSE(script.isEmpty());
 
     Plugin_GuiItem_Widget* tab = createTab();
-    addPage(tab, "a", -1, script.fileName());
-    Plugin_GuiItem_Widget* current = addPage(tab, "b", -1, script.fileName());
+    addPage(tab, "a", -1, script);
+    Plugin_GuiItem_Widget* current = addPage(tab, "b", -1, script);
     tabs(tab)->setCurrentWidget(current);
     QSignalSpy scripts(current, &Plugin_GuiItem_Widget::executeScript);
     QSignalSpy changes(tabs(tab), &QTabWidget::currentChanged);
 
-    Plugin_GuiItem_Widget* page = addPage(tab, "c", GetParam().index, script.fileName());
+    Plugin_GuiItem_Widget* page = addPage(tab, "c", GetParam().index, script);
     EXPECT_EQ(childTitles(tab), GetParam().children);
     EXPECT_EQ(tabTexts(tab), GetParam().children);
     EXPECT_EQ(tabs(tab)->widget(GetParam().children.indexOf("c")), page);
@@ -195,17 +202,14 @@ TEST_F(TabItem, TabChangeRunsTheShownPagesScript)
 TEST_F(TabItem, DeletingTheTabRunsNoScript)
 {
     QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    QFile script(folder.filePath("focus.script"));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("x = 1");
-    script.close();
+    const QString script = writeFocusScript(folder);
+    ASSERT_FALSE(script.isEmpty());
 
     Plugin_GuiItem_Widget* tab = createTab();
     int runs = 0;
     QObject receiver;
     for (const char* title : {"a", "b", "c"}) {
-        Plugin_GuiItem_Widget* page = addPage(tab, title, -1, script.fileName());
+        Plugin_GuiItem_Widget* page = addPage(tab, title, -1, script);
         QObject::connect(page, &Plugin_GuiItem_Widget::executeScript, &receiver, [&runs] { ++runs; });
     }
     tabs(tab)->setCurrentIndex(2);
