@@ -1886,12 +1886,12 @@ int indexAfter(const Plugin_GuiItem_Widget* container, Plugin_GuiItem_Widget* it
 }
 
 // The items an item's XML text describes: the item itself and, as a load
-// reads them, every child element that is not one of its settings.
+// reads them, every child element that describes an item.
 int countItemElements(const QDomElement& element)
 {
     int count = 1;
     for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        if (child.tagName() != QLatin1String("item-configuration") && child.tagName() != QLatin1String("option"))
+        if (AbstractTreeItem::describesChildItem(child))
             count += countItemElements(child);
     }
     return count;

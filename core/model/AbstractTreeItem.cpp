@@ -769,8 +769,7 @@ AbstractTreeItem* AbstractTreeItem::importChildFromXmlX(QDomNode node, const Ver
     if (!node.isElement())
         return nullptr;
     const QDomElement element = node.toElement();
-    const QString tag = element.tagName();
-    if (tag == QLatin1String("item-configuration") || tag == QLatin1String("option"))
+    if (!describesChildItem(element))
         return nullptr;
 
     AbstractTreeItem* scopeRoot = getTreeItemScopeRoot(false);
@@ -798,6 +797,12 @@ AbstractTreeItem* AbstractTreeItem::importChildFromXmlX(QDomNode node, const Ver
         child->importChildFromXmlX(grandChild, version, -1);
     child->checkTreeItemConnections();
     return child;
+}
+
+bool AbstractTreeItem::describesChildItem(const QDomElement& element)
+{
+    const QString tag = element.tagName();
+    return tag != QLatin1String("item-configuration") && tag != QLatin1String("option");
 }
 
 // --- Static utilities -------------------------------------------------------------

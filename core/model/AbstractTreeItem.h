@@ -169,6 +169,10 @@ public:
     // index (negative: at the end), attaches it, reads its properties and
     // its subtree. Null when the node makes no item or the tree refuses it.
     AbstractTreeItem* importChildFromXmlX(QDomNode node, const Version& version, int index);
+    // Whether a child element of an item's XML text describes a child item,
+    // and is not one of the item's own settings ("item-configuration", an
+    // enumeration's "option").
+    static bool describesChildItem(const QDomElement& element);
 
     // --- Documentation and views ---------------------------------------------
     QString getPropertyDoc(const Version& version, QString title);
