@@ -5,6 +5,7 @@
 #include "KavrioProperty.h"
 #include "KavrioProperty_Enum.h"
 #include "KavrioProperty_EnumItem.h"
+#include "KavrioProperty_FloatValidator.h"
 #include "NumberText.h"
 #include "TextEditKeyFilter.h"
 
@@ -355,12 +356,19 @@ QString TreeItemWidgetItem::storedText() const
 
 bool TreeItemWidgetItem::isAcceptable(const QString& text) const
 {
-    const QValidator* validator = property->getValidator();
-    if (!validator)
+    auto accepts = [&text](const QValidator* validator) {
+        QString probe = text;
+        int position = 0;
+        return !validator || validator->validate(probe, position) == QValidator::Acceptable;
+    };
+    if (!accepts(property->getValidator()))
+        return false;
+    // A property that holds a float or a double takes a number of its range
+    // only, whatever else its own validator lets through: text that is no
+    // number would be kept as 0, one beyond the range as "inf".
+    if (property->getInputType() != KavrioProperty::InputType_lineEdit)
         return true;
-    QString probe = text;
-    int position = 0;
-    return validator->validate(probe, position) == QValidator::Acceptable;
+    return accepts(KavrioProperty_FloatValidator::forType(owner->getKavrioProperty(property->getName()).userType()));
 }
 
 void TreeItemWidgetItem::colourTypedText(QLineEdit* edit)

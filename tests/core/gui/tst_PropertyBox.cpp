@@ -432,6 +432,68 @@ TEST_P(FloatTyped, IsShownAndSavedAsTheShortestTextAndReadsBackExactly)
 INSTANTIATE_TEST_SUITE_P(Values, FloatTyped, ::testing::ValuesIn(floatEditCases),
                          [](const ::testing::TestParamInfo<FloatEditCase>& info) { return std::string(info.param.name); });
 
+struct RefusedFloatCase
+{
+    const char* name;
+    const char* id;
+    const char* property;
+    const char* typed;
+};
+
+void PrintTo(const RefusedFloatCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const RefusedFloatCase refusedFloatCases[] = {
+    {"Letters", "sine", "frequency", "abc"},
+    {"LettersAfterDigits", "sine", "amplitude", "12abc"},
+    {"BeyondTheFloatRange", "sine", "frequency", "3.5e38"},
+    {"BeyondTheFloatRangeBelow", "sine", "offset", "-3.5e38"},
+    {"IncompleteExponent", "sine", "phase", "1e"},
+    {"GaugeBeyondTheFloatRange", "gauge", "max", "3.5e38"},
+};
+
+class FloatRefused : public FloatProject, public ::testing::WithParamInterface<RefusedFloatCase>
+{
+};
+
+// Text that is no number of the property's type shows red while typed, as
+// letters in an integer field do, and is not taken: the value, the text
+// shown afterwards and the saved file stay as they were (no 0 for letters,
+// no "inf" for a number beyond the float range).
+TEST_P(FloatRefused, ShowsRedAndKeepsTheValue)
+{
+    const RefusedFloatCase& c = GetParam();
+    const QString name = QString::fromLatin1(c.property);
+    Plugin_GuiItem_Widget* edited = item(c.id);
+    ASSERT_NE(edited, nullptr);
+    edited->notifyStartEditProperty();
+    ASSERT_EQ(box()->currentItem(), edited);
+    QLineEdit* edit = lineEditOf(*edited, name);
+    ASSERT_NE(edit, nullptr);
+    const QVariant before = edited->getKavrioProperty(name);
+    ASSERT_EQ(before.userType(), QMetaType::Float);
+    const QString shown = edit->text();
+    ASSERT_TRUE(map->save());
+    const QString saved = savedText();
+
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+    EXPECT_EQ(edit->styleSheet(), QStringLiteral("color:red;"));
+    QTest::keyClick(edit, Qt::Key_Return);
+
+    EXPECT_EQ(edited->getKavrioProperty(name), before);
+    EXPECT_EQ(edit->text(), shown);
+    ASSERT_TRUE(map->save());
+    EXPECT_EQ(savedText(), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, FloatRefused, ::testing::ValuesIn(refusedFloatCases),
+                         [](const ::testing::TestParamInfo<RefusedFloatCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // Every number property of every item kind that keeps 0.1 as a float or a
 // double writes it and shows it as "0.1": none hands its float on widened
 // to a double.

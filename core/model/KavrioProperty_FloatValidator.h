@@ -1,0 +1,32 @@
+#ifndef KAVRIOPROPERTY_FLOATVALIDATOR_H
+#define KAVRIOPROPERTY_FLOATVALIDATOR_H
+
+#include "qvkavrio_export.h"
+
+#include <QValidator>
+
+// Input check of the properties that hold a float or a double: the text must
+// read as a finite number (C notation, as files and the properties read it)
+// within the type's range, or one of the words "inf", "-inf" and "nan" that
+// stand for the values that are no finite number. Other letters are refused
+// outright, as an integer field refuses them; a number beyond the range,
+// which would be kept as "inf", and a number not yet complete ("-", "1e")
+// are not acceptable.
+class QVKAVRIO_EXPORT KavrioProperty_FloatValidator : public QValidator
+{
+public:
+    // The largest magnitude taken: FLT_MAX for a float, DBL_MAX for a
+    // double.
+    explicit KavrioProperty_FloatValidator(double limit, QObject* parent = nullptr);
+
+    // The checks for a value of that type, shared by every row; null for
+    // any other type.
+    static const KavrioProperty_FloatValidator* forType(int metaType);
+
+    State validate(QString& input, int& position) const override;
+
+private:
+    double limit;
+};
+
+#endif // KAVRIOPROPERTY_FLOATVALIDATOR_H
