@@ -22,6 +22,11 @@ PGuiItem_LoggerChannel_Widget::PGuiItem_LoggerChannel_Widget(PluginInterface_Gui
 
     // The title, then "title (signal)", side by side in the outer layout.
     frameLayout->addWidget(titleLabel);
+    // Without a title the label hides but keeps its place, so that the
+    // signal text stays in the second column, under the other channels'.
+    QSizePolicy titlePolicy = titleLabel->sizePolicy();
+    titlePolicy.setRetainSizeWhenHidden(true);
+    titleLabel->setSizePolicy(titlePolicy);
     valueLabel = new QLabel(this);
     valueLabel->setObjectName(QStringLiteral("__loggerChannel"));
     frameLayout->addWidget(valueLabel);

@@ -36,6 +36,11 @@ PGuiItem_SignalGeneratorChannel_Widget::PGuiItem_SignalGeneratorChannel_Widget(P
     channelLabel->setObjectName(QStringLiteral("__signalGeneratorChannel"));
     setInputWidget(channelLabel);
     frameLayout->addWidget(titleLabel);
+    // Without a title the label hides but keeps its place, so that the
+    // signal text stays in the second column, under the other channels'.
+    QSizePolicy titlePolicy = titleLabel->sizePolicy();
+    titlePolicy.setRetainSizeWhenHidden(true);
+    titleLabel->setSizePolicy(titlePolicy);
     frameLayout->addWidget(channelLabel);
     installEventFilter(this);
 }

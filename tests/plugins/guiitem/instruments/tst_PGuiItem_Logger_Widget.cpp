@@ -240,6 +240,37 @@ TEST_P(LoggerWidth, ChannelShowsTitleThenSignalSideBySide)
 
 INSTANTIATE_TEST_SUITE_P(PanelWidths, LoggerWidth, ::testing::Values(100, 600));
 
+// A channel without a title keeps the title's place: its " ()" stands in
+// the second column, under the titled channel's "title (signal)", not in
+// the first column where the titles stand.
+TEST_F(Logger, UntitledChannelKeepsItsSignalInTheSecondColumn)
+{
+    PGuiItem_Logger_Widget* logger = newLogger();
+    logger->setKavrioProperty("layout", "vertical");
+    PGuiItem_LoggerChannel_Widget* titled = newChannel(logger, "u16");
+    titled->setKavrioProperty("title", "Speed");
+    PGuiItem_LoggerChannel_Widget* untitled = newChannel(logger);
+    logger->reload();
+    titled->reload();
+    untitled->reload();
+    window = std::make_unique<QWidget>();
+    logger->setParent(window.get());
+    logger->setGeometry(0, 0, 600, 160);
+    window->resize(600, 160);
+    window->show();
+    QApplication::processEvents();
+
+    EXPECT_EQ(untitled->valueLabel->text(), " ()");
+    auto* untitledTitle = untitled->findChild<QLabel*>(QStringLiteral("__title"));
+    ASSERT_NE(untitledTitle, nullptr);
+    EXPECT_FALSE(untitledTitle->isVisible());
+    const int titledValueLeft = titled->valueLabel->mapTo(logger, QPoint()).x();
+    const int untitledValueLeft = untitled->valueLabel->mapTo(logger, QPoint()).x();
+    const int titleLeft = titled->findChild<QLabel*>(QStringLiteral("__title"))->mapTo(logger, QPoint()).x();
+    EXPECT_GT(untitledValueLeft, titleLeft + titled->width() / 4);
+    EXPECT_NEAR(untitledValueLeft, titledValueLeft, titled->width() / 10);
+}
+
 TEST_F(Logger, RefusesOtherChildrenParentsAndSignals)
 {
     PGuiItem_Logger_Widget* logger = newLogger();

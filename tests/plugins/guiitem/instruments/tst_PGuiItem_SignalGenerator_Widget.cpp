@@ -16,6 +16,7 @@
 #include "PluginInterface_GuiItem.h"
 #include "Signal_PortIn.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLayout>
@@ -446,6 +447,38 @@ TEST_F(SignalGenerator, ChannelLabelShowsTitleAndSignal)
     channel->setKavrioProperty("data-out", "device.x");
     channel->reload();
     EXPECT_EQ(channel->getChannelLabel()->text(), "Sine (device.x)");
+}
+
+// A channel without a title keeps the title's place: its " (signal)" stands
+// in the second column, under the titled channel's "title (signal)", not in
+// the first column where the titles stand.
+TEST_F(SignalGenerator, UntitledChannelKeepsItsSignalInTheSecondColumn)
+{
+    PGuiItem_SignalGenerator_Widget* generator = newGenerator();
+    generator->setKavrioProperty("layout", "vertical");
+    PGuiItem_SignalGeneratorChannelA_Widget* titled = newChannel("Sine", "f", generator);
+    titled->setKavrioProperty("title", "Sine");
+    PGuiItem_SignalGeneratorChannelA_Widget* untitled = newChannel("Square", QString(), generator);
+    for (Plugin_GuiItem_Widget* item : {static_cast<Plugin_GuiItem_Widget*>(generator),
+                                        static_cast<Plugin_GuiItem_Widget*>(titled),
+                                        static_cast<Plugin_GuiItem_Widget*>(untitled)})
+        item->reload();
+    window = std::make_unique<QWidget>();
+    generator->setParent(window.get());
+    generator->setGeometry(0, 0, 600, 160);
+    window->resize(600, 160);
+    window->show();
+    QApplication::processEvents();
+
+    EXPECT_EQ(untitled->getChannelLabel()->text(), " ()");
+    auto* untitledTitle = untitled->findChild<QLabel*>(QStringLiteral("__title"));
+    ASSERT_NE(untitledTitle, nullptr);
+    EXPECT_FALSE(untitledTitle->isVisible());
+    const int titledValueLeft = titled->getChannelLabel()->mapTo(generator, QPoint()).x();
+    const int untitledValueLeft = untitled->getChannelLabel()->mapTo(generator, QPoint()).x();
+    const int titleLeft = titled->findChild<QLabel*>(QStringLiteral("__title"))->mapTo(generator, QPoint()).x();
+    EXPECT_GT(untitledValueLeft, titleLeft + titled->width() / 4);
+    EXPECT_NEAR(untitledValueLeft, titledValueLeft, titled->width() / 10);
 }
 
 // --- Waves -----------------------------------------------------------------------------------
