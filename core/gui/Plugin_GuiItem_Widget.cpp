@@ -2396,7 +2396,9 @@ Plugin_GuiItem_Widget* Plugin_GuiItem_Widget::getInsertPosition(QPoint pos, int*
     // shows nowhere, and a new item goes last.
     if (pos.isNull() || !childLayout || floatLayout)
         return this;
-    Plugin_GuiItem_Widget* found = getGuiElementFromWidget(childAt(pos));
+    // The item under the pointer as the drop target sees it: an item that
+    // draws its children itself (a graph's legend entries) names the child.
+    Plugin_GuiItem_Widget* found = getGuiElementFromWidget(childWidgetAt(pos));
     if (!found)
         return this;
     if (found != this) {

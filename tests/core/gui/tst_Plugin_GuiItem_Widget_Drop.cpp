@@ -484,6 +484,51 @@ TEST_F(PanelDrop, ChannelDraggedOutOfItsGraphLandsInAnother)
     EXPECT_EQ(childOf("other", 0)->getNameIn(), "motor.speed");
 }
 
+// A channel kind dropped on a channel's legend entry goes after that
+// channel, as a kind dropped on any other item goes after it.
+TEST_F(PanelDrop, ChannelKindDroppedOnALegendEntryGoesAfterIt)
+{
+    Plugin_GuiItem_Widget* trend = item("trend");
+    Plugin_GuiItem_Widget* speedLine = item("speedLine");
+    const std::unique_ptr<QMimeData> channelKind = templateData("channel");
+    // The middle of the channel's legend entry, as the graph last painted it.
+    auto entryOf = [trend](Plugin_GuiItem_Widget* channel) {
+        trend->repaint();
+        QRect entry;
+        for (int y = 0; y < trend->height(); y += 2) {
+            for (int x = 0; x < trend->width(); x += 2) {
+                if (trend->childWidgetAt(QPoint(x, y)) == channel)
+                    entry |= QRect(x, y, 1, 1);
+            }
+        }
+        return entry.center();
+    };
+    auto channels = [trend] {
+        QList<AbstractTreeItem*> children;
+        for (int index = 0; index < trend->getTreeItemChildCount(); ++index)
+            children << trend->getTreeItemChildAt(index);
+        return children;
+    };
+
+    EXPECT_TRUE(dropAt(trend, entryOf(speedLine), channelKind.get()).accepted);
+    const QList<AbstractTreeItem*> once = channels();
+    ASSERT_EQ(once.size(), 2);
+    EXPECT_EQ(once.at(0), speedLine);
+    AbstractTreeItem* added = once.at(1);
+
+    // On the first entry again: between the two; on the last: at the end.
+    EXPECT_TRUE(dropAt(trend, entryOf(speedLine), channelKind.get()).accepted);
+    const QList<AbstractTreeItem*> twice = channels();
+    ASSERT_EQ(twice.size(), 3);
+    EXPECT_EQ(twice.at(0), speedLine);
+    EXPECT_EQ(twice.at(2), added);
+    EXPECT_TRUE(dropAt(trend, entryOf(dynamic_cast<Plugin_GuiItem_Widget*>(added)), channelKind.get()).accepted);
+    const QList<AbstractTreeItem*> thrice = channels();
+    ASSERT_EQ(thrice.size(), 4);
+    EXPECT_EQ(thrice.mid(0, 3), twice);
+    expectRowsFollowTheTree();
+}
+
 // A signal dropped with the left button becomes a new item bound to it: a
 // check box for a single bit, a combo box for an enumeration, else a line
 // edit, bound as the modifiers say. Auto-connect binds both ways here, as
