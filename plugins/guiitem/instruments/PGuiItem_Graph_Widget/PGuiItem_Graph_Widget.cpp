@@ -3,6 +3,7 @@
 #include "KavrioProperty.h"
 #include "PGuiItem_Channel_Widget.h"
 #include "PGuiItem_Plot.h"
+#include "PGuiItem_SidePanel.h"
 #include "xyGraph.h"
 
 #include <QBoxLayout>
@@ -124,7 +125,8 @@ void PGuiItem_Graph_Widget::buildLayout()
     sidePanel = layoutBox(this);
     sidePanel->setMinimumWidth(300);
     auto* sideLayout = new QVBoxLayout(sidePanel);
-    plotLayout->addWidget(sidePanel);
+    // Short of width, the panel narrows and scrolls before the plot does.
+    new PGuiItem_SidePanel(sidePanel, canvas, plotLayout, this);
 
     zoomBox = new QGroupBox(QStringLiteral("Zoom"), this);
     auto* zoomLayout = new QFormLayout(zoomBox);

@@ -4,6 +4,7 @@
 #include "PGuiItem_OscilloscopeChannel_Widget.h"
 #include "PGuiItem_Oscilloscope_Codec.h"
 #include "PGuiItem_Plot.h"
+#include "PGuiItem_SidePanel.h"
 #include "Plugin_GuiItem_Colors.h"
 #include "Signal_Data.h"
 #include "Signal_PortOut.h"
@@ -174,7 +175,8 @@ void PGuiItem_Oscilloscope_Widget::buildLayout()
     sidePanel = layoutBox(this, "sidePanel");
     sidePanel->setMinimumWidth(300);
     auto* sideLayout = new QVBoxLayout(sidePanel);
-    rowLayout->addWidget(sidePanel);
+    // Short of width, the panel narrows and scrolls before the plot does.
+    new PGuiItem_SidePanel(sidePanel, canvas, rowLayout, this);
 
     auto groupBox = [this, sideLayout](const QString& title, const char* objectName) {
         auto* box = new QGroupBox(title, this);

@@ -181,38 +181,103 @@ void xyGraph::setLegendPosition(int position)
     update();
 }
 
+int xyGraph::visibleChannelCount() const
+{
+    int count = 0;
+    for (const xyGraphChannel* channel : channels)
+        count += channel->visible ? 1 : 0;
+    return count;
+}
+
+QSize xyGraph::legendItemSize() const
+{
+    if (!legendItemRect.isNull())
+        return legendItemRect.size();
+    // Before the first paint: the measure the paint will take.
+    const QFontMetrics metrics(font());
+    return QSize(20 * metrics.horizontalAdvance(QLatin1Char('m')), int(metrics.lineSpacing() * 3.5 + 1.0));
+}
+
+QSize xyGraph::sizeWithLegend(int boxWidth, int plotWidth) const
+{
+    // The inverse of layoutChannels: the frame takes a pixel or two, the
+    // legend a row or a column of boxes.
+    const QSize item = legendItemSize();
+    const int sx = legendSpacingX;
+    const int sy = legendSpacingY;
+    if (legendPosition == legendLeft || legendPosition == legendRight) {
+        // Strips stack downward, each as high as a legend box at least.
+        const int boxes = multiChannel ? qMax(1, visibleChannelCount()) : 1;
+        return QSize(plotWidth + 1 + boxWidth + 2 * sx,
+                     qMax(minimumPlotHeight + 2, boxes * (item.height() + sy) + 2 * sy + 1));
+    }
+    if ((legendPosition == legendTop || legendPosition == legendBottom) && !multiChannel)
+        return QSize(qMax(plotWidth + 2, boxWidth + 2 * sx), minimumPlotHeight + 1 + item.height() + 3 * sy);
+    return QSize(plotWidth, minimumPlotHeight);
+}
+
+QSize xyGraph::minimumSizeHint() const
+{
+    return sizeWithLegend(narrowestLegendWidth(legendItemSize().width()), minimumPlotWidth);
+}
+
+QSize xyGraph::sizeHint() const
+{
+    return sizeWithLegend(legendItemSize().width(), comfortablePlotWidth);
+}
+
 void xyGraph::layoutChannels()
 {
     const int widgetWidth = width();
     const int widgetHeight = height();
-    int visibleCount = 0;
-    for (const xyGraphChannel* channel : qAsConst(channels))
-        visibleCount += channel->visible ? 1 : 0;
+    const int visibleCount = visibleChannelCount();
     const int itemWidth = legendItemRect.width();
     const int itemHeight = legendItemRect.height();
     const int sx = legendSpacingX;
     const int sy = legendSpacingY;
     auto ceilDiv = [](int a, int b) { return (a + b - 1) / b; };
 
+    // The legend gives way to the plot: beside it, its boxes narrow down to
+    // half their width before the plot gets narrower than comfortable, and
+    // it shows one column, or above or below as many rows as leave the plot
+    // its minimum height. What does not fit is reached with the wheel over
+    // the legend.
+    legendBox = legendItemRect;
+    legendColumns = 1;
+    legendCapacity = visibleCount;
     if (legendPosition == legendLeft || legendPosition == legendRight) {
-        const int rows = (widgetHeight - sy) / qMax(1, sy + itemHeight);
-        int legendWidth = rows <= 0 ? sx : ceilDiv(visibleCount, rows) * (sx + itemWidth) + 2 * sx;
-        if (multiChannel)
-            legendWidth = itemWidth + 2 * sx;
-        if (legendPosition == legendLeft)
+        const int room = widgetWidth - comfortablePlotWidth - 1 - 2 * sx;
+        legendBox.setWidth(qBound(narrowestLegendWidth(itemWidth), room, itemWidth));
+        const int legendWidth = visibleCount == 0 && !multiChannel ? 2 * sx : legendBox.width() + 2 * sx;
+        if (!multiChannel)
+            legendCapacity = qMax(1, (widgetHeight - sy) / qMax(1, sy + itemHeight));
+        if (legendPosition == legendLeft) {
             plotRect = QRect(QPoint(legendWidth, 1), QPoint(widgetWidth - 2, widgetHeight - 2));
-        else
+            legendArea = QRect(0, 0, legendWidth, widgetHeight);
+        } else {
             plotRect = QRect(QPoint(1, 1), QPoint(widgetWidth - legendWidth - 1, widgetHeight - 2));
+            legendArea = QRect(widgetWidth - legendWidth, 0, legendWidth, widgetHeight);
+        }
     } else if ((legendPosition == legendTop || legendPosition == legendBottom) && !multiChannel) {
-        const int columns = (widgetWidth - sx) / qMax(1, sx + itemWidth);
-        const int legendHeight = columns <= 0 ? sy : ceilDiv(visibleCount, columns) * (sy + itemHeight) + 2 * sy;
-        if (legendPosition == legendTop)
+        legendBox.setWidth(qBound(1, widgetWidth - 2 * sx, qMax(1, itemWidth)));
+        legendColumns = qMax(1, (widgetWidth - sx) / qMax(1, sx + legendBox.width()));
+        const int rowsNeeded = ceilDiv(visibleCount, legendColumns);
+        const int rowsRoom = qMax(1, (widgetHeight - minimumPlotHeight - 1 - 2 * sy) / qMax(1, sy + itemHeight));
+        const int rows = qMin(rowsNeeded, rowsRoom);
+        legendCapacity = rows * legendColumns;
+        const int legendHeight = rows * (sy + itemHeight) + 2 * sy;
+        if (legendPosition == legendTop) {
             plotRect = QRect(QPoint(1, legendHeight), QPoint(widgetWidth - 2, widgetHeight - 2));
-        else
+            legendArea = QRect(0, 0, widgetWidth, legendHeight);
+        } else {
             plotRect = QRect(QPoint(1, 1), QPoint(widgetWidth - 2, widgetHeight - legendHeight - 1));
+            legendArea = QRect(0, widgetHeight - legendHeight, widgetWidth, legendHeight);
+        }
     } else {
         plotRect = QRect(QPoint(0, 0), QPoint(widgetWidth - 1, widgetHeight - 1));
+        legendArea = QRect();
     }
+    scrollLegend(0);
 
     // In multi-channel mode every strip is a view of its own height.
     QRect viewRect(0, 0, plotRect.width(), plotRect.height());
@@ -224,7 +289,26 @@ void xyGraph::layoutChannels()
     view.setSize(viewRect);
     for (xyGraphChannel* channel : qAsConst(channels))
         channel->rebuild = true;
+    // The owner's layout hears of new wishes only: a layout runs for every
+    // move of the view too.
+    const QSize least = minimumSizeHint();
+    if (least != hintedSize) {
+        hintedSize = least;
+        updateGeometry();
+    }
     wakeTick();
+}
+
+bool xyGraph::scrollLegend(int steps)
+{
+    // The legend scrolls by whole rows and never past its last box.
+    const int hidden = qMax(0, visibleChannelCount() - legendCapacity);
+    const int lastFirst = (hidden + legendColumns - 1) / legendColumns * legendColumns;
+    const int first = qBound(0, legendFirst + steps * legendColumns, lastFirst);
+    if (first == legendFirst)
+        return false;
+    legendFirst = first;
+    return true;
 }
 
 void xyGraph::resetView()
@@ -458,6 +542,17 @@ void xyGraph::wheelEvent(QWheelEvent* event)
     bool inPlot = false;
     eventPoint(event->position(), &inPlot);
     const QPoint delta = event->angleDelta();
+    // Over a legend that holds more than it shows, the wheel scrolls it.
+    if (!inPlot && delta.y() != 0 && legendArea.contains(xyGraphRound(event->position().x()),
+                                                         xyGraphRound(event->position().y()))) {
+        if (scrollLegend(delta.y() > 0 ? -1 : 1)) {
+            update();
+            event->accept();
+        } else {
+            event->ignore();
+        }
+        return;
+    }
     if (!inPlot || delta.isNull()) {
         event->ignore();
         return;
@@ -606,7 +701,6 @@ void xyGraph::paintEvent(QPaintEvent*)
                                     : QString());
     }
 
-    const int itemWidth = legendItemRect.width();
     const int itemHeight = legendItemRect.height();
     const int sx = legendSpacingX;
     const int sy = legendSpacingY;
@@ -637,42 +731,53 @@ void xyGraph::paintEvent(QPaintEvent*)
         painter.restore();
         painter.setClipPath(widgetBox);
 
-        QPoint position(0, 0);
+        // The boxes from legendFirst on, as many as the legend shows, row
+        // by row; the others have no box to press until scrolled to.
+        QPoint start(0, 0);
         QPoint step(0, 0);
+        QPoint wrap(0, 0);
         switch (legendPosition) {
         case legendLeft:
-            position = QPoint(sx, sy);
+            start = QPoint(sx, sy);
             step = QPoint(0, itemHeight + sy);
             break;
         case legendTop:
-            position = QPoint(sx, sy);
-            step = QPoint(itemWidth + sx, 0);
+            start = QPoint(sx, sy);
+            step = QPoint(legendBox.width() + sx, 0);
+            wrap = QPoint(0, itemHeight + sy);
             break;
         case legendRight:
-            position = QPoint(plotRect.width() + sx, sy);
+            start = QPoint(plotRect.width() + sx, sy);
             step = QPoint(0, itemHeight + sy);
             break;
         case legendBottom:
-            position = QPoint(sx, plotRect.height() + sy);
-            step = QPoint(itemWidth + sx, 0);
+            start = QPoint(sx, plotRect.height() + sy);
+            step = QPoint(legendBox.width() + sx, 0);
+            wrap = QPoint(0, itemHeight + sy);
             break;
         default:
             // Any other position has no legend.
             break;
         }
+        int shown = 0;
+        int place = 0;
         for (xyGraphChannel* channel : qAsConst(channels)) {
-            if (!channel->visible || step.isNull())
+            if (!channel->visible)
                 continue;
-            channel->paintLegend(&painter, position, legendItemRect, font);
-            position += step;
-            if (step.y() > 0 && widgetHeight < position.y() + step.y()) {
-                position.rx() += itemWidth + sx;
-                position.setY(sy);
-            } else if (step.x() > 0 && widgetWidth < position.x() + step.x()) {
-                position.setX(sx);
-                position.ry() += itemHeight + sy;
+            const int index = place++;
+            if (step.isNull() || index < legendFirst || shown >= legendCapacity) {
+                channel->legendRect = QRect();
+                continue;
             }
+            // A column at a side; rows of legendColumns boxes above or below.
+            const QPoint position = wrap.isNull()
+                                        ? start + shown * step
+                                        : start + (shown % legendColumns) * step + (shown / legendColumns) * wrap;
+            channel->paintLegend(&painter, position, legendBox, font);
+            ++shown;
         }
+        if (!step.isNull() && shown < place)
+            paintLegendMore(&painter, legendFirst > 0, legendFirst + shown < place);
     } else {
         const int stripStep = qMax(itemHeight, stripHeight) + sy;
         painter.save();
@@ -696,7 +801,7 @@ void xyGraph::paintEvent(QPaintEvent*)
         for (xyGraphChannel* channel : qAsConst(channels)) {
             if (!channel->visible)
                 continue;
-            channel->paintLegend(&painter, position, legendItemRect, font);
+            channel->paintLegend(&painter, position, legendBox, font);
             position.ry() += stripStep;
         }
         painter.restore();
@@ -717,6 +822,26 @@ void xyGraph::paintEvent(QPaintEvent*)
         painter.drawRect(box.left(), box.top(), box.right() - box.left() + 1, box.bottom() - box.top() + 1);
     }
     paintedSignature = pictureSignature();
+}
+
+void xyGraph::paintLegendMore(QPainter* painter, bool above, bool below) const
+{
+    // A small arrow at the legend's corner for each end with boxes beyond
+    // it: the wheel over the legend brings them in.
+    const int size = 8;
+    const QPoint corner = legendArea.topRight() + QPoint(-size - 2, 2);
+    auto arrow = [&](QPoint tip, int direction) {
+        QPainterPath path;
+        path.moveTo(tip);
+        path.lineTo(tip + QPoint(-size / 2, direction * size / 2));
+        path.lineTo(tip + QPoint(size / 2, direction * size / 2));
+        path.closeSubpath();
+        painter->fillPath(path, framePen.color());
+    };
+    if (above)
+        arrow(corner + QPoint(size / 2, 0), 1);
+    if (below)
+        arrow(QPoint(corner.x() + size / 2, legendArea.bottom() - 2), -1);
 }
 
 void xyGraph::recomputeUnitsPerDivX()

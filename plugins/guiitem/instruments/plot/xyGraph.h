@@ -10,10 +10,12 @@
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
 class QLabel;
+class QPainter;
 
 // The plotting canvas of the graph and oscilloscope items: a division grid
 // with red zero axes, the traces of its channels, a legend box per channel,
@@ -25,12 +27,20 @@ class QLabel;
 // puts the timer to sleep until a point, an event of the canvas or a change
 // of its view or layout wakes it, so an idle canvas wakes nobody.
 //
+// The plot keeps a usable area whatever room the owner's layout leaves: the
+// size hints ask for it, and where the canvas is short of room the legend
+// gives way first (narrower boxes with shortened texts, one column or a few
+// rows that the wheel scrolls through) rather than pushing the plot out.
+//
 // The canvas never owns its channels; the owner removes a channel before
 // destroying it. The owner supplies the two labels for the scale and cursor
 // texts.
 class xyGraph : public QWidget
 {
     Q_OBJECT
+    // The plot area, for those who see the canvas through Qt's meta-object
+    // only (the program window's tests).
+    Q_PROPERTY(QRect plotArea READ plotArea)
 
 public:
     explicit xyGraph(QWidget* parent);
@@ -76,14 +86,38 @@ public:
     xyGraphChannel* channelAt(QPoint point) const;
     // "X: <units per division> <unit>/Div", empty without a unit.
     QString scaleText() const;
+    QRect plotArea() const { return plotRect; }
+
+    // Room for the minimum plot with the legend, its boxes at their
+    // narrowest: below this the canvas is squeezed, not laid out.
+    QSize minimumSizeHint() const override;
+    // Room for a comfortable plot with the legend's boxes at their full
+    // width.
+    QSize sizeHint() const override;
 
     static constexpr int maximumBufferDepth = 16777216;
+    // The smallest plot area the canvas asks its owner's layout for: ten
+    // divisions of 16 pixels across, ten of 10 pixels down.
+    static constexpr int minimumPlotWidth = 160;
+    static constexpr int minimumPlotHeight = 100;
+    // Below this width the legend beside the plot narrows its boxes first.
+    static constexpr int comfortablePlotWidth = 2 * minimumPlotWidth;
 
     // The view and the state the owners and the channels read.
     QPen framePen;
     QRect plotRect;
     QRect legendItemRect;
     QRect lastLegendItemRect;
+    // The legend box as laid out: legendItemRect, narrower where the canvas
+    // has no room for the full width.
+    QRect legendBox;
+    // Where the legend stands, and which of the visible channels' boxes it
+    // shows: from legendFirst on, legendCapacity of them (all in
+    // multi-channel mode). The wheel over the legend moves legendFirst.
+    QRect legendArea;
+    int legendFirst = 0;
+    int legendCapacity = 0;
+    int legendColumns = 1;
     int legendSpacingX = 5;
     int legendSpacingY = 5;
     bool running = false;
@@ -144,6 +178,20 @@ protected:
 private:
     // Gives the channels from `from` on their place as number.
     void renumberChannels(int from);
+    // The size of a legend box in the canvas's font (legendItemRect once
+    // painted).
+    QSize legendItemSize() const;
+    // The narrowest a legend box may become: half its full width.
+    static int narrowestLegendWidth(int fullWidth) { return fullWidth / 2; }
+    // A plot `plotWidth` wide and of the minimum height, with the legend's
+    // boxes `boxWidth` wide.
+    QSize sizeWithLegend(int boxWidth, int plotWidth) const;
+    // Moves the legend's first shown box by `steps` rows (a column's boxes
+    // at the side): true when it moved.
+    bool scrollLegend(int steps);
+    int visibleChannelCount() const;
+    // Marks the ends of a legend that shows only some of its boxes.
+    void paintLegendMore(QPainter* painter, bool above, bool below) const;
     void recomputeUnitsPerDivX();
     void updateScaleLabel();
     void setPenStyle(Qt::PenStyle style);
@@ -157,6 +205,8 @@ private:
     QPoint eventPoint(const QPointF& position, bool* inPlot) const;
 
     QBasicTimer timer;
+    // The minimum size the owner's layout last heard of.
+    QSize hintedSize;
     quint64 paintedSignature = 0;
     // The picture signature the last timer tick left, and whether anything
     // woke the tick since: a tick that changes neither puts it to sleep.

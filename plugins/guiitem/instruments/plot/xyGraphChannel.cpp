@@ -170,7 +170,8 @@ QString xyGraphChannel::getFormatedValue(float value)
 
 void xyGraphChannel::paintLegend(QPainter* painter, QPoint pos, QRect itemRect, QFont font)
 {
-    const int lineSpacing = QFontMetrics(font).lineSpacing();
+    const QFontMetrics metrics(font);
+    const int lineSpacing = metrics.lineSpacing();
     legendRect = itemRect.translated(pos - itemRect.topLeft());
     const QPainterPath box = roundedBox(itemRect, 12);
 
@@ -183,8 +184,11 @@ void xyGraphChannel::paintLegend(QPainter* painter, QPoint pos, QRect itemRect, 
     painter->setFont(font);
     painter->setPen(textPen);
     QRect textRect = itemRect.translated(legendSpacingX, legendSpacingY);
+    // A box narrowed for want of room shortens its texts rather than cut
+    // them off at its edge.
+    const int textWidth = qMax(0, itemRect.width() - 2 * legendSpacingX);
     auto line = [&](const QString& text) {
-        painter->drawText(textRect, Qt::AlignLeft, text);
+        painter->drawText(textRect, Qt::AlignLeft, metrics.elidedText(text, Qt::ElideRight, textWidth));
         textRect.translate(0, lineSpacing);
     };
     // A unit that brings its own leading blank (as a graph channel's does)

@@ -85,18 +85,19 @@ TEST_P(xyGraphLayout, PlotRectLeavesRoomForTheLegend)
     switch (canvas.legendPosition) {
     case 1:
     case 4: {
-        const int rows = (H - 5) / (5 + ih);
-        int L = rows == 0 ? 5 : (n + rows - 1) / rows * (5 + iw) + 10;
-        if (c.multi)
-            L = iw + 10;
+        // One column of boxes, never more: those that do not fit are
+        // scrolled to.
+        const int L = n == 0 && !c.multi ? 10 : iw + 10;
         expected = canvas.legendPosition == 1 ? QRect(QPoint(L, 1), QPoint(W - 2, H - 2))
                                               : QRect(QPoint(1, 1), QPoint(W - L - 1, H - 2));
         break;
     }
     case 2:
     case 8: {
+        // As many rows as leave the plot its minimum height.
         const int columns = (W - 5) / (5 + iw);
-        const int T = columns == 0 ? 5 : (n + columns - 1) / columns * (5 + ih) + 10;
+        const int rows = qMin((n + columns - 1) / columns, qMax(1, (H - xyGraph::minimumPlotHeight - 11) / (5 + ih)));
+        const int T = rows * (5 + ih) + 10;
         expected = canvas.legendPosition == 2 ? QRect(QPoint(1, T), QPoint(W - 2, H - 2))
                                               : QRect(QPoint(1, 1), QPoint(W - 2, H - T - 1));
         break;
@@ -121,6 +122,125 @@ INSTANTIATE_TEST_SUITE_P(Positions, xyGraphLayout,
                                            LayoutCase{8, false, 5}, LayoutCase{0, false, 2},
                                            LayoutCase{16, false, 2}, LayoutCase{1, true, 3},
                                            LayoutCase{4, true, 1}, LayoutCase{2, true, 0}));
+
+// A legend beside the plot holding more channels than fit stays one column
+// and leaves the plot its width; the wheel over it brings the others in, a
+// row at a time and no further than the last. Boxes out of view take no
+// presses.
+TEST(xyGraph, LongLegendBesideScrollsInsteadOfPushingThePlotOut)
+{
+    PlotCanvas canvas(700, 200, 4);
+    xyGraphChannel channels[8];
+    for (xyGraphChannel& channel : channels)
+        canvas.addChannel(&channel);
+    canvas.grab();
+    const int iw = canvas.legendItemRect.width();
+    ASSERT_GT(iw, 0);
+    EXPECT_EQ(canvas.plotRect.width(), 700 - (iw + 10) - 1);
+    const int shown = canvas.legendCapacity;
+    ASSERT_GT(shown, 0);
+    ASSERT_LT(shown, 8);
+    auto shownChannels = [&] {
+        QList<int> indexes;
+        for (int i = 0; i < 8; ++i) {
+            if (!channels[i].legendRect.isEmpty())
+                indexes << i;
+        }
+        return indexes;
+    };
+    QList<int> expected;
+    for (int i = 0; i < shown; ++i)
+        expected << i;
+    EXPECT_EQ(shownChannels(), expected);
+    for (int i = 1; i < shown; ++i)
+        EXPECT_EQ(channels[i].legendRect.left(), channels[0].legendRect.left());
+
+    const QPoint overLegend(canvas.plotRect.right() + iw / 2, 20);
+    const QPoint overPlot = canvas.plotRect.center();
+    EXPECT_TRUE(canvas.wheel(overLegend, QPoint(0, -120)));
+    canvas.grab();
+    expected.clear();
+    for (int i = 1; i <= shown; ++i)
+        expected << i;
+    EXPECT_EQ(shownChannels(), expected);
+    EXPECT_EQ(canvas.channelAt(channels[0].legendRect.center()), nullptr);
+    EXPECT_EQ(canvas.channelAt(channels[shown].legendRect.center()), &channels[shown]);
+    // Down to the last box, then no further; the plot's zoom is untouched.
+    for (int turn = 0; turn < 8; ++turn)
+        canvas.wheel(overLegend, QPoint(0, -120));
+    EXPECT_FALSE(canvas.wheel(overLegend, QPoint(0, -120)));
+    canvas.grab();
+    EXPECT_EQ(shownChannels().last(), 7);
+    EXPECT_EQ(shownChannels().size(), shown);
+    EXPECT_EQ(canvas.view.zoomX, 1.0);
+    EXPECT_EQ(canvas.view.zoomY, 1.0);
+    for (int turn = 0; turn < 8; ++turn)
+        canvas.wheel(overLegend, QPoint(0, 120));
+    canvas.grab();
+    EXPECT_EQ(shownChannels().first(), 0);
+    // The wheel over the plot zooms as before.
+    EXPECT_TRUE(canvas.wheel(overPlot, QPoint(0, 120)));
+    EXPECT_NE(canvas.view.zoomX, 1.0);
+    for (xyGraphChannel& channel : channels)
+        canvas.removeChannel(&channel);
+}
+
+struct RoomCase
+{
+    int legend;
+    bool multi;
+    int channels;
+};
+
+class xyGraphRoom : public ::testing::TestWithParam<RoomCase>
+{
+};
+
+// Given no more than its minimum size, the canvas keeps the minimum plot
+// area with its legend wherever it stands: the boxes narrow to half their
+// width, and a legend above or below keeps to one row. Given its size hint,
+// the boxes have their full width.
+TEST_P(xyGraphRoom, MinimumSizeKeepsThePlot)
+{
+    const RoomCase& c = GetParam();
+    PlotCanvas canvas(10, 10, c.legend);
+    canvas.setMultiChannel(c.multi);
+    canvas.setLegendPosition(c.legend);
+    xyGraphChannel channels[6];
+    for (int i = 0; i < c.channels; ++i)
+        canvas.addChannel(&channels[i]);
+    canvas.grab();
+    const int iw = canvas.legendItemRect.width();
+    ASSERT_GT(iw, 0);
+    const QSize least = canvas.minimumSizeHint();
+    EXPECT_TRUE(least.width() <= canvas.sizeHint().width() && least.height() <= canvas.sizeHint().height());
+    canvas.resize(least);
+    canvas.grab();
+    EXPECT_GE(canvas.plotRect.width(), xyGraph::minimumPlotWidth);
+    EXPECT_GE(canvas.plotRect.height(), xyGraph::minimumPlotHeight);
+    if (c.legend == 1 || c.legend == 4) {
+        EXPECT_EQ(canvas.legendBox.width(), iw / 2);
+    }
+    for (int i = 0; i < c.channels; ++i) {
+        if (!channels[i].legendRect.isEmpty()) {
+            EXPECT_TRUE(QRect(QPoint(0, 0), least).contains(channels[i].legendRect)) << i;
+        }
+    }
+    canvas.resize(canvas.sizeHint());
+    canvas.grab();
+    EXPECT_GE(canvas.plotRect.width(), xyGraph::minimumPlotWidth);
+    EXPECT_GE(canvas.plotRect.height(), xyGraph::minimumPlotHeight);
+    if (c.legend != 0) {
+        EXPECT_EQ(canvas.legendBox.width(), iw);
+    }
+    for (int i = 0; i < c.channels; ++i)
+        canvas.removeChannel(&channels[i]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, xyGraphRoom,
+                         ::testing::Values(RoomCase{1, false, 6}, RoomCase{2, false, 6}, RoomCase{4, false, 6},
+                                           RoomCase{8, false, 2}, RoomCase{0, false, 2}, RoomCase{4, true, 2},
+                                           RoomCase{4, false, 0}));
 
 // Multi-channel mode stacks strips, so the legend stands beside them only.
 TEST(xyGraph, MultiChannelKeepsTheLegendBeside)
