@@ -75,9 +75,10 @@ QStringList complaints(const MessageCapture& messages)
 // background or, when it has none, its parent's.
 QPoint bareSpot(QWidget* widget, int inset)
 {
+    // Every pixel: the gap between two items may be one pixel wide.
     const QRect area = widget->contentsRect().adjusted(inset, inset, -inset, -inset);
-    for (int y = area.top(); y <= area.bottom(); y += 2)
-        for (int x = area.left(); x <= area.right(); x += 2)
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
             if (!widget->childAt(x, y))
                 return {x, y};
     return {-1, -1};
