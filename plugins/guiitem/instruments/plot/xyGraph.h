@@ -113,7 +113,8 @@ public:
     QRect legendBox;
     // Where the legend stands, and which of the visible channels' boxes it
     // shows: from legendFirst on, legendCapacity of them (all in
-    // multi-channel mode). The wheel over the legend moves legendFirst.
+    // multi-channel mode), legendColumns to a row above or below the plot.
+    // The wheel over the legend moves legendFirst.
     QRect legendArea;
     int legendFirst = 0;
     int legendCapacity = 0;
