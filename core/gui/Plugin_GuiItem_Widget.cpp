@@ -3,6 +3,7 @@
 #include "DataItem.h"
 #include "GuiItemTemplates.h"
 #include "KavrioProperty_RegexValidator.h"
+#include "DragReleaseWatch.h"
 #include "NestedLoopGuard.h"
 #include "PlatformDragOutcome.h"
 #include "PluginInterface_GuiItem.h"
@@ -21,6 +22,9 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QIntValidator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -28,7 +32,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSignalBlocker>
-#include <QTabWidget>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
@@ -1839,6 +1842,82 @@ QDomElement readInstance(const QMimeData* data, QDomDocument& document)
     return parseItemText(text, document);
 }
 
+// What a drag of an item carries after its text and offset, when there is
+// anything to carry: the line that refuses a move of it (empty when it may
+// move), then what the faces of its items show, one JSON object per item
+// of its subtree in tree order. A reader that stops after the offset (an
+// older program) takes the item as it always did.
+struct InstanceTrailer
+{
+    QString busyRefusal;
+    QJsonArray faceStates;
+};
+
+// The face states are parsed only when asked for: a drag's enter and move
+// events, which ask for the line alone, come at every step of the pointer.
+InstanceTrailer readInstanceTrailer(const QMimeData* data, bool withFaces)
+{
+    QDataStream stream(data->data(instanceFormat));
+    QString text;
+    QPoint offset;
+    stream >> text >> offset;
+    if (stream.status() != QDataStream::Ok || stream.atEnd())
+        return {};
+    InstanceTrailer trailer;
+    QByteArray faces;
+    stream >> trailer.busyRefusal >> faces;
+    if (stream.status() != QDataStream::Ok)
+        return {};
+    // Garbled JSON carries no faces; the item itself still arrives whole.
+    if (withFaces)
+        trailer.faceStates = QJsonDocument::fromJson(faces).array();
+    return trailer;
+}
+
+// The face states of the item and its subtree in tree order; *any tells
+// whether one of them holds something.
+void collectFaceStates(const AbstractTreeItem* item, QJsonArray& states, bool* any)
+{
+    const auto* widget = dynamic_cast<const Plugin_GuiItem_Widget*>(item);
+    const QVariantMap state = widget ? widget->faceState() : QVariantMap();
+    *any = *any || !state.isEmpty();
+    states.append(QJsonObject::fromVariantMap(state));
+    for (int index = 0; index < item->getTreeItemChildCount(); ++index)
+        collectFaceStates(item->getTreeItemChildAt(index), states, any);
+}
+
+void applyFaceStates(AbstractTreeItem* item, const QJsonArray& states, int* next)
+{
+    const QJsonObject state = states.at((*next)++).toObject();
+    if (auto* widget = dynamic_cast<Plugin_GuiItem_Widget*>(item); widget && !state.isEmpty())
+        widget->takeFaceState(state.toVariantMap());
+    for (int index = 0; index < item->getTreeItemChildCount(); ++index)
+        applyFaceStates(item->getTreeItemChildAt(index), states, next);
+}
+
+// "<Kind> '<title or id>'", as the log names an item to the user.
+QString describeItem(const Plugin_GuiItem_Widget* item)
+{
+    QString text = item->getDisplayName().isEmpty() ? item->getObjectType() : item->getDisplayName();
+    const QString name = !item->title().isEmpty() ? item->title() : item->objectName();
+    if (!name.isEmpty())
+        text += QStringLiteral(" '%1'").arg(name);
+    return text;
+}
+
+// The item itself or the first item below it that is busy, in tree order.
+const Plugin_GuiItem_Widget* firstBusyItem(const AbstractTreeItem* item)
+{
+    const auto* widget = dynamic_cast<const Plugin_GuiItem_Widget*>(item);
+    if (widget && !widget->busyReason().isEmpty())
+        return widget;
+    for (int index = 0; index < item->getTreeItemChildCount(); ++index) {
+        if (const Plugin_GuiItem_Widget* busy = firstBusyItem(item->getTreeItemChildAt(index)))
+            return busy;
+    }
+    return nullptr;
+}
+
 // An "application/kavrio-init" payload: the template's text as one string
 // variant. A variant of any other type is not decoded at all: a list type
 // reserves room for whatever count the bytes claim before it reads an entry.
@@ -1954,6 +2033,12 @@ std::unique_ptr<QMimeData> Plugin_GuiItem_Widget::createDragData(Plugin_GuiItem_
     QByteArray payload;
     QDataStream stream(&payload, QIODevice::WriteOnly);
     stream << text << offset;
+    QJsonArray faces;
+    bool anyFace = false;
+    collectFaceStates(item, faces, &anyFace);
+    const QString busy = item->busyMoveRefusal();
+    if (anyFace || !busy.isEmpty())
+        stream << busy << (anyFace ? QJsonDocument(faces).toJson(QJsonDocument::Compact) : QByteArray());
     auto data = std::make_unique<QMimeData>();
     data->setData(instanceFormat, payload);
     return data;
@@ -1971,11 +2056,16 @@ void Plugin_GuiItem_Widget::startDrag(Plugin_GuiItem_Widget* item, QMouseEvent* 
     // The drag is the item's child, so that drops in this program learn its
     // source; the item outlives it until the drop is over.
     const QPointer<QDrag> drag = new QDrag(item);
+    // Kept past the drag, which frees its own: a refused move says why.
+    QMimeData kept;
+    kept.setData(instanceFormat, data->data(instanceFormat));
+    const Qt::MouseButtons buttons = event ? event->buttons() : QGuiApplication::mouseButtons();
     drag->setMimeData(data.release());
     if (event)
         drag->setHotSpot(offset);
     Qt::DropAction result = Qt::IgnoreAction;
     bool droppedHere = false;
+    DragReleaseWatch end(buttons);
     {
         NestedLoopGuard loop;
         PlatformDragOutcome::beginDrag();
@@ -1983,6 +2073,11 @@ void Plugin_GuiItem_Widget::startDrag(Plugin_GuiItem_Widget* item, QMouseEvent* 
         // A drop in this program names the widget that took it, and has
         // been carried out by now; a drop in another program names none.
         droppedHere = drag && drag->target();
+    }
+    if (result == Qt::IgnoreAction && dragged && end.released()) {
+        const QString refusal = refusedMoveAt(dragged, &kept, buttons, end.releasedAt());
+        if (!refusal.isEmpty())
+            qWarning().noquote() << refusal;
     }
     if (result != Qt::MoveAction || !dragged)
         return;
@@ -2082,6 +2177,10 @@ QString Plugin_GuiItem_Widget::replaceRefusal(const QString& kind) const
 {
     if (!parentGuiItem)
         return QString();
+    // What the item holds moves into the new one, still doing what it does;
+    // what the item itself does would end with it.
+    if (const QString busy = busyReason(); !busy.isEmpty())
+        return QStringLiteral("%1 was not replaced: it %2").arg(describeItem(this), busy);
     const auto kindName = [](const AbstractTreeItem* item, const QString& type) {
         return item && !item->getDisplayName().isEmpty() ? item->getDisplayName() : type;
     };
@@ -2159,17 +2258,13 @@ bool Plugin_GuiItem_Widget::moveTreeItemChildsTo(AbstractTreeItem* holder)
     std::vector<MovingItem> moving;
     for (AbstractTreeItem* child : qAsConst(children))
         collectMovingItems(child, moving);
-    // A tab shows the same page in its new place; showing it there is an
-    // edit, for which no page's on-focus script runs.
-    auto* shownIn = qobject_cast<QTabWidget*>(getContainer());
-    QWidget* shown = shownIn ? shownIn->currentWidget() : nullptr;
+    // The child shown in front (a tab's page) is shown in front in its new
+    // place too.
+    Plugin_GuiItem_Widget* shown = shownChild();
     auto* widgetHolder = dynamic_cast<Plugin_GuiItem_Widget*>(holder);
     const auto showPage = [shown](Plugin_GuiItem_Widget* item) {
-        auto* tabs = item ? qobject_cast<QTabWidget*>(item->getContainer()) : nullptr;
-        if (!shown || !tabs || tabs->indexOf(shown) < 0)
-            return;
-        const QSignalBlocker quiet(tabs);
-        tabs->setCurrentWidget(shown);
+        if (shown && item)
+            item->showChild(shown);
     };
 
     int moved = 0;
@@ -2203,12 +2298,90 @@ bool Plugin_GuiItem_Widget::moveTreeItemChildsTo(AbstractTreeItem* holder)
     return done;
 }
 
+QString Plugin_GuiItem_Widget::busyReason() const
+{
+    return QString();
+}
+
+QString Plugin_GuiItem_Widget::busyMoveRefusal() const
+{
+    const Plugin_GuiItem_Widget* busy = firstBusyItem(this);
+    if (!busy)
+        return QString();
+    if (busy == this)
+        return QStringLiteral("%1 was not moved: it %2").arg(describeItem(this), busyReason());
+    return QStringLiteral("%1 was not moved: %2 in it %3")
+        .arg(describeItem(this), describeItem(busy), busy->busyReason());
+}
+
+QVariantMap Plugin_GuiItem_Widget::faceState() const
+{
+    return QVariantMap();
+}
+
+void Plugin_GuiItem_Widget::takeFaceState(const QVariantMap&) {}
+
+Plugin_GuiItem_Widget* Plugin_GuiItem_Widget::shownChild() const
+{
+    return nullptr;
+}
+
+void Plugin_GuiItem_Widget::showChild(Plugin_GuiItem_Widget*) {}
+
+QString Plugin_GuiItem_Widget::refusedBusyMove(const QDropEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    if (!data || !data->hasFormat(instanceFormat) || event->proposedAction() != Qt::MoveAction)
+        return QString();
+    // The dragged item answers as it is now; from another program only what
+    // its drag said at the start can come.
+    if (auto* source = qobject_cast<Plugin_GuiItem_Widget*>(event->source()))
+        return source->busyMoveRefusal();
+    return readInstanceTrailer(data, false).busyRefusal;
+}
+
+QString Plugin_GuiItem_Widget::refusedMoveAt(Plugin_GuiItem_Widget* source, const QMimeData* data,
+                                             Qt::MouseButtons buttons, const QPoint& globalPos)
+{
+    if (!source || !data || !data->hasFormat(instanceFormat))
+        return QString();
+    const QString refusal = source->busyMoveRefusal();
+    if (refusal.isEmpty())
+        return QString();
+    // Outside this program's windows another program refused it (or no
+    // program was there to take it): the move did not happen either way.
+    QWidget* under = QApplication::widgetAt(globalPos);
+    if (!under)
+        return refusal;
+    // The items the drop passes up to, nearest first: the first that would
+    // have taken the item is where it was refused for being busy.
+    for (Plugin_GuiItem_Widget* item = getGuiElementFromWidget(under); item; item = item->parentGuiItem) {
+        if (!item->acceptDrops() || !item->editMode)
+            continue;
+        Plugin_GuiItem_Widget* target = getGuiElementFromWidget(item->childWidgetAt(item->mapFromGlobal(globalPos)));
+        if (item->filterDrop(data, buttons, source, target))
+            return refusal;
+    }
+    return QString();
+}
+
+void Plugin_GuiItem_Widget::takeFaceStates(AbstractTreeItem* added, const QMimeData* data)
+{
+    const QJsonArray states = readInstanceTrailer(data, true).faceStates;
+    // Made from the same text, the new subtree has the same items in the
+    // same order; one that came out otherwise takes nothing.
+    if (states.isEmpty() || states.size() != countTreeItems(added))
+        return;
+    int next = 0;
+    applyFaceStates(added, states, &next);
+}
+
 void Plugin_GuiItem_Widget::acceptDragIfAllowed(QDropEvent* event)
 {
     recordDragButtons(this, event);
     auto* source = qobject_cast<Plugin_GuiItem_Widget*>(event->source());
     Plugin_GuiItem_Widget* target = getGuiElementFromWidget(childWidgetAt(event->pos()));
-    if (filterDrop(event->mimeData(), event->mouseButtons(), source, target))
+    if (filterDrop(event->mimeData(), event->mouseButtons(), source, target) && refusedBusyMove(event).isEmpty())
         event->acceptProposedAction();
     else
         event->ignore();
@@ -2232,7 +2405,9 @@ void Plugin_GuiItem_Widget::dropEvent(QDropEvent* event)
     const Qt::MouseButtons buttons = takeDropButtons(this, event);
     bool taken = false;
     if (filterDrop(data, buttons, source, target)) {
-        if (data->hasFormat(initFormat))
+        if (const QString busy = refusedBusyMove(event); !busy.isEmpty())
+            qWarning().noquote() << busy;
+        else if (data->hasFormat(initFormat))
             taken = dropTemplate(event, buttons, target);
         else if (data->hasFormat(instanceFormat))
             taken = dropInstance(event);
@@ -2290,8 +2465,13 @@ bool Plugin_GuiItem_Widget::dropInstance(QDropEvent* event)
     // the drop is turned down, which leaves the original where it was.
     const int described = countItemElements(element);
     const int made = countTreeItems(added);
-    if (made >= described)
+    if (made >= described) {
+        // A moved item shows what the original showed; a copy starts as a
+        // new item of that text does.
+        if (event->proposedAction() == Qt::MoveAction)
+            takeFaceStates(added, event->mimeData());
         return true;
+    }
     auto* widget = dynamic_cast<Plugin_GuiItem_Widget*>(added);
     qWarning().noquote() << QStringLiteral("'%1' was not added: only %2 of its %3 items could be made here")
                                 .arg(widget ? widget->objectName() : added->getObjectType())

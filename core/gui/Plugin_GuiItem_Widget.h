@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QVariant>
+#include <QVariantMap>
 #include <QVector>
 
 #include <memory>
@@ -176,7 +177,10 @@ public:
 
     // The payload of a drag of the item, owned by the caller: under
     // "application/kavrio-instance" its XML text (file format 2.38), then
-    // the offset. Null when the item exports nothing.
+    // the offset; then, only when there is anything to carry, the line that
+    // refuses a move of it (busyMoveRefusal) and the face states of its
+    // subtree in tree order as a JSON array. Null when the item exports
+    // nothing.
     static std::unique_ptr<QMimeData> createDragData(Plugin_GuiItem_Widget* item, const QPoint& offset);
     // Drags the item (event: the press that starts it, or null). A drag that
     // ends as a move removes the item, its copy having been added where it
@@ -202,11 +206,43 @@ public:
     static QString refusedReplaceAt(const QMimeData* data, Qt::MouseButtons buttons, const QPoint& globalPos);
     // Moves everything the item holds into holder, in order and whole. The
     // items leave the tree and come back in, so what leaving lets go of
-    // (click actions, signal bindings) is taken up again. A tab's current
-    // page stays current, and no page's on-focus script runs. False when
-    // holder refuses one of them: every item is back here in its place,
+    // (click actions, signal bindings) is taken up again. The child shown in
+    // front (a tab's current page) stays in front, shown as an edit. False
+    // when holder refuses one of them: every item is back here in its place,
     // except one that could not go back, which stays in holder.
     bool moveTreeItemChildsTo(AbstractTreeItem* holder);
+
+    // --- What an item is doing and showing, through a move or a replace ----
+    // A move rebuilds the item (and all it holds) from its text where it is
+    // dropped, and a replace deletes it: what the item is doing would end
+    // without a word. An item that is doing something the new one can not
+    // take on (recording into a file, serving a connected program) says so
+    // here, and the gesture is refused; else it may go.
+    // Empty while the item may be moved or replaced; else why not, as it
+    // reads after the item's name ("is logging").
+    virtual QString busyReason() const;
+    // The line that tells why a move of the item is refused: the first item
+    // of its subtree (itself first) that is busy; empty when none is.
+    QString busyMoveRefusal() const;
+    // What the user set on the item's face and sees, which its properties do
+    // not hold (Run/Stop, zoom, a frozen trace, a tab's current page). The
+    // item that takes the place of a moved one, or of one replaced by its
+    // own kind, takes it; values are plain numbers, texts and flags, so
+    // that they travel to another program too. Empty in the base.
+    virtual QVariantMap faceState() const;
+    virtual void takeFaceState(const QVariantMap& state);
+    // The child shown in front of the others (a tab's current page); null
+    // where every child shows.
+    virtual Plugin_GuiItem_Widget* shownChild() const;
+    // Shows the child in front, as an edit: nothing set to run when a child
+    // is shown runs. Nothing for a child the item does not show.
+    virtual void showChild(Plugin_GuiItem_Widget* child);
+    // A move of a busy item shows as refused and ends with no drop: the line
+    // that says why, when the drag of source with this data and these
+    // buttons was released at globalPos over an item that would have taken
+    // it, or outside this program's windows; else empty.
+    static QString refusedMoveAt(Plugin_GuiItem_Widget* source, const QMimeData* data, Qt::MouseButtons buttons,
+                                 const QPoint& globalPos);
     // Where an item dropped at pos (the item's coordinates) goes: the
     // container returned, at *index among its children (-1: at the end).
     Plugin_GuiItem_Widget* getInsertPosition(QPoint pos, int* index);
@@ -404,6 +440,13 @@ private:
     bool dropTemplate(QDropEvent* event, Qt::MouseButtons buttons, Plugin_GuiItem_Widget* target);
     bool dropInstance(QDropEvent* event);
     bool dropSignal(QDropEvent* event, Qt::MouseButtons buttons);
+    // The line that refuses a drop as a move of a busy item: the dragged
+    // item's own answer in this program, the payload's from another one;
+    // empty for a copy, for other data, and for an item that may move.
+    static QString refusedBusyMove(const QDropEvent* event);
+    // A moved item's subtree, made anew here, takes what its original's
+    // faces showed (carried in the payload), item by item in tree order.
+    static void takeFaceStates(AbstractTreeItem* added, const QMimeData* data);
     // Emits addElement and answers the child the container gained, or null:
     // the request is a void signal, so its outcome shows only in the
     // container's children.

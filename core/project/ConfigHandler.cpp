@@ -873,6 +873,8 @@ void ConfigHandler::onSwap(Plugin_GuiItem_Widget* element, QDomNode config, Vers
     if (!newItem)
         return;
     newItem->cloneProperties(element);
+    // Read before the children leave: a face may show what they hold.
+    const QVariantMap face = element->faceState();
     if (!element->moveTreeItemChildsTo(newItem)) {
         // Its kind holds items of theirs, yet the new item turned one down:
         // the old item stays with all it holds. An item that could not go
@@ -888,6 +890,11 @@ void ConfigHandler::onSwap(Plugin_GuiItem_Widget* element, QDomNode config, Vers
             parent->deleteTreeItemChild(newItem);
         return;
     }
+    // An item of the same kind shows what the old one's face showed (Run/
+    // Stop, zoom, the current page); another kind starts as it is.
+    auto* newWidget = dynamic_cast<Plugin_GuiItem_Widget*>(newItem);
+    if (newWidget && newWidget->getObjectType() == element->getObjectType())
+        newWidget->takeFaceState(face);
     // Out of the tree (and its views) before it is freed, so that no walk
     // meets it again.
     parent->removeChild(element);

@@ -1051,3 +1051,43 @@ TEST_F(MouseDrags, ClicksOnFacesLeaveNoDragBehind)
 }
 
 } // namespace
+
+// A logger that is logging, taken by its frame and released over a group
+// that would take it: the drag shows as refused there, the release leaves
+// the logger where it was, still logging, and the log says why in one line.
+TEST_F(MouseDrags, LoggerThatIsLoggingIsNotMovedAndSaysWhy)
+{
+    Watchdog watchdog("real mouse move of a logger that is logging", std::chrono::seconds(240));
+    openProject(R"(<root version="2.38">
+      <signals><var name="speed" type="uint16" access="read-write"/></signals>
+      <layout>
+        <group id="moved" title="Moved" layout="vertical" style-sheet="#moved { min-width: 200px; min-height: 200px; }"/>
+        <logger id="recorder" title="Recorder" path="rec.txt"/>
+      </layout>
+      <config/>
+    </root>)");
+    QPointer<Plugin_GuiItem_Widget> logger = item("recorder");
+    ASSERT_NE(logger, nullptr);
+    auto* box = logger->findChild<QCheckBox*>(QStringLiteral("__enable"));
+    ASSERT_NE(box, nullptr);
+    box->click();
+    ASSERT_TRUE(box->isChecked());
+
+    DragAnswers shown;
+    const QPoint target = endOf("moved");
+    const QPoint last = target + QPoint(1, 1);
+    ASSERT_TRUE(pointerGestureReleasedWhen({centre(logger->getInputWidget()), target}, 1,
+                                           [&] { return shown.answered(last); }));
+    ASSERT_TRUE(shown.answered(last));
+    EXPECT_EQ(shown.answers.last().shape, Qt::ForbiddenCursor);
+    const QString refusal = QStringLiteral(">>> WARNING  : Logger 'Recorder' was not moved: it is logging");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return logLines(window->getLogDock()->textEdit).count(refusal) == 1; }, waitLimitMs))
+        << logLines(window->getLogDock()->textEdit).join('\n').toStdString();
+    ASSERT_TRUE(runPostedEvents(3));
+    ASSERT_FALSE(logger.isNull());
+    EXPECT_EQ(logger->getParentGuiElement(), root()->layout);
+    EXPECT_TRUE(item("moved")->getChildItems().isEmpty());
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(strayMenus, QStringList());
+}

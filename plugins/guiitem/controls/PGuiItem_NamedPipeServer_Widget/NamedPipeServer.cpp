@@ -4,11 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLocalServer>
 #include <QLocalSocket>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -40,10 +42,49 @@ bool toAddress(const QByteArray& path, sockaddr_un& address)
     return true;
 }
 
-// Looks at the entry itself, not through a link. Whether a socket is served
-// is asked with a connection that never waits: a dead socket refuses it at
-// once, a listener takes it at once or, with a full backlog, turns it away
-// at once as well. A serving program sees that connection come and go.
+// Whether the system lists a socket listening at the path, asked without
+// connecting to it. A server that serves one client at a time takes any
+// connection for its client and stops listening: a connection made only to
+// ask would end it. False when the list can not be read.
+bool listedAsListening(const QByteArray& path)
+{
+    // One line per socket: "Num RefCount Protocol Flags Type St Inode Path",
+    // the flags in hex, 0x10000 on a socket that listens; the path is the
+    // rest of the line and may hold spaces.
+    constexpr unsigned acceptsConnections = 0x10000;
+    QFile table(QStringLiteral("/proc/net/unix"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    table.readLine();
+    while (!table.atEnd()) {
+        QByteArray line = table.readLine();
+        if (line.endsWith('\n'))
+            line.chop(1);
+        int position = 0;
+        QByteArray flags;
+        for (int field = 0; field < 7 && position < line.size(); ++field) {
+            while (position < line.size() && line.at(position) == ' ')
+                ++position;
+            const int start = position;
+            while (position < line.size() && line.at(position) != ' ')
+                ++position;
+            if (field == 3)
+                flags = line.mid(start, position - start);
+        }
+        if (position >= line.size() || line.at(position) != ' ' || line.mid(position + 1) != path)
+            continue;
+        bool parsed = false;
+        if ((flags.toUInt(&parsed, 16) & acceptsConnections) != 0 && parsed)
+            return true;
+    }
+    return false;
+}
+
+// Looks at the entry itself, not through a link. A socket the system lists
+// as listening is served. Else whether it is served is asked with a
+// connection that never waits: a dead socket refuses it at once, a listener
+// the list did not show (another network namespace) takes it at once or,
+// with a full backlog, turns it away at once as well.
 PathEntry inspect(const QByteArray& path)
 {
     struct stat status;
@@ -51,6 +92,8 @@ PathEntry inspect(const QByteArray& path)
         return errno == ENOENT ? PathEntry::gone : PathEntry::other;
     if (!S_ISSOCK(status.st_mode))
         return PathEntry::other;
+    if (listedAsListening(path))
+        return PathEntry::servedSocket;
     sockaddr_un address;
     if (!toAddress(path, address))
         return PathEntry::servedSocket;
@@ -97,6 +140,20 @@ int listenAt(const QByteArray& path)
     return descriptor;
 }
 
+// Where a local socket of this name lies; clients find it there.
+QString socketPath(const QString& localName)
+{
+    return localName.startsWith(QLatin1Char('/')) ? localName
+                                                  : QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/') + localName;
+}
+
+// The servers of this program that listen, by socket path.
+QHash<QString, NamedPipeServer*>& listeners()
+{
+    static QHash<QString, NamedPipeServer*> table;
+    return table;
+}
+
 } // namespace
 
 NamedPipeServer::NamedPipeServer(QObject* parent)
@@ -110,6 +167,7 @@ NamedPipeServer::~NamedPipeServer()
 {
     // Nothing goes to the owner any more: it is being destroyed around us.
     server->disconnect(this);
+    stopListening();
     if (client) {
         client->disconnect(this);
         client->disconnectFromServer();
@@ -117,18 +175,17 @@ NamedPipeServer::~NamedPipeServer()
     }
 }
 
-bool NamedPipeServer::listen(const QString& name)
+bool NamedPipeServer::listen(const QString& pipeName)
 {
-    server->close();
+    stopListening();
     dropClient();
+    name = pipeName;
+    takingOver = false;
     const QString localName = NamedPipeClient::localName(name);
     // An empty name is refused as a listen under it would be, quietly.
     if (localName.isEmpty())
         return false;
-    // Where a local socket of this name lies; clients find it there.
-    const QString path = localName.startsWith(QLatin1Char('/'))
-                             ? localName
-                             : QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/') + localName;
+    const QString path = socketPath(localName);
     const QByteArray encodedPath = QFile::encodeName(path);
     int descriptor = listenAt(encodedPath);
     if (descriptor < 0 && errno == EADDRINUSE) {
@@ -139,10 +196,25 @@ bool NamedPipeServer::listen(const QString& name)
             qWarning("%s", qUtf8Printable(QStringLiteral("Named pipe '%1': '%2' is no socket, not listening")
                                               .arg(name, path)));
             return false;
-        case PathEntry::servedSocket:
-            qWarning("%s", qUtf8Printable(QStringLiteral("Named pipe '%1': '%2' is in use, not listening")
-                                              .arg(name, path)));
+        case PathEntry::servedSocket: {
+            const QString line = QStringLiteral("Named pipe '%1': '%2' is in use, not listening").arg(name, path);
+            if (!listeners().contains(path)) {
+                qWarning("%s", qUtf8Printable(line));
+                return false;
+            }
+            // Served by this program: the item may be taking the place of
+            // the one that listens (a move, a replace), which it tells right
+            // after it is made, and may listen by the next pass. A copy says
+            // at the next pass that it does not.
+            QMetaObject::invokeMethod(
+                this,
+                [this, line] {
+                    if (!takingOver && !server->isListening())
+                        qWarning("%s", qUtf8Printable(line));
+                },
+                Qt::QueuedConnection);
             return false;
+        }
         case PathEntry::staleSocket:
             ::unlink(encodedPath.constData());
             break;
@@ -162,8 +234,11 @@ bool NamedPipeServer::listen(const QString& name)
         return cannotBind(qt_error_string(errno));
     // One client at a time.
     server->setMaxPendingConnections(1);
-    if (server->listen(descriptor))
+    if (server->listen(descriptor)) {
+        listenedPath = path;
+        listeners().insert(path, this);
         return true;
+    }
     ::close(descriptor);
     ::unlink(encodedPath.constData());
     return cannotBind(server->errorString());
@@ -189,6 +264,38 @@ bool NamedPipeServer::isWorking() const
     return server->isListening() || isConnected();
 }
 
+bool NamedPipeServer::isListening() const
+{
+    return server->isListening();
+}
+
+void NamedPipeServer::takeOver()
+{
+    if (server->isListening() || name.isEmpty())
+        return;
+    // Held by another program (the item came from there), or by nobody: the
+    // listen this server made when its name was set has said why not.
+    NamedPipeServer* holder = listeners().value(socketPath(NamedPipeClient::localName(name)));
+    if (!holder || holder == this)
+        return;
+    takingOver = true;
+    holder->successor = this;
+}
+
+void NamedPipeServer::stopListening()
+{
+    server->close();
+    if (listenedPath.isEmpty())
+        return;
+    if (listeners().value(listenedPath) == this)
+        listeners().remove(listenedPath);
+    listenedPath.clear();
+    // The name is free now: the server waiting for it listens there.
+    const QPointer<NamedPipeServer> next = std::exchange(successor, nullptr);
+    if (next && next->takingOver)
+        next->listen(next->name);
+}
+
 void NamedPipeServer::onNewConnection()
 {
     QLocalSocket* next = server->nextPendingConnection();
@@ -199,7 +306,10 @@ void NamedPipeServer::onNewConnection()
     // Ours, whatever Qt parented it to: it goes with this object.
     client->setParent(this);
     // One client at a time: no other can connect until the name is set again.
-    server->close();
+    // A server waiting to take the name over waits on till this one goes.
+    const QPointer<NamedPipeServer> waiting = std::exchange(successor, nullptr);
+    stopListening();
+    successor = waiting;
     connect(client, &QLocalSocket::readyRead, this, &NamedPipeServer::onDataIn);
 }
 

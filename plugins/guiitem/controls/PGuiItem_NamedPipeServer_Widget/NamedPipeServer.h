@@ -4,6 +4,7 @@
 #include "NamedPipeEnd.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 
 class QLocalServer;
@@ -41,6 +42,14 @@ public:
     // Listening, or serving a client still connected: setting the same name
     // again leaves such a pipe alone.
     bool isWorking() const override;
+    bool isListening() const;
+    // Listens under the name of the last listen where another server of this
+    // program listens now, once that one stops (it is deleted or listens
+    // elsewhere). The server that takes a moved or replaced item's place
+    // thus goes on where the old one listened, and says nothing of the name
+    // being in use meanwhile. Nothing where this program holds no server of
+    // the name.
+    void takeOver();
 
 public slots:
     void onDataIn();
@@ -50,9 +59,19 @@ private:
     // Disconnects the client, which goes at the next pass of the event loop
     // (it may be the sender of the signal being handled).
     void dropClient();
+    // Stops listening and hands the name to the server waiting to take it
+    // over, if any.
+    void stopListening();
 
     QLocalServer* server;
     QLocalSocket* client = nullptr;
+    // The name of the last listen, and the socket path while listening.
+    QString name;
+    QString listenedPath;
+    // A server of this program found the name served by another one of this
+    // program: whether it waits to take it over, and the one that waits.
+    bool takingOver = false;
+    QPointer<NamedPipeServer> successor;
 };
 
 #endif // NAMEDPIPESERVER_H

@@ -55,6 +55,38 @@ QString PGuiItem_Tab_Widget::getIconPath() const
     return getDocPath() + QStringLiteral("/tabImages/toolIcon.png");
 }
 
+Plugin_GuiItem_Widget* PGuiItem_Tab_Widget::shownChild() const
+{
+    QWidget* shown = tabWidget->currentWidget();
+    for (Plugin_GuiItem_Widget* child : childItems) {
+        if (shown && child->getInputWidget() == shown)
+            return child;
+    }
+    return nullptr;
+}
+
+void PGuiItem_Tab_Widget::showChild(Plugin_GuiItem_Widget* child)
+{
+    const int tab = child ? tabWidget->indexOf(child->getInputWidget()) : -1;
+    if (tab < 0)
+        return;
+    const QSignalBlocker quiet(tabWidget);
+    tabWidget->setCurrentIndex(tab);
+}
+
+QVariantMap PGuiItem_Tab_Widget::faceState() const
+{
+    return {{QStringLiteral("current-page"), tabWidget->currentIndex()}};
+}
+
+void PGuiItem_Tab_Widget::takeFaceState(const QVariantMap& state)
+{
+    bool valid = false;
+    const int page = state.value(QStringLiteral("current-page")).toInt(&valid);
+    if (valid && page >= 0 && page < childItems.size())
+        showChild(childItems.at(page));
+}
+
 bool PGuiItem_Tab_Widget::insertTreeItemChild(int index, AbstractTreeItem* child)
 {
     auto* page = dynamic_cast<Plugin_GuiItem_Widget*>(child);

@@ -27,6 +27,12 @@ public:
     AbstractTreeItem* createInstance() override;
     QString getDocPath() const override { return PGuiItem_Doc::folder(getObjectType()); }
     QString getIconPath() const override;
+    // The page shown, as an edit: no page's on-focus script runs for it.
+    Plugin_GuiItem_Widget* shownChild() const override;
+    void showChild(Plugin_GuiItem_Widget* child) override;
+    // "current-page": the index of the page shown.
+    QVariantMap faceState() const override;
+    void takeFaceState(const QVariantMap& state) override;
 
 public slots:
     // Runs the on-focus script of the page shown at the index.

@@ -3,6 +3,7 @@
 #include "KavrioProperty.h"
 #include "PGuiItem_Channel_Widget.h"
 #include "PGuiItem_Plot.h"
+#include "PGuiItem_PlotFace.h"
 #include "PGuiItem_SidePanel.h"
 #include "xyGraph.h"
 
@@ -234,6 +235,49 @@ AbstractTreeItem* PGuiItem_Graph_Widget::createInstance()
 QString PGuiItem_Graph_Widget::getIconPath() const
 {
     return getDocPath() + QStringLiteral("/graphImages/toolIcon.png");
+}
+
+// --- Face state -----------------------------------------------------------------
+
+namespace {
+
+const QString keyRun = QStringLiteral("run");
+const QString keyTraces = QStringLiteral("traces");
+
+} // namespace
+
+QVariantMap PGuiItem_Graph_Widget::faceState() const
+{
+    QVariantMap state;
+    state.insert(keyRun, runStopBox->isChecked());
+    PGuiItem_PlotFace::writeView(canvas, state);
+    QVariantList traces;
+    for (const PGuiItem_Channel_Widget* channel : channels)
+        traces.append(PGuiItem_PlotFace::traceText(channel->graphChannel));
+    state.insert(keyTraces, traces);
+    return state;
+}
+
+void PGuiItem_Graph_Widget::takeFaceState(const QVariantMap& state)
+{
+    if (state.contains(keyRun)) {
+        // Stopped, the channels keep the lines they are given below, as
+        // Run/Stop keeps them: no clearing here.
+        const bool run = state.value(keyRun).toBool();
+        runStopBox->setChecked(run);
+        for (PGuiItem_Channel_Widget* channel : qAsConst(channels))
+            channel->running = run;
+    }
+    PGuiItem_PlotFace::takeView(canvas, state);
+    const QVariantList traces = state.value(keyTraces).toList();
+    if (traces.size() != channels.size())
+        return;
+    for (int index = 0; index < channels.size(); ++index) {
+        const QString trace = traces.at(index).toString();
+        if (!trace.isEmpty())
+            PGuiItem_PlotFace::takeTrace(channels.at(index)->graphChannel, trace);
+    }
+    canvas->update();
 }
 
 // --- Colours set by style sheets ----------------------------------------------------

@@ -44,6 +44,10 @@ public:
     AbstractTreeItem* createInstance() override;
     QString getDocPath() const override { return PGuiItem_Doc::folder(getObjectType()); }
     QString getIconPath() const override;
+    // Run/Stop, the user's zoom and move of the view, and each channel's
+    // trace (kept frozen while stopped).
+    QVariantMap faceState() const override;
+    void takeFaceState(const QVariantMap& state) override;
 
     xyGraph* getCanvas() const { return canvas; }
     QCheckBox* getRunStopBox() const { return runStopBox; }

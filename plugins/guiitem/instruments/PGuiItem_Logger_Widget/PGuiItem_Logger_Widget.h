@@ -39,6 +39,9 @@ public:
     // No channel comes in while the logger is logging: the drops, a replace
     // and the browser's menus read it, so they offer none then.
     bool isTreeItemChildEnabled(AbstractTreeItem* child) override;
+    // "is logging" while logging: the file is open for this logger alone,
+    // and a logger made anew would start an empty one.
+    QString busyReason() const override;
     QString getDocPath() const override { return PGuiItem_Doc::folder(getObjectType()); }
     QString getIconPath() const override;
 

@@ -4,6 +4,7 @@
 #include "PGuiItem_OscilloscopeChannel_Widget.h"
 #include "PGuiItem_Oscilloscope_Codec.h"
 #include "PGuiItem_Plot.h"
+#include "PGuiItem_PlotFace.h"
 #include "PGuiItem_SidePanel.h"
 #include "Plugin_GuiItem_Colors.h"
 #include "Signal_Data.h"
@@ -681,6 +682,110 @@ void PGuiItem_Oscilloscope_Widget::removeOneTreeItemChild(AbstractTreeItem* chil
     if (!isDeletingTreeItemChilds())
         channel->setParent(nullptr);
     rebuildChannelCombos();
+}
+
+// --- Face state -----------------------------------------------------------------
+
+namespace {
+
+const QString faceRun = QStringLiteral("run");
+const QString faceSingle = QStringLiteral("single");
+const QString faceTriggerMode = QStringLiteral("trigger-mode");
+const QString faceSlope = QStringLiteral("slope");
+const QString faceTriggerChannel = QStringLiteral("trigger-channel");
+const QString faceLevel = QStringLiteral("level");
+const QString faceInterval = QStringLiteral("interval");
+const QString faceDepth = QStringLiteral("depth");
+const QString facePeriod = QStringLiteral("period");
+const QString faceSignals = QStringLiteral("signals");
+const QString faceChannels = QStringLiteral("channels");
+const QString faceId = QStringLiteral("id");
+const QString faceName = QStringLiteral("name");
+const QString faceUnit = QStringLiteral("unit");
+const QString faceTrace = QStringLiteral("trace");
+
+} // namespace
+
+QVariantMap PGuiItem_Oscilloscope_Widget::faceState() const
+{
+    QVariantMap state{{faceRun, runBox->isChecked()},
+                      {faceSingle, singleBox->isChecked()},
+                      {faceTriggerMode, triggerMode},
+                      {faceSlope, slope},
+                      {faceTriggerChannel, triggerChannel},
+                      {faceLevel, double(triggerLevel)},
+                      {faceInterval, samplingInterval},
+                      {faceDepth, canvas->bufferDepth},
+                      {facePeriod, double(canvas->samplePeriod)}};
+    QVariantList offered;
+    for (int index = 0; index < signalBox->count(); ++index) {
+        const quint16 id = quint16(signalBox->itemData(index).toUInt());
+        if (id != noSignal)
+            offered.append(QVariantMap{{faceId, id}, {faceName, signalBox->itemText(index)}});
+    }
+    state.insert(faceSignals, offered);
+    QVariantList assigned;
+    for (const PGuiItem_OscilloscopeChannel_Widget* channel : channels) {
+        const xyGraphChannel& plot = channel->plotChannel;
+        assigned.append(QVariantMap{{faceId, plot.signalId},
+                                    {faceName, plot.name},
+                                    {faceUnit, plot.unitY},
+                                    {faceTrace, PGuiItem_PlotFace::traceText(plot)}});
+    }
+    state.insert(faceChannels, assigned);
+    PGuiItem_PlotFace::writeView(canvas, state);
+    return state;
+}
+
+void PGuiItem_Oscilloscope_Widget::takeFaceState(const QVariantMap& state)
+{
+    if (!state.contains(faceRun))
+        return;
+    // As a state reply sets them, with the numbers checked as the user's
+    // entries are.
+    const bool run = state.value(faceRun).toBool();
+    runBox->setChecked(run);
+    refreshStateButton->setEnabled(!run);
+    singleBox->setChecked(state.value(faceSingle).toBool());
+    triggerMode = state.value(faceTriggerMode, triggerMode).toInt();
+    slope = state.value(faceSlope, slope).toInt();
+    triggerChannel = state.value(faceTriggerChannel, triggerChannel).toInt();
+    const float level = state.value(faceLevel).toFloat();
+    if (std::isfinite(level))
+        triggerLevel = level;
+    const uint interval = state.value(faceInterval).toUInt();
+    if (interval <= 0xFFFF) {
+        samplingInterval = quint16(interval);
+        canvas->setSamplePeriodFactor(samplingInterval);
+    }
+    canvas->setBufferDepth(state.value(faceDepth, canvas->bufferDepth).toInt());
+    canvas->setSamplePeriod(state.value(facePeriod, double(canvas->samplePeriod)).toFloat());
+
+    signalBox->clear();
+    signalBox->addItem(QStringLiteral("None"), noSignal);
+    for (const QVariant& entry : state.value(faceSignals).toList()) {
+        const QVariantMap offered = entry.toMap();
+        signalBox->addItem(offered.value(faceName).toString(), quint16(offered.value(faceId).toUInt()));
+    }
+    const QVariantList assigned = state.value(faceChannels).toList();
+    for (int index = 0; index < channels.size() && index < assigned.size(); ++index) {
+        const QVariantMap entry = assigned.at(index).toMap();
+        xyGraphChannel& plot = channels.at(index)->plotChannel;
+        plot.signalId = quint16(entry.value(faceId, noSignal).toUInt());
+        plot.name = entry.value(faceName).toString();
+        plot.setUnitY(entry.value(faceUnit).toString());
+        PGuiItem_PlotFace::takeTrace(plot, entry.value(faceTrace).toString());
+    }
+
+    bufferDepthEdit->setText(QString::number(canvas->bufferDepth));
+    levelEdit->setText(QString::number(double(triggerLevel), 'g', 6));
+    samplingIntervalEdit->setText(QString::number(samplingInterval));
+    samplingPeriodEdit->setText(QString::number(double(canvas->samplePeriod), 'g', 6));
+    selectByData(triggerModeBox, triggerMode);
+    selectByData(slopeBox, slope);
+    selectByData(triggerChannelBox, triggerChannel);
+    onChannelSelectionChange();
+    PGuiItem_PlotFace::takeView(canvas, state);
 }
 
 // --- Slots ----------------------------------------------------------------------------

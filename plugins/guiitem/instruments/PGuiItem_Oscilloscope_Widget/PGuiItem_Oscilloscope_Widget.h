@@ -65,6 +65,12 @@ public:
     AbstractTreeItem* createInstance() override;
     QString getDocPath() const override { return PGuiItem_Doc::folder(getObjectType()); }
     QString getIconPath() const override;
+    // What the target last said and the user set on the side panel (Run,
+    // single, trigger mode, slope, channel and level, interval, depth and
+    // period), the signals offered and each channel's signal and trace, and
+    // the user's zoom. Taken without a command: the target is already so.
+    QVariantMap faceState() const override;
+    void takeFaceState(const QVariantMap& state) override;
 
     // Every byte array on data-in is one reply of the target.
     void receiveValue(Signal_PortIn* port, QByteArray bytes) override;

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QLocalServer>
@@ -449,6 +450,41 @@ TEST_F(NamedPipeItem, ServerRefusesASecondClient)
     writeBytes("text", "only you");
     ASSERT_TRUE(peerReceives(first, 8));
     EXPECT_EQ(first.received, "only you");
+}
+
+// A second server item under a name the first already listens on (a copy
+// of the item) finds the name served without taking the first's one place
+// for a client: the first goes on listening, its socket stays, and the next
+// client reaches it; the second says why it does not listen.
+TEST_F(NamedPipeItem, SecondServerOfANameLeavesTheFirstListening)
+{
+    const QString name = uniqueName();
+    Plugin_GuiItem_Widget* first = pipeItem(serverKind);
+    first->setKavrioProperty(keyPipeName, name);
+    auto* firstServer = first->findChild<QLocalServer*>();
+    ASSERT_TRUE(firstServer->isListening());
+    const QString path = firstServer->fullServerName();
+
+    Plugin_GuiItem_Widget* second = pipeItem(serverKind);
+    messages.clear();
+    second->setKavrioProperty(keyPipeName, name);
+    EXPECT_FALSE(second->findChild<QLocalServer*>()->isListening());
+    // The line comes at the next pass (the item could be taking the first
+    // one's place), when whatever the look at the name left pending has
+    // reached the first too.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages.texts(QtWarningMsg),
+              QStringList(QStringLiteral("Named pipe '%1': '%2' is in use, not listening").arg(name, path)));
+    EXPECT_TRUE(firstServer->isListening());
+    EXPECT_TRUE(QFileInfo::exists(path));
+
+    Peer client;
+    ASSERT_TRUE(connectPeer(client, name));
+    ASSERT_TRUE(waitFor([&] { return itemSocket(first) != nullptr; }));
+    EXPECT_EQ(itemSocket(second), nullptr);
+    writeBytes("text", "to the first");
+    ASSERT_TRUE(peerReceives(client, 12));
+    EXPECT_EQ(client.received, "to the first");
 }
 
 // A client that left stays the one served: a new client gets in only after

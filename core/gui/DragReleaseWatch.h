@@ -1,0 +1,32 @@
+#ifndef DRAGRELEASEWATCH_H
+#define DRAGRELEASEWATCH_H
+
+#include <QObject>
+#include <QPoint>
+
+// How a drag ended, as the program's windows saw it: the release of its
+// button and where, or Escape first. The drag's own loop takes both in and
+// ends with no word of which (the pointer, asked after it, may have gone on
+// meanwhile), so the watch puts itself in front of the loop's own filter
+// once the drag runs. Lives on the stack around QDrag::exec.
+class DragReleaseWatch : public QObject
+{
+public:
+    explicit DragReleaseWatch(Qt::MouseButtons buttons);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // Whether the drag ended by its button's release, not by Escape.
+    bool released() const { return releasedFlag; }
+    // Where, in global coordinates.
+    QPoint releasedAt() const { return releasePos; }
+
+private:
+    const Qt::MouseButtons buttons;
+    bool ahead = false;
+    bool ended = false;
+    bool releasedFlag = false;
+    QPoint releasePos;
+};
+
+#endif // DRAGRELEASEWATCH_H
