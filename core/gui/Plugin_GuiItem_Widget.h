@@ -112,6 +112,9 @@ public:
     virtual bool acceptsDataItem(DataItem* signal) = 0;
     virtual bool isLayoutRoot();
     virtual QWidget* childWidgetAt(const QPoint& point);
+    // While the item takes none of the kinds it holds (a logger that is
+    // logging), what it is doing, as in "… which is logging"; else empty.
+    virtual QString stateRefusingChildren() const;
 
     // --- Tree item -----------------------------------------------------------
     bool hasTreeItemChilds() const override;
@@ -184,17 +187,31 @@ public:
     // only when the item still exists. A move into another program's window
     // removes it only once that program has said it took the item.
     static void startDrag(Plugin_GuiItem_Widget* item, QMouseEvent* event);
-    // Whether the data may be dropped on this item with these buttons; source
-    // is the dragged item (null for other drags), target the item under the
+    // Whether the data may be dropped on this item with these buttons (and,
+    // for a signal, these keys, which choose what it binds); source is the
+    // dragged item (null for other drags), target the item under the
     // pointer.
     bool filterDrop(const QMimeData* data, Qt::MouseButtons buttons, Plugin_GuiItem_Widget* source,
-                    Plugin_GuiItem_Widget* target);
+                    Plugin_GuiItem_Widget* target, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // A replace never deletes what the replaced item holds: the items move
     // into the new one, so an item that holds items gives way only to a
     // kind that can hold each of them, and only where its place takes that
-    // kind. Empty when the kind may take the item's place; else the one line
-    // that tells the user why not.
+    // kind. Nor does it lose a binding: the kind must take every signal the
+    // item is bound to, the same way. Empty when the kind may take the
+    // item's place; else the one line that tells the user why not.
     QString replaceRefusal(const QString& kind) const;
+    // A browser signal dropped on this item binds it (right button) or
+    // places a new item for it (any other): only a signal of this project,
+    // of a type the item takes, through a binding the item has, and only
+    // when the drop binds something. Empty when the drop may go ahead; else
+    // the one line that tells the user why not.
+    QString signalDropRefusal(const QMimeData* data, Qt::MouseButtons buttons,
+                              Qt::KeyboardModifiers modifiers) const;
+    // The line that says why a browser signal dragged with these buttons
+    // and keys and released at globalPos was not taken by the item there;
+    // else empty.
+    static QString refusedSignalDropAt(const QMimeData* data, Qt::MouseButtons buttons,
+                                       Qt::KeyboardModifiers modifiers, const QPoint& globalPos);
     // A drag refused over an item ends with no drop: the line that says why
     // a tool box kind dragged with these buttons and released at globalPos
     // replaced nothing there (what the item holds, or a place that takes no
@@ -400,16 +417,19 @@ private:
     // Accepts the drag with its proposed action when filterDrop allows it.
     void acceptDragIfAllowed(QDropEvent* event);
     // The three kinds of drop, each answering whether it took the data;
-    // `buttons` are those the drop was made with.
+    // `buttons` are those the drop was made with, `target` the item under
+    // the pointer.
     bool dropTemplate(QDropEvent* event, Qt::MouseButtons buttons, Plugin_GuiItem_Widget* target);
     bool dropInstance(QDropEvent* event);
-    bool dropSignal(QDropEvent* event, Qt::MouseButtons buttons);
+    bool dropSignal(QDropEvent* event, Qt::MouseButtons buttons, Plugin_GuiItem_Widget* target);
     // Emits addElement and answers the child the container gained, or null:
     // the request is a void signal, so its outcome shows only in the
     // container's children.
     AbstractTreeItem* requestAddElement(Plugin_GuiItem_Widget* container, const QDomNode& config, int index);
     // Whether the item takes children of that kind.
     bool acceptsChildKind(const QString& kind) const;
+    // The signal of the item's project at that path, or null.
+    DataItem* findSignal(const QString& path) const;
     // Whether a kind right-dropped here would take target's place: target
     // is an item of the panel whose parent takes that kind.
     static bool replacesInPlace(Plugin_GuiItem_Widget* target, const QString& kind);

@@ -387,6 +387,11 @@ bool PGuiItem_Logger_Widget::isTreeItemChildEnabled(AbstractTreeItem* child)
     return !logging && Plugin_GuiItem_Widget::isTreeItemChildEnabled(child);
 }
 
+QString PGuiItem_Logger_Widget::stateRefusingChildren() const
+{
+    return logging ? QStringLiteral("is logging") : QString();
+}
+
 void PGuiItem_Logger_Widget::removeOneTreeItemChild(AbstractTreeItem* child)
 {
     // Looked up by address: a channel being destroyed no longer answers a

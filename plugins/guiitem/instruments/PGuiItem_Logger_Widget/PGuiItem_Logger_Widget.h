@@ -39,6 +39,8 @@ public:
     // No channel comes in while the logger is logging: the drops, a replace
     // and the browser's menus read it, so they offer none then.
     bool isTreeItemChildEnabled(AbstractTreeItem* child) override;
+    // "is logging" while it is: why no channel comes in.
+    QString stateRefusingChildren() const override;
     QString getDocPath() const override { return PGuiItem_Doc::folder(getObjectType()); }
     QString getIconPath() const override;
 
