@@ -517,6 +517,7 @@ TEST_F(ProjectPanelReplace, ReplacingKindTakesSharedSettingsAndKeepsItsOwn)
             ASSERT_TRUE(openShown(sections)) << errors().toStdString();
             Plugin_GuiItem_Widget* old = item("old");
             const QString oldKind = old->getObjectType();
+            const QString oldName = QStringLiteral("%1 '%2'").arg(old->getDisplayName(), old->title());
             QMap<QString, QVariant> oldValues;
             for (KavrioProperty* property : old->getKavrioProperties()) {
                 if (property->isEnabled())
@@ -545,14 +546,12 @@ TEST_F(ProjectPanelReplace, ReplacingKindTakesSharedSettingsAndKeepsItsOwn)
             }
             if (kind && !takesBindings) {
                 EXPECT_EQ(placed->getObjectType(), oldKind);
-                EXPECT_TRUE(warnings().startsWith(QStringLiteral("%1 '%2' was not replaced by %3: it is bound to signal ")
-                                                      .arg(old->getDisplayName(), old->title(),
-                                                           displayNames.value(type, type))))
+                EXPECT_TRUE(warnings().startsWith(QStringLiteral("%1 was not replaced by %2: it is bound to signal ")
+                                                      .arg(oldName, displayNames.value(type, type))))
                     << warnings().toStdString();
             } else if (!kind) {
                 EXPECT_EQ(placed->getObjectType(), oldKind);
-                EXPECT_TRUE(warnings().startsWith(QStringLiteral("%1 '%2' was not replaced by ")
-                                                      .arg(old->getDisplayName(), old->title())));
+                EXPECT_TRUE(warnings().startsWith(QStringLiteral("%1 was not replaced by ").arg(oldName)));
                 EXPECT_TRUE(warnings().endsWith(QStringLiteral(": it stands in Group box 'Place', which can not hold %1")
                                                     .arg(displayNames.value(type))))
                     << warnings().toStdString();
