@@ -934,8 +934,13 @@ TEST_F(BindingDrop, RightButtonSignalBindsWholeOrShowsRefused)
          "output",
          "setpoint", ""},
         {"logged", "wave", Qt::ShiftModifier, "", "wave", ""},
-        // A graph channel, dropped on its legend entry.
+        // A graph channel, dropped on its legend entry: it only shows its
+        // signal, so auto-connect binds its input.
         {"line", "wave", Qt::ShiftModifier, "", "wave", ""},
+        {"line", "wave", Qt::NoModifier, "", "wave", ""},
+        {"line", "pump", Qt::AltModifier,
+         "Graph Channel 'Line' was not bound to signal 'pump' (bit) as its output: Graph Channel has no output",
+         "setpoint", ""},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(std::string(row.target) + " " + row.signal + " " + std::to_string(int(row.modifiers)));
