@@ -1,6 +1,7 @@
 #include "Plugin_GuiItem_Widget.h"
 
 #include "DataItem.h"
+#include "DataItemPool.h"
 #include "GuiItemTemplates.h"
 #include "KavrioProperty_RegexValidator.h"
 #include "DragReleaseWatch.h"
@@ -1895,16 +1896,6 @@ void applyFaceStates(AbstractTreeItem* item, const QJsonArray& states, int* next
         applyFaceStates(item->getTreeItemChildAt(index), states, next);
 }
 
-// "<Kind> '<title or id>'", as the log names an item to the user.
-QString describeItem(const Plugin_GuiItem_Widget* item)
-{
-    QString text = item->getDisplayName().isEmpty() ? item->getObjectType() : item->getDisplayName();
-    const QString name = !item->title().isEmpty() ? item->title() : item->objectName();
-    if (!name.isEmpty())
-        text += QStringLiteral(" '%1'").arg(name);
-    return text;
-}
-
 // The item itself or the first item below it that is busy, in tree order.
 const Plugin_GuiItem_Widget* firstBusyItem(const AbstractTreeItem* item)
 {
@@ -1989,6 +1980,108 @@ struct WidgetRelease
 {
     void operator()(Plugin_GuiItem_Widget* widget) const { releaseWidget(widget); }
 };
+
+// A kind as the tool box names it, else its type.
+QString kindName(const AbstractTreeItem* item, const QString& type)
+{
+    return item && !item->getDisplayName().isEmpty() ? item->getDisplayName() : type;
+}
+
+// An item as the lines about drops name it: its kind, then its title or id.
+QString itemName(const Plugin_GuiItem_Widget* item)
+{
+    QString text = kindName(item, item->getObjectType());
+    const QString name = !item->title().isEmpty() ? item->title() : item->objectName();
+    if (!name.isEmpty())
+        text += QStringLiteral(" '%1'").arg(name);
+    return text;
+}
+
+// "signal 'wave' (sint16)", or without the type for a signal this project
+// does not have.
+QString signalName(const QString& path, const DataItem* signal)
+{
+    if (!signal)
+        return QStringLiteral("signal '%1'").arg(path);
+    return QStringLiteral("signal '%1' (%2)").arg(path, signal->getObjectType());
+}
+
+// How a binding property reaches its signal, as the lines say it.
+QString bindingWay(const QString& key)
+{
+    if (key == keyDataIn)
+        return QStringLiteral("as its input");
+    if (key == keyDataOut)
+        return QStringLiteral("as its output");
+    return QStringLiteral("through auto-connect");
+}
+
+// What an item lacks for a binding, as the lines say it.
+QString missingBinding(const QString& key)
+{
+    if (key == keyDataIn)
+        return QStringLiteral("no input");
+    if (key == keyDataOut)
+        return QStringLiteral("no output");
+    return QStringLiteral("no auto-connect");
+}
+
+enum class BindingFault
+{
+    none,
+    // The item (or kind) has no such binding: the path would be lost.
+    noBinding,
+    // The project has no signal at the path.
+    noSignal,
+    // The signal's type is not one the item shows or writes.
+    type,
+    // Auto-connect would bind neither way: the signal's access matches no
+    // binding the item has.
+    bindsNothing
+};
+
+// Whether `taker` (an item, or the template of a kind) can hold a binding
+// through `key` to the signal. Asks nothing that changes the item: the
+// binding properties' state and the kind's answer for the type.
+BindingFault bindingFault(const Plugin_GuiItem_Widget* taker, const QString& key, DataItem* signal)
+{
+    if (!taker->isKavrioPropertyEnabled(key))
+        return BindingFault::noBinding;
+    if (!signal)
+        return BindingFault::noSignal;
+    if (key == keyAutoConnect) {
+        const bool writes = (signal->getAccess() & accessWrite) && taker->isKavrioPropertyEnabled(keyDataOut);
+        const bool reads = (signal->getAccess() & accessRead) && taker->isKavrioPropertyEnabled(keyDataIn);
+        if (!writes && !reads)
+            return BindingFault::bindsNothing;
+    }
+    // The kind's answer depends on the type alone; asking it changes nothing.
+    if (!const_cast<Plugin_GuiItem_Widget*>(taker)->acceptsDataItem(signal))
+        return BindingFault::type;
+    return BindingFault::none;
+}
+
+// The binding properties a signal dropped with these keys sets to its path:
+// Shift the input, Alt the output, Ctrl both, anything else auto-connect.
+QStringList signalDropKeys(Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers == Qt::ShiftModifier)
+        return {keyDataIn};
+    if (modifiers == Qt::AltModifier)
+        return {keyDataOut};
+    if (modifiers == Qt::ControlModifier)
+        return {keyDataIn, keyDataOut};
+    return {keyAutoConnect};
+}
+
+// The default item a signal dropped with the left button becomes: a check
+// box for a single bit, a combo box for an enumeration, else a line edit.
+Plugin_GuiItem_Widget* signalDropTemplate(const SignalRecord& record)
+{
+    return record.singleBit        ? Plugin_GuiItem_Widget::defaultCheckBoxWidget
+           : record.hasEnumeration ? Plugin_GuiItem_Widget::defaultComboBoxWidget
+                                   : Plugin_GuiItem_Widget::defaultLineEditWidget;
+}
 
 // The buttons with which the drag over the panel was last seen by an item's
 // drag enter or move. On X11 a drop comes with the button's release and
@@ -2099,7 +2192,8 @@ void Plugin_GuiItem_Widget::startDrag(Plugin_GuiItem_Widget* item, QMouseEvent* 
 }
 
 bool Plugin_GuiItem_Widget::filterDrop(const QMimeData* data, Qt::MouseButtons buttons,
-                                       Plugin_GuiItem_Widget* source, Plugin_GuiItem_Widget* target)
+                                       Plugin_GuiItem_Widget* source, Plugin_GuiItem_Widget* target,
+                                       Qt::KeyboardModifiers modifiers)
 {
     if (!data || !acceptDrops() || !editMode)
         return false;
@@ -2130,7 +2224,77 @@ bool Plugin_GuiItem_Widget::filterDrop(const QMimeData* data, Qt::MouseButtons b
     }
     // Nothing else is taken, so that other drags (text from an editor, which
     // deletes what it moved) end as refused and their source keeps the data.
-    return data->hasFormat(signalFormat);
+    if (!data->hasFormat(signalFormat))
+        return false;
+    // A signal shows as refused wherever it would bind nothing, or what the
+    // item can not hold. The right button binds the item under the pointer:
+    // a graph's channel has no widget of its own, and its legend entry
+    // stands for it.
+    const Plugin_GuiItem_Widget* taker = buttons == Qt::RightButton && target ? target : this;
+    return taker->signalDropRefusal(data, buttons, modifiers).isEmpty();
+}
+
+QString Plugin_GuiItem_Widget::signalDropRefusal(const QMimeData* data, Qt::MouseButtons buttons,
+                                                 Qt::KeyboardModifiers modifiers) const
+{
+    SignalRecord record;
+    if (!data || !readSignal(data, record))
+        return QString();
+    DataItem* signal = findSignal(record.path);
+    const QString what = signalName(record.path, signal);
+    // The right button binds this item; any other places a new default
+    // item, which a template stands for.
+    const bool binds = buttons == Qt::RightButton;
+    const Plugin_GuiItem_Widget* taker = binds ? this : signalDropTemplate(record);
+    if (!taker)
+        return QString();
+    const QString kind = kindName(taker, taker->getObjectType());
+    const QString refused = binds ? QStringLiteral("%1 was not bound to %2").arg(itemName(this), what)
+                                  : QStringLiteral("No %1 was added for %2").arg(kind, what);
+    for (const QString& key : signalDropKeys(modifiers)) {
+        switch (bindingFault(taker, key, signal)) {
+        case BindingFault::none:
+            break;
+        case BindingFault::noBinding:
+            return QStringLiteral("%1 %2: %3 has %4").arg(refused, bindingWay(key), kind, missingBinding(key));
+        case BindingFault::noSignal:
+            return QStringLiteral("%1: this project has no such signal").arg(refused);
+        case BindingFault::type:
+            return QStringLiteral("%1, which %2 can not take").arg(refused, kind);
+        case BindingFault::bindsNothing:
+            return QStringLiteral("%1 %2: the signal's access matches no binding of %3")
+                .arg(refused, bindingWay(key), kind);
+        }
+    }
+    return QString();
+}
+
+QString Plugin_GuiItem_Widget::refusedSignalDropAt(const QMimeData* data, Qt::MouseButtons buttons,
+                                                   Qt::KeyboardModifiers modifiers, const QPoint& globalPos)
+{
+    if (!data || !data->hasFormat(signalFormat))
+        return QString();
+    // The drop goes to the nearest item under the pointer that takes it as
+    // a drop at all: any item in edit mode for the right button, a container
+    // for any other.
+    for (Plugin_GuiItem_Widget* item = getGuiElementFromWidget(QApplication::widgetAt(globalPos)); item;
+         item = item->parentGuiItem) {
+        if (!item->acceptDrops() || !item->editMode)
+            continue;
+        if (buttons == Qt::LeftButton && !item->acceptsTreeItemChilds())
+            continue;
+        Plugin_GuiItem_Widget* target = getGuiElementFromWidget(item->childWidgetAt(item->mapFromGlobal(globalPos)));
+        const Plugin_GuiItem_Widget* taker = buttons == Qt::RightButton && target ? target : item;
+        return taker->signalDropRefusal(data, buttons, modifiers);
+    }
+    return QString();
+}
+
+DataItem* Plugin_GuiItem_Widget::findSignal(const QString& path) const
+{
+    if (!dataItemPool || path.isEmpty())
+        return nullptr;
+    return dynamic_cast<DataItem*>(dataItemPool->findTreeItemByShortId(path));
 }
 
 bool Plugin_GuiItem_Widget::acceptsChildKind(const QString& kind) const
@@ -2180,17 +2344,7 @@ QString Plugin_GuiItem_Widget::replaceRefusal(const QString& kind) const
     // What the item holds moves into the new one, still doing what it does;
     // what the item itself does would end with it.
     if (const QString busy = busyReason(); !busy.isEmpty())
-        return QStringLiteral("%1 was not replaced: it %2").arg(describeItem(this), busy);
-    const auto kindName = [](const AbstractTreeItem* item, const QString& type) {
-        return item && !item->getDisplayName().isEmpty() ? item->getDisplayName() : type;
-    };
-    const auto itemName = [&kindName](const Plugin_GuiItem_Widget* item) {
-        QString text = kindName(item, item->getObjectType());
-        const QString name = !item->title().isEmpty() ? item->title() : item->objectName();
-        if (!name.isEmpty())
-            text += QStringLiteral(" '%1'").arg(name);
-        return text;
-    };
+        return QStringLiteral("%1 was not replaced: it %2").arg(itemName(this), busy);
     // The kind's template where the item stands: what a new item of the
     // kind would hold.
     const AbstractTreeItem* holder = parentGuiItem->getChildTemplate(kind);
@@ -2203,22 +2357,58 @@ QString Plugin_GuiItem_Widget::replaceRefusal(const QString& kind) const
                 known = candidate;
         }
         const QString newKind = kindName(known, kind);
+        const QString place = parentGuiItem->isLayoutRoot() ? QStringLiteral("the panel") : itemName(parentGuiItem);
+        // A kind the place holds, but not now: what the place is doing says
+        // why.
+        const QString busy = holder ? parentGuiItem->busyReason() : QString();
+        if (!busy.isEmpty())
+            return QStringLiteral("%1 was not replaced by %2: it stands in %3, which %4")
+                .arg(itemName(this), newKind, place, busy);
         return QStringLiteral("%1 was not replaced by %2: it stands in %3, which can not hold %2")
-            .arg(itemName(this), newKind,
-                 parentGuiItem->isLayoutRoot() ? QStringLiteral("the panel") : itemName(parentGuiItem));
+            .arg(itemName(this), newKind, place);
     }
-    const int held = getTreeItemChildCount();
-    if (held == 0)
-        return QString();
-    bool holdsAll = holder && holder->acceptsTreeItemChilds();
-    for (int index = 0; holdsAll && index < held; ++index)
-        holdsAll = holder->acceptTreeItemChild(getTreeItemChildAt(index));
-    if (holdsAll)
-        return QString();
     const QString newKind = kindName(holder, kind);
-    const QString items = held == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(held);
-    return QStringLiteral("%1 was not replaced by %2: it holds %3 and %2 can not hold them")
-        .arg(itemName(this), newKind, items);
+    const int held = getTreeItemChildCount();
+    if (held > 0) {
+        bool holdsAll = holder && holder->acceptsTreeItemChilds();
+        for (int index = 0; holdsAll && index < held; ++index)
+            holdsAll = holder->acceptTreeItemChild(getTreeItemChildAt(index));
+        if (!holdsAll) {
+            const QString items = held == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(held);
+            return QStringLiteral("%1 was not replaced by %2: it holds %3 and %2 can not hold them")
+                .arg(itemName(this), newKind, items);
+        }
+    }
+    // The new item takes the old one's bindings: each must be one the kind
+    // has, to a signal it takes. An auto-connect path decides both data
+    // paths. A path that names no signal of the project stays as it is, as
+    // after a load.
+    const auto* taker = dynamic_cast<const Plugin_GuiItem_Widget*>(holder);
+    if (!taker)
+        return QString();
+    const QList<std::pair<QString, QString>> bindings =
+        autoConnectPath.isEmpty()
+            ? QList<std::pair<QString, QString>>{{keyDataIn, dataInPath}, {keyDataOut, dataOutPath}}
+            : QList<std::pair<QString, QString>>{{keyAutoConnect, autoConnectPath}};
+    for (const auto& [key, path] : bindings) {
+        if (path.isEmpty())
+            continue;
+        DataItem* signal = findSignal(path);
+        const QString what = signalName(path, signal);
+        switch (bindingFault(taker, key, signal)) {
+        case BindingFault::noBinding:
+            return QStringLiteral("%1 was not replaced by %2: it is bound to %3 %4, and %2 has %5")
+                .arg(itemName(this), newKind, what, bindingWay(key), missingBinding(key));
+        case BindingFault::type:
+            return QStringLiteral("%1 was not replaced by %2: it is bound to %3, which %2 can not take")
+                .arg(itemName(this), newKind, what);
+        case BindingFault::none:
+        case BindingFault::noSignal:
+        case BindingFault::bindsNothing:
+            break;
+        }
+    }
+    return QString();
 }
 
 namespace {
@@ -2309,9 +2499,9 @@ QString Plugin_GuiItem_Widget::busyMoveRefusal() const
     if (!busy)
         return QString();
     if (busy == this)
-        return QStringLiteral("%1 was not moved: it %2").arg(describeItem(this), busyReason());
+        return QStringLiteral("%1 was not moved: it %2").arg(itemName(this), busyReason());
     return QStringLiteral("%1 was not moved: %2 in it %3")
-        .arg(describeItem(this), describeItem(busy), busy->busyReason());
+        .arg(itemName(this), itemName(busy), busy->busyReason());
 }
 
 QVariantMap Plugin_GuiItem_Widget::faceState() const
@@ -2376,15 +2566,82 @@ void Plugin_GuiItem_Widget::takeFaceStates(AbstractTreeItem* added, const QMimeD
     applyFaceStates(added, states, &next);
 }
 
+namespace {
+
+// A drag refused over an item ends with no drop: its release, seen here on
+// its way to the drag's own loop, is where the log says why a signal of
+// this program's browser was not taken. Armed while the last item the drag
+// met refused it, for that drag's data only; Escape and any drop disarm it.
+class RefusedSignalRelease : public QObject
+{
+public:
+    static void arm(const QMimeData* data, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+    {
+        // One for the program, going with it.
+        if (!watch)
+            watch = new RefusedSignalRelease(QCoreApplication::instance());
+        watch->data = const_cast<QMimeData*>(data);
+        watch->buttons = buttons;
+        watch->modifiers = modifiers;
+        // Filters installed last are asked first: installed again now, the
+        // watch comes before the drag's loop, which keeps the release.
+        QCoreApplication::instance()->installEventFilter(watch);
+    }
+
+    static void disarm()
+    {
+        if (watch)
+            watch->data.clear();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!data || !watched->isWindowType())
+            return false;
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            data.clear();
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            const auto* release = static_cast<QMouseEvent*>(event);
+            const QPointer<QMimeData> released = std::exchange(data, nullptr);
+            if (released && (buttons & release->button())) {
+                const QString line =
+                    Plugin_GuiItem_Widget::refusedSignalDropAt(released, buttons, modifiers, release->globalPos());
+                if (!line.isEmpty())
+                    qWarning().noquote() << line;
+            }
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+
+    static inline QPointer<RefusedSignalRelease> watch;
+    QPointer<QMimeData> data;
+    Qt::MouseButtons buttons;
+    Qt::KeyboardModifiers modifiers;
+};
+
+} // namespace
+
 void Plugin_GuiItem_Widget::acceptDragIfAllowed(QDropEvent* event)
 {
     recordDragButtons(this, event);
     auto* source = qobject_cast<Plugin_GuiItem_Widget*>(event->source());
     Plugin_GuiItem_Widget* target = getGuiElementFromWidget(childWidgetAt(event->pos()));
-    if (filterDrop(event->mimeData(), event->mouseButtons(), source, target) && refusedBusyMove(event).isEmpty())
+    const QMimeData* data = event->mimeData();
+    if (filterDrop(data, event->mouseButtons(), source, target, event->keyboardModifiers())
+        && refusedBusyMove(event).isEmpty()) {
+        RefusedSignalRelease::disarm();
         event->acceptProposedAction();
-    else
-        event->ignore();
+        return;
+    }
+    event->ignore();
+    // A signal of this program's browser refused here says why at its
+    // release. Another program's drag ends in that program: this one never
+    // sees the release.
+    if (event->source() && data && data->hasFormat(signalFormat))
+        RefusedSignalRelease::arm(data, event->mouseButtons(), event->keyboardModifiers());
 }
 
 void Plugin_GuiItem_Widget::dragEnterEvent(QDragEnterEvent* event)
@@ -2403,8 +2660,9 @@ void Plugin_GuiItem_Widget::dropEvent(QDropEvent* event)
     Plugin_GuiItem_Widget* target = getGuiElementFromWidget(childWidgetAt(event->pos()));
     const QMimeData* data = event->mimeData();
     const Qt::MouseButtons buttons = takeDropButtons(this, event);
+    RefusedSignalRelease::disarm();
     bool taken = false;
-    if (filterDrop(data, buttons, source, target)) {
+    if (filterDrop(data, buttons, source, target, event->keyboardModifiers())) {
         if (const QString busy = refusedBusyMove(event); !busy.isEmpty())
             qWarning().noquote() << busy;
         else if (data->hasFormat(initFormat))
@@ -2412,7 +2670,14 @@ void Plugin_GuiItem_Widget::dropEvent(QDropEvent* event)
         else if (data->hasFormat(instanceFormat))
             taken = dropInstance(event);
         else
-            taken = dropSignal(event, buttons);
+            taken = dropSignal(event, buttons, target);
+    } else if (data && acceptDrops() && editMode && (buttons != Qt::LeftButton || acceptsTreeItemChilds())) {
+        // Shown as refused, a drop does not come; one that comes all the
+        // same (the keys changed at the release) says why it was turned down.
+        const Plugin_GuiItem_Widget* taker = buttons == Qt::RightButton && target ? target : this;
+        const QString line = taker->signalDropRefusal(data, buttons, event->keyboardModifiers());
+        if (!line.isEmpty())
+            qWarning().noquote() << line;
     }
     // Only a drop that was carried out is accepted: the source of a move
     // takes an accepted drop as done and removes its item.
@@ -2465,14 +2730,19 @@ bool Plugin_GuiItem_Widget::dropInstance(QDropEvent* event)
     // the drop is turned down, which leaves the original where it was.
     const int described = countItemElements(element);
     const int made = countTreeItems(added);
+    auto* widget = dynamic_cast<Plugin_GuiItem_Widget*>(added);
     if (made >= described) {
+        // An item from another program's window may name signals this
+        // project does not have: it keeps those paths, and the drop warns
+        // of each as a load does.
+        if (widget && !qobject_cast<Plugin_GuiItem_Widget*>(event->source()))
+            widget->checkConnectionsRecursive();
         // A moved item shows what the original showed; a copy starts as a
         // new item of that text does.
         if (event->proposedAction() == Qt::MoveAction)
             takeFaceStates(added, event->mimeData());
         return true;
     }
-    auto* widget = dynamic_cast<Plugin_GuiItem_Widget*>(added);
     qWarning().noquote() << QStringLiteral("'%1' was not added: only %2 of its %3 items could be made here")
                                 .arg(widget ? widget->objectName() : added->getObjectType())
                                 .arg(made)
@@ -2482,7 +2752,7 @@ bool Plugin_GuiItem_Widget::dropInstance(QDropEvent* event)
     return false;
 }
 
-bool Plugin_GuiItem_Widget::dropSignal(QDropEvent* event, Qt::MouseButtons buttons)
+bool Plugin_GuiItem_Widget::dropSignal(QDropEvent* event, Qt::MouseButtons buttons, Plugin_GuiItem_Widget* target)
 {
     SignalRecord record;
     if (!readSignal(event->mimeData(), record))
@@ -2490,32 +2760,37 @@ bool Plugin_GuiItem_Widget::dropSignal(QDropEvent* event, Qt::MouseButtons butto
     const Qt::KeyboardModifiers modifiers = event->keyboardModifiers();
 
     if (buttons == Qt::RightButton) {
-        // Binds this item: Shift as input, Alt as output, Ctrl as both,
-        // anything else through auto-connect.
+        // Binds the item under the pointer: Shift as input, Alt as output,
+        // Ctrl as both, anything else through auto-connect. Nothing is set
+        // unless the whole binding can be made: a binding half made, or to
+        // what the item can not hold, is no binding.
+        Plugin_GuiItem_Widget* bound = target ? target : this;
+        if (!bound->signalDropRefusal(event->mimeData(), buttons, modifiers).isEmpty())
+            return false;
         const QString none;
         if (modifiers == Qt::ShiftModifier) {
-            setKavrioProperty(keyAutoConnect, none);
-            setKavrioProperty(keyDataIn, record.path);
-            setKavrioProperty(keyDataOut, none);
+            bound->setKavrioProperty(keyAutoConnect, none);
+            bound->setKavrioProperty(keyDataIn, record.path);
+            bound->setKavrioProperty(keyDataOut, none);
         } else if (modifiers == Qt::AltModifier) {
-            setKavrioProperty(keyAutoConnect, none);
-            setKavrioProperty(keyDataIn, none);
-            setKavrioProperty(keyDataOut, record.path);
+            bound->setKavrioProperty(keyAutoConnect, none);
+            bound->setKavrioProperty(keyDataIn, none);
+            bound->setKavrioProperty(keyDataOut, record.path);
         } else if (modifiers == Qt::ControlModifier) {
-            setKavrioProperty(keyAutoConnect, none);
-            setKavrioProperty(keyDataIn, record.path);
-            setKavrioProperty(keyDataOut, record.path);
+            bound->setKavrioProperty(keyAutoConnect, none);
+            bound->setKavrioProperty(keyDataIn, record.path);
+            bound->setKavrioProperty(keyDataOut, record.path);
         } else {
-            setKavrioProperty(keyAutoConnect, record.path);
+            bound->setKavrioProperty(keyAutoConnect, record.path);
         }
         return true;
     }
+    if (!signalDropRefusal(event->mimeData(), buttons, modifiers).isEmpty())
+        return false;
 
     // Any other button places a new item for the signal: a check box for a
     // single bit, a combo box for an enumeration, else a line edit.
-    Plugin_GuiItem_Widget* templateItem = record.singleBit        ? defaultCheckBoxWidget
-                                          : record.hasEnumeration ? defaultComboBoxWidget
-                                                                  : defaultLineEditWidget;
+    Plugin_GuiItem_Widget* templateItem = signalDropTemplate(record);
     if (!templateItem)
         return false;
     const std::unique_ptr<Plugin_GuiItem_Widget, WidgetRelease> clone(templateItem->clone());

@@ -188,17 +188,31 @@ public:
     // only when the item still exists. A move into another program's window
     // removes it only once that program has said it took the item.
     static void startDrag(Plugin_GuiItem_Widget* item, QMouseEvent* event);
-    // Whether the data may be dropped on this item with these buttons; source
-    // is the dragged item (null for other drags), target the item under the
+    // Whether the data may be dropped on this item with these buttons (and,
+    // for a signal, these keys, which choose what it binds); source is the
+    // dragged item (null for other drags), target the item under the
     // pointer.
     bool filterDrop(const QMimeData* data, Qt::MouseButtons buttons, Plugin_GuiItem_Widget* source,
-                    Plugin_GuiItem_Widget* target);
+                    Plugin_GuiItem_Widget* target, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // A replace never deletes what the replaced item holds: the items move
     // into the new one, so an item that holds items gives way only to a
     // kind that can hold each of them, and only where its place takes that
-    // kind. Empty when the kind may take the item's place; else the one line
-    // that tells the user why not.
+    // kind. Nor does it lose a binding: the kind must take every signal the
+    // item is bound to, the same way. Empty when the kind may take the
+    // item's place; else the one line that tells the user why not.
     QString replaceRefusal(const QString& kind) const;
+    // A browser signal dropped on this item binds it (right button) or
+    // places a new item for it (any other): only a signal of this project,
+    // of a type the item takes, through a binding the item has, and only
+    // when the drop binds something. Empty when the drop may go ahead; else
+    // the one line that tells the user why not.
+    QString signalDropRefusal(const QMimeData* data, Qt::MouseButtons buttons,
+                              Qt::KeyboardModifiers modifiers) const;
+    // The line that says why a browser signal dragged with these buttons
+    // and keys and released at globalPos was not taken by the item there;
+    // else empty.
+    static QString refusedSignalDropAt(const QMimeData* data, Qt::MouseButtons buttons,
+                                       Qt::KeyboardModifiers modifiers, const QPoint& globalPos);
     // A drag refused over an item ends with no drop: the line that says why
     // a tool box kind dragged with these buttons and released at globalPos
     // replaced nothing there (what the item holds, or a place that takes no
@@ -219,7 +233,9 @@ public:
     // take on (recording into a file, serving a connected program) says so
     // here, and the gesture is refused; else it may go.
     // Empty while the item may be moved or replaced; else why not, as it
-    // reads after the item's name ("is logging").
+    // reads after the item's name ("is logging"). A container that takes
+    // none of its kinds for the while (a logger that is logging) gives the
+    // same reason for turning a child down.
     virtual QString busyReason() const;
     // The line that tells why a move of the item is refused: the first item
     // of its subtree (itself first) that is busy; empty when none is.
@@ -436,10 +452,11 @@ private:
     // Accepts the drag with its proposed action when filterDrop allows it.
     void acceptDragIfAllowed(QDropEvent* event);
     // The three kinds of drop, each answering whether it took the data;
-    // `buttons` are those the drop was made with.
+    // `buttons` are those the drop was made with, `target` the item under
+    // the pointer.
     bool dropTemplate(QDropEvent* event, Qt::MouseButtons buttons, Plugin_GuiItem_Widget* target);
     bool dropInstance(QDropEvent* event);
-    bool dropSignal(QDropEvent* event, Qt::MouseButtons buttons);
+    bool dropSignal(QDropEvent* event, Qt::MouseButtons buttons, Plugin_GuiItem_Widget* target);
     // The line that refuses a drop as a move of a busy item: the dragged
     // item's own answer in this program, the payload's from another one;
     // empty for a copy, for other data, and for an item that may move.
@@ -453,6 +470,8 @@ private:
     AbstractTreeItem* requestAddElement(Plugin_GuiItem_Widget* container, const QDomNode& config, int index);
     // Whether the item takes children of that kind.
     bool acceptsChildKind(const QString& kind) const;
+    // The signal of the item's project at that path, or null.
+    DataItem* findSignal(const QString& path) const;
     // Whether a kind right-dropped here would take target's place: target
     // is an item of the panel whose parent takes that kind.
     static bool replacesInPlace(Plugin_GuiItem_Widget* target, const QString& kind);

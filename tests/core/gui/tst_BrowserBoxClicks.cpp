@@ -98,4 +98,65 @@ TEST_F(RealBrowserClicks, RowClickedAfterAPanelItemIsEditedAgain)
     EXPECT_EQ(highlighted(), mode);
 }
 
+// A signal row dragged onto an item that can not take it shows as refused
+// and ends with no drop: released there, the log says why in one line;
+// cancelled with Escape, or released over an item that takes it, it says
+// nothing. The check box keeps its binding in each case but the last.
+TEST_F(RealBrowserClicks, RefusedSignalDropSaysWhyAtTheRelease)
+{
+    Watchdog watchdog("signal rows dropped on a check box");
+    const QByteArray project = R"(
+      <signals><var name="mode" type="uint8"/><var name="pump" type="bit"/></signals>
+      <layout><checkBox id="pumpBox" title="Pump on" data-out="pump"/><label id="shown" title="Shown"/></layout>
+      <config/>)";
+    const QString refusal =
+        QStringLiteral("Check Box 'Pump on' was not bound to signal 'mode' (uint8), which Check Box can not take");
+    const struct
+    {
+        const char* what;
+        const char* signal;
+        const char* onto;
+        int button;
+        const char* key;
+        bool cancel;
+        QString logged;
+    } cases[] = {
+        {"right button with Shift, released there", "mode", "pumpBox", 3, "shift", false, refusal},
+        {"right button, released there", "mode", "pumpBox", 3, "", false, refusal},
+        {"right button with Shift, cancelled", "mode", "pumpBox", 3, "shift", true, QString()},
+        {"right button with Shift onto a label", "mode", "shown", 3, "shift", false, QString()},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(open(project)) << messages.texts().join('\n').toStdString();
+        map->setEditMode(true);
+        browser()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, waitLimitMs));
+        browser()->getTreeView()->expandAll();
+        ASSERT_TRUE(runPastTimer(200));
+        QTreeView* tree = browser()->getTreeView();
+        const QModelIndex sourceRow = rowOf(signal(row.signal));
+        ASSERT_TRUE(sourceRow.isValid());
+        tree->scrollTo(sourceRow);
+        ASSERT_TRUE(runPastTimer(100));
+        const QPoint from = tree->viewport()->mapToGlobal(tree->visualRect(sourceRow).center());
+        QWidget* onto = item(row.onto);
+        ASSERT_NE(onto, nullptr);
+        const QPoint to = onto->mapToGlobal(onto->rect().center());
+        messages.clear();
+
+        ASSERT_TRUE(pointerGesture({from, to}, row.button, QString::fromLatin1(row.key), GestureKey::afterPress,
+                                   row.cancel));
+        ASSERT_TRUE(runPastTimer(200));
+        EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("was not bound")),
+                  row.logged.isEmpty() ? QStringList() : QStringList(row.logged));
+        EXPECT_EQ(messages.texts(QtCriticalMsg), QStringList());
+        EXPECT_EQ(item("pumpBox")->getNameOut(), "pump");
+        EXPECT_EQ(item("pumpBox")->getNameIn(), "");
+        if (QLatin1String(row.onto) == QLatin1String("shown") && !row.cancel) {
+            EXPECT_EQ(item("shown")->getNameIn(), "mode");
+        }
+    }
+}
+
 } // namespace

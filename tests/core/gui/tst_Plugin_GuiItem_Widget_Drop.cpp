@@ -775,6 +775,344 @@ TEST_F(PanelDrop, RefusedReplaceShowsAsRefusedAndTellsWhyAtTheRelease)
     EXPECT_EQ(Widget::refusedReplaceAt(labelKind.get(), Qt::RightButton, released), QString());
 }
 
+// --- Bindings a drop must keep whole ----------------------------------------------------------
+
+// Items bound to signals of several types, a graph channel and a logger
+// channel, as in the sample project.
+const QByteArray bindingProject = R"(
+  <signals>
+    <var name="setpoint" type="uint16"/>
+    <var name="wave" type="sint16"/>
+    <var name="pump" type="bit" data-size="1"/>
+    <var name="mode" type="uint8" enum="true"><option data="1" value="run"/></var>
+    <var name="level" type="float"/>
+    <var name="text" type="char"/>
+    <var name="hidden" type="uint16" access="none"/>
+  </signals>
+  <layout>
+    <testContainer id="column" layout="vertical">
+      <checkBox id="pump" title="Pump on" data-out="pump"/>
+      <label id="waveShown" title="Wave" data-in="wave"/>
+      <label id="levelShown" title="Level" data-in="level"/>
+      <label id="speedShown" title="Speed" data-in="setpoint"/>
+      <comboBox id="modeBox" title="Mode" data-in="mode" data-out="mode"/>
+    </testContainer>
+    <graph id="trend"><channel id="line" title="Line" data-in="setpoint"/></graph>
+    <logger id="log" title="Log"><loggerChannel id="logged" title="Logged" data-in="setpoint"/></logger>
+  </layout>
+  <config/>)";
+
+// A signal payload as another program's browser sends it: only the path
+// and the two flags, whatever this project has.
+std::unique_ptr<QMimeData> foreignSignalData(const QString& path, bool singleBit = false, bool hasEnumeration = false)
+{
+    QByteArray payload;
+    QDataStream stream(&payload, QIODevice::WriteOnly);
+    stream << path << singleBit << hasEnumeration;
+    auto data = std::make_unique<QMimeData>();
+    data->setData(signalFormat, payload);
+    return data;
+}
+
+class BindingDrop : public PanelDrop
+{
+public:
+    // The binding project, in edit mode, laid out.
+    bool openBindings()
+    {
+        tester.reset();
+        if (!open(bindingProject))
+            return false;
+        root()->setEditMode(true);
+        // Points are found on the screen, the offscreen one 800x600 wide;
+        // a graph places its legend as it paints.
+        window.resize(790, 590);
+        settle();
+        window.repaint();
+        return true;
+    }
+
+    // The warnings but the offscreen platform's own.
+    QString warnings() const
+    {
+        QStringList lines = messages.texts(QtWarningMsg);
+        lines.removeAll(QStringLiteral("This plugin does not support propagateSizeHints()"));
+        return lines.join('\n');
+    }
+
+    QString errors() const { return messages.texts(QtCriticalMsg).join('\n'); }
+
+    // Where the graph shows the channel: its legend entry.
+    QPoint legendOf(const char* graph, const char* channel) const
+    {
+        Plugin_GuiItem_Widget* plot = item(graph);
+        for (int y = 0; y < plot->height(); y += 2) {
+            for (int x = 0; x < plot->width(); x += 2) {
+                if (plot->childWidgetAt(QPoint(x, y)) == item(channel))
+                    return QPoint(x + 1, y + 1);
+            }
+        }
+        return QPoint(-1, -1);
+    }
+
+    // Saved and opened again: no critical line and no signal missing.
+    void expectSavedFileOpensQuietly()
+    {
+        ASSERT_TRUE(map->save());
+        messages.clear();
+        ASSERT_TRUE(map->load(path(QStringLiteral("project.Kavrio"))));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(errors().toStdString(), "");
+        EXPECT_EQ(warnings().toStdString(), "");
+    }
+};
+
+// A tool box kind right-dropped on a bound item: a kind that can not take
+// the item's signal shows as refused there and replaces nothing; the
+// release says why in one line naming the item, the kind and the signal.
+// A kind that takes it replaces the item, still bound.
+TEST_F(BindingDrop, ReplaceByAKindThatCanNotTakeTheBindingShowsRefused)
+{
+    const struct
+    {
+        const char* target;
+        const char* kind;
+        // Empty: the item is replaced.
+        const char* refusal;
+    } cases[] = {
+        {"waveShown", "comboBox",
+         "Label 'Wave' was not replaced by Combo Box: it is bound to signal 'wave' (sint16), which Combo Box can not "
+         "take"},
+        {"levelShown", "checkBox",
+         "Label 'Level' was not replaced by Check Box: it is bound to signal 'level' (float), which Check Box can not "
+         "take"},
+        {"speedShown", "oscilloscope",
+         "Label 'Speed' was not replaced by Oscilloscope: it is bound to signal 'setpoint' (uint16), which "
+         "Oscilloscope can not take"},
+        {"speedShown", "radarMap",
+         "Label 'Speed' was not replaced by Radar Map: it is bound to signal 'setpoint' (uint16), which Radar Map "
+         "can not take"},
+        {"pump", "label", ""},
+        {"speedShown", "comboBox", ""},
+        {"waveShown", "slider", ""},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::string(row.target) + " by " + row.kind);
+        ASSERT_TRUE(openBindings()) << errors().toStdString();
+        Plugin_GuiItem_Widget* column = item("column");
+        QPointer<Plugin_GuiItem_Widget> old = item(row.target);
+        const QString dataIn = old->getNameIn();
+        const QString dataOut = old->getNameOut();
+        const QPoint point = centreOf(old, column);
+        const std::unique_ptr<QMimeData> kind = templateData(row.kind);
+        messages.clear();
+
+        const Drop outcome = dropAt(column, point, kind.get(), Qt::RightButton, Qt::NoModifier, Qt::CopyAction);
+        runPostedEvents();
+        const QString refusal = QString::fromLatin1(row.refusal);
+        EXPECT_EQ(outcome.entered, refusal.isEmpty());
+        EXPECT_EQ(outcome.accepted, refusal.isEmpty());
+        EXPECT_EQ(errors().toStdString(), "");
+        Plugin_GuiItem_Widget* placed = item(row.target);
+        ASSERT_NE(placed, nullptr);
+        if (refusal.isEmpty()) {
+            EXPECT_TRUE(old.isNull());
+            EXPECT_EQ(placed->getObjectType(), row.kind);
+            EXPECT_EQ(warnings().toStdString(), "");
+        } else {
+            EXPECT_EQ(placed, old.data());
+            EXPECT_EQ(Plugin_GuiItem_Widget::refusedReplaceAt(kind.get(), Qt::RightButton, column->mapToGlobal(point))
+                          .toStdString(),
+                      refusal.toStdString());
+        }
+        EXPECT_EQ(placed->getNameIn(), dataIn);
+        EXPECT_EQ(placed->getNameOut(), dataOut);
+        expectSavedFileOpensQuietly();
+    }
+}
+
+// A browser signal right-dropped on an item binds it as the keys say, or,
+// when the project has no such signal, the item can not take its type,
+// has no such binding or would bind nothing through auto-connect, shows as
+// refused there and changes nothing: no critical line, no binding half
+// made. The release says why in one line.
+TEST_F(BindingDrop, RightButtonSignalBindsWholeOrShowsRefused)
+{
+    const struct
+    {
+        const char* target;
+        const char* signal;
+        Qt::KeyboardModifiers modifiers;
+        // Empty: the item is bound.
+        const char* refusal;
+        const char* dataIn;
+        const char* dataOut;
+    } cases[] = {
+        {"pump", "mode", Qt::ShiftModifier,
+         "Check Box 'Pump on' was not bound to signal 'mode' (uint8), which Check Box can not take", "", "pump"},
+        {"pump", "setpoint", Qt::ControlModifier,
+         "Check Box 'Pump on' was not bound to signal 'setpoint' (uint16), which Check Box can not take", "", "pump"},
+        {"pump", "level", Qt::AltModifier,
+         "Check Box 'Pump on' was not bound to signal 'level' (float), which Check Box can not take", "", "pump"},
+        {"pump", "wave", Qt::NoModifier,
+         "Check Box 'Pump on' was not bound to signal 'wave' (sint16), which Check Box can not take", "", "pump"},
+        {"pump", "pump", Qt::ShiftModifier, "", "pump", ""},
+        {"modeBox", "wave", Qt::ControlModifier,
+         "Combo Box 'Mode' was not bound to signal 'wave' (sint16), which Combo Box can not take", "mode", "mode"},
+        {"modeBox", "setpoint", Qt::AltModifier, "", "", "setpoint"},
+        {"waveShown", "onlyone", Qt::ShiftModifier,
+         "Label 'Wave' was not bound to signal 'onlyone': this project has no such signal", "wave", ""},
+        {"waveShown", "onlyone", Qt::NoModifier,
+         "Label 'Wave' was not bound to signal 'onlyone': this project has no such signal", "wave", ""},
+        {"waveShown", "hidden", Qt::NoModifier,
+         "Label 'Wave' was not bound to signal 'hidden' (uint16) through auto-connect: the signal's access matches "
+         "no binding of Label",
+         "wave", ""},
+        {"waveShown", "setpoint", Qt::NoModifier, "", "setpoint", "setpoint"},
+        // A logger channel only shows its signal: auto-connect it has not.
+        {"logged", "wave", Qt::NoModifier,
+         "Logger Channel 'Logged' was not bound to signal 'wave' (sint16) through auto-connect: Logger Channel has "
+         "no auto-connect",
+         "setpoint", ""},
+        {"logged", "wave", Qt::AltModifier,
+         "Logger Channel 'Logged' was not bound to signal 'wave' (sint16) as its output: Logger Channel has no "
+         "output",
+         "setpoint", ""},
+        {"logged", "wave", Qt::ShiftModifier, "", "wave", ""},
+        // A graph channel, dropped on its legend entry: it only shows its
+        // signal, so auto-connect binds its input.
+        {"line", "wave", Qt::ShiftModifier, "", "wave", ""},
+        {"line", "wave", Qt::NoModifier, "", "wave", ""},
+        {"line", "pump", Qt::AltModifier,
+         "Graph Channel 'Line' was not bound to signal 'pump' (bit) as its output: Graph Channel has no output",
+         "setpoint", ""},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::string(row.target) + " " + row.signal + " " + std::to_string(int(row.modifiers)));
+        ASSERT_TRUE(openBindings()) << errors().toStdString();
+        Plugin_GuiItem_Widget* target = item(row.target);
+        ASSERT_NE(target, nullptr);
+        // The item's own widget, or, for a graph's channel, its legend
+        // entry in the graph.
+        Plugin_GuiItem_Widget* receiver = target;
+        QPoint point = centreOf(target, target);
+        if (target->getParentGuiElement() == item("trend")) {
+            receiver = item("trend");
+            point = legendOf("trend", row.target);
+            ASSERT_GE(point.x(), 0);
+        }
+        const std::unique_ptr<QMimeData> data = signal(row.signal)
+                                                    ? signalData(row.signal)
+                                                    : foreignSignalData(QString::fromLatin1(row.signal));
+        messages.clear();
+
+        const Drop outcome = dropAt(receiver, point, data.get(), Qt::RightButton, row.modifiers, Qt::CopyAction);
+        runPostedEvents();
+        const QString refusal = QString::fromLatin1(row.refusal);
+        EXPECT_EQ(outcome.entered, refusal.isEmpty());
+        EXPECT_EQ(outcome.accepted, refusal.isEmpty());
+        EXPECT_EQ(errors().toStdString(), "");
+        EXPECT_EQ(warnings().toStdString(), "");
+        EXPECT_EQ(Plugin_GuiItem_Widget::refusedSignalDropAt(data.get(), Qt::RightButton, row.modifiers,
+                                                             receiver->mapToGlobal(point))
+                      .toStdString(),
+                  refusal.toStdString());
+        EXPECT_EQ(target->getNameIn(), row.dataIn);
+        EXPECT_EQ(target->getNameOut(), row.dataOut);
+        // What the paths name is what the ports hold.
+        EXPECT_EQ(target->inPort()->getSignal(), signal(row.dataIn));
+        EXPECT_EQ(target->outPort()->getSignal(), signal(row.dataOut));
+        expectSavedFileOpensQuietly();
+    }
+}
+
+// A browser signal dropped with the left button places a new item for it,
+// or, when the project has no such signal, the new item can not take its
+// type or would bind nothing, shows as refused and adds nothing.
+TEST_F(BindingDrop, LeftButtonSignalPlacesABoundItemOrShowsRefused)
+{
+    const struct
+    {
+        const char* what;
+        const char* signal;
+        // Another program's payload, with its flags; else the browser's.
+        bool foreign;
+        bool singleBit;
+        bool hasEnumeration;
+        Qt::KeyboardModifiers modifiers;
+        // Empty: an item of the kind is added.
+        const char* refusal;
+        const char* kind;
+    } cases[] = {
+        {"a signal of this project", "setpoint", false, false, false, Qt::ShiftModifier, "", "lineEdit"},
+        {"a single bit", "pump", false, false, false, Qt::ControlModifier, "", "checkBox"},
+        {"an enumeration", "mode", false, false, false, Qt::NoModifier, "", "comboBox"},
+        {"a signal of another program", "onlyone", true, false, false, Qt::NoModifier,
+         "No Line Edit was added for signal 'onlyone': this project has no such signal", ""},
+        {"a signal of another program with Shift", "onlyone", true, false, false, Qt::ShiftModifier,
+         "No Line Edit was added for signal 'onlyone': this project has no such signal", ""},
+        // Another program's flags for a signal that is no single bit here.
+        {"a bit that is none here", "setpoint", true, true, false, Qt::ShiftModifier,
+         "No Check Box was added for signal 'setpoint' (uint16), which Check Box can not take", ""},
+        {"an enumeration that is none here", "wave", true, false, true, Qt::NoModifier,
+         "No Combo Box was added for signal 'wave' (sint16), which Combo Box can not take", ""},
+        {"a signal auto-connect can not bind", "hidden", false, false, false, Qt::NoModifier,
+         "No Line Edit was added for signal 'hidden' (uint16) through auto-connect: the signal's access matches no "
+         "binding of Line Edit",
+         ""},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(openBindings()) << errors().toStdString();
+        const std::unique_ptr<QMimeData> data =
+            row.foreign ? foreignSignalData(QString::fromLatin1(row.signal), row.singleBit, row.hasEnumeration)
+                        : signalData(row.signal);
+        Plugin_GuiItem_Widget* column = item("column");
+        const QPoint point = centreOf(item("waveShown"), column);
+        const QStringList before = treeOf(panel());
+        messages.clear();
+
+        const Drop outcome = dropAt(column, point, data.get(), Qt::LeftButton, row.modifiers);
+        const QString refusal = QString::fromLatin1(row.refusal);
+        EXPECT_EQ(outcome.entered, refusal.isEmpty());
+        EXPECT_EQ(outcome.accepted, refusal.isEmpty());
+        EXPECT_EQ(errors().toStdString(), "");
+        EXPECT_EQ(warnings().toStdString(), "");
+        EXPECT_EQ(Plugin_GuiItem_Widget::refusedSignalDropAt(data.get(), Qt::LeftButton, row.modifiers,
+                                                             column->mapToGlobal(point))
+                      .toStdString(),
+                  refusal.toStdString());
+        if (refusal.isEmpty()) {
+            ASSERT_EQ(column->getTreeItemChildCount(), 6);
+            EXPECT_EQ(childOf("column", 2)->getObjectType(), row.kind);
+        } else {
+            EXPECT_EQ(treeOf(panel()), before);
+        }
+        expectSavedFileOpensQuietly();
+    }
+}
+
+// An item from another program's window whose binding names a signal this
+// project does not have is taken with its binding, and the drop warns of it
+// as a load does.
+TEST_F(BindingDrop, ItemFromAnotherWindowWarnsOfSignalsThisProjectHasNot)
+{
+    ASSERT_TRUE(openBindings()) << errors().toStdString();
+    Plugin_GuiItem_Widget* column = item("column");
+    const std::unique_ptr<QMimeData> stranger = instanceData(QStringLiteral(
+        R"(<testContainer id="stranger" layout="vertical"><label id="known" data-in="wave"/>)"
+        R"(<label id="unknown" data-in="onlyone"/></testContainer>)"));
+    messages.clear();
+    const Drop outcome = dropAt(column, centreOf(item("waveShown"), column), stranger.get());
+    EXPECT_TRUE(outcome.accepted);
+    ASSERT_NE(item("unknown"), nullptr);
+    EXPECT_EQ(item("unknown")->getNameIn(), "onlyone");
+    EXPECT_EQ(item("known")->inPort()->getSignal(), signal("wave"));
+    EXPECT_EQ(warnings().toStdString(),
+              QStringLiteral("Could not find matching signal 'onlyone' for '%1'").arg(item("unknown")->name()).toStdString());
+    EXPECT_EQ(errors().toStdString(), "");
+}
+
 // --- Drops that change nothing ---------------------------------------------------------------
 
 // Each refused drop leaves the tree and the browser's rows as they were,

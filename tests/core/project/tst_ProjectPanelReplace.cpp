@@ -484,11 +484,12 @@ TEST_F(ProjectPanelReplace, TabReplacedByATabRunsNoPageScript)
 }
 
 // A kind put in place of a label or a check box (every kind that can stand
-// there) takes the settings the old item has: id, title, bindings and the
-// others both kinds have; the rest keep the kind's own defaults, as a new
-// item of it has them. Over an item of its own kind it takes them all. A
-// kind that can not stand there replaces nothing and says why. No replace
-// writes a signal.
+// there and take its bindings) takes the settings the old item has: id,
+// title, bindings and the others both kinds have; the rest keep the kind's
+// own defaults, as a new item of it has them. Over an item of its own kind
+// it takes them all. A kind that can not stand there, or can not take a
+// binding, replaces nothing and says why. No replace writes a signal, and
+// none ends in a critical line.
 TEST_F(ProjectPanelReplace, ReplacingKindTakesSharedSettingsAndKeepsItsOwn)
 {
     const QByteArray project = R"(
@@ -507,7 +508,8 @@ TEST_F(ProjectPanelReplace, ReplacingKindTakesSharedSettingsAndKeepsItsOwn)
     QMap<QString, QString> displayNames;
     for (AbstractTreeItem* kind : root()->layout->getTemplates()) {
         types << kind->getObjectType();
-        displayNames.insert(kind->getObjectType(), kind->getDisplayName());
+        if (!kind->getDisplayName().isEmpty())
+            displayNames.insert(kind->getObjectType(), kind->getDisplayName());
     }
     for (const QByteArray& sections : {project, overCheckBox}) {
         for (const QString& type : qAsConst(types)) {
@@ -515,6 +517,7 @@ TEST_F(ProjectPanelReplace, ReplacingKindTakesSharedSettingsAndKeepsItsOwn)
             ASSERT_TRUE(openShown(sections)) << errors().toStdString();
             Plugin_GuiItem_Widget* old = item("old");
             const QString oldKind = old->getObjectType();
+            const QString oldName = QStringLiteral("%1 '%2'").arg(old->getDisplayName(), old->title());
             QMap<QString, QVariant> oldValues;
             for (KavrioProperty* property : old->getKavrioProperties()) {
                 if (property->isEnabled())
@@ -531,10 +534,24 @@ TEST_F(ProjectPanelReplace, ReplacingKindTakesSharedSettingsAndKeepsItsOwn)
             ASSERT_TRUE(runPostedEvents());
             Plugin_GuiItem_Widget* placed = item("old");
             ASSERT_NE(placed, nullptr);
-            if (!kind) {
+            // Whether the kind has the old item's bindings, to signals of
+            // types it takes.
+            auto* taker = const_cast<Plugin_GuiItem_Widget*>(dynamic_cast<const Plugin_GuiItem_Widget*>(kind));
+            bool takesBindings = taker != nullptr;
+            for (const QString& key : {QStringLiteral("data-in"), QStringLiteral("data-out")}) {
+                const QString bound = oldValues.value(key).toString();
+                if (takesBindings && !bound.isEmpty())
+                    takesBindings = taker->isKavrioPropertyEnabled(key)
+                                    && taker->acceptsDataItem(signal(bound.toLatin1().constData()));
+            }
+            if (kind && !takesBindings) {
                 EXPECT_EQ(placed->getObjectType(), oldKind);
-                EXPECT_TRUE(warnings().startsWith(QStringLiteral("%1 '%2' was not replaced by ")
-                                                      .arg(old->getDisplayName(), old->title())));
+                EXPECT_TRUE(warnings().startsWith(QStringLiteral("%1 was not replaced by %2: it is bound to signal ")
+                                                      .arg(oldName, displayNames.value(type, type))))
+                    << warnings().toStdString();
+            } else if (!kind) {
+                EXPECT_EQ(placed->getObjectType(), oldKind);
+                EXPECT_TRUE(warnings().startsWith(QStringLiteral("%1 was not replaced by ").arg(oldName)));
                 EXPECT_TRUE(warnings().endsWith(QStringLiteral(": it stands in Group box 'Place', which can not hold %1")
                                                     .arg(displayNames.value(type))))
                     << warnings().toStdString();
@@ -558,11 +575,140 @@ TEST_F(ProjectPanelReplace, ReplacingKindTakesSharedSettingsAndKeepsItsOwn)
                 owner->disconnectInput(nullptr);
                 owner->disconnectOutput(nullptr);
             }
-            // A binding the new kind can not show is reported as a load
-            // reports it, and is kept.
-            QStringList errorLines = errors().split('\n', Qt::SkipEmptyParts);
-            errorLines = errorLines.filter(QRegularExpression("^(?!'.*' data not support the signal with type)"));
-            EXPECT_EQ(errorLines.join('\n').toStdString(), "");
+            EXPECT_EQ(errors().toStdString(), "");
         }
     }
+}
+
+// A replace hands the old item's bindings to the new one: a kind that can
+// not take one of the signals, or has no such binding, replaces nothing and
+// says so in one line that names the item, the kind and the signal. No
+// refusal comes as a critical line, and the file saved after it holds no
+// binding its item can not hold, so that opening it again is quiet.
+TEST_F(ProjectPanelReplace, KindsTakeTheBindingsOrReplaceNothing)
+{
+    const QByteArray project = R"(
+      <signals>
+        <var name="wave" type="sint16"/>
+        <var name="level" type="float"/>
+        <var name="speed" type="uint16"/>
+        <var name="flag" type="bit"/>
+        <var name="text" type="char"/>
+      </signals>
+      <layout>
+        <label id="waveShown" title="Wave" data-in="wave"/>
+        <label id="levelShown" title="Level" data-in="level"/>
+        <label id="speedShown" title="Speed" data-in="speed"/>
+        <label id="flagShown" title="Flag" data-in="flag"/>
+        <label id="textShown" title="Text" data-in="text"/>
+        <label id="autoWave" title="Auto wave" auto-connect="wave"/>
+        <lineEdit id="entry" title="Entry" data-out="text"/>
+        <label id="elsewhere" title="Elsewhere" data-in="gone"/>
+      </layout>
+      <config/>)";
+    const struct
+    {
+        const char* target;
+        const char* kind;
+        // Empty: the item is replaced.
+        const char* refusal;
+    } cases[] = {
+        {"waveShown", "comboBox",
+         "Label 'Wave' was not replaced by Combo Box: it is bound to signal 'wave' (sint16), which Combo Box can not "
+         "take"},
+        {"waveShown", "lineEdit", ""},
+        {"levelShown", "checkBox",
+         "Label 'Level' was not replaced by Check Box: it is bound to signal 'level' (float), which Check Box can not "
+         "take"},
+        {"levelShown", "label", ""},
+        {"speedShown", "oscilloscope",
+         "Label 'Speed' was not replaced by Oscilloscope: it is bound to signal 'speed' (uint16), which Oscilloscope "
+         "can not take"},
+        {"speedShown", "radarMap",
+         "Label 'Speed' was not replaced by Radar Map: it is bound to signal 'speed' (uint16), which Radar Map can "
+         "not take"},
+        {"speedShown", "comboBox", ""},
+        {"flagShown", "checkBox", ""},
+        {"textShown", "radarMap", ""},
+        // What auto-connect binds counts the same.
+        {"autoWave", "comboBox",
+         "Label 'Auto wave' was not replaced by Combo Box: it is bound to signal 'wave' (sint16), which Combo Box "
+         "can not take"},
+        // A kind without an output would lose the path.
+        {"entry", "radarMap",
+         "Line Edit 'Entry' was not replaced by Radar Map: it is bound to signal 'text' (char) as its output, and "
+         "Radar Map has no output"},
+        // A path that names no signal here stays as it is, as after a load.
+        {"elsewhere", "comboBox", ""},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::string(row.target) + " by " + row.kind);
+        ASSERT_TRUE(openShown(project)) << errors().toStdString();
+        QPointer<Plugin_GuiItem_Widget> old = item(row.target);
+        ASSERT_NE(old, nullptr);
+        const QString dataIn = old->getNameIn();
+        const QString dataOut = old->getNameOut();
+        const QString autoConnect = old->getKavrioProperty(QStringLiteral("auto-connect")).toString();
+        const QByteArray before = savedFile();
+        messages.clear();
+        log.clear();
+
+        root()->onSwap(old, kindElement(row.kind), fileVersion);
+        ASSERT_TRUE(runPostedEvents());
+
+        const QString refusal = QString::fromLatin1(row.refusal);
+        EXPECT_EQ(errors().toStdString(), "");
+        EXPECT_EQ(warnings().toStdString(), refusal.toStdString());
+        Plugin_GuiItem_Widget* placed = item(row.target);
+        ASSERT_NE(placed, nullptr);
+        if (refusal.isEmpty()) {
+            EXPECT_TRUE(old.isNull());
+            EXPECT_EQ(placed->getObjectType(), row.kind);
+            EXPECT_EQ(placed->getNameIn(), dataIn);
+            EXPECT_EQ(placed->getNameOut(), dataOut);
+            EXPECT_EQ(placed->getKavrioProperty(QStringLiteral("auto-connect")).toString(), autoConnect);
+            if (DataItem* bound = signal(dataIn.toLatin1().constData())) {
+                EXPECT_EQ(placed->inPort()->getSignal(), bound);
+            }
+        } else {
+            EXPECT_EQ(placed, old.data());
+            EXPECT_EQ(savedFile().toStdString(), before.toStdString());
+        }
+
+        // Saved and opened again: no critical line, and every signal the
+        // project has is found.
+        ASSERT_TRUE(map->save());
+        messages.clear();
+        log.clear();
+        ASSERT_TRUE(reopen(path(QStringLiteral("project.Kavrio"))));
+        EXPECT_EQ(errors().toStdString(), "");
+        EXPECT_EQ(warnings().toStdString(),
+                  QStringLiteral("Could not find matching signal 'gone' for '%1'")
+                      .arg(item("elsewhere")->name())
+                      .toStdString());
+    }
+}
+
+// A logger that is logging takes no channel: a channel put in place of one
+// of its channels is refused, and the line says why.
+TEST_F(ProjectPanelReplace, ChannelOfALoggingLoggerSaysItIsLogging)
+{
+    ASSERT_TRUE(load()) << errors().toStdString();
+    Plugin_GuiItem_Widget* logger = item("log");
+    logger->setKavrioProperty(QStringLiteral("path"), path(QStringLiteral("log.csv")));
+    ASSERT_TRUE(QMetaObject::invokeMethod(logger, "onClicked", Q_ARG(bool, true)));
+    messages.clear();
+    QPointer<Plugin_GuiItem_Widget> channel = item("column");
+    root()->onSwap(channel, kindElement(QStringLiteral("loggerChannel")), fileVersion);
+    ASSERT_TRUE(runPostedEvents());
+    EXPECT_EQ(item("column"), channel.data());
+    EXPECT_EQ(warnings().toStdString(),
+              "Logger Channel 'column' was not replaced by Logger Channel: it stands in Logger 'Log', which is logging");
+    EXPECT_EQ(errors().toStdString(), "");
+    ASSERT_TRUE(QMetaObject::invokeMethod(logger, "onClicked", Q_ARG(bool, false)));
+    messages.clear();
+    root()->onSwap(channel, kindElement(QStringLiteral("loggerChannel")), fileVersion);
+    ASSERT_TRUE(runPostedEvents());
+    EXPECT_TRUE(channel.isNull());
+    EXPECT_EQ(warnings().toStdString(), "");
 }
