@@ -196,11 +196,20 @@ public:
         return answer.endsWith(QLatin1String(" none")) ? QPoint() : parsePoint(answer);
     }
 
-    // Whether the window has answered a drag's move at that global point.
+    // A drag begins: what the window answered to earlier ones no longer
+    // counts.
+    void newDrag()
+    {
+        readLines();
+        dragStart = output.size();
+    }
+
+    // Whether the window has answered a move of this drag at that global
+    // point.
     bool answeredDragAt(QPoint at)
     {
         readLines();
-        return output.contains(QStringLiteral("driver: dragmove %1 %2").arg(at.x()).arg(at.y()));
+        return output.mid(dragStart).contains(QStringLiteral("driver: dragmove %1 %2").arg(at.x()).arg(at.y()));
     }
 
     void readLines()
@@ -214,6 +223,7 @@ public:
     QTemporaryDir host;
     QProcess process;
     QStringList output;
+    int dragStart = 0;
 };
 
 // The tests' own target program (tests/support/XdndTarget.cpp): a window on
@@ -379,12 +389,22 @@ protected:
     }
 
     // Drags the group with the left button (and the key, if any) to `to`,
-    // over this window's panel and then the other window.
-    void dragGaugesTo(const QPoint& to, const QString& key = QString())
+    // over this window's panel and then the other window, and releases once
+    // the other window has answered the last move and this window shows
+    // that answer: the drop taken, or (`taken` false) refused.
+    void dragGaugesTo(const QPoint& to, const QString& key = QString(), bool taken = true)
     {
         ASSERT_FALSE(to.isNull()) << other.log().toStdString();
         const QPoint from = groupTitle();
-        ASSERT_TRUE(pointerGesture({from, from + QPoint(0, 40), QPoint(500, from.y() + 40), to}, 1, key));
+        other.newDrag();
+        const auto answered = [&] {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            const bool shown = taken ? dropTakenShown() : cursor && cursor->shape() == Qt::ForbiddenCursor;
+            return other.answeredDragAt(to + QPoint(1, 1)) && shown;
+        };
+        ASSERT_TRUE(pointerGestureReleasedWhen({from, from + QPoint(0, 40), QPoint(500, from.y() + 40), to}, 1,
+                                               answered, key))
+            << other.log().toStdString();
     }
 
     QPoint centreOf(const char* id) const
@@ -409,6 +429,7 @@ protected:
     {
         const QPoint to = other.where(QStringLiteral("landing"));
         ASSERT_FALSE(to.isNull()) << other.log().toStdString();
+        other.newDrag();
         bool held = false;
         ASSERT_TRUE(dragOut(groupTitle(), to, [&] {
             if (!other.answeredDragAt(to + QPoint(1, 1)) || !dropTakenShown())
@@ -509,7 +530,7 @@ TEST_F(TwoWindows, OtherWindowsToolBoxLeavesTheItemAlone)
 {
     for (const QString& key : {QString(), QStringLiteral("ctrl")}) {
         SCOPED_TRACE(key.isEmpty() ? "move" : "copy");
-        dragGaugesTo(parsePoint(other.ask(QStringLiteral("toolbox"), QStringLiteral("toolbox"))), key);
+        dragGaugesTo(parsePoint(other.ask(QStringLiteral("toolbox"), QStringLiteral("toolbox"))), key, false);
         ASSERT_NE(item("gauges"), nullptr);
         saveBoth();
 
