@@ -231,6 +231,16 @@ public:
 class DropTarget
 {
 public:
+    // Built only where the drag outcome's X11 part is.
+    static bool available()
+    {
+#if defined(KAVRIO_XDND_TARGET)
+        return true;
+#else
+        return false;
+#endif
+    }
+
     // Shows the window at `place`; `how` is "later" (answers when told) or
     // the answer it gives at once.
     bool start(const QRect& where, const QString& how)
@@ -571,6 +581,8 @@ TEST_F(TwoWindows, LateAnswerWhileAnotherDragRunsStillMovesTheItem)
 // group as moves, and refuses the label: the group goes, the label stays.
 TEST_F(TwoWindows, AnswersOfOneTargetGoToItsDropsInOrder)
 {
+    if (!DropTarget::available())
+        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
     DropTarget target;
     ASSERT_TRUE(target.start(QRect(700, 560, 400, 300), QStringLiteral("later")));
     QLabel* kind = nullptr;
@@ -600,6 +612,8 @@ TEST_F(TwoWindows, AnswersOfOneTargetGoToItsDropsInOrder)
 // not end the wait of a move into the second program, busy at its release.
 TEST_F(TwoWindows, RefusalAtTheDropKeepsTheItemAndOtherMovesWaitOn)
 {
+    if (!DropTarget::available())
+        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
     Stopped stopped;
     moveGaugesToStoppedWindow(stopped);
     DropTarget target;
@@ -628,6 +642,8 @@ TEST_F(TwoWindows, MoveWithoutAnAnswerStaysAndSaysSoOnce)
         ~ShortWait() { PlatformDragOutcome::setAnswerWait(PlatformDragOutcome::answerWaitMs); }
     } shortWait;
     MessageCapture messages;
+    if (!DropTarget::available())
+        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
     DropTarget target;
     ASSERT_TRUE(target.start(QRect(700, 560, 400, 300), QStringLiteral("later")));
     dropOn(target, groupTitle(), 1);
