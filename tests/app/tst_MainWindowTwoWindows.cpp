@@ -667,22 +667,24 @@ TEST_F(TwoWindows, MoveWithoutAnAnswerStaysAndSaysSoOnce)
 // over the other program's window, leaves no item here looking hovered.
 TEST_F(TwoWindows, DragEndedOutsideTheProgramLeavesNoHoverFrame)
 {
+    const QPoint landing = other.where(QStringLiteral("landing"));
+    ASSERT_FALSE(landing.isNull());
     struct End
     {
         const char* how;
-        QPoint at;
+        std::vector<QPoint> way;
         bool cancel;
     };
     const End ends[] = {
-        {"released between the windows", QPoint(635, 500), false},
-        {"cancelled over the other window", other.where(QStringLiteral("landing")), true},
+        {"released between the windows", {QPoint(635, 500)}, false},
+        {"released between the windows after the other one", {landing, QPoint(635, 700)}, false},
+        {"cancelled over the other window", {landing}, true},
     };
     for (const End& end : ends) {
         SCOPED_TRACE(end.how);
-        ASSERT_FALSE(end.at.isNull());
-        const QPoint from = centreOf("aside");
-        ASSERT_TRUE(pointerGesture({from, centreOf("speedShown"), centreOf("shelf"), QPoint(620, 500), end.at}, 1,
-                                   QString(), GestureKey::afterPress, end.cancel));
+        std::vector<QPoint> path{centreOf("aside"), centreOf("speedShown"), centreOf("shelf"), QPoint(620, 500)};
+        path.insert(path.end(), end.way.begin(), end.way.end());
+        ASSERT_TRUE(pointerGesture(path, 1, QString(), GestureKey::afterPress, end.cancel));
         ASSERT_TRUE(waitUntil([&] { return !QGuiApplication::overrideCursor(); }));
         ASSERT_TRUE(runPostedEvents(5));
         QStringList hovered;
