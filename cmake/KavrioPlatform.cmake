@@ -37,7 +37,22 @@ function(kavrio_plugin_kind_folders folders_var sources_var pattern)
 endfunction()
 
 # A drag that ends in another program is answered by the X server's drag
-# protocol; core/gui/PlatformDragOutcome reads that answer through xcb, the
-# library Qt's own X11 platform is built on.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(KAVRIO_XCB REQUIRED IMPORTED_TARGET xcb)
+# protocol. core/gui/PlatformDragOutcome reads that answer on Qt's own X
+# connection (QX11Info, package libqt5x11extras5-dev, and xcb), and is built
+# so only where Qt has its X11 platform: KAVRIO_X11 tells, and
+# KAVRIO_X11_LIBS names what it links. Elsewhere a move into another
+# program's window keeps the item.
+find_package(Qt5 5.15 QUIET COMPONENTS Gui X11Extras)
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+  pkg_check_modules(KAVRIO_XCB QUIET IMPORTED_TARGET xcb)
+endif()
+if(TARGET Qt5::QXcbIntegrationPlugin AND TARGET Qt5::X11Extras AND TARGET PkgConfig::KAVRIO_XCB)
+  set(KAVRIO_X11 ON)
+  set(KAVRIO_X11_LIBS Qt5::X11Extras PkgConfig::KAVRIO_XCB)
+else()
+  set(KAVRIO_X11 OFF)
+  set(KAVRIO_X11_LIBS)
+  message(STATUS "Qt's X11 platform, QX11Info or xcb not found: "
+                 "a move into another program's window keeps the item")
+endif()

@@ -8,12 +8,14 @@
 #include "DataItemPool.h"
 #include "KavrioProperty.h"
 #include "NestedLoopGuard.h"
+#include "PlatformDragOutcome.h"
 #include "Version.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDrag>
@@ -33,6 +35,45 @@
 #include <utility>
 
 namespace {
+
+// The browser's tree, whose own drags (the left button, of the selected
+// rows) run as every drag of the program does: another program's answer to
+// one of them is never taken for a moved item's. A row is only ever copied
+// out of the tree, so no drag removes one.
+class BrowserTreeView final : public QTreeView
+{
+public:
+    using QTreeView::QTreeView;
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override
+    {
+        QModelIndexList rows;
+        const QModelIndexList selected = selectedIndexes();
+        for (const QModelIndex& index : selected) {
+            if (index.flags() & Qt::ItemIsDragEnabled)
+                rows << index;
+        }
+        if (rows.isEmpty() || !model())
+            return;
+        QMimeData* data = model()->mimeData(rows);
+        if (!data)
+            return;
+        // The drag deletes itself once it is over.
+        auto* drag = new QDrag(this);
+        drag->setMimeData(data);
+        const QRect shown = visualRect(rows.first());
+        drag->setPixmap(viewport()->grab(shown));
+        drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - shown.topLeft());
+        Qt::DropAction defaultAction = Qt::IgnoreAction;
+        if (defaultDropAction() != Qt::IgnoreAction && (supportedActions & defaultDropAction()))
+            defaultAction = defaultDropAction();
+        else if (supportedActions & Qt::CopyAction)
+            defaultAction = Qt::CopyAction;
+        NestedLoopGuard loop;
+        PlatformDragOutcome::exec(drag, supportedActions, defaultAction);
+    }
+};
 
 struct Section
 {
@@ -75,7 +116,7 @@ BrowserBox::BrowserBox(QWidget* parent)
     containerLayout->addWidget(scrollArea);
     auto* treeHolder = new QWidget(scrollArea);
     auto* treeLayout = new QVBoxLayout(treeHolder);
-    treeView = new QTreeView(treeHolder);
+    treeView = new BrowserTreeView(treeHolder);
     treeView->setAlternatingRowColors(true);
     treeLayout->addWidget(treeView);
     scrollArea->setWidget(treeHolder);
@@ -344,7 +385,7 @@ void BrowserBox::dragRow(const QModelIndex& row)
     auto* drag = new QDrag(treeView);
     drag->setMimeData(data);
     NestedLoopGuard loop;
-    drag->exec(actions, actions & Qt::CopyAction ? Qt::CopyAction : Qt::IgnoreAction);
+    PlatformDragOutcome::exec(drag, actions, actions & Qt::CopyAction ? Qt::CopyAction : Qt::IgnoreAction);
 }
 
 void BrowserBox::onCustomContextMenu(QPoint point)

@@ -1,51 +1,90 @@
 #include "PlatformDragOutcome.h"
 
+#include <QDebug>
+#include <QDrag>
+#include <QMetaObject>
+
+// Built where Qt has its X11 platform (cmake/KavrioPlatform.cmake): there
+// the drag protocol's answers are read on Qt's own X connection. This file
+// alone asks which platform the drag runs on.
+#if defined(KAVRIO_X11_DRAG_OUTCOME)
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QMetaObject>
-#include <QPointer>
+#include <QHash>
+#include <QTimer>
+#include <QX11Info>
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <deque>
+#endif
 
 namespace {
 
-// Watches the program's X11 client messages: the drag target's status
-// replies name the window the drop goes to, and that window's finish message
-// says how the drop ended.
-class XdndFinishWatch final : public QObject, public QAbstractNativeEventFilter
+int answerWaitSetting = PlatformDragOutcome::answerWaitMs;
+
+// The one line of a move into another program whose outcome this program
+// can not learn.
+void sayNoAnswerCanCome(const QString& name)
+{
+    qWarning().noquote() << QStringLiteral("'%1' stays in this window: this platform does not tell whether the "
+                                           "other program took it as a move")
+                                .arg(name);
+}
+
+} // namespace
+
+#if defined(KAVRIO_X11_DRAG_OUTCOME)
+namespace {
+
+// Watches the program's X11 client messages: during a drag, the target's
+// status replies name the window the drop goes to and whether it takes it;
+// afterwards, each window's finish messages answer that window's drops, in
+// the order they were made.
+class XdndAnswers final : public QObject, public QAbstractNativeEventFilter
 {
 public:
     // The application's watch, made at its first drag; null where the
     // program does not run on X11 or its atoms are not to be had: there no
     // answer ever comes.
-    static XdndFinishWatch* instance()
+    static XdndAnswers* instance()
     {
-        static QPointer<XdndFinishWatch> watch;
-        if (!watch)
-            watch = create();
-        return watch.data();
+        static QPointer<XdndAnswers> answers;
+        if (!answers)
+            answers = create();
+        return answers.data();
     }
 
-    void beginDrag()
+    void dragStarts()
     {
+        dragRunning = true;
         statusWindow = XCB_NONE;
-        stopWaiting();
+        statusAccepted = false;
     }
 
-    void wait(QObject* context, std::function<void()> moved)
+    void dragEnded() { dragRunning = false; }
+
+    // The drag that just ended was dropped outside the program: its drop
+    // takes its place in the queue of the window that accepted it, holding
+    // the move to carry out (or nothing). False when no window of another
+    // program had accepted it: then no answer will be matched to it.
+    bool dropped(const PlatformDragOutcome::MoveAway* away)
     {
-        stopWaiting();
-        // The last status before the release came from the window that got
-        // the drop; without one nothing was over a target.
-        if (statusWindow == XCB_NONE || !context)
-            return;
-        awaitedWindow = statusWindow;
-        awaitContext = context;
-        onMoved = std::move(moved);
+        if (statusWindow == XCB_NONE || !statusAccepted)
+            return false;
+        Drop drop;
+        drop.serial = nextSerial++;
+        if (away) {
+            drop.isMove = true;
+            drop.away = *away;
+            const xcb_window_t window = statusWindow;
+            const quint64 serial = drop.serial;
+            QTimer::singleShot(answerWaitSetting, this, [this, window, serial] { overdue(window, serial); });
+        }
+        pending[statusWindow].push_back(std::move(drop));
+        return true;
     }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, long*) override
@@ -61,17 +100,17 @@ public:
         // Both messages carry the target's window first.
         const xcb_window_t from = client->data.data32[0];
         if (client->type == atoms.status) {
-            statusWindow = from;
-        } else if (client->type == atoms.finished && awaitedWindow != XCB_NONE && from == awaitedWindow) {
+            // A late status of an earlier drop (a target that was busy at
+            // the release) says nothing of the drag running now, and none
+            // runs between drags.
+            if (dragRunning) {
+                statusWindow = from;
+                statusAccepted = client->data.data32[1] & 1u;
+            }
+        } else if (client->type == atoms.finished) {
             const bool accepted = client->data.data32[1] & 1u;
             const bool asMove = client->data.data32[2] == atoms.actionMove;
-            QPointer<QObject> context = awaitContext;
-            std::function<void()> moved = std::move(onMoved);
-            stopWaiting();
-            // Qt reads the same message after this filter to free its drag;
-            // the source acts once that is over.
-            if (accepted && asMove && context)
-                QMetaObject::invokeMethod(context.data(), std::move(moved), Qt::QueuedConnection);
+            answer(from, accepted && asMove);
         }
         // Qt needs every one of these messages itself.
         return false;
@@ -85,7 +124,17 @@ private:
         xcb_atom_t actionMove = XCB_NONE;
     };
 
-    XdndFinishWatch(const Atoms& names, QObject* application)
+    // One drop into another program's window, not yet answered.
+    struct Drop
+    {
+        quint64 serial = 0;
+        bool isMove = false;
+        PlatformDragOutcome::MoveAway away;
+        // The wait is over and the log has said that the item stays.
+        bool overdue = false;
+    };
+
+    XdndAnswers(const Atoms& names, QObject* application)
         : QObject(application)
         , atoms(names)
     {
@@ -93,26 +142,20 @@ private:
     }
 
     // Lives as long as the application it watches.
-    static XdndFinishWatch* create()
+    static XdndAnswers* create()
     {
-        if (!QCoreApplication::instance() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        if (!QCoreApplication::instance() || !QX11Info::isPlatformX11())
             return nullptr;
-        // Atoms belong to the X server, so a connection of our own finds the
-        // same ones Qt's connection uses.
-        const QByteArray display = qEnvironmentVariable("DISPLAY").toLocal8Bit();
-        xcb_connection_t* connection = xcb_connect(display.isEmpty() ? nullptr : display.constData(), nullptr);
-        if (!connection)
+        xcb_connection_t* connection = QX11Info::connection();
+        if (!connection || xcb_connection_has_error(connection))
             return nullptr;
         Atoms names;
-        if (!xcb_connection_has_error(connection)) {
-            names.status = internAtom(connection, "XdndStatus");
-            names.finished = internAtom(connection, "XdndFinished");
-            names.actionMove = internAtom(connection, "XdndActionMove");
-        }
-        xcb_disconnect(connection);
+        names.status = internAtom(connection, "XdndStatus");
+        names.finished = internAtom(connection, "XdndFinished");
+        names.actionMove = internAtom(connection, "XdndActionMove");
         if (names.status == XCB_NONE || names.finished == XCB_NONE || names.actionMove == XCB_NONE)
             return nullptr;
-        return new XdndFinishWatch(names, QCoreApplication::instance());
+        return new XdndAnswers(names, QCoreApplication::instance());
     }
 
     static xcb_atom_t internAtom(xcb_connection_t* connection, const QByteArray& name)
@@ -127,30 +170,105 @@ private:
         return atom;
     }
 
-    void stopWaiting()
+    // The window's answer to its oldest drop not yet answered.
+    void answer(xcb_window_t window, bool takenAsMove)
     {
-        awaitedWindow = XCB_NONE;
-        awaitContext = nullptr;
-        onMoved = nullptr;
+        const auto found = pending.find(window);
+        // A drop this program did not follow (made before its first drag
+        // was followed) has nothing waiting for it.
+        if (found == pending.end() || found->empty())
+            return;
+        const Drop drop = std::move(found->front());
+        found->pop_front();
+        if (found->empty())
+            pending.erase(found);
+        if (!drop.isMove || !takenAsMove || !drop.away.context)
+            return;
+        // The other program holds the item now: it leaves this window, even
+        // after the log said it would stay.
+        if (drop.overdue)
+            qWarning().noquote() << QStringLiteral("'%1' was taken as a move by the other program after all: it "
+                                                   "leaves this window")
+                                        .arg(drop.away.name);
+        // Qt reads the same message after this filter to free its drag; the
+        // source acts once that is over.
+        QMetaObject::invokeMethod(drop.away.context.data(), drop.away.moved, Qt::QueuedConnection);
+    }
+
+    // The wait of a move is over: the item stays unless an answer comes
+    // after all. Its place in its window's queue is kept, so that the
+    // window's next answer still goes to the drop it belongs to.
+    void overdue(xcb_window_t window, quint64 serial)
+    {
+        const auto found = pending.find(window);
+        if (found == pending.end())
+            return;
+        for (Drop& drop : *found) {
+            if (drop.serial != serial)
+                continue;
+            if (!drop.away.context)
+                return;
+            drop.overdue = true;
+            qWarning().noquote() << QStringLiteral("'%1' stays in this window: the other program has not said "
+                                                   "within %2 s whether it took it as a move")
+                                        .arg(drop.away.name)
+                                        .arg(answerWaitSetting / 1000.0);
+            return;
+        }
     }
 
     const Atoms atoms;
+    bool dragRunning = false;
+    // The window that sent the running drag's last status, and whether that
+    // status took the drop: the window the drop goes to at the release.
     xcb_window_t statusWindow = XCB_NONE;
-    xcb_window_t awaitedWindow = XCB_NONE;
-    QPointer<QObject> awaitContext;
-    std::function<void()> onMoved;
+    bool statusAccepted = false;
+    // Per target window, its drops not yet answered, oldest first.
+    QHash<xcb_window_t, std::deque<Drop>> pending;
+    quint64 nextSerial = 1;
 };
 
 } // namespace
+#endif
 
-void PlatformDragOutcome::beginDrag()
+PlatformDragOutcome::Result PlatformDragOutcome::exec(QDrag* drag, Qt::DropActions supported,
+                                                      Qt::DropAction defaultAction, const MoveAway& away)
 {
-    if (XdndFinishWatch* watch = XdndFinishWatch::instance())
-        watch->beginDrag();
+    Result result;
+    if (!drag)
+        return result;
+    const QPointer<QDrag> followed(drag);
+#if defined(KAVRIO_X11_DRAG_OUTCOME)
+    const QPointer<XdndAnswers> answers = XdndAnswers::instance();
+    if (answers)
+        answers->dragStarts();
+#endif
+    result.action = drag->exec(supported, defaultAction);
+    // A drop in this program names the widget that took it, and has been
+    // carried out by now; a drop in another program names none.
+    result.droppedHere = followed && followed->target();
+#if defined(KAVRIO_X11_DRAG_OUTCOME)
+    if (answers)
+        answers->dragEnded();
+#endif
+    if (result.action == Qt::IgnoreAction || result.droppedHere)
+        return result;
+    const bool move = result.action == Qt::MoveAction && away.context && away.moved;
+#if defined(KAVRIO_X11_DRAG_OUTCOME)
+    if (answers && answers->dropped(move ? &away : nullptr))
+        return result;
+#endif
+    if (move)
+        sayNoAnswerCanCome(away.name);
+    return result;
 }
 
-void PlatformDragOutcome::whenMovedAway(QObject* context, std::function<void()> moved)
+int PlatformDragOutcome::answerWait()
 {
-    if (XdndFinishWatch* watch = XdndFinishWatch::instance())
-        watch->wait(context, std::move(moved));
+    return answerWaitSetting;
+}
+
+void PlatformDragOutcome::setAnswerWait(int milliseconds)
+{
+    answerWaitSetting = milliseconds;
 }

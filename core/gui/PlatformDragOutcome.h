@@ -4,34 +4,76 @@
 #include "qvkavrio_export.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QString>
 
 #include <functional>
 
-// The part of the platform layer that tells how a drag that ended in another
-// program came out.
+class QDrag;
+
+// The part of the platform layer that runs the program's drags and tells how
+// a drag that ended in another program came out. Every drag the program
+// starts (a panel item, a tool box kind, a browser row) runs through exec().
 //
 // On X11 a drag's loop returns at the button's release with the action the
 // target last said it would take, before the target has read the data or
 // decided anything: a source that let go of its item then would take the
 // item's data with it, and learn nothing of a target that turns the drop
 // down. The target's real answer comes later, in its "XdndFinished" message
-// (whether it took the drop, and as which action). This class waits for that
-// answer. Where the platform gives no such answer the wait never ends, so a
-// source keeps what it would otherwise have let go.
+// (whether it took the drop, and as which action), and one target answers
+// its drops in the order they were made, however many drags start
+// meanwhile. So every drop into another program's window is remembered, per
+// target window and in order, and each answer is matched to the oldest drop
+// that target has not answered yet: a copy's, a tool box kind's or a signal's
+// answer is used up by its own drop and never taken for a move's.
 //
-// GUI thread only; one drag at a time, as the user makes them.
+// Where the platform gives no such answer (not X11), a move into another
+// program's window keeps the item, and says so.
+//
+// GUI thread only.
 class QVKAVRIO_EXPORT PlatformDragOutcome
 {
 public:
-    // Starts following the drag about to run: call it just before
-    // QDrag::exec. Forgets any answer still awaited from an earlier drag.
-    static void beginDrag();
-    // After QDrag::exec returned a move to a target outside the program:
-    // calls `moved` from the event loop once that target has said it took the
-    // drop as a move, and never when it refused it, took it otherwise or
-    // never answers, when the next drag begins first, or once `context` is
-    // gone.
-    static void whenMovedAway(QObject* context, std::function<void()> moved);
+    // How long a move into another program waits for that program's answer
+    // before it says, in one line, that the item stays. An answer that comes
+    // later still counts: the item goes if the other program took it as a
+    // move after all (and a line says so), as the other program then holds
+    // it.
+    static constexpr int answerWaitMs = 30000;
+
+    // What exec() came to.
+    struct Result
+    {
+        Qt::DropAction action = Qt::IgnoreAction;
+        // A widget of this program took the drop, and has carried it out.
+        bool droppedHere = false;
+    };
+
+    // What a move of an item into another program does once that program
+    // has taken it as a move.
+    struct MoveAway
+    {
+        // The moved item: once it is gone there is nothing left to do.
+        QPointer<QObject> context;
+        // Names the item in the log ("'gauges'").
+        QString name;
+        // Removes the item; called from the event loop.
+        std::function<void()> moved;
+    };
+
+    // Runs the drag (QDrag::exec with these actions) and follows its drop.
+    // With `away` set, a move that ended in another program's window runs
+    // `away.moved` once, and only once, that window has said it took this
+    // very drop as a move; a refusal, a copy, a missing answer or a
+    // platform that gives none keep the item. The drag may be gone when
+    // this returns.
+    static Result exec(QDrag* drag, Qt::DropActions supported, Qt::DropAction defaultAction,
+                       const MoveAway& away = MoveAway());
+
+    // The wait for an answer in milliseconds, answerWaitMs unless set;
+    // tests shorten it. Counts for the moves that begin afterwards.
+    static int answerWait();
+    static void setAnswerWait(int milliseconds);
 };
 
 #endif // PLATFORMDRAGOUTCOME_H

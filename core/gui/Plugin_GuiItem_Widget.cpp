@@ -2137,6 +2137,29 @@ std::unique_ptr<QMimeData> Plugin_GuiItem_Widget::createDragData(Plugin_GuiItem_
     return data;
 }
 
+// A drag's way through the code, in the order it meets it:
+// - Press: mousePressEvent (the item's frame) or filterFaceDrag (its own
+//   widgets: held back until it moves the item, else replayed as a click)
+//   call startDrag, which runs the drag through PlatformDragOutcome::exec,
+//   as the tool box and the browser box run theirs.
+// - Hover: DragHoverReset takes the frame from every item the drag left.
+// - Over an item: dragEnterEvent/dragMoveEvent ask filterDrop whether it
+//   takes the drop there (edit mode, kind, what a replace must hold and
+//   bind, a signal's type and keys) and refusedBusyMove whether the moved
+//   item is doing something a move would end; no shows the forbidden
+//   cursor, and a refused drag gets no drop.
+// - Release of a refused drag: one line says why, from refusedMoveAt
+//   (below), refusedReplaceAt (the tool box's watch) or refusedSignalDropAt;
+//   Escape says nothing.
+// - Drop: dropEvent -> dropTemplate (a tool box kind; with the right button
+//   a replace: swap -> ConfigHandler::onSwap, moveTreeItemChildsTo),
+//   dropInstance (an item, taken whole or not at all) or dropSignal.
+// - Outcome: a move dropped here removes the original below; one dropped in
+//   another program's window waits in PlatformDragOutcome for that window's
+//   answer to this very drop and goes only if it was taken as a move.
+// - After: DragHoverReset leaves the frame on the item under the pointer.
+// - Tool box: a drop there deletes this program's own item; a refused
+//   right-button replace is explained there by refusedReplaceAt.
 void Plugin_GuiItem_Widget::startDrag(Plugin_GuiItem_Widget* item, QMouseEvent* event)
 {
     const QPoint offset = event && item ? event->pos() - item->pos() : QPoint();
@@ -2148,7 +2171,7 @@ void Plugin_GuiItem_Widget::startDrag(Plugin_GuiItem_Widget* item, QMouseEvent* 
     const QPointer<Plugin_GuiItem_Widget> dragged(item);
     // The drag is the item's child, so that drops in this program learn its
     // source; the item outlives it until the drop is over.
-    const QPointer<QDrag> drag = new QDrag(item);
+    auto* drag = new QDrag(item);
     // Kept past the drag, which frees its own: a refused move says why.
     QMimeData kept;
     kept.setData(instanceFormat, data->data(instanceFormat));
@@ -2156,32 +2179,27 @@ void Plugin_GuiItem_Widget::startDrag(Plugin_GuiItem_Widget* item, QMouseEvent* 
     drag->setMimeData(data.release());
     if (event)
         drag->setHotSpot(offset);
-    Qt::DropAction result = Qt::IgnoreAction;
-    bool droppedHere = false;
+    // Another program reads the item's data only after the drag's loop has
+    // returned, and may still turn the drop down: there the item goes once
+    // that program has said it took this drop as a move, and stays
+    // otherwise.
+    PlatformDragOutcome::MoveAway away;
+    away.context = item;
+    away.name = item->objectName();
+    away.moved = [item] { emit item->removeMe(item); };
+    PlatformDragOutcome::Result result;
     DragReleaseWatch end(buttons);
     {
         NestedLoopGuard loop;
-        PlatformDragOutcome::beginDrag();
-        result = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
-        // A drop in this program names the widget that took it, and has
-        // been carried out by now; a drop in another program names none.
-        droppedHere = drag && drag->target();
+        result = PlatformDragOutcome::exec(drag, Qt::CopyAction | Qt::MoveAction, Qt::MoveAction, away);
     }
-    if (result == Qt::IgnoreAction && dragged && end.released()) {
+    if (result.action == Qt::IgnoreAction && dragged && end.released()) {
         const QString refusal = refusedMoveAt(dragged, &kept, buttons, end.releasedAt());
         if (!refusal.isEmpty())
             qWarning().noquote() << refusal;
     }
-    if (result != Qt::MoveAction || !dragged)
+    if (result.action != Qt::MoveAction || !result.droppedHere || !dragged)
         return;
-    if (!droppedHere) {
-        // Another program reads the item's data only after this loop has
-        // returned, and may still turn the drop down: the item goes once
-        // that program has said it took it as a move, and stays otherwise.
-        Plugin_GuiItem_Widget* moved = dragged.data();
-        PlatformDragOutcome::whenMovedAway(moved, [moved] { emit moved->removeMe(moved); });
-        return;
-    }
     // The press that started the drag is still on its way: Qt follows a
     // right-button press with a context-menu event to the widget under the
     // pointer, the item or one of its own. The item goes once that is over,

@@ -3,6 +3,7 @@
 #include "AbstractTreeItem.h"
 #include "GuiItemTemplates.h"
 #include "NestedLoopGuard.h"
+#include "PlatformDragOutcome.h"
 #include "PluginInterface_GuiItem.h"
 #include "Plugin_GuiItem_Widget.h"
 #include "Version.h"
@@ -191,7 +192,9 @@ void ToolBox::mousePressEvent(QMouseEvent* event)
         // project loads wait for its end, and as the loop may still delete
         // this dock, nothing of it is touched after the loop.
         NestedLoopGuard loop;
-        result = drag->exec(Qt::CopyAction, Qt::CopyAction);
+        // Another program answers the drop of a kind as any other; its answer
+        // must not be taken for a moved item's.
+        result = PlatformDragOutcome::exec(drag, Qt::CopyAction, Qt::CopyAction).action;
     }
     // A replace refused over an item showed as refused and ended with no
     // drop: released there, the log says why. Cancelled or released

@@ -6,6 +6,10 @@
 // drags the group "gauges", which holds bound labels and a group, then saves
 // both projects through their own commands and reads both files back.
 //
+// Other cases drop on a small program of the tests' own that answers drops
+// as told (late, refused, never), and stop the second program for a moment
+// at the release, as a busy program would be.
+//
 // Elsewhere it skips: it needs the X11 platform and xdotool.
 #include "ConfigHandler.h"
 #include "DataMap.h"
@@ -13,6 +17,8 @@
 #include "CommandLine.h"
 #include "LogWindow.h"
 #include "MainWindow.h"
+#include "MessageCapture.h"
+#include "PlatformDragOutcome.h"
 #include "PointerGesture.h"
 #include "Plugin_GuiItem_Widget.h"
 #include "QtPrinters.h"
@@ -23,7 +29,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCursor>
 #include <QDomDocument>
+#include <QDrag>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -32,8 +40,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
 #include <memory>
 #include <vector>
+
+#include <signal.h>
 
 namespace {
 
@@ -55,6 +67,7 @@ const QByteArray firstProject = R"(<root version="2.38">
             </group>
         </group>
         <label id="aside" title="Aside"/>
+        <group id="shelf" title="Shelf" layout="vertical" style-sheet="#shelf { min-height: 120px; }"/>
     </layout>
     <config/>
 </root>
@@ -183,12 +196,136 @@ public:
         return answer.endsWith(QLatin1String(" none")) ? QPoint() : parsePoint(answer);
     }
 
+    // A drag begins: what the window answered to earlier ones no longer
+    // counts.
+    void newDrag()
+    {
+        readLines();
+        dragStart = output.size();
+    }
+
+    // Whether the window has answered a move of this drag at that global
+    // point.
+    bool answeredDragAt(QPoint at)
+    {
+        readLines();
+        return output.mid(dragStart).contains(QStringLiteral("driver: dragmove %1 %2").arg(at.x()).arg(at.y()));
+    }
+
+    void readLines()
+    {
+        while (process.canReadLine())
+            output << QString::fromUtf8(process.readLine()).trimmed();
+    }
+
     QString log() { return output.join(QLatin1Char('\n')) + QString::fromUtf8(process.readAllStandardError()); }
 
     QTemporaryDir host;
     QProcess process;
     QStringList output;
+    int dragStart = 0;
 };
+
+// The tests' own target program (tests/support/XdndTarget.cpp): a window on
+// the right that answers drops as it is told.
+class DropTarget
+{
+public:
+    // Built only where the drag outcome's X11 part is.
+    static bool available()
+    {
+#if defined(KAVRIO_XDND_TARGET)
+        return true;
+#else
+        return false;
+#endif
+    }
+
+    // Shows the window at `place`; `how` is "later" (answers when told) or
+    // the answer it gives at once.
+    bool start(const QRect& where, const QString& how)
+    {
+#if defined(KAVRIO_XDND_TARGET)
+        place = where;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(KAVRIO_XDND_TARGET),
+                      {QString::number(where.x()), QString::number(where.y()), QString::number(where.width()),
+                       QString::number(where.height()), how});
+        return process.waitForStarted(waitLimitMs) && waitFor(QStringLiteral("ready"));
+#else
+        Q_UNUSED(where);
+        Q_UNUSED(how);
+        return false;
+#endif
+    }
+
+    ~DropTarget()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.write("quit\n");
+        if (!process.waitForFinished(waitLimitMs)) {
+            process.kill();
+            process.waitForFinished(waitLimitMs);
+        }
+    }
+
+    bool said(const QString& line)
+    {
+        while (process.canReadLine())
+            lines << QString::fromUtf8(process.readLine()).trimmed();
+        return lines.contains(line);
+    }
+
+    bool waitFor(const QString& line)
+    {
+        return waitUntil([&] { return said(line) || process.state() == QProcess::NotRunning; }) && said(line);
+    }
+
+    // Whether it has answered a drag's position at that global point.
+    bool answeredAt(QPoint at) { return said(QStringLiteral("status %1 %2").arg(at.x()).arg(at.y())); }
+
+    // Answers the oldest drop it holds.
+    void answer(const char* how) { process.write(QByteArray("answer ") + how + '\n'); }
+
+    QRect place;
+    QProcess process;
+    QStringList lines;
+};
+
+// Holds a process stopped (SIGSTOP) until go() or its end, as a program busy
+// for a while would be: the X server keeps what is sent to its windows.
+class Stopped
+{
+public:
+    bool stop(qint64 processId)
+    {
+        if (processId <= 0 || ::kill(pid_t(processId), SIGSTOP) != 0)
+            return false;
+        pid = processId;
+        return true;
+    }
+
+    void go()
+    {
+        if (pid > 0)
+            ::kill(pid_t(pid), SIGCONT);
+        pid = 0;
+    }
+
+    ~Stopped() { go(); }
+
+private:
+    qint64 pid = 0;
+};
+
+// Whether this program's drag shows that a target takes the drop (as a
+// move or a copy).
+bool dropTakenShown()
+{
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor && (cursor->shape() == Qt::DragMoveCursor || cursor->shape() == Qt::DragCopyCursor);
+}
 
 class TwoWindows : public ::testing::Test
 {
@@ -262,12 +399,75 @@ protected:
     }
 
     // Drags the group with the left button (and the key, if any) to `to`,
-    // over this window's panel and then the other window.
-    void dragGaugesTo(const QPoint& to, const QString& key = QString())
+    // over this window's panel and then the other window, and releases once
+    // the other window has answered the last move and this window shows
+    // that answer: the drop taken, or (`taken` false) refused.
+    void dragGaugesTo(const QPoint& to, const QString& key = QString(), bool taken = true)
     {
         ASSERT_FALSE(to.isNull()) << other.log().toStdString();
         const QPoint from = groupTitle();
-        ASSERT_TRUE(pointerGesture({from, from + QPoint(0, 40), QPoint(500, from.y() + 40), to}, 1, key));
+        other.newDrag();
+        const auto answered = [&] {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            const bool shown = taken ? dropTakenShown() : cursor && cursor->shape() == Qt::ForbiddenCursor;
+            return other.answeredDragAt(to + QPoint(1, 1)) && shown;
+        };
+        ASSERT_TRUE(pointerGestureReleasedWhen({from, from + QPoint(0, 40), QPoint(500, from.y() + 40), to}, 1,
+                                               answered, key))
+            << other.log().toStdString();
+    }
+
+    QPoint centreOf(const char* id) const
+    {
+        Plugin_GuiItem_Widget* found = item(id);
+        return found ? found->mapToGlobal(found->rect().center()) : QPoint();
+    }
+
+    // Drags this window's item, taken at `from`, with the left button over
+    // this window to `to` in another program's window, and releases once
+    // `answered` holds (the pointer's last stop is one pixel past `to`).
+    bool dragOut(QPoint from, QPoint to, const std::function<bool()>& answered, const QString& key = QString())
+    {
+        return pointerGestureReleasedWhen({from, from + QPoint(0, 20), QPoint(500, from.y() + 20), to}, 1, answered,
+                                          key);
+    }
+
+    // Drags the group into the other program's window and stops that
+    // program just before the release: it takes the drop only once it goes
+    // on.
+    void moveGaugesToStoppedWindow(Stopped& stopped)
+    {
+        const QPoint to = other.where(QStringLiteral("landing"));
+        ASSERT_FALSE(to.isNull()) << other.log().toStdString();
+        other.newDrag();
+        bool held = false;
+        ASSERT_TRUE(dragOut(groupTitle(), to, [&] {
+            if (!other.answeredDragAt(to + QPoint(1, 1)) || !dropTakenShown())
+                return false;
+            held = stopped.stop(other.process.processId());
+            return true;
+        })) << other.log().toStdString();
+        ASSERT_TRUE(held);
+        // Nothing leaves this window while the other one says nothing.
+        ASSERT_TRUE(runPostedEvents(3));
+        ASSERT_NE(item("gauges"), nullptr);
+    }
+
+    // Whether the item's drag is over for Qt too: its target has answered
+    // it (or it was never taken), and its drag object is gone.
+    bool dragAnswered(const char* id) const
+    {
+        Plugin_GuiItem_Widget* found = item(id);
+        return found && found->findChildren<QDrag*>(QString(), Qt::FindDirectChildrenOnly).isEmpty();
+    }
+
+    // Drags this window's item to the target and releases once the target
+    // has answered the last position; returns once it has the drop.
+    void dropOn(DropTarget& target, QPoint from, int dropNumber, const QString& key = QString())
+    {
+        const QPoint to = target.place.center();
+        ASSERT_TRUE(dragOut(from, to, [&] { return target.answeredAt(to + QPoint(1, 1)) && dropTakenShown(); }, key));
+        ASSERT_TRUE(target.waitFor(QStringLiteral("drop %1").arg(dropNumber)));
     }
 
     // Saves both projects through their windows' own commands.
@@ -315,7 +515,7 @@ TEST_F(TwoWindows, MoveLeavesTheItemWholeInExactlyOneWindow)
     const QDomElement firstLayout = readLayout(firstPath, first);
     const QDomElement secondLayout = readLayout(secondPath, second);
     EXPECT_TRUE(savedItem(firstLayout, QStringLiteral("gauges")).isNull());
-    EXPECT_EQ(savedChildren(firstLayout), QStringList({"label aside"}));
+    EXPECT_EQ(savedChildren(firstLayout), QStringList({"label aside", "group shelf"}));
     EXPECT_EQ(savedChildren(savedItem(secondLayout, QStringLiteral("bay"))),
               QStringList({"label landing", "group gauges"}));
     expectWhole(savedGauges(secondLayout), "the other window");
@@ -340,7 +540,7 @@ TEST_F(TwoWindows, OtherWindowsToolBoxLeavesTheItemAlone)
 {
     for (const QString& key : {QString(), QStringLiteral("ctrl")}) {
         SCOPED_TRACE(key.isEmpty() ? "move" : "copy");
-        dragGaugesTo(parsePoint(other.ask(QStringLiteral("toolbox"), QStringLiteral("toolbox"))), key);
+        dragGaugesTo(parsePoint(other.ask(QStringLiteral("toolbox"), QStringLiteral("toolbox"))), key, false);
         ASSERT_NE(item("gauges"), nullptr);
         saveBoth();
 
@@ -348,5 +548,151 @@ TEST_F(TwoWindows, OtherWindowsToolBoxLeavesTheItemAlone)
         QDomDocument second;
         expectWhole(savedGauges(readLayout(firstPath, first)), "this window");
         EXPECT_TRUE(savedItem(readLayout(secondPath, second), QStringLiteral("gauges")).isNull());
+    }
+}
+
+// The second program is busy at the release and takes the move only after
+// another drag has run here: the answer still goes to the move it answers,
+// and the group ends up in exactly one window.
+TEST_F(TwoWindows, LateAnswerWhileAnotherDragRunsStillMovesTheItem)
+{
+    Stopped stopped;
+    moveGaugesToStoppedWindow(stopped);
+    // Meanwhile: a move inside this window.
+    ASSERT_TRUE(pointerGesture(centreOf("aside"), centreOf("shelf"), 1));
+    ASSERT_TRUE(waitUntil([&] { return item("aside") && item("aside")->getParentGuiElement() == item("shelf"); }));
+    ASSERT_NE(item("gauges"), nullptr);
+
+    stopped.go();
+    EXPECT_TRUE(waitUntil([&] { return !other.where(QStringLiteral("gauges")).isNull(); })) << other.log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !item("gauges"); }));
+    saveBoth();
+
+    QDomDocument first;
+    QDomDocument second;
+    const QDomElement firstLayout = readLayout(firstPath, first);
+    EXPECT_TRUE(savedItem(firstLayout, QStringLiteral("gauges")).isNull());
+    EXPECT_EQ(savedChildren(savedItem(firstLayout, QStringLiteral("shelf"))), QStringList({"label aside"}));
+    expectWhole(savedGauges(readLayout(secondPath, second)), "the other window");
+}
+
+// One target holds its answers to three drops: a tool box kind, the group
+// and the label. It takes the kind (saying "move", as a program may) and the
+// group as moves, and refuses the label: the group goes, the label stays.
+TEST_F(TwoWindows, AnswersOfOneTargetGoToItsDropsInOrder)
+{
+    if (!DropTarget::available())
+        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
+    DropTarget target;
+    ASSERT_TRUE(target.start(QRect(700, 560, 400, 300), QStringLiteral("later")));
+    QLabel* kind = nullptr;
+    for (QLabel* entry : window->findChild<ToolBox*>(QStringLiteral("toolBox"))->findChildren<QLabel*>()) {
+        if (!kind && entry->property("init").isValid() && !entry->visibleRegion().isEmpty())
+            kind = entry;
+    }
+    ASSERT_NE(kind, nullptr);
+    dropOn(target, kind->mapToGlobal(kind->rect().center()), 1);
+    dropOn(target, groupTitle(), 2);
+    dropOn(target, centreOf("aside"), 3);
+    ASSERT_TRUE(runPostedEvents(3));
+    ASSERT_NE(item("gauges"), nullptr);
+    ASSERT_NE(item("aside"), nullptr);
+
+    target.answer("accept-move");
+    target.answer("accept-move");
+    target.answer("refuse");
+    ASSERT_TRUE(target.waitFor(QStringLiteral("finished 3 refuse")));
+    EXPECT_TRUE(waitUntil([&] { return !item("gauges"); }));
+    ASSERT_TRUE(waitUntil([&] { return !item("aside") || dragAnswered("aside"); }));
+    ASSERT_TRUE(runPostedEvents(3));
+    EXPECT_NE(item("aside"), nullptr);
+}
+
+// A target that turns the drop down at once keeps the label here, and does
+// not end the wait of a move into the second program, busy at its release.
+TEST_F(TwoWindows, RefusalAtTheDropKeepsTheItemAndOtherMovesWaitOn)
+{
+    if (!DropTarget::available())
+        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
+    Stopped stopped;
+    moveGaugesToStoppedWindow(stopped);
+    DropTarget target;
+    ASSERT_TRUE(target.start(QRect(700, 560, 400, 300), QStringLiteral("refuse")));
+    dropOn(target, centreOf("aside"), 1);
+    ASSERT_TRUE(target.waitFor(QStringLiteral("finished 1 refuse")));
+    ASSERT_TRUE(waitUntil([&] { return !item("aside") || dragAnswered("aside"); }));
+    ASSERT_TRUE(runPostedEvents(3));
+    EXPECT_NE(item("aside"), nullptr);
+    EXPECT_NE(item("gauges"), nullptr);
+
+    stopped.go();
+    EXPECT_TRUE(waitUntil([&] { return !other.where(QStringLiteral("gauges")).isNull(); })) << other.log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !item("gauges"); }));
+    EXPECT_NE(item("aside"), nullptr);
+}
+
+// A target that never answers: once the wait is over the group stays, with
+// one line that names it. Should the answer come after all and say "move",
+// the other program holds the group, and it leaves this window.
+TEST_F(TwoWindows, MoveWithoutAnAnswerStaysAndSaysSoOnce)
+{
+    struct ShortWait
+    {
+        ShortWait() { PlatformDragOutcome::setAnswerWait(1500); }
+        ~ShortWait() { PlatformDragOutcome::setAnswerWait(PlatformDragOutcome::answerWaitMs); }
+    } shortWait;
+    MessageCapture messages;
+    if (!DropTarget::available())
+        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
+    DropTarget target;
+    ASSERT_TRUE(target.start(QRect(700, 560, 400, 300), QStringLiteral("later")));
+    dropOn(target, groupTitle(), 1);
+
+    const QString stays = QStringLiteral("'gauges' stays in this window: the other program has not said within 1.5 s "
+                                         "whether it took it as a move");
+    ASSERT_TRUE(waitUntil([&] { return messages.contains(QtWarningMsg, stays); })) << messages.texts().join('\n').toStdString();
+    // A later turn of the event loop adds nothing.
+    ASSERT_TRUE(runPastTimer(100));
+    EXPECT_NE(item("gauges"), nullptr);
+    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("'gauges'")), QStringList({stays}));
+
+    target.answer("accept-move");
+    EXPECT_TRUE(waitUntil([&] { return !item("gauges"); }));
+    EXPECT_TRUE(messages.contains(QtWarningMsg, QStringLiteral("'gauges' was taken as a move by the other program "
+                                                               "after all: it leaves this window")));
+}
+
+// Without a window manager, a drag that leaves this window and ends outside
+// every window of the program, released over the bare desktop or cancelled
+// over the other program's window, leaves no item here looking hovered.
+TEST_F(TwoWindows, DragEndedOutsideTheProgramLeavesNoHoverFrame)
+{
+    const QPoint landing = other.where(QStringLiteral("landing"));
+    ASSERT_FALSE(landing.isNull());
+    struct End
+    {
+        const char* how;
+        std::vector<QPoint> way;
+        bool cancel;
+    };
+    const End ends[] = {
+        {"released between the windows", {QPoint(635, 500)}, false},
+        {"released between the windows after the other one", {landing, QPoint(635, 700)}, false},
+        {"cancelled over the other window", {landing}, true},
+    };
+    for (const End& end : ends) {
+        SCOPED_TRACE(end.how);
+        std::vector<QPoint> path{centreOf("aside"), centreOf("speedShown"), centreOf("shelf"), QPoint(620, 500)};
+        path.insert(path.end(), end.way.begin(), end.way.end());
+        ASSERT_TRUE(pointerGesture(path, 1, QString(), GestureKey::afterPress, end.cancel));
+        ASSERT_TRUE(waitUntil([&] { return !QGuiApplication::overrideCursor(); }));
+        ASSERT_TRUE(runPostedEvents(5));
+        QStringList hovered;
+        for (Plugin_GuiItem_Widget* shown : window->findChildren<Plugin_GuiItem_Widget*>()) {
+            if (shown->underMouse())
+                hovered << shown->objectName();
+        }
+        EXPECT_EQ(hovered, QStringList());
+        ASSERT_NE(item("aside"), nullptr);
     }
 }

@@ -5,9 +5,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
+#include <QDropEvent>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QWindow>
 
 #include <unistd.h>
 
@@ -54,11 +56,24 @@ void KavrioTest_WindowDriver::runTest()
         editMode->trigger();
     if (auto* toolBox = window->findChild<QDockWidget*>(QStringLiteral("toolBox")))
         toolBox->show();
+    qApp->installEventFilter(this);
     input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
     connect(input, &QSocketNotifier::activated, this, &KavrioTest_WindowDriver::readCommands);
     // Ready once what the window queued for its new size and docks is done.
     QMetaObject::invokeMethod(
         this, [] { print(QStringLiteral("ready")); }, Qt::QueuedConnection);
+}
+
+bool KavrioTest_WindowDriver::eventFilter(QObject* watched, QEvent* event)
+{
+    // Said once the move has been handled: the status that answers it is on
+    // its way to the drag's source by then.
+    if (event->type() == QEvent::DragMove && watched->isWindowType()) {
+        const QPoint at = static_cast<QWindow*>(watched)->mapToGlobal(static_cast<QDropEvent*>(event)->pos());
+        QMetaObject::invokeMethod(
+            this, [at] { print(QStringLiteral("dragmove %1").arg(pointText(at))); }, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void KavrioTest_WindowDriver::readCommands()

@@ -19,6 +19,8 @@ class QSocketNotifier;
 //                  empty part
 //   save        -> "driver: saved", once the project was saved
 //   quit        -> closes the window, which ends the program
+// and, on its own, "driver: dragmove <x> <y>" once a drag's move over its
+// windows at that global point has been answered.
 class KavrioTest_WindowDriver : public QObject, public TestInterface
 {
     Q_OBJECT
@@ -27,6 +29,7 @@ class KavrioTest_WindowDriver : public QObject, public TestInterface
 
 public:
     void runTest() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void readCommands();
