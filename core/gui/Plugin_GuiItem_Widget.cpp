@@ -2,9 +2,9 @@
 
 #include "DataItem.h"
 #include "DataItemPool.h"
+#include "DragReleaseWatch.h"
 #include "GuiItemTemplates.h"
 #include "KavrioProperty_RegexValidator.h"
-#include "DragReleaseWatch.h"
 #include "NestedLoopGuard.h"
 #include "PlatformDragOutcome.h"
 #include "PluginInterface_GuiItem.h"

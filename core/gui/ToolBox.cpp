@@ -1,6 +1,7 @@
 #include "ToolBox.h"
 
 #include "AbstractTreeItem.h"
+#include "DragReleaseWatch.h"
 #include "GuiItemTemplates.h"
 #include "NestedLoopGuard.h"
 #include "PlatformDragOutcome.h"
@@ -108,65 +109,6 @@ std::unique_ptr<QMimeData> ToolBox::createDragData(const QLabel* entry)
     return data;
 }
 
-namespace {
-
-// How a drag of the tool box ended, as the program's windows saw it: the
-// release of its button and where, or Escape first. The drag's own loop
-// takes both in and ends with no word of which (the pointer, asked after
-// it, may have gone on meanwhile), so this watcher takes its place in front
-// of the loop's own filter once the drag runs.
-class DragEndWatch : public QObject
-{
-public:
-    explicit DragEndWatch(Qt::MouseButtons buttons)
-        : buttons(buttons)
-    {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (!qobject_cast<QWindow*>(watched) || ended)
-            return false;
-        switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-            // Filters installed last are asked first: put again, this one
-            // comes before the drag's, which keeps the keys and the release.
-            if (!ahead) {
-                ahead = true;
-                QCoreApplication::instance()->installEventFilter(this);
-            }
-            break;
-        case QEvent::KeyPress:
-            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-                ended = true;
-            break;
-        case QEvent::MouseButtonRelease: {
-            const auto* release = static_cast<QMouseEvent*>(event);
-            if (buttons & release->button()) {
-                ended = true;
-                released = true;
-                releasedAt = release->globalPos();
-            }
-            break;
-        }
-        default:
-            break;
-        }
-        return false;
-    }
-
-    const Qt::MouseButtons buttons;
-    bool ahead = false;
-    bool ended = false;
-    // Whether the drag ended by its button's release, not by Escape.
-    bool released = false;
-    QPoint releasedAt;
-};
-
-} // namespace
-
 void ToolBox::mousePressEvent(QMouseEvent* event)
 {
     auto* entry = qobject_cast<QLabel*>(childAt(event->pos()));
@@ -186,7 +128,7 @@ void ToolBox::mousePressEvent(QMouseEvent* event)
     // sits below the title and scrolls, so the dock's point is not it.
     drag->setHotSpot(entry->mapFrom(this, event->pos()));
     Qt::DropAction result = Qt::IgnoreAction;
-    DragEndWatch end(buttons);
+    DragReleaseWatch end(buttons);
     {
         // The drag's loop goes on running timers, scripts and queued work:
         // project loads wait for its end, and as the loop may still delete
@@ -199,8 +141,8 @@ void ToolBox::mousePressEvent(QMouseEvent* event)
     // A replace refused over an item showed as refused and ended with no
     // drop: released there, the log says why. Cancelled or released
     // elsewhere, nothing was asked of the item.
-    if (result == Qt::IgnoreAction && end.released) {
-        const QString refusal = Plugin_GuiItem_Widget::refusedReplaceAt(kind.get(), buttons, end.releasedAt);
+    if (result == Qt::IgnoreAction && end.released()) {
+        const QString refusal = Plugin_GuiItem_Widget::refusedReplaceAt(kind.get(), buttons, end.releasedAt());
         if (!refusal.isEmpty())
             qWarning().noquote() << refusal;
     }
