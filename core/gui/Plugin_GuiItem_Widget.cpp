@@ -2678,7 +2678,10 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!kept.item || !watched->isWindowType())
+        // The type first: the kept item may be in the middle of its
+        // destruction, and the events that come then are none of these.
+        if ((event->type() != QEvent::Drop && event->type() != QEvent::DragLeave) || !watched->isWindowType()
+            || !kept.item)
             return false;
         if (event->type() == QEvent::Drop)
             kept = Kept();
@@ -2692,7 +2695,7 @@ private:
 
     struct Kept
     {
-        QPointer<Plugin_GuiItem_Widget> item;
+        QPointer<QWidget> item;
         QByteArray payload;
         Qt::MouseButtons buttons;
         Qt::KeyboardModifiers modifiers;
