@@ -37,6 +37,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimerEvent>
+#include <QWindow>
 #include <QtDebug>
 
 #include <algorithm>
@@ -2642,6 +2643,87 @@ private:
 
 } // namespace
 
+namespace {
+
+// A signal row of another program's browser refused over an item ends
+// with no drop, and its release goes to that program, which holds the
+// pointer: this program only sees the drag leave the window, as it does
+// when the drag moves away or is cancelled with Escape. Qt tells that leave
+// to the window alone (no item took the drag), so it is watched there. What
+// the drag carried is kept by value, as its data goes with the leave; at
+// the leave the window system tells which it was: the drag's buttons up
+// with the pointer still over the item that refused it is a release there.
+class ForeignSignalRefusal : public QObject
+{
+public:
+    // The drag was just shown as taken, or (`refused`) refused, by `item`.
+    static void note(Plugin_GuiItem_Widget* item, const QDropEvent* event, bool refused)
+    {
+        const QMimeData* data = event->mimeData();
+        if (!refused || event->source() || !data || !data->hasFormat(signalFormat)) {
+            if (watch)
+                watch->kept = Kept();
+            return;
+        }
+        // One for the program, going with it.
+        if (!watch) {
+            watch = new ForeignSignalRefusal(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(watch);
+        }
+        watch->kept.item = item;
+        watch->kept.payload = data->data(signalFormat);
+        watch->kept.buttons = event->mouseButtons();
+        watch->kept.modifiers = event->keyboardModifiers();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The type first: the kept item may be in the middle of its
+        // destruction, and the events that come then are none of these.
+        if ((event->type() != QEvent::Drop && event->type() != QEvent::DragLeave) || !watched->isWindowType()
+            || !kept.item)
+            return false;
+        if (event->type() == QEvent::Drop)
+            kept = Kept();
+        else if (event->type() == QEvent::DragLeave && kept.item->window()->windowHandle() == watched)
+            left(std::exchange(kept, Kept()));
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+
+    struct Kept
+    {
+        QPointer<QWidget> item;
+        QByteArray payload;
+        Qt::MouseButtons buttons;
+        Qt::KeyboardModifiers modifiers;
+    };
+
+    static void left(const Kept& left)
+    {
+        const PlatformDragOutcome::PointerState pointer = PlatformDragOutcome::pointerState();
+        // Unknown, or still held: Escape, or a move elsewhere.
+        if (!pointer.known || left.buttons == Qt::NoButton || (pointer.buttons & left.buttons))
+            return;
+        QWidget* under = QApplication::widgetAt(pointer.globalPos);
+        if (!under || (under != left.item && !left.item->isAncestorOf(under)))
+            return;
+        QMimeData data;
+        data.setData(signalFormat, left.payload);
+        const QString line =
+            Plugin_GuiItem_Widget::refusedSignalDropAt(&data, left.buttons, left.modifiers, pointer.globalPos);
+        if (!line.isEmpty())
+            qWarning().noquote() << line;
+    }
+
+    static inline QPointer<ForeignSignalRefusal> watch;
+    Kept kept;
+};
+
+} // namespace
+
 void Plugin_GuiItem_Widget::acceptDragIfAllowed(QDropEvent* event)
 {
     recordDragButtons(this, event);
@@ -2651,13 +2733,15 @@ void Plugin_GuiItem_Widget::acceptDragIfAllowed(QDropEvent* event)
     if (filterDrop(data, event->mouseButtons(), source, target, event->keyboardModifiers())
         && refusedBusyMove(event).isEmpty()) {
         RefusedSignalRelease::disarm();
+        ForeignSignalRefusal::note(this, event, false);
         event->acceptProposedAction();
         return;
     }
     event->ignore();
     // A signal of this program's browser refused here says why at its
-    // release. Another program's drag ends in that program: this one never
-    // sees the release.
+    // release. Another program's drag ends in that program, which holds the
+    // release: its leave is followed instead.
+    ForeignSignalRefusal::note(this, event, true);
     if (event->source() && data && data->hasFormat(signalFormat))
         RefusedSignalRelease::arm(data, event->mouseButtons(), event->keyboardModifiers());
 }

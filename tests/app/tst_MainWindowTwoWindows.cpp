@@ -11,7 +11,11 @@
 // at the release, as a busy program would be.
 //
 // Elsewhere it skips: it needs the X11 platform and xdotool.
+#include "BrowserBox.h"
+#include "BrowserBoxModelFilter.h"
+#include "BrowserTreeModel.h"
 #include "ConfigHandler.h"
+#include "DataItem.h"
 #include "DataMap.h"
 #include "GuiItemPool.h"
 #include "CommandLine.h"
@@ -37,6 +41,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +62,7 @@ const QByteArray firstProject = R"(<root version="2.38">
     <signals>
         <var name="speed" type="uint16" access="read-write"/>
         <var name="level" type="uint16" access="read-write"/>
+        <var name="torque" type="uint16" access="read-write"/>
     </signals>
     <layout>
         <group id="gauges" title="Gauges" layout="vertical" style-sheet="#gauges { min-height: 220px; }">
@@ -212,17 +218,33 @@ public:
         return output.mid(dragStart).contains(QStringLiteral("driver: dragmove %1 %2").arg(at.x()).arg(at.y()));
     }
 
+    // Whether the drag has left the window since it began, and the items
+    // there have taken the leave.
+    bool dragLeft()
+    {
+        readLines();
+        return output.mid(dragStart).contains(QStringLiteral("driver: dragleave"));
+    }
+
     void readLines()
     {
         while (process.canReadLine())
             output << QString::fromUtf8(process.readLine()).trimmed();
     }
 
-    QString log() { return output.join(QLatin1Char('\n')) + QString::fromUtf8(process.readAllStandardError()); }
+    // What the program has logged so far.
+    QString errors()
+    {
+        errorText += QString::fromUtf8(process.readAllStandardError());
+        return errorText;
+    }
+
+    QString log() { return output.join(QLatin1Char('\n')) + errors(); }
 
     QTemporaryDir host;
     QProcess process;
     QStringList output;
+    QString errorText;
     int dragStart = 0;
 };
 
@@ -695,4 +717,92 @@ TEST_F(TwoWindows, DragEndedOutsideTheProgramLeavesNoHoverFrame)
         EXPECT_EQ(hovered, QStringList());
         ASSERT_NE(item("aside"), nullptr);
     }
+}
+
+// A signal row of this window's browser dragged with the right button onto
+// a label of the other program, whose project has no such signal: shown
+// refused there, it ends with no drop. Released over the label, the other
+// program says why in one line, though the release is this program's;
+// cancelled with Escape there it says nothing. The label stays unbound.
+TEST_F(TwoWindows, ForeignSignalRefusedAtTheReleaseSaysWhyThere)
+{
+    auto* browser = window->findChild<BrowserBox*>(QStringLiteral("__browserBox"));
+    ASSERT_NE(browser, nullptr);
+    browser->show();
+    ASSERT_TRUE(runPostedEvents(3));
+    QTreeView* tree = browser->getTreeView();
+    tree->expandAll();
+    ASSERT_TRUE(runPastTimer(200));
+    ConfigHandler* root = window->getDataMap()->getConfigHandler();
+    const QModelIndex row =
+        browser->getFilter()->mapFromSource(root->model->findIndex(root->getDataItem(QStringLiteral("torque")), true));
+    ASSERT_TRUE(row.isValid());
+    tree->scrollTo(row);
+    ASSERT_TRUE(runPastTimer(100));
+    const QPoint from = tree->viewport()->mapToGlobal(tree->visualRect(row).center());
+    const QPoint to = other.where(QStringLiteral("landing"));
+    ASSERT_FALSE(to.isNull()) << other.log().toStdString();
+    const QString refusal =
+        QStringLiteral("Label 'Landing' was not bound to signal 'torque': this project has no such signal");
+
+    const struct
+    {
+        const char* what;
+        bool cancel;
+        // Back over this window's browser, which takes no drops, and
+        // released there.
+        bool back;
+        bool logged;
+    } cases[] = {
+        {"cancelled with Escape over the label", true, false, false},
+        {"moved back out of the other window and released", false, true, false},
+        {"released over the label", false, false, true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        const int loggedBefore = other.errors().count(QStringLiteral("was not bound"));
+        other.newDrag();
+        // The button goes up once the other window has shown the drop
+        // refused there and, for a cancel or a move out, has taken the
+        // leave: the button still held then is what tells those from a
+        // release.
+        bool escaped = false;
+        const auto answered = [&] {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            const bool refusedShown = other.answeredDragAt(to + QPoint(1, 1)) && cursor
+                && cursor->shape() == Qt::ForbiddenCursor;
+            if (row.back)
+                return other.answeredDragAt(to) && other.dragLeft();
+            if (!row.cancel)
+                return refusedShown;
+            if (!escaped) {
+                if (refusedShown)
+                    escaped = QProcess::execute(QStringLiteral("xdotool"), {"key", "Escape"}) == 0;
+                return false;
+            }
+            return other.dragLeft();
+        };
+        std::vector<QPoint> path{from, from + QPoint(0, 20), QPoint(500, from.y() + 20), to};
+        if (row.back)
+            path.push_back(from);
+        ASSERT_TRUE(pointerGestureReleasedWhen(path, 3, answered)) << other.log().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return other.dragLeft(); })) << other.log().toStdString();
+        if (row.logged) {
+            EXPECT_TRUE(waitUntil([&] { return other.errors().count(QStringLiteral("was not bound")) > loggedBefore; }))
+                << other.log().toStdString();
+        }
+        // A round trip: whatever the other program logged is in by now.
+        ASSERT_FALSE(other.where(QStringLiteral("landing")).isNull());
+        const QStringList lines = other.errors().split(QLatin1Char('\n')).filter(QStringLiteral("was not bound"));
+        EXPECT_EQ(lines.mid(loggedBefore),
+                  row.logged ? QStringList(QStringLiteral(">>> WARNING  : ") + refusal) : QStringList())
+            << other.log().toStdString();
+    }
+
+    saveBoth();
+    QDomDocument second;
+    const QDomElement landing = savedItem(readLayout(secondPath, second), QStringLiteral("landing"));
+    ASSERT_FALSE(landing.isNull());
+    EXPECT_EQ(savedProperty(landing, QStringLiteral("data-in")), QString());
+    EXPECT_FALSE(other.errors().contains(QStringLiteral("CRITICAL"))) << other.log().toStdString();
 }

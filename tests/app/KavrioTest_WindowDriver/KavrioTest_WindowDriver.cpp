@@ -73,6 +73,12 @@ bool KavrioTest_WindowDriver::eventFilter(QObject* watched, QEvent* event)
         QMetaObject::invokeMethod(
             this, [at] { print(QStringLiteral("dragmove %1").arg(pointText(at))); }, Qt::QueuedConnection);
     }
+    // Said once the program has taken the leave (a cancel, a refused drop's
+    // release, or the drag moving out): what it logs is out by then.
+    if (event->type() == QEvent::DragLeave && watched->isWindowType()) {
+        QMetaObject::invokeMethod(
+            this, [] { print(QStringLiteral("dragleave")); }, Qt::QueuedConnection);
+    }
     return QObject::eventFilter(watched, event);
 }
 
