@@ -2150,8 +2150,10 @@ std::unique_ptr<QMimeData> Plugin_GuiItem_Widget::createDragData(Plugin_GuiItem_
 //   item is doing something a move would end; no shows the forbidden
 //   cursor, and a refused drag gets no drop.
 // - Release of a refused drag: one line says why, from refusedMoveAt
-//   (below), refusedReplaceAt (the tool box's watch) or refusedSignalDropAt;
-//   Escape says nothing.
+//   (below), refusedReplaceAt (the tool box's watch) or refusedSignalDropAt
+//   (a signal of this program at its release; one of another program when
+//   its leave finds the buttons up over the refusing item); Escape says
+//   nothing.
 // - Drop: dropEvent -> dropTemplate (a tool box kind; with the right button
 //   a replace: swap -> ConfigHandler::onSwap, moveTreeItemChildsTo),
 //   dropInstance (an item, taken whole or not at all) or dropSignal.
