@@ -4,6 +4,8 @@
 #include "ScriptProject.h"
 
 #include <QCoreApplication>
+#include <QDomDocument>
+#include <QDomElement>
 #include <QElapsedTimer>
 #include <QString>
 
@@ -49,6 +51,21 @@ public:
     {
         return (messages.texts(QtCriticalMsg) + log.texts(QvLog_Interface::Type_error)).join('\n');
     }
+
+    // The element the tool box drags for that kind (its template's text in
+    // the file format of this version), valid until the next call.
+    QDomElement kindElement(const QString& kind)
+    {
+        for (AbstractTreeItem* templateItem : root()->layout->getTemplates()) {
+            if (templateItem->getObjectType() == kind)
+                kindDocument.setContent(templateItem->exportToText(Version(2, 38, 0)));
+        }
+        EXPECT_EQ(kindDocument.documentElement().tagName(), kind);
+        return kindDocument.documentElement();
+    }
+
+private:
+    QDomDocument kindDocument;
 };
 
 #endif // RUNNINGPROJECT_H

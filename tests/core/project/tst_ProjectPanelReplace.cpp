@@ -77,17 +77,6 @@ public:
         RunningProject::TearDown();
     }
 
-    // The element the tool box drags for that kind.
-    QDomElement kindElement(const QString& kind)
-    {
-        for (AbstractTreeItem* templateItem : root()->layout->getTemplates()) {
-            if (templateItem->getObjectType() == kind)
-                kindDocument.setContent(templateItem->exportToText(fileVersion));
-        }
-        EXPECT_EQ(kindDocument.documentElement().tagName(), kind);
-        return kindDocument.documentElement();
-    }
-
     // The project as saved now.
     QByteArray savedFile()
     {
@@ -123,7 +112,6 @@ public:
     }
 
     std::unique_ptr<QAbstractItemModelTester> tester;
-    QDomDocument kindDocument;
 };
 
 } // namespace

@@ -124,17 +124,6 @@ public:
         QCoreApplication::processEvents();
     }
 
-    // The element the tool box drags for that kind.
-    QDomElement kindElement(const QString& kind)
-    {
-        for (AbstractTreeItem* templateItem : root()->layout->getTemplates()) {
-            if (templateItem->getObjectType() == kind)
-                kindDocument.setContent(templateItem->exportToText(fileVersion));
-        }
-        EXPECT_EQ(kindDocument.documentElement().tagName(), kind);
-        return kindDocument.documentElement();
-    }
-
     // Drags the item's payload over "first" in "column", as Qt delivers a
     // drag (enter and move at the widget under the point, passed up to the
     // item that takes it), and drops it there; a move then removes the
@@ -287,7 +276,6 @@ public:
     QString pipePath() const { return QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/') + pipeName; }
 
     QString pipeName;
-    QDomDocument kindDocument;
     std::unique_ptr<RecordingOwner> speed;
     std::unique_ptr<RecordingOwner> toPipe;
     std::vector<std::unique_ptr<QLocalSocket>> clients;
