@@ -93,6 +93,19 @@ const QByteArray secondProject = R"(<root version="2.38">
 </root>
 )";
 
+// Asks a helper process that reads commands to quit, and kills it when it
+// does not within the limit.
+void quitProcess(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.write("quit\n");
+    if (!process.waitForFinished(waitLimitMs)) {
+        process.kill();
+        process.waitForFinished(waitLimitMs);
+    }
+}
+
 // The dragged group as a file holds it: its children, and those of its
 // group, with the labels' bindings.
 struct SavedGroup
@@ -165,13 +178,7 @@ public:
 
     ~OtherWindow()
     {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.write("quit\n");
-        if (!process.waitForFinished(waitLimitMs)) {
-            process.kill();
-            process.waitForFinished(waitLimitMs);
-        }
+        quitProcess(process);
     }
 
     // Sends the command (none when empty) and returns the first answer line
@@ -283,13 +290,7 @@ public:
 
     ~DropTarget()
     {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.write("quit\n");
-        if (!process.waitForFinished(waitLimitMs)) {
-            process.kill();
-            process.waitForFinished(waitLimitMs);
-        }
+        quitProcess(process);
     }
 
     bool said(const QString& line)
