@@ -27,10 +27,11 @@
 #include <QValidator>
 
 #include <cstring>
+#include <filesystem>
 #include <limits>
-#include <unistd.h>
 #include <random>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -635,9 +636,10 @@ TEST_F(Logger, SecondLoggerOnTheFileBeingWrittenDoesNotStart)
         QFile::remove(pathOf(QStringLiteral("link.txt")));
         QFile::remove(pathOf(QStringLiteral("hard.txt")));
         ASSERT_TRUE(QFile::link(file, pathOf(QStringLiteral("link.txt"))));
-        ASSERT_EQ(::link(QFile::encodeName(file).constData(),
-                         QFile::encodeName(pathOf(QStringLiteral("hard.txt"))).constData()),
-                  0);
+        std::error_code linkError;
+        std::filesystem::create_hard_link(file.toStdU16String(), pathOf(QStringLiteral("hard.txt")).toStdU16String(),
+                                          linkError);
+        ASSERT_FALSE(linkError) << linkError.message();
 
         PGuiItem_Logger_Widget* copy = newLogger(spelling);
         copy->setKavrioProperty("title", "Engine");
