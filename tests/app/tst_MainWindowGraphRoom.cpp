@@ -19,6 +19,7 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,6 +45,9 @@ struct RoomCase
     int extraChannels;
     int oscilloscopeChannels;
     QStringList docks;
+    // The sample's graph in multi-channel mode: a strip per channel.
+    bool multiChannel = false;
+    QSize windowSize = QSize(1105, 670);
 };
 
 // The sample project, with more channels in its graph and an oscilloscope
@@ -62,6 +66,8 @@ QByteArray projectText(const RoomCase& c)
     for (int i = 0; i < c.extraChannels; ++i)
         extra += QByteArray(R"(<channel data-in="setpoint" color="green" pen-width="1"/>)");
     text.replace(lastChannel, lastChannel + extra);
+    if (c.multiChannel)
+        text.replace(R"(<graph legend-pos="right")", R"(<graph multi-channel="true" legend-pos="right")");
     if (c.oscilloscopeChannels > 0) {
         QByteArray scope = R"(<oscilloscope legend-pos="right"><item-configuration><id><![CDATA[scope]]></id>)"
                            R"(<title><![CDATA[Scope]]></title></item-configuration>)";
@@ -96,7 +102,7 @@ protected:
         ASSERT_TRUE(parser.parse({QStringLiteral("kavrio"), QStringLiteral("-f"), path}));
         window = std::make_unique<MainWindow>(&parser);
         window->move(0, 0);
-        window->resize(1105, 670);
+        window->resize(GetParam().windowSize);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         ASSERT_EQ(window->getDataMap()->path(), path);
@@ -115,7 +121,7 @@ protected:
             window->repaint();
         }
         ASSERT_TRUE(runPostedEvents(3));
-        ASSERT_EQ(window->size(), QSize(1105, 670));
+        ASSERT_EQ(window->size(), GetParam().windowSize);
     }
 
     void TearDown() override
@@ -164,6 +170,19 @@ TEST_P(GraphRoom, PlotsKeepTheirArea)
     Plugin_GuiItem_Widget* graph = item("setpointGraph");
     ASSERT_NE(graph, nullptr);
     expectPlotKept(graph);
+    if (GetParam().multiChannel) {
+        // Every strip is there, one under the other: the canvas asks for a
+        // legend box's height per channel at least, and the panel scrolls
+        // down to the last one.
+        QWidget* canvas = canvasOf(graph);
+        const int channels = 2 + GetParam().extraChannels;
+        EXPECT_GE(canvas->minimumSizeHint().height(), channels * canvas->fontMetrics().lineSpacing() * 3);
+        auto* panel = window->findChild<QScrollArea*>(QStringLiteral("scrollArea"));
+        ASSERT_NE(panel, nullptr);
+        const int bottom = canvas->mapTo(panel->widget(), QPoint(0, canvas->height())).y();
+        panel->verticalScrollBar()->setValue(panel->verticalScrollBar()->maximum());
+        EXPECT_LE(bottom - panel->verticalScrollBar()->value(), panel->viewport()->height());
+    }
     if (GetParam().oscilloscopeChannels > 0) {
         Plugin_GuiItem_Widget* scope = item("scope");
         ASSERT_NE(scope, nullptr);
@@ -185,7 +204,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RoomCase{"sample_browser_and_property", 0, 0, {"__browserBox", "__propertyBox"}},
                       RoomCase{"four_channels_tool_box", 2, 0, {"toolBox"}},
                       RoomCase{"four_channels_all_docks", 2, 0, {"toolBox", "__browserBox", "__propertyBox"}},
-                      RoomCase{"oscilloscope_all_docks", 3, 4, {"toolBox", "__browserBox", "__propertyBox"}}),
+                      RoomCase{"oscilloscope_all_docks", 3, 4, {"toolBox", "__browserBox", "__propertyBox"}},
+                      RoomCase{"eight_strips_no_docks", 6, 0, {}, true},
+                      RoomCase{"eight_strips_large_window", 6, 0, {}, true, QSize(1280, 900)}),
     [](const ::testing::TestParamInfo<RoomCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -52,7 +52,6 @@ PGuiItem_Graph_Widget::PGuiItem_Graph_Widget(PluginInterface_GuiItem* plugin)
     positionLabel = new QLabel(this);
     canvas->scaleLabel = scaleLabel;
     canvas->cursorLabel = positionLabel;
-    setMinimumHeight(250);
 
     // Only the channels bind signals.
     for (const char* key : {"data-in", "data-out", "auto-connect", "update-method"})
@@ -95,6 +94,14 @@ PGuiItem_Graph_Widget::~PGuiItem_Graph_Widget()
     deleteTreeItemChilds();
 }
 
+QSize PGuiItem_Graph_Widget::minimumSizeHint() const
+{
+    // A fixed minimum height would override what the layout asks for the
+    // canvas: the strips of the channels beyond it would be cut.
+    const QSize least = Plugin_GuiItem_Widget::minimumSizeHint();
+    return QSize(least.width(), qMax(least.height(), minimumGraphHeight));
+}
+
 void PGuiItem_Graph_Widget::buildLayout()
 {
     frameLayout->addWidget(titleLabel);
@@ -109,6 +116,9 @@ void PGuiItem_Graph_Widget::buildLayout()
     // Channels never go into this layout: they have no widget on the panel.
     childLayout = createLayout(bottomBox, QStringLiteral("horizontal"));
     childLayout->addWidget(scaleLabel);
+    // The cursor's time keeps its distance from the scale text, also where
+    // the row gives each no more than it asks for.
+    positionLabel->setIndent(3 * positionLabel->fontMetrics().averageCharWidth());
     childLayout->addWidget(positionLabel);
     auto addButton = [this](const QString& text) {
         auto* button = new QPushButton(text, this);

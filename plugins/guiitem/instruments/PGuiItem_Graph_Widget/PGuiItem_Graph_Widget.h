@@ -49,6 +49,12 @@ public:
     QVariantMap faceState() const override;
     void takeFaceState(const QVariantMap& state) override;
 
+    // At least minimumGraphHeight, and as much as the canvas asks for: in
+    // multi-channel mode every channel's strip and legend box, so that the
+    // panel scrolls rather than cutting them.
+    QSize minimumSizeHint() const override;
+    static constexpr int minimumGraphHeight = 250;
+
     xyGraph* getCanvas() const { return canvas; }
     QCheckBox* getRunStopBox() const { return runStopBox; }
     const QList<PGuiItem_Channel_Widget*>& getChannels() const { return channels; }

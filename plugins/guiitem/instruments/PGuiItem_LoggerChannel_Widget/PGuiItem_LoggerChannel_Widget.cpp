@@ -54,7 +54,11 @@ PGuiItem_LoggerChannel_Widget::~PGuiItem_LoggerChannel_Widget()
 void PGuiItem_LoggerChannel_Widget::reload()
 {
     Plugin_GuiItem_Widget::reload();
-    valueLabel->setText(title() + QStringLiteral(" (") + getNameIn() + QLatin1Char(')'));
+    // Without a title and a signal there is nothing to name: no bare "()".
+    const QString name = title();
+    const QString signal = getNameIn();
+    valueLabel->setText(name.isEmpty() && signal.isEmpty() ? QString()
+                                                           : name + QStringLiteral(" (") + signal + QLatin1Char(')'));
 }
 
 QVariant PGuiItem_LoggerChannel_Widget::setKavrioProperty(QString name, QVariant value)

@@ -14,6 +14,8 @@
 #include <charconv>
 #include <cstring>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -79,6 +81,39 @@ void appendStamp(std::string& line, const QTime& time)
     line += char('0' + millis % 10);
 }
 
+// The loggers of this program that have their file open. Two loggers on
+// one file would empty it for each other and mix their rows.
+QList<PGuiItem_Logger_Widget*>& writingLoggers()
+{
+    static QList<PGuiItem_Logger_Widget*> loggers;
+    return loggers;
+}
+
+// Whether the two paths name one file, however each is spelt: through a
+// link, "." or "..", doubled separators or another hard link. A path that
+// names no existing file is no file another logger is writing.
+bool sameFile(const QString& first, const QString& second)
+{
+    std::error_code error;
+    const bool same = std::filesystem::equivalent(std::filesystem::path(first.toStdU16String()),
+                                                  std::filesystem::path(second.toStdU16String()), error);
+    return same && !error;
+}
+
+// "logger 'Run' (runLog)": the title the panel shows and the id the
+// browser shows, as far as the logger has them.
+QString loggerName(const PGuiItem_Logger_Widget* logger)
+{
+    QString text = QStringLiteral("logger");
+    const QString title = logger->title();
+    const QString id = logger->objectName();
+    if (!title.isEmpty())
+        text += QStringLiteral(" '%1'").arg(title);
+    if (!id.isEmpty() && id != title)
+        text += title.isEmpty() ? QStringLiteral(" '%1'").arg(id) : QStringLiteral(" (%1)").arg(id);
+    return text;
+}
+
 } // namespace
 
 PGuiItem_Logger_Widget::PGuiItem_Logger_Widget(PluginInterface_GuiItem* plugin)
@@ -114,6 +149,7 @@ PGuiItem_Logger_Widget::~PGuiItem_Logger_Widget()
 {
     if (logging)
         stopLogging();
+    writingLoggers().removeAll(this);
     deleteTreeItemChilds();
     channels.clear();
 }
@@ -203,6 +239,15 @@ bool PGuiItem_Logger_Widget::startLogging()
         log(QvLog_Interface::Type_error, QStringLiteral("Can't open file for write: '") + path + QLatin1Char('\''));
         return false;
     }
+    // Opening would empty the file under the logger that writes it.
+    for (const PGuiItem_Logger_Widget* other : qAsConst(writingLoggers())) {
+        if (other != this && sameFile(working, other->file.fileName())) {
+            log(QvLog_Interface::Type_error, QStringLiteral("Can't open file for write: '%1': %2 is writing it")
+                                                 .arg(working, loggerName(other)));
+            enableCheckBox->setChecked(false);
+            return false;
+        }
+    }
     file.setFileName(working);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         log(QvLog_Interface::Type_error, QStringLiteral("Can't open file for write: '") + working + QLatin1Char('\''));
@@ -222,6 +267,7 @@ bool PGuiItem_Logger_Widget::startLogging()
     if (!writeChecked(header.constData(), header.size()) || !flushChecked())
         return false;
     logging = true;
+    writingLoggers().append(this);
     resetRow(PGuiItem_TimeOfDay::now());
     return true;
 }
@@ -233,6 +279,7 @@ void PGuiItem_Logger_Widget::stopLogging()
     if (!flushRow() || !flushChecked())
         return;
     logging = false;
+    writingLoggers().removeAll(this);
     errno = 0;
     file.close();
     if (file.error() != QFileDevice::NoError)
@@ -344,6 +391,7 @@ void PGuiItem_Logger_Widget::failWrite(int systemError)
                                          .arg(file.fileName(), reason));
     // The file keeps what reached it; what is still buffered is dropped.
     logging = false;
+    writingLoggers().removeAll(this);
     rowDirty = false;
     if (file.isOpen())
         file.close();

@@ -52,7 +52,9 @@ public:
     void addValue(PGuiItem_LoggerChannel_Widget* channel, float value);
 
     // Opens (emptying) the file and writes the header; false, with the reason
-    // logged, when logging could not start. True when already logging.
+    // logged, when logging could not start. True when already logging. A
+    // file another logger of this program is writing is left alone: the
+    // start fails and unticks the box.
     bool startLogging();
     // Writes the pending row and closes the file.
     void stopLogging();

@@ -151,6 +151,9 @@ void PGuiItem_Oscilloscope_Widget::buildLayout()
     QGroupBox* containerBox = layoutBox(this, "containerBox");
     childLayout = createLayout(containerBox, QStringLiteral("horizontal"));
     childLayout->addWidget(scaleLabel);
+    // The cursor's time keeps its distance from the scale text, also where
+    // the row gives each no more than it asks for.
+    cursorLabel->setIndent(3 * cursorLabel->fontMetrics().averageCharWidth());
     childLayout->addWidget(cursorLabel);
     auto addButton = [this](const QString& text, const char* objectName) {
         auto* button = new QPushButton(text, this);
@@ -645,8 +648,14 @@ void PGuiItem_Oscilloscope_Widget::rebuildChannelCombos()
     const bool hadSelection = selectedId(channelComboBox, &shown);
     for (QComboBox* box : {triggerChannelBox, channelComboBox}) {
         box->clear();
-        for (PGuiItem_OscilloscopeChannel_Widget* channel : qAsConst(channels))
-            box->addItem(QStringLiteral("CH%1").arg(channel->plotChannel.id), channel->plotChannel.id);
+        for (PGuiItem_OscilloscopeChannel_Widget* channel : qAsConst(channels)) {
+            // A channel that shows a signal keeps its name, as its
+            // assignment wrote it.
+            const xyGraphChannel& plot = channel->plotChannel;
+            box->addItem(plot.signalId != noSignal ? QStringLiteral("CH%1: %2").arg(plot.id).arg(plot.name)
+                                                   : QStringLiteral("CH%1").arg(plot.id),
+                         plot.id);
+        }
     }
     // The trigger source stays the one the item sends; the channel box keeps
     // the channel it showed while that still exists.
@@ -703,6 +712,7 @@ const QString faceId = QStringLiteral("id");
 const QString faceName = QStringLiteral("name");
 const QString faceUnit = QStringLiteral("unit");
 const QString faceTrace = QStringLiteral("trace");
+const QString faceShownChannel = QStringLiteral("shown-channel");
 
 } // namespace
 
@@ -733,6 +743,9 @@ QVariantMap PGuiItem_Oscilloscope_Widget::faceState() const
                                     {faceTrace, PGuiItem_PlotFace::traceText(plot)}});
     }
     state.insert(faceChannels, assigned);
+    quint16 shown = 0;
+    if (selectedId(channelComboBox, &shown))
+        state.insert(faceShownChannel, shown);
     PGuiItem_PlotFace::writeView(canvas, state);
     return state;
 }
@@ -776,6 +789,11 @@ void PGuiItem_Oscilloscope_Widget::takeFaceState(const QVariantMap& state)
         plot.setUnitY(entry.value(faceUnit).toString());
         PGuiItem_PlotFace::takeTrace(plot, entry.value(faceTrace).toString());
     }
+    // The channel lists name the channels' signals again, and the channel
+    // box shows the channel it showed.
+    rebuildChannelCombos();
+    if (state.contains(faceShownChannel))
+        selectByData(channelComboBox, quint16(state.value(faceShownChannel).toUInt()));
 
     bufferDepthEdit->setText(QString::number(canvas->bufferDepth));
     levelEdit->setText(QString::number(double(triggerLevel), 'g', 6));

@@ -67,8 +67,8 @@ public:
     QString getIconPath() const override;
     // What the target last said and the user set on the side panel (Run,
     // single, trigger mode, slope, channel and level, interval, depth and
-    // period), the signals offered and each channel's signal and trace, and
-    // the user's zoom. Taken without a command: the target is already so.
+    // period), the signals offered, each channel's signal and trace, the
+    // channel the channel box shows, and the user's zoom. Taken without a command: the target is already so.
     QVariantMap faceState() const override;
     void takeFaceState(const QVariantMap& state) override;
 
@@ -138,7 +138,8 @@ private:
     // signal changed.
     PGuiItem_OscilloscopeChannel_Widget* applyAssignment(quint16 channelId, quint16 signalId, bool* changed);
     PGuiItem_OscilloscopeChannel_Widget* channelById(quint16 channelId) const;
-    // Empties both channel combo boxes and lists every channel as "CH<id>".
+    // Empties both channel combo boxes and lists every channel as "CH<id>",
+    // or "CH<id>: <name>" while it shows a signal.
     void rebuildChannelCombos();
 
     xyGraph* canvas = nullptr;

@@ -48,7 +48,11 @@ PGuiItem_SignalGeneratorChannel_Widget::PGuiItem_SignalGeneratorChannel_Widget(P
 void PGuiItem_SignalGeneratorChannel_Widget::reload()
 {
     Plugin_GuiItem_Widget::reload();
-    channelLabel->setText(QStringLiteral("%1 (%2)").arg(title(), getNameOut()));
+    // Without a title and a signal there is nothing to name: no bare "()".
+    const QString name = title();
+    const QString signal = getNameOut();
+    channelLabel->setText(name.isEmpty() && signal.isEmpty() ? QString()
+                                                             : QStringLiteral("%1 (%2)").arg(name, signal));
 }
 
 QString PGuiItem_SignalGeneratorChannel_Widget::getIconPath() const

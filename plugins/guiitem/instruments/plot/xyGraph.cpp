@@ -213,6 +213,10 @@ QSize xyGraph::sizeWithLegend(int boxWidth, int plotWidth) const
     }
     if ((legendPosition == legendTop || legendPosition == legendBottom) && !multiChannel)
         return QSize(qMax(plotWidth + 2, boxWidth + 2 * sx), minimumPlotHeight + 1 + item.height() + 3 * sy);
+    // Without a legend the strips still stack downward.
+    if (multiChannel)
+        return QSize(plotWidth, qMax(minimumPlotHeight,
+                                     qMax(1, visibleChannelCount()) * (item.height() + sy) + 2 * sy + 1));
     return QSize(plotWidth, minimumPlotHeight);
 }
 
@@ -826,22 +830,36 @@ void xyGraph::paintEvent(QPaintEvent*)
 
 void xyGraph::paintLegendMore(QPainter* painter, bool above, bool below) const
 {
-    // A small arrow at the legend's corner for each end with boxes beyond
-    // it: the wheel over the legend brings them in.
-    const int size = 8;
-    const QPoint corner = legendArea.topRight() + QPoint(-size - 2, 2);
-    auto arrow = [&](QPoint tip, int direction) {
+    // An arrow at the legend's corner for each end with boxes beyond it:
+    // the wheel over the legend brings them in. It stands on a plate of the
+    // window's colour, in the colour of its text, so that it shows on the
+    // boxes and on any style's background alike.
+    const int width = moreArrowWidth;
+    const int height = moreArrowHeight;
+    const int margin = 2;
+    const int x = legendArea.right() - width - 2 * margin;
+    const QColor ink = palette().color(QPalette::WindowText);
+    const QColor plate = palette().color(QPalette::Window);
+    auto arrow = [&](int top, bool pointsUp) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(plate);
+        painter->drawRoundedRect(QRectF(x - margin, top - margin, width + 2 * margin, height + 2 * margin), 3, 3);
         QPainterPath path;
-        path.moveTo(tip);
-        path.lineTo(tip + QPoint(-size / 2, direction * size / 2));
-        path.lineTo(tip + QPoint(size / 2, direction * size / 2));
+        const double tipY = pointsUp ? top : top + height;
+        const double baseY = pointsUp ? top + height : top;
+        path.moveTo(x + width / 2.0, tipY);
+        path.lineTo(x + width, baseY);
+        path.lineTo(x, baseY);
         path.closeSubpath();
-        painter->fillPath(path, framePen.color());
+        painter->fillPath(path, ink);
+        painter->restore();
     };
     if (above)
-        arrow(corner + QPoint(size / 2, 0), 1);
+        arrow(legendArea.top() + 2 * margin, true);
     if (below)
-        arrow(QPoint(corner.x() + size / 2, legendArea.bottom() - 2), -1);
+        arrow(legendArea.bottom() - 2 * margin - height, false);
 }
 
 void xyGraph::recomputeUnitsPerDivX()

@@ -102,6 +102,9 @@ public:
     static constexpr int minimumPlotHeight = 100;
     // Below this width the legend beside the plot narrows its boxes first.
     static constexpr int comfortablePlotWidth = 2 * minimumPlotWidth;
+    // The arrows that mark a legend with boxes beyond its ends.
+    static constexpr int moreArrowWidth = 14;
+    static constexpr int moreArrowHeight = 8;
 
     // The view and the state the owners and the channels read.
     QPen framePen;

@@ -22,7 +22,10 @@
 #include <QLayout>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <functional>
@@ -115,7 +118,7 @@ TEST_F(GraphItem, NewGraph)
         EXPECT_EQ(graph->getKavrioProperty(row.first), row.second) << row.first;
     EXPECT_EQ(graph->getCanvas()->scaleLabel->text(), "X: 1 s/Div");
     EXPECT_EQ(graph->getDisplayName(), "Graph");
-    EXPECT_EQ(graph->minimumHeight(), 250);
+    EXPECT_GE(graph->minimumSizeHint().height(), PGuiItem_Graph_Widget::minimumGraphHeight);
     EXPECT_TRUE(graph->getRunStopBox()->isChecked());
     EXPECT_TRUE(graph->getCanvas()->running);
     EXPECT_TRUE(graph->getCanvas()->autoscroll);
@@ -173,6 +176,60 @@ TEST_F(GraphItem, LegendRules)
     EXPECT_EQ(graph->setKavrioProperty("multi-channel", "false"), false);
     EXPECT_EQ(legend->getOptions().keys(), all);
     EXPECT_EQ(graph->getKavrioProperty("legend-pos"), "left");
+}
+
+// In multi-channel mode the graph asks for room for every channel's strip
+// and legend box; in a panel shorter than that the panel scrolls and no
+// channel is cut.
+TEST_F(GraphItem, MultiChannelGraphAsksForEveryStrip)
+{
+    PGuiItem_Graph_Widget* graph = newGraph();
+    graph->setKavrioProperty("multi-channel", "true");
+    for (int index = 0; index < 4; ++index)
+        newChannel(graph, "u16");
+
+    window = std::make_unique<QWidget>();
+    auto* panel = new QScrollArea(window.get());
+    panel->setWidgetResizable(true);
+    auto* contents = new QWidget;
+    auto* column = new QVBoxLayout(contents);
+    column->addWidget(graph);
+    panel->setWidget(contents);
+    panel->setGeometry(0, 0, 1000, 400);
+    window->resize(1000, 400);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    // The first paint measures the legend's font; the layouts follow the
+    // canvas's new wish through their posted requests.
+    auto settled = [&] {
+        graph->grab();
+        for (int round = 0; round < 4; ++round)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return graph->minimumSizeHint().height();
+    };
+    const int fourHigh = settled();
+    EXPECT_GE(fourHigh, PGuiItem_Graph_Widget::minimumGraphHeight);
+    for (int index = 4; index < 8; ++index)
+        newChannel(graph, "u16");
+    const int eightHigh = settled();
+    EXPECT_GT(eightHigh, fourHigh);
+    ASSERT_TRUE(waitFor([&] { return graph->height() >= graph->minimumSizeHint().height(); }))
+        << graph->height() << " < " << graph->minimumSizeHint().height();
+    graph->grab();
+
+    xyGraph* canvas = graph->getCanvas();
+    EXPECT_GT(panel->verticalScrollBar()->maximum(), 0);
+    EXPECT_GE(canvas->height(), canvas->minimumSizeHint().height());
+    ASSERT_EQ(canvas->channels.size(), 8);
+    for (const xyGraphChannel* channel : canvas->channels) {
+        SCOPED_TRACE(int(channel->id));
+        EXPECT_FALSE(channel->legendRect.isEmpty());
+        EXPECT_TRUE(canvas->rect().contains(channel->legendRect)) << channel->legendRect.bottom();
+    }
+    // Strips of at least a legend box's height, one under the other, all in
+    // the plot.
+    EXPECT_GE(canvas->stripHeight, canvas->legendItemRect.height());
+    EXPECT_LE(8 * (canvas->stripHeight + canvas->legendSpacingY), canvas->plotRect.height());
 }
 
 // The time axis: -1 derives the time per division from the buffer, and

@@ -27,9 +27,11 @@
 #include <QValidator>
 
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <random>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -187,7 +189,10 @@ TEST_F(Logger, PropertiesWidgetsAndChildKinds)
     EXPECT_EQ(channel->kavrioProperty("update-method")->getDefaultValue(), "on-new-data");
     for (const char* name : {"data-out", "auto-connect"})
         EXPECT_FALSE(channel->isKavrioPropertyEnabled(name)) << name;
+    // Just made, with neither a title nor a signal, it names nothing.
     PGuiItem_LoggerChannel_Widget* unbound = newChannel(nullptr);
+    unbound->reload();
+    EXPECT_EQ(unbound->valueLabel->text(), "");
     unbound->setKavrioProperty("title", "Idle");
     unbound->reload();
     EXPECT_EQ(unbound->valueLabel->text(), "Idle ()");
@@ -240,7 +245,7 @@ TEST_P(LoggerWidth, ChannelShowsTitleThenSignalSideBySide)
 
 INSTANTIATE_TEST_SUITE_P(PanelWidths, LoggerWidth, ::testing::Values(100, 600));
 
-// A channel without a title keeps the title's place: its " ()" stands in
+// A channel without a title keeps the title's place: its label stands in
 // the second column, under the titled channel's "title (signal)", not in
 // the first column where the titles stand.
 TEST_F(Logger, UntitledChannelKeepsItsSignalInTheSecondColumn)
@@ -260,7 +265,7 @@ TEST_F(Logger, UntitledChannelKeepsItsSignalInTheSecondColumn)
     window->show();
     QApplication::processEvents();
 
-    EXPECT_EQ(untitled->valueLabel->text(), " ()");
+    EXPECT_EQ(untitled->valueLabel->text(), "");
     auto* untitledTitle = untitled->findChild<QLabel*>(QStringLiteral("__title"));
     ASSERT_NE(untitledTitle, nullptr);
     EXPECT_FALSE(untitledTitle->isVisible());
@@ -598,6 +603,83 @@ TEST_F(Logger, PathsResolveBelowTheBasePath)
         EXPECT_EQ(logger->getKavrioProperty("path"), QVariant(entry.entered));
     }
     EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+}
+
+// A copy of a logger keeps its file: while the original writes it, the copy
+// does not start on it, whatever spelling of the path leads there, and the
+// original goes on writing the whole file.
+TEST_F(Logger, SecondLoggerOnTheFileBeingWrittenDoesNotStart)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("sub")));
+    const QString file = pathOf(QStringLiteral("log.txt"));
+    // As a click toggles the box.
+    auto click = [](PGuiItem_Logger_Widget* logger) {
+        logger->enableCheckBox->setChecked(!logger->enableCheckBox->isChecked());
+        logger->onReleased();
+    };
+    const QStringList spellings{QStringLiteral("log.txt"),
+                                QStringLiteral("./log.txt"),
+                                QStringLiteral("sub\\..\\log.txt"),
+                                folder.path() + QStringLiteral("//sub/../log.txt"),
+                                QStringLiteral("link.txt"),
+                                QStringLiteral("hard.txt")};
+    for (const QString& spelling : spellings) {
+        SCOPED_TRACE(spelling.toStdString());
+        PGuiItem_Logger_Widget* original = newLogger();
+        original->setKavrioProperty("title", "Engine");
+        original->setObjectName(QStringLiteral("engineLog"));
+        original->reload();
+        newChannel(original, "u8");
+        click(original);
+        ASSERT_TRUE(original->isLogging());
+        put("u8", quint64(1));
+        QFile::remove(pathOf(QStringLiteral("link.txt")));
+        QFile::remove(pathOf(QStringLiteral("hard.txt")));
+        ASSERT_TRUE(QFile::link(file, pathOf(QStringLiteral("link.txt"))));
+        std::error_code linkError;
+        std::filesystem::create_hard_link(file.toStdU16String(), pathOf(QStringLiteral("hard.txt")).toStdU16String(),
+                                          linkError);
+        ASSERT_FALSE(linkError) << linkError.message();
+
+        PGuiItem_Logger_Widget* copy = newLogger(spelling);
+        copy->setKavrioProperty("title", "Engine");
+        newChannel(copy, "u8");
+        log.clear();
+        click(copy);
+        EXPECT_FALSE(copy->isLogging());
+        EXPECT_FALSE(copy->enableCheckBox->isChecked());
+        ASSERT_EQ(errors().size(), 1);
+        EXPECT_EQ(errors()[0], QStringLiteral("Can't open file for write: '%1': logger 'Engine' (engineLog) is "
+                                              "writing it")
+                                   .arg(copy->resolvedPath()));
+
+        // The original's file was not emptied, and it goes on.
+        PGuiItem_TimeOfDay::pin(at(9, 5, 3, 9));
+        put("u8", quint64(2));
+        click(original);
+        EXPECT_FALSE(original->isLogging());
+        EXPECT_EQ(read(), "time\tu8\t\n09:05:03.007\t1\t\n09:05:03.009\t2\t\n");
+
+        // Once the original has stopped, the copy may take the file.
+        log.clear();
+        click(copy);
+        EXPECT_TRUE(copy->isLogging());
+        EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+        copy->stopLogging();
+        remove(original);
+        remove(copy);
+        PGuiItem_TimeOfDay::pin(at(9, 5, 3, 7));
+    }
+
+    // Two loggers on two files log side by side.
+    PGuiItem_Logger_Widget* first = newLogger(QStringLiteral("first.txt"));
+    PGuiItem_Logger_Widget* second = newLogger(QStringLiteral("second.txt"));
+    ASSERT_TRUE(first->startLogging());
+    ASSERT_TRUE(second->startLogging());
+    first->stopLogging();
+    second->stopLogging();
+    EXPECT_EQ(read("first.txt"), "time\t\n");
+    EXPECT_EQ(read("second.txt"), "time\t\n");
 }
 
 // A start that cannot open its file reports it and leaves the box as the

@@ -17,10 +17,13 @@
 #include <QComboBox>
 #include <QDomDocument>
 #include <QGroupBox>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include <limits>
@@ -656,4 +659,75 @@ TEST_F(Oscilloscope, Children)
     EXPECT_EQ(scope->childWidgetAt(QPoint(1, 1)), scope);
     scope->onChannelSelected(1);
     EXPECT_EQ(part<QComboBox>(scope, "channelComboBox")->currentText(), "CH1");
+}
+
+// A scope moved or replaced by its own kind is a new item with new channel
+// items that takes the old one's face state (through a drag's JSON): its
+// channel lists go on naming the channels' signals, without a new
+// assignment from the target, and the channel box shows the same channel.
+TEST_F(Oscilloscope, FaceStateKeepsTheChannelNames)
+{
+    PGuiItem_Oscilloscope_Widget* scope = newScope();
+    State state;
+    state.count = 3;
+    reply(stateReply(state));
+    reply(signalInfoReply(3, "alpha"));
+    reply(signalInfoReply(4, "beta"));
+    reply(assignmentReply(0, 3));
+    reply(assignmentReply(1, 4));
+    choose(part<QComboBox>(scope, "channelComboBox"), 1);
+    const QStringList named{"CH0: alpha", "CH1: beta", "CH2"};
+    ASSERT_EQ(entries(part<QComboBox>(scope, "channelComboBox")).mid(0, 2), named.mid(0, 2));
+
+    PGuiItem_Oscilloscope_Widget* moved = newScope();
+    for (int index = 0; index < 3; ++index) {
+        Plugin_GuiItem_Widget* channel = create("oscilloscopeChannel");
+        ASSERT_TRUE(channel->setTreeItemParent(moved, -1));
+        items.removeOne(channel);
+    }
+    moved->takeFaceState(QJsonObject::fromVariantMap(scope->faceState()).toVariantMap());
+    EXPECT_EQ(entries(part<QComboBox>(moved, "channelComboBox")), named);
+    EXPECT_EQ(entries(part<QComboBox>(moved, "triggerChannelComboBox")), named);
+    EXPECT_EQ(part<QComboBox>(moved, "channelComboBox")->currentText(), "CH1: beta");
+    EXPECT_EQ(part<QComboBox>(moved, "signalComboBox")->currentText(), "beta");
+
+    // Renumbered after the first leaves, the others keep their names.
+    PGuiItem_OscilloscopeChannel_Widget* first = moved->getChannels()[0];
+    first->getPlugin()->deleteWidget(first);
+    EXPECT_EQ(entries(part<QComboBox>(moved, "channelComboBox")), (QStringList{"CH0: beta", "CH1"}));
+}
+
+// The scale text and the cursor's time stand apart at any width of the
+// panel, also where the row gives each no more than it asks for: never
+// "X: 1 s/Div0 s".
+TEST_F(Oscilloscope, ScaleAndCursorTextsStandApart)
+{
+    PGuiItem_Oscilloscope_Widget* scope = newScope();
+    auto* scale = part<QLabel>(scope, "scaleLabel");
+    auto* cursor = part<QLabel>(scope, "cursorLabel");
+    window = std::make_unique<QWidget>();
+    auto* panel = new QScrollArea(window.get());
+    panel->setWidgetResizable(true);
+    auto* contents = new QWidget;
+    (new QVBoxLayout(contents))->addWidget(scope);
+    panel->setWidget(contents);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const int blank = cursor->fontMetrics().horizontalAdvance(QLatin1Char(' '));
+    for (int width : {200, 500, 1200}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 600);
+        panel->resize(width, 600);
+        scope->grab();
+        QApplication::processEvents();
+        ASSERT_EQ(scale->text(), "X: 1 s/Div");
+        ASSERT_FALSE(cursor->text().isEmpty());
+        const QRect scaleBox = scale->geometry();
+        const QRect cursorBox = cursor->geometry();
+        EXPECT_FALSE(scaleBox.intersects(cursorBox));
+        EXPECT_GE(scaleBox.width(), scale->fontMetrics().horizontalAdvance(scale->text()));
+        // Where the time's text begins, past the label's indent.
+        const int timeLeft = cursorBox.left() + qMax(0, cursor->indent());
+        EXPECT_GE(timeLeft - scaleBox.right(), 2 * blank) << timeLeft << " " << scaleBox.right();
+    }
 }

@@ -441,6 +441,9 @@ TEST_F(SignalGenerator, CheckBoxStartsAndStops)
 TEST_F(SignalGenerator, ChannelLabelShowsTitleAndSignal)
 {
     PGuiItem_SignalGeneratorChannelA_Widget* channel = newChannel("Sine", QString());
+    // Just made, with neither a title nor a signal, it names nothing.
+    channel->reload();
+    EXPECT_EQ(channel->getChannelLabel()->text(), "");
     channel->setKavrioProperty("title", "Sine");
     channel->reload();
     EXPECT_EQ(channel->getChannelLabel()->text(), "Sine ()");
@@ -449,8 +452,8 @@ TEST_F(SignalGenerator, ChannelLabelShowsTitleAndSignal)
     EXPECT_EQ(channel->getChannelLabel()->text(), "Sine (device.x)");
 }
 
-// A channel without a title keeps the title's place: its " (signal)" stands
-// in the second column, under the titled channel's "title (signal)", not in
+// A channel without a title keeps the title's place: its label stands in
+// the second column, under the titled channel's "title (signal)", not in
 // the first column where the titles stand.
 TEST_F(SignalGenerator, UntitledChannelKeepsItsSignalInTheSecondColumn)
 {
@@ -470,7 +473,7 @@ TEST_F(SignalGenerator, UntitledChannelKeepsItsSignalInTheSecondColumn)
     window->show();
     QApplication::processEvents();
 
-    EXPECT_EQ(untitled->getChannelLabel()->text(), " ()");
+    EXPECT_EQ(untitled->getChannelLabel()->text(), "");
     auto* untitledTitle = untitled->findChild<QLabel*>(QStringLiteral("__title"));
     ASSERT_NE(untitledTitle, nullptr);
     EXPECT_FALSE(untitledTitle->isVisible());

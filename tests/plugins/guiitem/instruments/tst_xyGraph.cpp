@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPalette>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
@@ -181,6 +182,55 @@ TEST(xyGraph, LongLegendBesideScrollsInsteadOfPushingThePlotOut)
     // The wheel over the plot zooms as before.
     EXPECT_TRUE(canvas.wheel(overPlot, QPoint(0, 120)));
     EXPECT_NE(canvas.view.zoomX, 1.0);
+    for (xyGraphChannel& channel : channels)
+        canvas.removeChannel(&channel);
+}
+
+// The arrows that say a legend holds more boxes than it shows are big
+// enough to see and drawn in the palette's text colour on a plate of its
+// window colour, whatever colour the grid and frame have: at the end with
+// hidden boxes only.
+TEST(xyGraph, LegendMoreArrowsStandOut)
+{
+    PlotCanvas canvas(700, 200, 4);
+    QPalette palette = canvas.palette();
+    palette.setColor(QPalette::WindowText, QColor(20, 20, 20));
+    palette.setColor(QPalette::Window, QColor(250, 250, 250));
+    canvas.setPalette(palette);
+    // The style sheets' light grey grid, which the frame takes too.
+    canvas.framePen.setColor(QColor(0xD7, 0xD7, 0xD7));
+    xyGraphChannel channels[8];
+    for (xyGraphChannel& channel : channels)
+        canvas.addChannel(&channel);
+    canvas.grab();
+    ASSERT_LT(canvas.legendCapacity, 8);
+
+    // The arrow's ink in the corner band of the legend (`top`: its top end).
+    auto ink = [&](bool top) {
+        const QImage image = canvas.grab().toImage();
+        const QRect band(canvas.legendArea.right() - 30, top ? canvas.legendArea.top() : canvas.legendArea.bottom() - 20,
+                         31, 21);
+        QRect found;
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            for (int x = band.left(); x <= band.right(); ++x) {
+                if (image.rect().contains(x, y) && QColor(image.pixel(x, y)) == QColor(20, 20, 20))
+                    found |= QRect(x, y, 1, 1);
+            }
+        }
+        return found;
+    };
+    EXPECT_TRUE(ink(true).isEmpty());
+    const QRect below = ink(false);
+    EXPECT_GE(below.width(), 10) << below.width();
+    EXPECT_GE(below.height(), 5) << below.height();
+
+    // At the last box only the upper arrow is left.
+    for (int turn = 0; turn < 8; ++turn)
+        canvas.wheel(QPoint(canvas.plotRect.right() + 20, 20), QPoint(0, -120));
+    const QRect above = ink(true);
+    EXPECT_GE(above.width(), 10) << above.width();
+    EXPECT_GE(above.height(), 5) << above.height();
+    EXPECT_TRUE(ink(false).isEmpty());
     for (xyGraphChannel& channel : channels)
         canvas.removeChannel(&channel);
 }
