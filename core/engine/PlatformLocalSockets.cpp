@@ -167,9 +167,23 @@ int PlatformLocalSockets::listenAt(const QByteArray& path)
     return descriptor;
 }
 
+PlatformLocalSockets::FileId PlatformLocalSockets::socketFile(const QByteArray& path)
+{
+    struct stat status;
+    if (::lstat(path.constData(), &status) != 0 || !S_ISSOCK(status.st_mode))
+        return {};
+    return {quint64(status.st_dev), quint64(status.st_ino)};
+}
+
 void PlatformLocalSockets::removeSocketFile(const QByteArray& path)
 {
     ::unlink(path.constData());
+}
+
+void PlatformLocalSockets::removeSocketFile(const QByteArray& path, const FileId& file)
+{
+    if (file.inode != 0 && socketFile(path) == file)
+        ::unlink(path.constData());
 }
 
 void PlatformLocalSockets::closeListener(int descriptor, const QByteArray& path)

@@ -4,6 +4,7 @@
 #include "qvkavrio_export.h"
 
 #include <QByteArray>
+#include <QtGlobal>
 
 // The part of the platform layer that binds local (Unix domain) sockets to a
 // path and tells what holds the file at such a path, for the named-pipe
@@ -53,8 +54,22 @@ public:
     // the path was looked at.
     static int listenAt(const QByteArray& path);
 
+    // Which file lies at a path, as the system tells files apart.
+    struct FileId
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const FileId& other) const { return device == other.device && inode == other.inode; }
+    };
+    // The socket file at `path`; zeros where there is none.
+    static FileId socketFile(const QByteArray& path);
+
     // Removes the socket file at `path` that nobody holds.
     static void removeSocketFile(const QByteArray& path);
+    // Removes the socket file at `path` when it is still `file`: a server
+    // that stops listening removes its own file, and nothing that came to
+    // its path since.
+    static void removeSocketFile(const QByteArray& path, const FileId& file);
     // Closes a socket listenAt made and removes its file, where Qt never
     // came to take it over.
     static void closeListener(int descriptor, const QByteArray& path);

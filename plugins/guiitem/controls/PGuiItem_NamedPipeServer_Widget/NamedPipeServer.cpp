@@ -117,6 +117,7 @@ bool NamedPipeServer::listen(const QString& pipeName)
     server->setMaxPendingConnections(1);
     if (server->listen(descriptor)) {
         listenedPath = path;
+        listenedFile = PlatformLocalSockets::socketFile(encodedPath);
         listeners().insert(path, this);
         return true;
     }
@@ -217,6 +218,11 @@ void NamedPipeServer::stopListening()
     server->close();
     if (listenedPath.isEmpty())
         return;
+    // Qt removes the file under the path as it read it back from the
+    // socket, taken for Latin-1: a path in other characters would stay
+    // behind, and a server waiting for the name (in another program, after
+    // a move) would wait in vain.
+    PlatformLocalSockets::removeSocketFile(QFile::encodeName(listenedPath), listenedFile);
     if (listeners().value(listenedPath) == this)
         listeners().remove(listenedPath);
     listenedPath.clear();

@@ -2,6 +2,7 @@
 #define NAMEDPIPESERVER_H
 
 #include "NamedPipeEnd.h"
+#include "PlatformLocalSockets.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -82,6 +83,8 @@ private:
     // The name of the last listen, and the socket path while listening.
     QString name;
     QString listenedPath;
+    // The socket file made by that listen, removed when it stops.
+    PlatformLocalSockets::FileId listenedFile;
     // The last listen found the name held: the line that says so, empty
     // otherwise.
     QString heldLine;

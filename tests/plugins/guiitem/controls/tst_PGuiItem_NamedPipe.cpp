@@ -1038,6 +1038,30 @@ TEST_F(NamedPipeItem, OtherSpellingOfAHeldNameLeavesItsHolderServing)
     }
 }
 
+// A server that stops listening, deleted or given another name, removes its
+// socket file whatever characters its path holds, so that a server waiting
+// for the name (here, or in the program an item moved to) gets it.
+TEST_F(NamedPipeItem, ServerThatLetsGoRemovesItsOwnSocketFile)
+{
+    const QString path =
+        QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/kavrio-pipe-\u00e4\u00f6\u00fc-") + uniqueName();
+    ASSERT_EQ(QFile::decodeName(QFile::encodeName(path)), path) << "the file names here can not hold the name";
+    for (const bool deleted : {true, false}) {
+        SCOPED_TRACE(deleted ? "deleted" : "named anew");
+        Plugin_GuiItem_Widget* item = pipeItem(serverKind);
+        item->setKavrioProperty(keyPipeName, path);
+        ASSERT_TRUE(item->findChild<QLocalServer*>()->isListening());
+        ASSERT_TRUE(QFileInfo::exists(path));
+        if (deleted) {
+            items.removeOne(item);
+            item->getPlugin()->deleteWidget(item);
+        } else {
+            item->setKavrioProperty(keyPipeName, uniqueName());
+        }
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
+}
+
 // An item moved from another program, which held the name when the item
 // was made here, listens once that program lets go of it, and says nothing
 // meanwhile; a copy (no face state) says at once that the name is in use
