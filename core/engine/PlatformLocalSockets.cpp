@@ -63,25 +63,29 @@ int listedListening(const struct stat& status)
     }
     // The kernel gives the device as its own number (major in the bits
     // above 20), stat in the C library's encoding.
-    const std::uint32_t wantedDevice = (std::uint32_t(major(status.st_dev)) << 20) | std::uint32_t(minor(status.st_dev));
+    const std::uint32_t wantedDevice =
+        (std::uint32_t(major(status.st_dev)) << 20) | std::uint32_t(minor(status.st_dev));
     const std::uint32_t wantedInode = std::uint32_t(status.st_ino);
     alignas(nlmsghdr) char buffer[32768];
+    // Stays -1 where the answer breaks off or reports an error.
     int found = -1;
-    while (found < 0) {
+    bool over = false;
+    while (!over) {
         const ssize_t size = ::recv(list, buffer, sizeof buffer, 0);
         if (size < 0 && errno == EINTR)
             continue;
         if (size <= 0)
             break;
         int left = int(size);
-        for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); found < 0 && NLMSG_OK(header, left);
+        for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); !over && NLMSG_OK(header, left);
              header = NLMSG_NEXT(header, left)) {
             if (header->nlmsg_type == NLMSG_DONE) {
                 found = 0;
+                over = true;
                 break;
             }
             if (header->nlmsg_type == NLMSG_ERROR) {
-                found = -2;
+                over = true;
                 break;
             }
             if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY
@@ -94,13 +98,15 @@ int listedListening(const struct stat& status)
                     continue;
                 unix_diag_vfs file;
                 std::memcpy(&file, RTA_DATA(attribute), sizeof file);
-                if (file.udiag_vfs_ino == wantedInode && file.udiag_vfs_dev == wantedDevice)
+                if (file.udiag_vfs_ino == wantedInode && file.udiag_vfs_dev == wantedDevice) {
                     found = 1;
+                    over = true;
+                }
             }
         }
     }
     ::close(list);
-    return found < 0 ? -1 : found;
+    return found;
 }
 #endif
 
