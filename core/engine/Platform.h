@@ -11,7 +11,8 @@
 // workbench needs to know which operating system it runs on. The build half
 // (module libraries without the "lib" prefix) is cmake/KavrioPlatform.cmake.
 // The PCAN adapter library and the desktop opener are named here too, and
-// the receive event the PCAN channels signal is PlatformEvent.
+// the receive event the PCAN channels signal is PlatformEvent; the local
+// sockets the named-pipe server binds and looks at are PlatformLocalSockets.
 class QVKAVRIO_EXPORT Platform
 {
 public:

@@ -29,6 +29,7 @@
 #include "SavedItems.h"
 #include "SettingsHome.h"
 #include "ToolBox.h"
+#include "Version.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,6 +38,7 @@
 #include <QDomDocument>
 #include <QDrag>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
@@ -46,11 +48,15 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -806,4 +812,56 @@ TEST_F(TwoWindows, ForeignSignalRefusedAtTheReleaseSaysWhyThere)
     ASSERT_FALSE(landing.isNull());
     EXPECT_EQ(savedProperty(landing, QStringLiteral("data-in")), QString());
     EXPECT_FALSE(other.errors().contains(QStringLiteral("CRITICAL"))) << other.log().toStdString();
+}
+
+// A listening pipe server moved into the other program goes on serving its
+// name there: this window lets go of the name once the other program has
+// taken the move, and the moved item listens then, quietly. A client that
+// connects is the other program's one client: its server stops listening
+// and removes its socket file.
+TEST_F(TwoWindows, MovedPipeServerListensInTheOtherProgram)
+{
+    const QString path = folder.filePath(QStringLiteral("pipe"));
+    const QByteArray encodedPath = QFile::encodeName(path);
+    ConfigHandler* root = window->getDataMap()->getConfigHandler();
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(
+        QStringLiteral(R"(<namedPipeServer id="pipe" title="Pipe" pipe-name="%1"/>)").arg(path.toHtmlEscaped())));
+    ASSERT_NE(root->layout->importChildFromXmlX(document.documentElement(), Version(2, 38, 0), -1), nullptr);
+    ASSERT_TRUE(runPostedEvents(3));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_TRUE(runPostedEvents(3));
+    ASSERT_NE(item("pipe"), nullptr);
+    ASSERT_TRUE(QFileInfo::exists(path));
+
+    const QPoint to = other.where(QStringLiteral("landing"));
+    ASSERT_FALSE(to.isNull()) << other.log().toStdString();
+    other.newDrag();
+    ASSERT_TRUE(dragOut(centreOf("pipe"), to,
+                        [&] { return other.answeredDragAt(to + QPoint(1, 1)) && dropTakenShown(); }))
+        << other.log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !other.where(QStringLiteral("pipe")).isNull(); })) << other.log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !item("pipe"); }));
+
+    // The name is served again, by the other program.
+    sockaddr_un address;
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(encodedPath.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, encodedPath.constData(), size_t(encodedPath.size()));
+    int client = -1;
+    EXPECT_TRUE(waitUntil([&] {
+        client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (client >= 0 && ::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+            return true;
+        ::close(client);
+        client = -1;
+        return false;
+    })) << other.log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(path); })) << "the other program took no client";
+    if (client >= 0) {
+        EXPECT_EQ(::write(client, "hello", 5), 5);
+        ::close(client);
+    }
+    EXPECT_FALSE(other.errors().contains(QStringLiteral("Named pipe"))) << other.log().toStdString();
 }

@@ -2,143 +2,22 @@
 
 #include "NamedPipeClient.h"
 
+#include "PlatformDragOutcome.h"
+#include "PlatformLocalSockets.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QHash>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 namespace {
-
-// What lies at the socket path when binding there found it taken.
-enum class PathEntry
-{
-    gone,
-    // A socket whose connections are refused: nobody serves it (a run that
-    // crashed left it behind).
-    staleSocket,
-    // A socket that takes connections, or one we cannot tell about.
-    servedSocket,
-    // A file, folder, link, FIFO, device: the user's, never ours to remove.
-    other
-};
-
-bool toAddress(const QByteArray& path, sockaddr_un& address)
-{
-    std::memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-    if (path.isEmpty() || size_t(path.size()) >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-    return true;
-}
-
-// Whether the system lists a socket listening at the path, asked without
-// connecting to it. A server that serves one client at a time takes any
-// connection for its client and stops listening: a connection made only to
-// ask would end it. False when the list can not be read.
-bool listedAsListening(const QByteArray& path)
-{
-    // One line per socket: "Num RefCount Protocol Flags Type St Inode Path",
-    // the flags in hex, 0x10000 on a socket that listens; the path is the
-    // rest of the line and may hold spaces.
-    constexpr unsigned acceptsConnections = 0x10000;
-    QFile table(QStringLiteral("/proc/net/unix"));
-    if (!table.open(QIODevice::ReadOnly))
-        return false;
-    table.readLine();
-    while (!table.atEnd()) {
-        QByteArray line = table.readLine();
-        if (line.endsWith('\n'))
-            line.chop(1);
-        int position = 0;
-        QByteArray flags;
-        for (int field = 0; field < 7 && position < line.size(); ++field) {
-            while (position < line.size() && line.at(position) == ' ')
-                ++position;
-            const int start = position;
-            while (position < line.size() && line.at(position) != ' ')
-                ++position;
-            if (field == 3)
-                flags = line.mid(start, position - start);
-        }
-        if (position >= line.size() || line.at(position) != ' ' || line.mid(position + 1) != path)
-            continue;
-        bool parsed = false;
-        if ((flags.toUInt(&parsed, 16) & acceptsConnections) != 0 && parsed)
-            return true;
-    }
-    return false;
-}
-
-// Looks at the entry itself, not through a link. A socket the system lists
-// as listening is served. Else whether it is served is asked with a
-// connection that never waits: a dead socket refuses it at once, a listener
-// the list did not show (another network namespace) takes it at once or,
-// with a full backlog, turns it away at once as well.
-PathEntry inspect(const QByteArray& path)
-{
-    struct stat status;
-    if (::lstat(path.constData(), &status) != 0)
-        return errno == ENOENT ? PathEntry::gone : PathEntry::other;
-    if (!S_ISSOCK(status.st_mode))
-        return PathEntry::other;
-    if (listedAsListening(path))
-        return PathEntry::servedSocket;
-    sockaddr_un address;
-    if (!toAddress(path, address))
-        return PathEntry::servedSocket;
-    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (probe < 0)
-        return PathEntry::servedSocket;
-    const int result = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    const int error = errno;
-    ::close(probe);
-    if (result == 0)
-        return PathEntry::servedSocket;
-    if (error == ECONNREFUSED)
-        return PathEntry::staleSocket;
-    return error == ENOENT ? PathEntry::gone : PathEntry::servedSocket;
-}
-
-// A socket bound to `path`, listening, open to every local user; -1 with
-// errno set when that fails. Binding fails on any entry that is there
-// (EADDRINUSE) rather than replacing it, whatever came there since the path
-// was looked at.
-int listenAt(const QByteArray& path)
-{
-    sockaddr_un address;
-    if (!toAddress(path, address)) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (descriptor < 0)
-        return -1;
-    if (::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        const int error = errno;
-        ::close(descriptor);
-        errno = error;
-        return -1;
-    }
-    if (::listen(descriptor, SOMAXCONN) != 0 || ::chmod(path.constData(), 0777) != 0) {
-        const int error = errno;
-        ::close(descriptor);
-        ::unlink(path.constData());
-        errno = error;
-        return -1;
-    }
-    return descriptor;
-}
 
 // Where a local socket of this name lies; clients find it there.
 QString socketPath(const QString& localName)
@@ -179,49 +58,51 @@ bool NamedPipeServer::listen(const QString& pipeName)
 {
     stopListening();
     dropClient();
+    endWait();
     name = pipeName;
     takingOver = false;
+    heldLine.clear();
     const QString localName = NamedPipeClient::localName(name);
     // An empty name is refused as a listen under it would be, quietly.
     if (localName.isEmpty())
         return false;
     const QString path = socketPath(localName);
     const QByteArray encodedPath = QFile::encodeName(path);
-    int descriptor = listenAt(encodedPath);
+    int descriptor = PlatformLocalSockets::listenAt(encodedPath);
     if (descriptor < 0 && errno == EADDRINUSE) {
-        // Only a socket that nobody serves is taken over; another program's
+        // Only a socket that nobody holds is taken over; another server's
         // socket and whatever else lies there stay as they are.
-        switch (inspect(encodedPath)) {
-        case PathEntry::other:
+        const PlatformLocalSockets::Look look = PlatformLocalSockets::look(encodedPath);
+        switch (look.holder) {
+        case PlatformLocalSockets::Holder::notASocket:
             qWarning("%s", qUtf8Printable(QStringLiteral("Named pipe '%1': '%2' is no socket, not listening")
                                               .arg(name, path)));
             return false;
-        case PathEntry::servedSocket: {
-            const QString line = QStringLiteral("Named pipe '%1': '%2' is in use, not listening").arg(name, path);
-            if (!listeners().contains(path)) {
-                qWarning("%s", qUtf8Printable(line));
-                return false;
-            }
-            // Served by this program: the item may be taking the place of
-            // the one that listens (a move, a replace), which it tells right
-            // after it is made, and may listen by the next pass. A copy says
-            // at the next pass that it does not.
+        case PlatformLocalSockets::Holder::socket:
+        case PlatformLocalSockets::Holder::unknown:
+            // The item may be taking the place of the one that holds the
+            // name (a move, a replace, here or from another program), which
+            // it tells right after it is made, and may listen once that one
+            // lets go. A copy says at the next pass that it does not.
+            heldLine = look.holder == PlatformLocalSockets::Holder::socket
+                           ? QStringLiteral("Named pipe '%1': '%2' is in use, not listening").arg(name, path)
+                           : QStringLiteral("Named pipe '%1': '%2' may be in use (%3), not listening")
+                                 .arg(name, path, qt_error_string(look.error));
             QMetaObject::invokeMethod(
                 this,
-                [this, line] {
-                    if (!takingOver && !server->isListening())
-                        qWarning("%s", qUtf8Printable(line));
+                [this] {
+                    if (!takingOver && !server->isListening() && !heldLine.isEmpty())
+                        qWarning("%s", qUtf8Printable(heldLine));
                 },
                 Qt::QueuedConnection);
             return false;
-        }
-        case PathEntry::staleSocket:
-            ::unlink(encodedPath.constData());
+        case PlatformLocalSockets::Holder::nobody:
+            PlatformLocalSockets::removeSocketFile(encodedPath);
             break;
-        case PathEntry::gone:
+        case PlatformLocalSockets::Holder::nothing:
             break;
         }
-        descriptor = listenAt(encodedPath);
+        descriptor = PlatformLocalSockets::listenAt(encodedPath);
     }
     auto cannotBind = [&](const QString& reason) {
         qWarning("%s", qUtf8Printable(QStringLiteral("Named pipe '%1': '%2' cannot be bound (%3), not listening")
@@ -236,11 +117,11 @@ bool NamedPipeServer::listen(const QString& pipeName)
     server->setMaxPendingConnections(1);
     if (server->listen(descriptor)) {
         listenedPath = path;
+        listenedFile = PlatformLocalSockets::socketFile(encodedPath);
         listeners().insert(path, this);
         return true;
     }
-    ::close(descriptor);
-    ::unlink(encodedPath.constData());
+    PlatformLocalSockets::closeListener(descriptor, encodedPath);
     return cannotBind(server->errorString());
 }
 
@@ -271,15 +152,65 @@ bool NamedPipeServer::isListening() const
 
 void NamedPipeServer::takeOver()
 {
-    if (server->isListening() || name.isEmpty())
+    if (server->isListening() || name.isEmpty() || heldLine.isEmpty())
         return;
-    // Held by another program (the item came from there), or by nobody: the
-    // listen this server made when its name was set has said why not.
     NamedPipeServer* holder = listeners().value(socketPath(NamedPipeClient::localName(name)));
-    if (!holder || holder == this)
+    if (holder == this)
         return;
     takingOver = true;
-    holder->successor = this;
+    if (holder) {
+        holder->successor = this;
+        return;
+    }
+    // Held by another program, the one the item came from, which lets go
+    // once it has learnt that the move was taken: the server listens as
+    // soon as the socket file has gone, and says why not if it stays beyond
+    // the wait for such an answer.
+    waitForName();
+}
+
+void NamedPipeServer::waitForName()
+{
+    const QString path = socketPath(NamedPipeClient::localName(name));
+    nameWatch = new QFileSystemWatcher(this);
+    waitLimit = new QTimer(this);
+    waitLimit->setSingleShot(true);
+    const auto lookAgain = [this, path] {
+        const PlatformLocalSockets::Holder holder = PlatformLocalSockets::look(QFile::encodeName(path)).holder;
+        if (holder == PlatformLocalSockets::Holder::nothing || holder == PlatformLocalSockets::Holder::nobody)
+            listen(name);
+    };
+    connect(nameWatch, &QFileSystemWatcher::directoryChanged, this, lookAgain);
+    connect(waitLimit, &QTimer::timeout, this, [this] {
+        endWait();
+        takingOver = false;
+        if (!heldLine.isEmpty())
+            qWarning("%s", qUtf8Printable(heldLine));
+    });
+    // Where the folder can not be watched, it is looked at now and then.
+    if (!nameWatch->addPath(QFileInfo(path).absolutePath())) {
+        auto* poll = new QTimer(nameWatch);
+        connect(poll, &QTimer::timeout, this, lookAgain);
+        poll->start(50);
+    }
+    waitLimit->start(PlatformDragOutcome::answerWait());
+    // The name may have gone before the watch began.
+    lookAgain();
+}
+
+void NamedPipeServer::endWait()
+{
+    // Either may be the sender of the signal being handled: they go at the
+    // next pass, and nothing of theirs reaches this server any more.
+    for (QObject* part : {static_cast<QObject*>(std::exchange(nameWatch, nullptr)),
+                          static_cast<QObject*>(std::exchange(waitLimit, nullptr))}) {
+        if (!part)
+            continue;
+        for (QObject* inner : part->findChildren<QObject*>())
+            QObject::disconnect(inner, nullptr, this, nullptr);
+        QObject::disconnect(part, nullptr, this, nullptr);
+        part->deleteLater();
+    }
 }
 
 void NamedPipeServer::stopListening()
@@ -287,6 +218,11 @@ void NamedPipeServer::stopListening()
     server->close();
     if (listenedPath.isEmpty())
         return;
+    // Qt removes the file under the path as it read it back from the
+    // socket, taken for Latin-1: a path in other characters would stay
+    // behind, and a server waiting for the name (in another program, after
+    // a move) would wait in vain.
+    PlatformLocalSockets::removeSocketFile(QFile::encodeName(listenedPath), listenedFile);
     if (listeners().value(listenedPath) == this)
         listeners().remove(listenedPath);
     listenedPath.clear();

@@ -21,8 +21,10 @@ public:
     // "has a client connected" while one is served: the connection is this
     // item's alone, and a server made anew would only listen again.
     QString busyReason() const override;
-    // "listening": the item that takes this one's place (a move, a replace
-    // by the kind) listens under the name once this one has gone.
+    // "listening": the item that takes this one's place (a move, within
+    // this program or into another one, a replace by the kind) listens
+    // under the name once this one has gone; a copy carries no state and
+    // leaves the name to this one.
     QVariantMap faceState() const override;
     void takeFaceState(const QVariantMap& state) override;
 

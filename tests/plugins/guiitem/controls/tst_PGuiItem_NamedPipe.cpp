@@ -11,6 +11,7 @@
 #include "ControlsFixture.h"
 
 #include "KavrioProperty.h"
+#include "PlatformDragOutcome.h"
 #include "PluginInterface_GuiItem.h"
 #include "Plugin_GuiItem_Widget.h"
 #include "QtPrinters.h"
@@ -31,10 +32,13 @@
 #include <QUuid>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -703,6 +707,9 @@ TEST_F(NamedPipeItem, ServerLeavesAnotherProgramsSocketAlone)
     Plugin_GuiItem_Widget* item = pipeItem(serverKind);
     messages.clear();
     item->setKavrioProperty(keyPipeName, name);
+    // Said at the next pass: the item could be one moved from the program
+    // that holds the name.
+    QCoreApplication::processEvents();
     const QString inUse = QStringLiteral("Named pipe '%1': '%2' is in use, not listening").arg(name, path);
     EXPECT_EQ(messages.texts(QtWarningMsg), QStringList(inUse));
     EXPECT_FALSE(item->findChild<QLocalServer*>()->isListening());
@@ -740,6 +747,7 @@ TEST_F(NamedPipeItem, ServerLeavesAnotherProgramsSocketAlone)
         GTEST_SKIP() << "the platform's backlog does not fill";
     messages.clear();
     item->setKavrioProperty(keyPipeName, name);
+    QCoreApplication::processEvents();
     EXPECT_EQ(messages.texts(QtWarningMsg), QStringList(inUse));
     EXPECT_FALSE(item->findChild<QLocalServer*>()->isListening());
     EXPECT_TRUE(other.isListening());
@@ -864,4 +872,248 @@ TEST_F(NamedPipeItem, SettingTheSameNameInEachPipeState)
         }
         EXPECT_EQ(exportedName(item), name);
     }
+}
+
+namespace {
+
+// A server as another program may run one, on a plain socket bound to a
+// path: listening (one that, like the server item, takes the first
+// connection it finds for its one client) or bound and not listening yet.
+struct PlainSocketServer
+{
+    bool start(const QString& at, bool listening)
+    {
+        path = QFile::encodeName(at);
+        sockaddr_un address;
+        std::memset(&address, 0, sizeof address);
+        address.sun_family = AF_UNIX;
+        if (size_t(path.size()) >= sizeof address.sun_path)
+            return false;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        return descriptor >= 0
+               && ::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
+               && (!listening || ::listen(descriptor, 8) == 0);
+    }
+
+    // Whether a connection waits to be taken: the one client it would serve.
+    bool hasPendingClient() const
+    {
+        const int taken = ::accept4(descriptor, nullptr, nullptr, SOCK_CLOEXEC);
+        if (taken < 0)
+            return false;
+        ::close(taken);
+        return true;
+    }
+
+    ino_t fileInode() const
+    {
+        struct stat status;
+        return ::lstat(path.constData(), &status) == 0 && S_ISSOCK(status.st_mode) ? status.st_ino : 0;
+    }
+
+    // Stops serving and removes its socket file, as a server that lets go.
+    void letGo()
+    {
+        if (descriptor < 0)
+            return;
+        ::close(descriptor);
+        ::unlink(path.constData());
+        descriptor = -1;
+    }
+
+    ~PlainSocketServer() { letGo(); }
+
+    QByteArray path;
+    int descriptor = -1;
+};
+
+// A folder for a socket, and a link to it, both removed at the end.
+struct SocketFolder
+{
+    SocketFolder()
+        : folder(QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/') + uniqueName())
+        , link(folder + QStringLiteral("-link"))
+    {
+        made = QDir().mkdir(folder) && QFile::link(folder, link);
+    }
+    ~SocketFolder()
+    {
+        QFile::remove(link);
+        QDir(folder).removeRecursively();
+    }
+
+    QString folder;
+    QString link;
+    bool made = false;
+};
+
+} // namespace
+
+// A name spelled otherwise than its holder spelled it (through a link to
+// its folder, with a doubled "/") names the same socket: the check finds it
+// held without ever connecting to it, so the holder, a server that takes
+// the first connection for its one client, goes on serving, its socket file
+// stays, and the second server says the name is in use. A socket bound and
+// not yet listening is held as well.
+TEST_F(NamedPipeItem, OtherSpellingOfAHeldNameLeavesItsHolderServing)
+{
+    enum Holder
+    {
+        serverItem,
+        plainListening,
+        plainBound
+    };
+    enum Spelling
+    {
+        same,
+        throughLink,
+        doubledSlash
+    };
+    const struct
+    {
+        const char* title;
+        Holder holder;
+        Spelling spelling;
+    } rows[] = {
+        {"server item, through a link", serverItem, throughLink},
+        {"server item, doubled slash", serverItem, doubledSlash},
+        {"plain server, through a link", plainListening, throughLink},
+        {"plain server, doubled slash", plainListening, doubledSlash},
+        {"plain server, same spelling", plainListening, same},
+        {"bound, not listening yet", plainBound, same},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.title);
+        SocketFolder place;
+        ASSERT_TRUE(place.made);
+        const QString path = place.folder + QStringLiteral("/pipe");
+        const QString spelled = row.spelling == same           ? path
+                                : row.spelling == throughLink ? place.link + QStringLiteral("/pipe")
+                                                              : place.folder + QStringLiteral("//pipe");
+        Plugin_GuiItem_Widget* first = nullptr;
+        PlainSocketServer plain;
+        if (row.holder == serverItem) {
+            first = pipeItem(serverKind);
+            first->setKavrioProperty(keyPipeName, path);
+            ASSERT_TRUE(first->findChild<QLocalServer*>()->isListening());
+        } else {
+            ASSERT_TRUE(plain.start(path, row.holder == plainListening));
+        }
+        struct stat before;
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &before), 0);
+
+        Plugin_GuiItem_Widget* second = pipeItem(serverKind);
+        messages.clear();
+        second->setKavrioProperty(keyPipeName, spelled);
+        if (row.holder != serverItem) {
+            EXPECT_FALSE(plain.hasPendingClient()) << "the check connected to the server";
+        }
+        const QString inUse = QStringLiteral("Named pipe '%1': '%2' is in use, not listening").arg(spelled, spelled);
+        ASSERT_TRUE(waitFor([&] { return !messages.texts(QtWarningMsg).isEmpty(); }));
+        EXPECT_EQ(messages.texts(QtWarningMsg), QStringList(inUse));
+        EXPECT_FALSE(second->findChild<QLocalServer*>()->isListening());
+        struct stat after;
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+
+        if (row.holder != serverItem) {
+            EXPECT_FALSE(plain.hasPendingClient());
+            continue;
+        }
+        // The first still serves: the next client is its own.
+        EXPECT_TRUE(first->findChild<QLocalServer*>()->isListening());
+        Peer client;
+        ASSERT_TRUE(connectPeer(client, path));
+        ASSERT_TRUE(waitFor([&] { return itemSocket(first) != nullptr; }));
+        EXPECT_EQ(itemSocket(second), nullptr);
+        recorder.byteArrays.clear();
+        client.socket->write("to the first");
+        ASSERT_TRUE(recorderReceives(12));
+        EXPECT_EQ(recorder.stream(), "to the first");
+        items.removeOne(first);
+        first->getPlugin()->deleteWidget(first);
+        items.removeOne(second);
+        second->getPlugin()->deleteWidget(second);
+    }
+}
+
+// A server that stops listening, deleted or given another name, removes its
+// socket file whatever characters its path holds, so that a server waiting
+// for the name (here, or in the program an item moved to) gets it.
+TEST_F(NamedPipeItem, ServerThatLetsGoRemovesItsOwnSocketFile)
+{
+    const QString path =
+        QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/kavrio-pipe-\u00e4\u00f6\u00fc-") + uniqueName();
+    ASSERT_EQ(QFile::decodeName(QFile::encodeName(path)), path) << "the file names here can not hold the name";
+    for (const bool deleted : {true, false}) {
+        SCOPED_TRACE(deleted ? "deleted" : "named anew");
+        Plugin_GuiItem_Widget* item = pipeItem(serverKind);
+        item->setKavrioProperty(keyPipeName, path);
+        ASSERT_TRUE(item->findChild<QLocalServer*>()->isListening());
+        ASSERT_TRUE(QFileInfo::exists(path));
+        if (deleted) {
+            items.removeOne(item);
+            item->getPlugin()->deleteWidget(item);
+        } else {
+            item->setKavrioProperty(keyPipeName, uniqueName());
+        }
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
+}
+
+// An item moved from another program, which held the name when the item
+// was made here, listens once that program lets go of it, and says nothing
+// meanwhile; a copy (no face state) says at once that the name is in use
+// and never takes it. Where the name is still held when the wait for a
+// move's answer is over, the moved item says so, once.
+TEST_F(NamedPipeItem, ServerMovedFromAnotherProgramTakesTheNameOnceItIsLetGo)
+{
+    const QString path = QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/') + uniqueName();
+    PlainSocketServer source;
+    ASSERT_TRUE(source.start(path, true));
+    const QString inUse = QStringLiteral("Named pipe '%1': '%2' is in use, not listening").arg(path, path);
+    const QVariantMap listening{{QStringLiteral("listening"), true}};
+
+    messages.clear();
+    Plugin_GuiItem_Widget* copy = pipeItem(serverKind);
+    copy->setKavrioProperty(keyPipeName, path);
+    Plugin_GuiItem_Widget* moved = pipeItem(serverKind);
+    moved->setKavrioProperty(keyPipeName, path);
+    moved->takeFaceState(listening);
+    ASSERT_TRUE(waitFor([&] { return !messages.texts(QtWarningMsg).isEmpty(); }));
+    EXPECT_EQ(messages.texts(QtWarningMsg), QStringList(inUse));
+    EXPECT_FALSE(moved->findChild<QLocalServer*>()->isListening());
+    EXPECT_FALSE(source.hasPendingClient());
+
+    source.letGo();
+    ASSERT_TRUE(waitFor([&] { return moved->findChild<QLocalServer*>()->isListening(); }));
+    EXPECT_FALSE(copy->findChild<QLocalServer*>()->isListening());
+    Peer client;
+    ASSERT_TRUE(connectPeer(client, path));
+    ASSERT_TRUE(waitFor([&] { return itemSocket(moved) != nullptr; }));
+    client.socket->write("moved");
+    ASSERT_TRUE(recorderReceives(5));
+    EXPECT_EQ(recorder.stream(), "moved");
+    EXPECT_EQ(messages.texts(QtWarningMsg), QStringList(inUse));
+
+    // A source that never lets go.
+    struct ShortWait
+    {
+        ShortWait() { PlatformDragOutcome::setAnswerWait(300); }
+        ~ShortWait() { PlatformDragOutcome::setAnswerWait(PlatformDragOutcome::answerWaitMs); }
+    } shortWait;
+    const QString keptPath = path + QStringLiteral("-kept");
+    PlainSocketServer keeper;
+    ASSERT_TRUE(keeper.start(keptPath, true));
+    messages.clear();
+    Plugin_GuiItem_Widget* waiting = pipeItem(serverKind);
+    waiting->setKavrioProperty(keyPipeName, keptPath);
+    waiting->takeFaceState(listening);
+    const QString keptInUse = QStringLiteral("Named pipe '%1': '%2' is in use, not listening").arg(keptPath, keptPath);
+    ASSERT_TRUE(waitFor([&] { return !messages.texts(QtWarningMsg).isEmpty(); }));
+    EXPECT_EQ(messages.texts(QtWarningMsg), QStringList(keptInUse));
+    EXPECT_FALSE(waiting->findChild<QLocalServer*>()->isListening());
+    EXPECT_FALSE(keeper.hasPendingClient());
+    EXPECT_NE(keeper.fileInode(), ino_t(0));
 }
