@@ -448,6 +448,9 @@ protected:
     Plugin_GuiItem_Widget* parentGuiItem = nullptr;
 
 private:
+    // The drop rules read what an item binds and whether it is edited.
+    friend class DropRules;
+
     void appendCommonProperties();
     // Accepts the drag with its proposed action when filterDrop allows it.
     void acceptDragIfAllowed(QDropEvent* event);
