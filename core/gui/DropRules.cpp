@@ -101,12 +101,19 @@ bool DropRules::takesEnter(Plugin_GuiItem_Widget* item, const QMimeData* data, Q
     Plugin_GuiItem_Widget* target = Plugin_GuiItem_Widget::getGuiElementFromWidget(item->childWidgetAt(pos));
     if (item->filterDrop(data, buttons, source, target, modifiers))
         return true;
-    // The children the item draws itself have no widget on the screen.
+    // The children the item draws itself are hidden widgets of the item,
+    // in no layout (a tab's hidden page lives in the tab's own stack).
     for (Plugin_GuiItem_Widget* child : item->getChildItems()) {
-        if (child != target && !child->isVisible() && item->filterDrop(data, buttons, source, child, modifiers))
+        if (child != target && child->parentWidget() == item && child->isHidden()
+            && item->filterDrop(data, buttons, source, child, modifiers))
             return true;
     }
     return false;
+}
+
+Plugin_GuiItem_Widget* DropRules::targetAt(Plugin_GuiItem_Widget* item, const QPoint& globalPos)
+{
+    return Plugin_GuiItem_Widget::getGuiElementFromWidget(item->childWidgetAt(item->mapFromGlobal(globalPos)));
 }
 
 DropRules::Landing DropRules::landingAt(const QMimeData* data, Qt::MouseButtons buttons,
@@ -120,28 +127,23 @@ DropRules::Landing DropRules::landingAt(const QMimeData* data, Qt::MouseButtons 
     // drops and takes this one; the moves and the drop follow it there.
     // Widgets of other kinds on the way (an editor inside an item) take
     // none of this program's formats.
-    Plugin_GuiItem_Widget* first = nullptr;
     for (; widget; widget = widget->parentWidget()) {
         auto* item = qobject_cast<Plugin_GuiItem_Widget*>(widget);
         if (item && widget->isEnabled() && widget->acceptDrops()) {
-            if (!first && takesDrops(item, buttons))
-                first = item;
-            if (takesEnter(item, data, buttons, source, item->mapFromGlobal(globalPos), modifiers)) {
-                first = item;
-                landing.taken = true;
+            const bool takes = takesEnter(item, data, buttons, source, item->mapFromGlobal(globalPos), modifiers);
+            if (takes || takesDrops(item, buttons))
+                landing.asked.append(item);
+            if (takes) {
+                landing.item = item;
                 break;
             }
         }
         if (widget->isWindow())
             break;
     }
-    landing.item = first;
-    if (!first)
-        return landing;
-    const QPoint pos = first->mapFromGlobal(globalPos);
-    landing.target = Plugin_GuiItem_Widget::getGuiElementFromWidget(first->childWidgetAt(pos));
-    if (landing.taken)
-        landing.taken = first->filterDrop(data, buttons, source, landing.target, modifiers);
+    if (landing.item)
+        landing.taken =
+            landing.item->filterDrop(data, buttons, source, targetAt(landing.item, globalPos), modifiers);
     return landing;
 }
 
@@ -149,9 +151,14 @@ QString DropRules::refusedSignalDropAt(const QMimeData* data, Qt::MouseButtons b
                                        Qt::KeyboardModifiers modifiers, const QPoint& globalPos)
 {
     const Landing landing = landingAt(data, buttons, nullptr, modifiers, globalPos);
-    if (!landing.item || landing.taken)
+    if (landing.taken || landing.asked.isEmpty())
         return QString();
-    const Plugin_GuiItem_Widget* taker = buttons == Qt::RightButton && landing.target ? landing.target : landing.item;
+    // Where the drop went, else the nearest item that was asked: the item
+    // the signal would have bound (right button), or the place of the new
+    // item.
+    Plugin_GuiItem_Widget* item = landing.item ? landing.item : landing.asked.first();
+    const Plugin_GuiItem_Widget* target = targetAt(item, globalPos);
+    const Plugin_GuiItem_Widget* taker = buttons == Qt::RightButton && target ? target : item;
     return taker->signalDropRefusal(data, buttons, modifiers);
 }
 
@@ -159,14 +166,18 @@ QString DropRules::refusedKindAt(const QMimeData* data, const QString& kind, Qt:
                                  const QPoint& globalPos)
 {
     const Landing landing = landingAt(data, buttons, nullptr, Qt::NoModifier, globalPos);
-    if (!landing.item || landing.taken)
+    if (landing.taken || landing.asked.isEmpty())
         return QString();
     if (buttons != Qt::RightButton)
-        return kindAddRefusal(landing.item, kind);
-    // The item the kind would have replaced.
-    const Plugin_GuiItem_Widget* target = landing.target;
-    if (target && !isLayoutRoot(target) && target->getParentGuiElement())
-        return replaceRefusal(target, kind);
+        return kindAddRefusal(landing.asked.first(), kind);
+    // The item the kind would have replaced, as the first item asked that
+    // has one under the pointer saw it (over a frame's margin there is
+    // none, but its container sees the frame's item).
+    for (Plugin_GuiItem_Widget* item : landing.asked) {
+        const Plugin_GuiItem_Widget* target = targetAt(item, globalPos);
+        if (target && !isLayoutRoot(target) && target->getParentGuiElement())
+            return replaceRefusal(target, kind);
+    }
     return QString();
 }
 

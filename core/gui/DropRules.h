@@ -1,6 +1,7 @@
 #ifndef DROPRULES_H
 #define DROPRULES_H
 
+#include <QList>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -63,13 +64,13 @@ public:
     // from there up to the first item that takes the drag's enter.
     struct Landing
     {
-        // The item that took the enter, else the nearest item on the way
-        // that takes drops with these buttons at all (edit mode; a
-        // container for the left button); null when there is none.
+        // The items Qt asks for the enter, nearest first, that take drops
+        // with these buttons at all (edit mode; a container for the left
+        // button), up to the one that took it.
+        QList<Plugin_GuiItem_Widget*> asked;
+        // The item that took the enter, else null.
         Plugin_GuiItem_Widget* item = nullptr;
-        // The item under the pointer as `item` sees it.
-        Plugin_GuiItem_Widget* target = nullptr;
-        // `item` took the enter and takes the drop at the point.
+        // `item` takes the drop at the point.
         bool taken = false;
         // The pointer is over a window of this program.
         bool inWindow = false;
@@ -150,6 +151,8 @@ private:
     // Whether the item takes drops with these buttons at all: in edit mode,
     // and a container for the left button.
     static bool takesDrops(const Plugin_GuiItem_Widget* item, Qt::MouseButtons buttons);
+    // The item under the pointer as `item` sees it.
+    static Plugin_GuiItem_Widget* targetAt(Plugin_GuiItem_Widget* item, const QPoint& globalPos);
 };
 
 #endif // DROPRULES_H
