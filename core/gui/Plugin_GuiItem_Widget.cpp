@@ -3,6 +3,7 @@
 #include "DataItem.h"
 #include "DataItemPool.h"
 #include "DragReleaseWatch.h"
+#include "DropRules.h"
 #include "GuiItemTemplates.h"
 #include "KavrioProperty_RegexValidator.h"
 #include "NestedLoopGuard.h"
@@ -1982,106 +1983,34 @@ struct WidgetRelease
     void operator()(Plugin_GuiItem_Widget* widget) const { releaseWidget(widget); }
 };
 
-// A kind as the tool box names it, else its type.
-QString kindName(const AbstractTreeItem* item, const QString& type)
-{
-    return item && !item->getDisplayName().isEmpty() ? item->getDisplayName() : type;
-}
-
-// An item as the lines about drops name it: its kind, then its title or id.
+// An item as the lines about drops name it (the lines about moves too).
 QString itemName(const Plugin_GuiItem_Widget* item)
 {
-    QString text = kindName(item, item->getObjectType());
-    const QString name = !item->title().isEmpty() ? item->title() : item->objectName();
-    if (!name.isEmpty())
-        text += QStringLiteral(" '%1'").arg(name);
-    return text;
+    return DropRules::itemName(item);
 }
 
-// "signal 'wave' (sint16)", or without the type for a signal this project
-// does not have.
-QString signalName(const QString& path, const DataItem* signal)
+// What the drag carries, as the drop rules ask about it.
+DropRules::Dragged draggedOf(const QMimeData* data)
 {
-    if (!signal)
-        return QStringLiteral("signal '%1'").arg(path);
-    return QStringLiteral("signal '%1' (%2)").arg(path, signal->getObjectType());
-}
-
-// How a binding property reaches its signal, as the lines say it.
-QString bindingWay(const QString& key)
-{
-    if (key == keyDataIn)
-        return QStringLiteral("as its input");
-    if (key == keyDataOut)
-        return QStringLiteral("as its output");
-    return QStringLiteral("through auto-connect");
-}
-
-// What an item lacks for a binding, as the lines say it.
-QString missingBinding(const QString& key)
-{
-    if (key == keyDataIn)
-        return QStringLiteral("no input");
-    if (key == keyDataOut)
-        return QStringLiteral("no output");
-    return QStringLiteral("no auto-connect");
-}
-
-enum class BindingFault
-{
-    none,
-    // The item (or kind) has no such binding: the path would be lost.
-    noBinding,
-    // The project has no signal at the path.
-    noSignal,
-    // The signal's type is not one the item shows or writes.
-    type,
-    // Auto-connect would bind neither way: the signal's access matches no
-    // binding the item has.
-    bindsNothing
-};
-
-// Whether `taker` (an item, or the template of a kind) can hold a binding
-// through `key` to the signal. Asks nothing that changes the item: the
-// binding properties' state and the kind's answer for the type.
-BindingFault bindingFault(const Plugin_GuiItem_Widget* taker, const QString& key, DataItem* signal)
-{
-    if (!taker->isKavrioPropertyEnabled(key))
-        return BindingFault::noBinding;
-    if (!signal)
-        return BindingFault::noSignal;
-    if (key == keyAutoConnect) {
-        const bool writes = (signal->getAccess() & accessWrite) && taker->isKavrioPropertyEnabled(keyDataOut);
-        const bool reads = (signal->getAccess() & accessRead) && taker->isKavrioPropertyEnabled(keyDataIn);
-        if (!writes && !reads)
-            return BindingFault::bindsNothing;
+    DropRules::Dragged dragged;
+    if (!data)
+        return dragged;
+    QDomDocument document;
+    if (data->hasFormat(instanceFormat)) {
+        dragged.what = DropRules::Dragged::What::instance;
+        dragged.kind = readInstance(data, document).tagName();
+    } else if (data->hasFormat(initFormat)) {
+        dragged.what = DropRules::Dragged::What::kind;
+        dragged.kind = readTemplate(data, document).tagName();
+    } else if (data->hasFormat(signalFormat)) {
+        dragged.what = DropRules::Dragged::What::signal;
+        SignalRecord record;
+        dragged.valid = readSignal(data, record);
+        dragged.path = record.path;
+        dragged.singleBit = record.singleBit;
+        dragged.hasEnumeration = record.hasEnumeration;
     }
-    // The kind's answer depends on the type alone; asking it changes nothing.
-    if (!const_cast<Plugin_GuiItem_Widget*>(taker)->acceptsDataItem(signal))
-        return BindingFault::type;
-    return BindingFault::none;
-}
-
-// The binding properties a signal dropped with these keys sets to its path:
-// Shift the input, Alt the output, Ctrl both, anything else auto-connect.
-QStringList signalDropKeys(Qt::KeyboardModifiers modifiers)
-{
-    if (modifiers == Qt::ShiftModifier)
-        return {keyDataIn};
-    if (modifiers == Qt::AltModifier)
-        return {keyDataOut};
-    if (modifiers == Qt::ControlModifier)
-        return {keyDataIn, keyDataOut};
-    return {keyAutoConnect};
-}
-
-// The default item a signal dropped with the left button becomes: a check
-// box for a single bit, a combo box for an enumeration, else a line edit.
-Plugin_GuiItem_Widget* signalDropTemplate(const SignalRecord& record)
-{
-    return record.singleBit        ? Plugin_GuiItem_Widget::defaultCheckBoxWidget
-           : record.hasEnumeration ? Plugin_GuiItem_Widget::defaultComboBoxWidget
-                                   : Plugin_GuiItem_Widget::defaultLineEditWidget;
+    return dragged;
 }
 
 // The buttons with which the drag over the panel was last seen by an item's
@@ -2218,76 +2147,15 @@ bool Plugin_GuiItem_Widget::filterDrop(const QMimeData* data, Qt::MouseButtons b
 {
     if (!data || !acceptDrops() || !editMode)
         return false;
-    if (source) {
-        if (source == target)
-            return false;
-        // A copy placed inside the dragged item's own subtree would go with
-        // the original when the move removes it.
-        for (const Plugin_GuiItem_Widget* item = this; item; item = item->parentGuiItem) {
-            if (item == source)
-                return false;
-        }
-    }
-    if (buttons == Qt::LeftButton && !acceptsTreeItemChilds())
-        return false;
-    QDomDocument document;
-    if (data->hasFormat(instanceFormat))
-        return acceptsChildKind(readInstance(data, document).tagName());
-    if (data->hasFormat(initFormat)) {
-        const QString kind = readTemplate(data, document).tagName();
-        if (!acceptsChildKind(kind))
-            return false;
-        if (buttons != Qt::RightButton)
-            return true;
-        // The right button replaces the item under the pointer: the drop
-        // shows as refused wherever the replace would not happen.
-        return replacesInPlace(target, kind) && target->replaceRefusal(kind).isEmpty();
-    }
-    // Nothing else is taken, so that other drags (text from an editor, which
-    // deletes what it moved) end as refused and their source keeps the data.
-    if (!data->hasFormat(signalFormat))
-        return false;
-    // A signal shows as refused wherever it would bind nothing, or what the
-    // item can not hold. The right button binds the item under the pointer:
-    // a graph's channel has no widget of its own, and its legend entry
-    // stands for it.
-    const Plugin_GuiItem_Widget* taker = buttons == Qt::RightButton && target ? target : this;
-    return taker->signalDropRefusal(data, buttons, modifiers).isEmpty();
+    return DropRules::filterDrop(this, draggedOf(data), buttons, source, target, modifiers);
 }
 
 QString Plugin_GuiItem_Widget::signalDropRefusal(const QMimeData* data, Qt::MouseButtons buttons,
                                                  Qt::KeyboardModifiers modifiers) const
 {
-    SignalRecord record;
-    if (!data || !readSignal(data, record))
+    if (!data || !data->hasFormat(signalFormat))
         return QString();
-    DataItem* signal = findSignal(record.path);
-    const QString what = signalName(record.path, signal);
-    // The right button binds this item; any other places a new default
-    // item, which a template stands for.
-    const bool binds = buttons == Qt::RightButton;
-    const Plugin_GuiItem_Widget* taker = binds ? this : signalDropTemplate(record);
-    if (!taker)
-        return QString();
-    const QString kind = kindName(taker, taker->getObjectType());
-    const QString refused = binds ? QStringLiteral("%1 was not bound to %2").arg(itemName(this), what)
-                                  : QStringLiteral("No %1 was added for %2").arg(kind, what);
-    for (const QString& key : signalDropKeys(modifiers)) {
-        switch (bindingFault(taker, key, signal)) {
-        case BindingFault::none:
-            break;
-        case BindingFault::noBinding:
-            return QStringLiteral("%1 %2: %3 has %4").arg(refused, bindingWay(key), kind, missingBinding(key));
-        case BindingFault::noSignal:
-            return QStringLiteral("%1: this project has no such signal").arg(refused);
-        case BindingFault::type:
-            return QStringLiteral("%1, which %2 can not take").arg(refused, kind);
-        case BindingFault::bindsNothing:
-            return QStringLiteral("%1 %2: the signal's access matches no binding of %3")
-                .arg(refused, bindingWay(key), kind);
-        }
-    }
-    return QString();
+    return DropRules::signalDropRefusal(this, draggedOf(data), buttons, modifiers);
 }
 
 QString Plugin_GuiItem_Widget::refusedSignalDropAt(const QMimeData* data, Qt::MouseButtons buttons,
@@ -2295,141 +2163,39 @@ QString Plugin_GuiItem_Widget::refusedSignalDropAt(const QMimeData* data, Qt::Mo
 {
     if (!data || !data->hasFormat(signalFormat))
         return QString();
-    // The drop goes to the nearest item under the pointer that takes it as
-    // a drop at all: any item in edit mode for the right button, a container
-    // for any other.
-    for (Plugin_GuiItem_Widget* item = getGuiElementFromWidget(QApplication::widgetAt(globalPos)); item;
-         item = item->parentGuiItem) {
-        if (!item->acceptDrops() || !item->editMode)
-            continue;
-        if (buttons == Qt::LeftButton && !item->acceptsTreeItemChilds())
-            continue;
-        Plugin_GuiItem_Widget* target = getGuiElementFromWidget(item->childWidgetAt(item->mapFromGlobal(globalPos)));
-        const Plugin_GuiItem_Widget* taker = buttons == Qt::RightButton && target ? target : item;
-        return taker->signalDropRefusal(data, buttons, modifiers);
-    }
-    return QString();
+    return DropRules::refusedSignalDropAt(data, buttons, modifiers, globalPos);
 }
 
 DataItem* Plugin_GuiItem_Widget::findSignal(const QString& path) const
 {
-    if (!dataItemPool || path.isEmpty())
-        return nullptr;
-    return dynamic_cast<DataItem*>(dataItemPool->findTreeItemByShortId(path));
+    return DropRules::findSignal(this, path);
 }
 
 bool Plugin_GuiItem_Widget::acceptsChildKind(const QString& kind) const
 {
-    // The kind's template only stands for the kind: nothing of it changes.
-    // One answer for the drops, a replace and the browser's menus: the kind
-    // is one the item holds, and the item takes one now (a logger that is
-    // logging takes none).
-    const AbstractTreeItem* holds = acceptsTreeItemChilds() ? getChildTemplate(kind) : nullptr;
-    return holds && const_cast<Plugin_GuiItem_Widget*>(this)->isTreeItemChildEnabled(const_cast<AbstractTreeItem*>(holds));
+    return DropRules::acceptsChildKind(this, kind);
 }
 
 bool Plugin_GuiItem_Widget::replacesInPlace(Plugin_GuiItem_Widget* target, const QString& kind)
 {
-    // Over a frame's margin there is no item, and the panel itself is never
-    // replaced.
-    return target && !target->isLayoutRoot() && target->parentGuiItem && target->parentGuiItem->acceptsChildKind(kind);
+    return DropRules::replacesInPlace(target, kind);
 }
 
 QString Plugin_GuiItem_Widget::refusedReplaceAt(const QMimeData* data, Qt::MouseButtons buttons,
                                                 const QPoint& globalPos)
 {
-    if (!data || buttons != Qt::RightButton || !data->hasFormat(initFormat))
+    if (!data || !data->hasFormat(initFormat))
         return QString();
     QDomDocument document;
     const QString kind = readTemplate(data, document).tagName();
     if (kind.isEmpty())
         return QString();
-    // The items that the drop passes up to, nearest first, as they saw it:
-    // the first with an item under the pointer names the item the kind
-    // would have replaced.
-    for (Plugin_GuiItem_Widget* item = getGuiElementFromWidget(QApplication::widgetAt(globalPos)); item;
-         item = item->parentGuiItem) {
-        if (!item->acceptDrops() || !item->editMode)
-            continue;
-        Plugin_GuiItem_Widget* target = getGuiElementFromWidget(item->childWidgetAt(item->mapFromGlobal(globalPos)));
-        if (target && !target->isLayoutRoot() && target->parentGuiItem)
-            return target->replaceRefusal(kind);
-    }
-    return QString();
+    return DropRules::refusedKindAt(data, kind, buttons, globalPos);
 }
 
 QString Plugin_GuiItem_Widget::replaceRefusal(const QString& kind) const
 {
-    if (!parentGuiItem)
-        return QString();
-    // What the item holds moves into the new one, still doing what it does;
-    // what the item itself does would end with it.
-    if (const QString busy = busyReason(); !busy.isEmpty())
-        return QStringLiteral("%1 was not replaced: it %2").arg(itemName(this), busy);
-    // The kind's template where the item stands: what a new item of the
-    // kind would hold.
-    const AbstractTreeItem* holder = parentGuiItem->getChildTemplate(kind);
-    if (!parentGuiItem->acceptsChildKind(kind)) {
-        // No item of the kind can stand here (or not now): named as the tool
-        // box names it.
-        const AbstractTreeItem* known = holder;
-        for (const AbstractTreeItem* candidate : qAsConst(_defaultTemplates)) {
-            if (!known && candidate->getObjectType() == kind)
-                known = candidate;
-        }
-        const QString newKind = kindName(known, kind);
-        const QString place = parentGuiItem->isLayoutRoot() ? QStringLiteral("the panel") : itemName(parentGuiItem);
-        // A kind the place holds, but not now: what the place is doing says
-        // why.
-        const QString busy = holder ? parentGuiItem->busyReason() : QString();
-        if (!busy.isEmpty())
-            return QStringLiteral("%1 was not replaced by %2: it stands in %3, which %4")
-                .arg(itemName(this), newKind, place, busy);
-        return QStringLiteral("%1 was not replaced by %2: it stands in %3, which can not hold %2")
-            .arg(itemName(this), newKind, place);
-    }
-    const QString newKind = kindName(holder, kind);
-    const int held = getTreeItemChildCount();
-    if (held > 0) {
-        bool holdsAll = holder && holder->acceptsTreeItemChilds();
-        for (int index = 0; holdsAll && index < held; ++index)
-            holdsAll = holder->acceptTreeItemChild(getTreeItemChildAt(index));
-        if (!holdsAll) {
-            const QString items = held == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(held);
-            return QStringLiteral("%1 was not replaced by %2: it holds %3 and %2 can not hold them")
-                .arg(itemName(this), newKind, items);
-        }
-    }
-    // The new item takes the old one's bindings: each must be one the kind
-    // has, to a signal it takes. An auto-connect path decides both data
-    // paths. A path that names no signal of the project stays as it is, as
-    // after a load.
-    const auto* taker = dynamic_cast<const Plugin_GuiItem_Widget*>(holder);
-    if (!taker)
-        return QString();
-    const QList<std::pair<QString, QString>> bindings =
-        autoConnectPath.isEmpty()
-            ? QList<std::pair<QString, QString>>{{keyDataIn, dataInPath}, {keyDataOut, dataOutPath}}
-            : QList<std::pair<QString, QString>>{{keyAutoConnect, autoConnectPath}};
-    for (const auto& [key, path] : bindings) {
-        if (path.isEmpty())
-            continue;
-        DataItem* signal = findSignal(path);
-        const QString what = signalName(path, signal);
-        switch (bindingFault(taker, key, signal)) {
-        case BindingFault::noBinding:
-            return QStringLiteral("%1 was not replaced by %2: it is bound to %3 %4, and %2 has %5")
-                .arg(itemName(this), newKind, what, bindingWay(key), missingBinding(key));
-        case BindingFault::type:
-            return QStringLiteral("%1 was not replaced by %2: it is bound to %3, which %2 can not take")
-                .arg(itemName(this), newKind, what);
-        case BindingFault::none:
-        case BindingFault::noSignal:
-        case BindingFault::bindsNothing:
-            break;
-        }
-    }
-    return QString();
+    return DropRules::replaceRefusal(this, kind);
 }
 
 namespace {
@@ -2559,21 +2325,7 @@ QString Plugin_GuiItem_Widget::refusedMoveAt(Plugin_GuiItem_Widget* source, cons
     const QString refusal = source->busyMoveRefusal();
     if (refusal.isEmpty())
         return QString();
-    // Outside this program's windows another program refused it (or no
-    // program was there to take it): the move did not happen either way.
-    QWidget* under = QApplication::widgetAt(globalPos);
-    if (!under)
-        return refusal;
-    // The items the drop passes up to, nearest first: the first that would
-    // have taken the item is where it was refused for being busy.
-    for (Plugin_GuiItem_Widget* item = getGuiElementFromWidget(under); item; item = item->parentGuiItem) {
-        if (!item->acceptDrops() || !item->editMode)
-            continue;
-        Plugin_GuiItem_Widget* target = getGuiElementFromWidget(item->childWidgetAt(item->mapFromGlobal(globalPos)));
-        if (item->filterDrop(data, buttons, source, target))
-            return refusal;
-    }
-    return QString();
+    return DropRules::refusedMoveAt(source, data, buttons, globalPos, refusal);
 }
 
 void Plugin_GuiItem_Widget::takeFaceStates(AbstractTreeItem* added, const QMimeData* data)
@@ -2732,8 +2484,14 @@ void Plugin_GuiItem_Widget::acceptDragIfAllowed(QDropEvent* event)
     auto* source = qobject_cast<Plugin_GuiItem_Widget*>(event->source());
     Plugin_GuiItem_Widget* target = getGuiElementFromWidget(childWidgetAt(event->pos()));
     const QMimeData* data = event->mimeData();
-    if (filterDrop(data, event->mouseButtons(), source, target, event->keyboardModifiers())
-        && refusedBusyMove(event).isEmpty()) {
+    // Qt sends the moves only to the item that took the enter: an item
+    // takes it where one of the children it draws itself would take the
+    // drop, and its moves then say where.
+    const bool takes = event->type() == QEvent::DragEnter
+                           ? DropRules::takesEnter(this, data, event->mouseButtons(), source, event->pos(),
+                                                   event->keyboardModifiers())
+                           : filterDrop(data, event->mouseButtons(), source, target, event->keyboardModifiers());
+    if (takes && refusedBusyMove(event).isEmpty()) {
         RefusedSignalRelease::disarm();
         ForeignSignalRefusal::note(this, event, false);
         event->acceptProposedAction();
@@ -2894,7 +2652,7 @@ bool Plugin_GuiItem_Widget::dropSignal(QDropEvent* event, Qt::MouseButtons butto
 
     // Any other button places a new item for the signal: a check box for a
     // single bit, a combo box for an enumeration, else a line edit.
-    Plugin_GuiItem_Widget* templateItem = signalDropTemplate(record);
+    Plugin_GuiItem_Widget* templateItem = DropRules::signalDropTemplate(record.singleBit, record.hasEnumeration);
     if (!templateItem)
         return false;
     const std::unique_ptr<Plugin_GuiItem_Widget, WidgetRelease> clone(templateItem->clone());

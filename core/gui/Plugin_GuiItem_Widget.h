@@ -198,8 +198,9 @@ public:
     // into the new one, so an item that holds items gives way only to a
     // kind that can hold each of them, and only where its place takes that
     // kind. Nor does it lose a binding: the kind must take every signal the
-    // item is bound to, the same way. Empty when the kind may take the
-    // item's place; else the one line that tells the user why not.
+    // item is bound to, the same way, and an auto-connect must still bind
+    // something. Empty when the kind may take the item's place; else the one
+    // line that tells the user why not.
     QString replaceRefusal(const QString& kind) const;
     // A browser signal dropped on this item binds it (right button) or
     // places a new item for it (any other): only a signal of this project,
@@ -215,8 +216,9 @@ public:
                                        Qt::KeyboardModifiers modifiers, const QPoint& globalPos);
     // A drag refused over an item ends with no drop: the line that says why
     // a tool box kind dragged with these buttons and released at globalPos
-    // replaced nothing there (what the item holds, or a place that takes no
-    // such kind); else empty.
+    // replaced nothing there (right button: what the item holds or binds,
+    // or a place that takes no such kind), or was added nowhere (any other:
+    // the nearest container there can not hold it); else empty.
     static QString refusedReplaceAt(const QMimeData* data, Qt::MouseButtons buttons, const QPoint& globalPos);
     // Moves everything the item holds into holder, in order and whole. The
     // items leave the tree and come back in, so what leaving lets go of
@@ -448,6 +450,9 @@ protected:
     Plugin_GuiItem_Widget* parentGuiItem = nullptr;
 
 private:
+    // The drop rules read what an item binds and whether it is edited.
+    friend class DropRules;
+
     void appendCommonProperties();
     // Accepts the drag with its proposed action when filterDrop allows it.
     void acceptDragIfAllowed(QDropEvent* event);

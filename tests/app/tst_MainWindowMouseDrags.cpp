@@ -1091,3 +1091,77 @@ TEST_F(MouseDrags, LoggerThatIsLoggingIsNotMovedAndSaysWhy)
     EXPECT_TRUE(box->isChecked());
     EXPECT_EQ(strayMenus, QStringList());
 }
+
+// A browser signal right-dragged over a graph onto a channel's legend
+// entry, which the graph draws itself: the cursor shows the drop as taken
+// there and the release binds the channel. A signal the channel can not
+// take that way (a bit as its output, with Alt) shows as refused there, the
+// channel keeps its binding and the log says why in one line.
+TEST_F(MouseDrags, RightButtonSignalOnALegendEntryBindsItsChannel)
+{
+    Watchdog watchdog("real mouse drop on a legend entry", std::chrono::seconds(240));
+    openProject(R"(<root version="2.38">
+      <signals>
+        <var name="speed" type="uint16" access="read-write"/>
+        <var name="level" type="uint16" access="read-write"/>
+        <var name="on" type="bit" access="read-write"/>
+      </signals>
+      <layout>
+        <graph id="trend" title="Trend" style-sheet="#trend { min-width: 600px; min-height: 400px; }">
+          <channel id="line" title="Line" data-in="speed"/>
+        </graph>
+      </layout>
+      <config/>
+    </root>)");
+    Plugin_GuiItem_Widget* trend = item("trend");
+    Plugin_GuiItem_Widget* line = item("line");
+    ASSERT_NE(trend, nullptr);
+    ASSERT_NE(line, nullptr);
+    browserBox()->getTreeView()->expandAll();
+    trend->repaint();
+    // The channel's legend entry, and a point of the graph's canvas that is
+    // no entry, in global coordinates.
+    QRect entry;
+    QPoint canvas;
+    for (int y = 0; y < trend->height(); y += 2) {
+        for (int x = 0; x < trend->width(); x += 2) {
+            QWidget* under = trend->childWidgetAt(QPoint(x, y));
+            if (under == line)
+                entry |= QRect(x, y, 1, 1);
+            else if (canvas.isNull() && under == trend && trend->childAt(x, y) && x > trend->width() / 3
+                     && y > trend->height() / 3)
+                canvas = QPoint(x, y);
+        }
+    }
+    ASSERT_FALSE(entry.isEmpty());
+    ASSERT_FALSE(canvas.isNull());
+    const QPoint onEntry = trend->mapToGlobal(entry.center());
+    const QPoint last = onEntry + QPoint(1, 1);
+
+    DragAnswers shown;
+    ASSERT_TRUE(pointerGestureReleasedWhen({signalRow("level"), trend->mapToGlobal(canvas), onEntry}, 3,
+                                           [&] { return shown.answered(last); }));
+    ASSERT_TRUE(shown.answered(last));
+    EXPECT_NE(shown.answers.last().shape, Qt::ForbiddenCursor);
+    EXPECT_EQ(line->getKavrioProperty("auto-connect").toString(), "level");
+    EXPECT_EQ(line->getNameIn(), "level");
+
+    shown.answers.clear();
+    ASSERT_TRUE(pointerGestureReleasedWhen({signalRow("on"), trend->mapToGlobal(canvas), onEntry}, 3,
+                                           [&] { return shown.answered(last); }, QStringLiteral("alt")));
+    ASSERT_TRUE(shown.answered(last));
+    EXPECT_EQ(shown.answers.last().shape, Qt::ForbiddenCursor);
+    const QString refusal = QStringLiteral(
+        ">>> WARNING  : Graph Channel 'Line' was not bound to signal 'on' (bit) as its output: Graph Channel has no "
+        "output");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return logLines(window->getLogDock()->textEdit).count(refusal) == 1; }, waitLimitMs))
+        << logLines(window->getLogDock()->textEdit).join('\n').toStdString();
+    EXPECT_EQ(line->getNameIn(), "level");
+    EXPECT_EQ(line->getNameOut(), "");
+
+    const QDomElement layout = saveAndReadLayout();
+    ASSERT_FALSE(layout.isNull());
+    EXPECT_EQ(savedProperty(savedItem(layout, "line"), "auto-connect"), "level");
+    EXPECT_EQ(strayMenus, QStringList());
+}

@@ -1026,6 +1026,229 @@ TEST_F(BindingDrop, RightButtonSignalBindsWholeOrShowsRefused)
     }
 }
 
+// A drag as the platform hands it to the window: the window finds the
+// widget under each point and passes the enter up to the item that takes
+// it; Qt then sends the moves and the drop to that item alone. Each point
+// (the window's coordinates) is a move; the drop comes at the last one
+// when its move was taken, as the platform sends it, else the drag leaves.
+struct WindowDrag
+{
+    // The last move was taken: the cursor showed the drop as allowed.
+    bool taken = false;
+    bool dropped = false;
+};
+
+WindowDrag dragThroughWindow(QWidget* window, const QList<QPoint>& points, const QMimeData* data,
+                             Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+{
+    QWindow* handle = window->windowHandle();
+    WindowDrag outcome;
+    const Qt::DropActions actions = Qt::CopyAction;
+    Qt::DropAction last = Qt::IgnoreAction;
+    for (int index = 0; index < points.size(); ++index) {
+        if (index == 0) {
+            QDragEnterEvent enter(points.at(index), actions, data, buttons, modifiers);
+            QApplication::sendEvent(handle, &enter);
+            if (enter.isAccepted() && enter.dropAction() != Qt::IgnoreAction)
+                last = enter.dropAction();
+        }
+        QDragMoveEvent move(points.at(index), actions, data, buttons, modifiers);
+        if (last != Qt::IgnoreAction) {
+            move.setDropAction(last);
+            move.accept();
+        }
+        QApplication::sendEvent(handle, &move);
+        last = move.isAccepted() ? move.dropAction() : Qt::IgnoreAction;
+        outcome.taken = move.isAccepted();
+    }
+    if (!outcome.taken) {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(handle, &leave);
+        return outcome;
+    }
+    QDropEvent drop(points.last(), actions, data, Qt::NoButton, modifiers);
+    QApplication::sendEvent(handle, &drop);
+    outcome.dropped = drop.isAccepted();
+    return outcome;
+}
+
+// A browser signal right-dragged over a graph and released on a channel's
+// legend entry: the graph draws the entry itself, so the pointer reaches it
+// without entering a widget of its own, and Qt sends the drag's moves to
+// the item that took its enter over the graph. The channel is bound as the
+// keys say; one it can not take shows as refused and the release says why.
+// Over the graph's own area the release names the graph.
+TEST_F(BindingDrop, RightButtonSignalOnALegendEntryBindsItsChannel)
+{
+    const struct
+    {
+        const char* signal;
+        Qt::KeyboardModifiers modifiers;
+        bool onEntry;
+        // Empty: the channel is bound.
+        const char* refusal;
+        const char* dataIn;
+    } cases[] = {
+        {"wave", Qt::NoModifier, true, "", "wave"},
+        {"wave", Qt::ShiftModifier, true, "", "wave"},
+        // The signal the channel already shows.
+        {"setpoint", Qt::ShiftModifier, true, "", "setpoint"},
+        {"level", Qt::NoModifier, true, "", "level"},
+        {"pump", Qt::AltModifier, true,
+         "Graph Channel 'Line' was not bound to signal 'pump' (bit) as its output: Graph Channel has no output",
+         "setpoint"},
+        {"wave", Qt::NoModifier, false,
+         "Graph 'trend' was not bound to signal 'wave' (sint16) through auto-connect: Graph has no auto-connect",
+         "setpoint"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::string(row.signal) + " " + std::to_string(int(row.modifiers)) + (row.onEntry ? "" : " off"));
+        ASSERT_TRUE(openBindings()) << errors().toStdString();
+        Plugin_GuiItem_Widget* trend = item("trend");
+        Plugin_GuiItem_Widget* line = item("line");
+        const QPoint entry = legendOf("trend", "line");
+        ASSERT_GE(entry.x(), 0);
+        // From the column, over the graph's title, to the entry (or a point
+        // of the graph that is none).
+        QPoint off(-1, -1);
+        for (int y = 2; y < trend->height() && off.x() < 0; y += 4) {
+            const QPoint point(trend->width() / 2, y);
+            if (trend->childWidgetAt(point) == trend && trend->childAt(point))
+                off = point;
+        }
+        ASSERT_GE(off.x(), 0);
+        const QPoint last = row.onEntry ? entry : off + QPoint(1, 1);
+        const QList<QPoint> path = {item("column")->mapTo(&window, item("column")->rect().center()),
+                                    trend->mapTo(&window, off), trend->mapTo(&window, last)};
+        const std::unique_ptr<QMimeData> data = signalData(row.signal);
+        messages.clear();
+
+        const WindowDrag outcome = dragThroughWindow(&window, path, data.get(), Qt::RightButton, row.modifiers);
+        runPostedEvents();
+        const QString refusal = QString::fromLatin1(row.refusal);
+        EXPECT_EQ(outcome.taken, refusal.isEmpty());
+        EXPECT_EQ(outcome.dropped, refusal.isEmpty());
+        EXPECT_EQ(errors().toStdString(), "");
+        EXPECT_EQ(warnings().toStdString(), "");
+        EXPECT_EQ(Plugin_GuiItem_Widget::refusedSignalDropAt(data.get(), Qt::RightButton, row.modifiers,
+                                                             trend->mapToGlobal(last))
+                      .toStdString(),
+                  refusal.toStdString());
+        EXPECT_EQ(line->getNameIn(), row.dataIn);
+        EXPECT_EQ(line->inPort()->getSignal(), signal(row.dataIn));
+        expectSavedFileOpensQuietly();
+    }
+}
+
+// A replace never keeps a binding that binds nothing: an item bound through
+// auto-connect to a signal that a kind can neither show nor write is not
+// replaced by it, and the release says why, as for the same signal dropped
+// from the browser on an item of the kind.
+TEST_F(BindingDrop, ReplaceByAKindThatAutoConnectBindsNothingInShowsRefused)
+{
+    ASSERT_TRUE(open(R"(
+      <signals>
+        <var name="written" type="uint16" access="write-only"/>
+        <var name="both" type="uint16" access="read-write"/>
+      </signals>
+      <layout>
+        <testContainer id="column" layout="vertical">
+          <label id="writer" title="Writer" auto-connect="written"/>
+          <lineEdit id="reader" title="Reader" auto-connect="both"/>
+          <image id="picture" title="Picture"/>
+        </testContainer>
+      </layout>
+      <config/>)"))
+        << errors().toStdString();
+    root()->setEditMode(true);
+    window.resize(790, 590);
+    settle();
+    Plugin_GuiItem_Widget* column = item("column");
+    const std::unique_ptr<QMimeData> image = templateData("image");
+
+    // The browser's drop of the signal on an image, and the replace.
+    const QString dropped =
+        item("picture")->signalDropRefusal(signalData("written").get(), Qt::RightButton, Qt::NoModifier);
+    EXPECT_EQ(dropped.toStdString(),
+              "Image 'Picture' was not bound to signal 'written' (uint16) through auto-connect: the signal's access "
+              "matches no binding of Image");
+    QPointer<Plugin_GuiItem_Widget> writer = item("writer");
+    const QPoint point = centreOf(writer, column);
+    messages.clear();
+    const Drop refused = dropAt(column, point, image.get(), Qt::RightButton, Qt::NoModifier, Qt::CopyAction);
+    runPostedEvents();
+    EXPECT_FALSE(refused.entered);
+    EXPECT_FALSE(refused.accepted);
+    EXPECT_EQ(item("writer"), writer.data());
+    EXPECT_EQ(warnings().toStdString(), "");
+    EXPECT_EQ(Plugin_GuiItem_Widget::refusedReplaceAt(image.get(), Qt::RightButton, column->mapToGlobal(point))
+                  .toStdString(),
+              "Label 'Writer' was not replaced by Image: it is bound to signal 'written' (uint16) through "
+              "auto-connect, and the signal's access matches no binding of Image");
+
+    // A signal the image can show: replaced, still bound.
+    const Drop taken =
+        dropAt(column, centreOf(item("reader"), column), image.get(), Qt::RightButton, Qt::NoModifier, Qt::CopyAction);
+    runPostedEvents();
+    EXPECT_TRUE(taken.accepted);
+    ASSERT_NE(item("reader"), nullptr);
+    EXPECT_EQ(item("reader")->getObjectType(), "image");
+    EXPECT_EQ(item("reader")->getKavrioProperty("auto-connect").toString(), "both");
+    EXPECT_EQ(warnings().toStdString(), "");
+    expectSavedFileOpensQuietly();
+}
+
+// A tool box kind dropped with the left button where no item takes it (a
+// graph channel on an oscilloscope's legend entry, or beside it) shows as
+// refused and adds nothing; the release says why in one line, naming the
+// item that can not hold it.
+TEST_F(BindingDrop, KindThatNoItemThereHoldsShowsRefusedAndSaysWhy)
+{
+    ASSERT_TRUE(open(R"(
+      <signals><var name="reply" type="char"/></signals>
+      <layout>
+        <oscilloscope id="scope" title="Scope" data-in="reply">
+          <oscilloscopeChannel id="first" title="First" visible="yes"/>
+        </oscilloscope>
+        <testContainer id="column" layout="vertical"><label id="plain" title="Plain"/></testContainer>
+      </layout>
+      <config/>)"))
+        << errors().toStdString();
+    root()->setEditMode(true);
+    window.resize(790, 590);
+    settle();
+    window.repaint();
+    const QPoint entry = legendOf("scope", "first");
+    ASSERT_GE(entry.x(), 0);
+    Plugin_GuiItem_Widget* scope = item("scope");
+    const QStringList before = treeOf(panel());
+    const std::unique_ptr<QMimeData> channel = templateData("channel");
+    const QString line =
+        QStringLiteral("No Graph Channel was added: Oscilloscope 'Scope' can not hold Graph Channel");
+    for (const QPoint& point : {entry, QPoint(scope->width() / 2, 2)}) {
+        messages.clear();
+        const WindowDrag outcome = dragThroughWindow(
+            &window, {scope->mapTo(&window, point), scope->mapTo(&window, point + QPoint(1, 0))}, channel.get(),
+            Qt::LeftButton, Qt::NoModifier);
+        EXPECT_FALSE(outcome.taken);
+        EXPECT_EQ(treeOf(panel()), before);
+        EXPECT_EQ(Plugin_GuiItem_Widget::refusedReplaceAt(channel.get(), Qt::LeftButton,
+                                                          scope->mapToGlobal(point + QPoint(1, 0)))
+                      .toStdString(),
+                  line.toStdString());
+    }
+    // Where an item takes the kind, or the drop is not refused, nothing is
+    // said.
+    const std::unique_ptr<QMimeData> label = templateData("label");
+    Plugin_GuiItem_Widget* column = item("column");
+    EXPECT_EQ(Plugin_GuiItem_Widget::refusedReplaceAt(label.get(), Qt::LeftButton,
+                                                      column->mapToGlobal(centreOf(item("plain"), column))),
+              QString());
+    EXPECT_EQ(Plugin_GuiItem_Widget::refusedReplaceAt(channel.get(), Qt::LeftButton,
+                                                      column->mapToGlobal(centreOf(item("plain"), column))),
+              QStringLiteral("No Graph Channel was added: Test Container 'column' can not hold Graph Channel"));
+}
+
 // A browser signal dropped with the left button places a new item for it,
 // or, when the project has no such signal, the new item can not take its
 // type or would bind nothing, shows as refused and adds nothing.

@@ -1,0 +1,430 @@
+#include "DropRules.h"
+
+#include "DataItem.h"
+#include "DataItemPool.h"
+#include "Plugin_GuiItem_Widget.h"
+
+#include <QApplication>
+#include <QMimeData>
+#include <QWidget>
+
+#include <utility>
+
+namespace {
+
+// Bits of a signal's access rights.
+constexpr int accessRead = 1;
+constexpr int accessWrite = 2;
+
+const QString keyDataIn = QStringLiteral("data-in");
+const QString keyDataOut = QStringLiteral("data-out");
+const QString keyAutoConnect = QStringLiteral("auto-connect");
+
+// The widget a drag event at globalPos goes to first, as Qt's widget window
+// finds it: the widget under the pointer, else the window, up to the first
+// that takes drops at all; null when none does.
+QWidget* dropTargetAt(const QPoint& globalPos)
+{
+    QWidget* window = QApplication::topLevelAt(globalPos);
+    if (!window)
+        return nullptr;
+    QWidget* widget = window->childAt(window->mapFromGlobal(globalPos));
+    if (!widget)
+        widget = window;
+    while (widget && !widget->isWindow() && !widget->acceptDrops())
+        widget = widget->parentWidget();
+    return widget && widget->acceptDrops() ? widget : nullptr;
+}
+
+// The panel's top asks nothing of the item to answer.
+bool isLayoutRoot(const Plugin_GuiItem_Widget* item)
+{
+    return const_cast<Plugin_GuiItem_Widget*>(item)->isLayoutRoot();
+}
+
+} // namespace
+
+bool DropRules::takesDrops(const Plugin_GuiItem_Widget* item, Qt::MouseButtons buttons)
+{
+    return item->acceptDrops() && item->editMode && (buttons != Qt::LeftButton || item->acceptsTreeItemChilds());
+}
+
+bool DropRules::filterDrop(const Plugin_GuiItem_Widget* item, const Dragged& dragged, Qt::MouseButtons buttons,
+                           const Plugin_GuiItem_Widget* source, const Plugin_GuiItem_Widget* target,
+                           Qt::KeyboardModifiers modifiers)
+{
+    if (!item->acceptDrops() || !item->editMode)
+        return false;
+    if (source) {
+        if (source == target)
+            return false;
+        // A copy placed inside the dragged item's own subtree would go with
+        // the original when the move removes it.
+        for (const Plugin_GuiItem_Widget* inside = item; inside; inside = inside->getParentGuiElement()) {
+            if (inside == source)
+                return false;
+        }
+    }
+    if (buttons == Qt::LeftButton && !item->acceptsTreeItemChilds())
+        return false;
+    switch (dragged.what) {
+    case Dragged::What::instance:
+        return acceptsChildKind(item, dragged.kind);
+    case Dragged::What::kind:
+        if (!acceptsChildKind(item, dragged.kind))
+            return false;
+        if (buttons != Qt::RightButton)
+            return true;
+        // The right button replaces the item under the pointer: the drop
+        // shows as refused wherever the replace would not happen.
+        return replacesInPlace(target, dragged.kind) && replaceRefusal(target, dragged.kind).isEmpty();
+    case Dragged::What::signal: {
+        // A signal shows as refused wherever it would bind nothing, or what
+        // the item can not hold. The right button binds the item under the
+        // pointer: a graph's channel has no widget of its own, and its
+        // legend entry stands for it.
+        const Plugin_GuiItem_Widget* taker = buttons == Qt::RightButton && target ? target : item;
+        return signalDropRefusal(taker, dragged, buttons, modifiers).isEmpty();
+    }
+    case Dragged::What::foreign:
+        // Nothing else is taken, so that other drags (text from an editor,
+        // which deletes what it moved) end as refused and their source
+        // keeps the data.
+        return false;
+    }
+    return false;
+}
+
+bool DropRules::takesEnter(Plugin_GuiItem_Widget* item, const QMimeData* data, Qt::MouseButtons buttons,
+                           Plugin_GuiItem_Widget* source, const QPoint& pos, Qt::KeyboardModifiers modifiers)
+{
+    Plugin_GuiItem_Widget* target = Plugin_GuiItem_Widget::getGuiElementFromWidget(item->childWidgetAt(pos));
+    if (item->filterDrop(data, buttons, source, target, modifiers))
+        return true;
+    // The children the item draws itself are hidden widgets of the item,
+    // in no layout (a tab's hidden page lives in the tab's own stack).
+    for (Plugin_GuiItem_Widget* child : item->getChildItems()) {
+        if (child != target && child->parentWidget() == item && child->isHidden()
+            && item->filterDrop(data, buttons, source, child, modifiers))
+            return true;
+    }
+    return false;
+}
+
+Plugin_GuiItem_Widget* DropRules::targetAt(Plugin_GuiItem_Widget* item, const QPoint& globalPos)
+{
+    return Plugin_GuiItem_Widget::getGuiElementFromWidget(item->childWidgetAt(item->mapFromGlobal(globalPos)));
+}
+
+DropRules::Landing DropRules::landingAt(const QMimeData* data, Qt::MouseButtons buttons,
+                                        Plugin_GuiItem_Widget* source, Qt::KeyboardModifiers modifiers,
+                                        const QPoint& globalPos)
+{
+    Landing landing;
+    QWidget* widget = dropTargetAt(globalPos);
+    landing.inWindow = QApplication::topLevelAt(globalPos) != nullptr;
+    // The enter goes up from there to the first enabled widget that takes
+    // drops and takes this one; the moves and the drop follow it there.
+    // Widgets of other kinds on the way (an editor inside an item) take
+    // none of this program's formats.
+    for (; widget; widget = widget->parentWidget()) {
+        auto* item = qobject_cast<Plugin_GuiItem_Widget*>(widget);
+        if (item && widget->isEnabled() && widget->acceptDrops()) {
+            const bool takes = takesEnter(item, data, buttons, source, item->mapFromGlobal(globalPos), modifiers);
+            if (takes || takesDrops(item, buttons))
+                landing.asked.append(item);
+            if (takes) {
+                landing.item = item;
+                break;
+            }
+        }
+        if (widget->isWindow())
+            break;
+    }
+    if (landing.item)
+        landing.taken =
+            landing.item->filterDrop(data, buttons, source, targetAt(landing.item, globalPos), modifiers);
+    return landing;
+}
+
+QString DropRules::refusedSignalDropAt(const QMimeData* data, Qt::MouseButtons buttons,
+                                       Qt::KeyboardModifiers modifiers, const QPoint& globalPos)
+{
+    const Landing landing = landingAt(data, buttons, nullptr, modifiers, globalPos);
+    if (landing.taken || landing.asked.isEmpty())
+        return QString();
+    // Where the drop went, else the nearest item that was asked: the item
+    // the signal would have bound (right button), or the place of the new
+    // item.
+    Plugin_GuiItem_Widget* item = landing.item ? landing.item : landing.asked.first();
+    const Plugin_GuiItem_Widget* target = targetAt(item, globalPos);
+    const Plugin_GuiItem_Widget* taker = buttons == Qt::RightButton && target ? target : item;
+    return taker->signalDropRefusal(data, buttons, modifiers);
+}
+
+QString DropRules::refusedKindAt(const QMimeData* data, const QString& kind, Qt::MouseButtons buttons,
+                                 const QPoint& globalPos)
+{
+    const Landing landing = landingAt(data, buttons, nullptr, Qt::NoModifier, globalPos);
+    if (landing.taken || landing.asked.isEmpty())
+        return QString();
+    if (buttons != Qt::RightButton)
+        return kindAddRefusal(landing.asked.first(), kind);
+    // The item the kind would have replaced, as the first item asked that
+    // has one under the pointer saw it (over a frame's margin there is
+    // none, but its container sees the frame's item).
+    for (Plugin_GuiItem_Widget* item : landing.asked) {
+        const Plugin_GuiItem_Widget* target = targetAt(item, globalPos);
+        if (target && !isLayoutRoot(target) && target->getParentGuiElement())
+            return replaceRefusal(target, kind);
+    }
+    return QString();
+}
+
+QString DropRules::refusedMoveAt(Plugin_GuiItem_Widget* source, const QMimeData* data, Qt::MouseButtons buttons,
+                                 const QPoint& globalPos, const QString& refusal)
+{
+    const Landing landing = landingAt(data, buttons, source, Qt::NoModifier, globalPos);
+    // Outside this program's windows another program refused it (or no
+    // program was there to take it): the move did not happen either way.
+    // Inside, it was refused for being busy where it would have been taken.
+    if (!landing.inWindow || landing.taken)
+        return refusal;
+    return QString();
+}
+
+QString DropRules::signalDropRefusal(const Plugin_GuiItem_Widget* item, const Dragged& dragged,
+                                     Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+{
+    if (dragged.what != Dragged::What::signal || !dragged.valid)
+        return QString();
+    DataItem* signal = findSignal(item, dragged.path);
+    const QString what = signalName(dragged.path, signal);
+    // The right button binds this item; any other places a new default
+    // item, which a template stands for.
+    const bool binds = buttons == Qt::RightButton;
+    const Plugin_GuiItem_Widget* taker = binds ? item : signalDropTemplate(dragged.singleBit, dragged.hasEnumeration);
+    if (!taker)
+        return QString();
+    const QString kind = kindName(taker, taker->getObjectType());
+    const QString refused = binds ? QStringLiteral("%1 was not bound to %2").arg(itemName(item), what)
+                                  : QStringLiteral("No %1 was added for %2").arg(kind, what);
+    for (const QString& key : signalDropKeys(modifiers)) {
+        switch (bindingFault(taker, key, signal)) {
+        case BindingFault::none:
+            break;
+        case BindingFault::noBinding:
+            return QStringLiteral("%1 %2: %3 has %4").arg(refused, bindingWay(key), kind, missingBinding(key));
+        case BindingFault::noSignal:
+            return QStringLiteral("%1: this project has no such signal").arg(refused);
+        case BindingFault::type:
+            return QStringLiteral("%1, which %2 can not take").arg(refused, kind);
+        case BindingFault::bindsNothing:
+            return QStringLiteral("%1 %2: the signal's access matches no binding of %3")
+                .arg(refused, bindingWay(key), kind);
+        }
+    }
+    return QString();
+}
+
+QString DropRules::replaceRefusal(const Plugin_GuiItem_Widget* item, const QString& kind)
+{
+    const Plugin_GuiItem_Widget* place = item->getParentGuiElement();
+    if (!place)
+        return QString();
+    // What the item holds moves into the new one, still doing what it does;
+    // what the item itself does would end with it.
+    if (const QString busy = item->busyReason(); !busy.isEmpty())
+        return QStringLiteral("%1 was not replaced: it %2").arg(itemName(item), busy);
+    // The kind's template where the item stands: what a new item of the
+    // kind would hold.
+    const AbstractTreeItem* holder = place->getChildTemplate(kind);
+    if (!acceptsChildKind(place, kind)) {
+        // No item of the kind can stand here (or not now): named as the tool
+        // box names it.
+        const QString newKind = kindName(place, kind);
+        const QString placeName = isLayoutRoot(place) ? QStringLiteral("the panel") : itemName(place);
+        // A kind the place holds, but not now: what the place is doing says
+        // why.
+        const QString busy = holder ? place->busyReason() : QString();
+        if (!busy.isEmpty())
+            return QStringLiteral("%1 was not replaced by %2: it stands in %3, which %4")
+                .arg(itemName(item), newKind, placeName, busy);
+        return QStringLiteral("%1 was not replaced by %2: it stands in %3, which can not hold %2")
+            .arg(itemName(item), newKind, placeName);
+    }
+    const QString newKind = kindName(holder, kind);
+    const int held = item->getTreeItemChildCount();
+    if (held > 0) {
+        bool holdsAll = holder && holder->acceptsTreeItemChilds();
+        for (int index = 0; holdsAll && index < held; ++index)
+            holdsAll = holder->acceptTreeItemChild(item->getTreeItemChildAt(index));
+        if (!holdsAll) {
+            const QString items = held == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(held);
+            return QStringLiteral("%1 was not replaced by %2: it holds %3 and %2 can not hold them")
+                .arg(itemName(item), newKind, items);
+        }
+    }
+    // The new item takes the old one's bindings: each must be one the kind
+    // has, to a signal it takes, and an auto-connect path must still bind
+    // something, as for a signal dropped from the browser. An auto-connect
+    // path decides both data paths. A path that names no signal of the
+    // project stays as it is, as after a load.
+    const auto* taker = dynamic_cast<const Plugin_GuiItem_Widget*>(holder);
+    if (!taker)
+        return QString();
+    const QString autoConnect = item->autoConnectPath;
+    const QList<std::pair<QString, QString>> bindings =
+        autoConnect.isEmpty()
+            ? QList<std::pair<QString, QString>>{{keyDataIn, item->dataInPath}, {keyDataOut, item->dataOutPath}}
+            : QList<std::pair<QString, QString>>{{keyAutoConnect, autoConnect}};
+    for (const auto& [key, path] : bindings) {
+        if (path.isEmpty())
+            continue;
+        DataItem* signal = findSignal(item, path);
+        const QString what = signalName(path, signal);
+        switch (bindingFault(taker, key, signal)) {
+        case BindingFault::noBinding:
+            return QStringLiteral("%1 was not replaced by %2: it is bound to %3 %4, and %2 has %5")
+                .arg(itemName(item), newKind, what, bindingWay(key), missingBinding(key));
+        case BindingFault::type:
+            return QStringLiteral("%1 was not replaced by %2: it is bound to %3, which %2 can not take")
+                .arg(itemName(item), newKind, what);
+        case BindingFault::bindsNothing:
+            return QStringLiteral(
+                       "%1 was not replaced by %2: it is bound to %3 %4, and the signal's access matches no binding "
+                       "of %2")
+                .arg(itemName(item), newKind, what, bindingWay(key));
+        case BindingFault::none:
+        case BindingFault::noSignal:
+            break;
+        }
+    }
+    return QString();
+}
+
+QString DropRules::kindAddRefusal(const Plugin_GuiItem_Widget* place, const QString& kind)
+{
+    const QString newKind = kindName(place, kind);
+    const QString placeName = isLayoutRoot(place) ? QStringLiteral("the panel") : itemName(place);
+    // A kind the place holds, but not now: what the place is doing says why.
+    if (place->acceptsTreeItemChilds() && place->getChildTemplate(kind)) {
+        if (const QString busy = place->busyReason(); !busy.isEmpty())
+            return QStringLiteral("No %1 was added: %2 %3").arg(newKind, placeName, busy);
+        return QString();
+    }
+    return QStringLiteral("No %1 was added: %2 can not hold %1").arg(newKind, placeName);
+}
+
+bool DropRules::acceptsChildKind(const Plugin_GuiItem_Widget* item, const QString& kind)
+{
+    // The kind's template only stands for the kind: nothing of it changes.
+    // One answer for the drops, a replace and the browser's menus: the kind
+    // is one the item holds, and the item takes one now (a logger that is
+    // logging takes none).
+    const AbstractTreeItem* holds = item->acceptsTreeItemChilds() ? item->getChildTemplate(kind) : nullptr;
+    return holds
+           && const_cast<Plugin_GuiItem_Widget*>(item)->isTreeItemChildEnabled(const_cast<AbstractTreeItem*>(holds));
+}
+
+bool DropRules::replacesInPlace(const Plugin_GuiItem_Widget* target, const QString& kind)
+{
+    // Over a frame's margin there is no item, and the panel itself is never
+    // replaced.
+    return target && !isLayoutRoot(target) && target->getParentGuiElement()
+           && acceptsChildKind(target->getParentGuiElement(), kind);
+}
+
+DataItem* DropRules::findSignal(const Plugin_GuiItem_Widget* item, const QString& path)
+{
+    DataItemPool* pool = item->getDataItemPool();
+    if (!pool || path.isEmpty())
+        return nullptr;
+    return dynamic_cast<DataItem*>(pool->findTreeItemByShortId(path));
+}
+
+QStringList DropRules::signalDropKeys(Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers == Qt::ShiftModifier)
+        return {keyDataIn};
+    if (modifiers == Qt::AltModifier)
+        return {keyDataOut};
+    if (modifiers == Qt::ControlModifier)
+        return {keyDataIn, keyDataOut};
+    return {keyAutoConnect};
+}
+
+Plugin_GuiItem_Widget* DropRules::signalDropTemplate(bool singleBit, bool hasEnumeration)
+{
+    return singleBit        ? Plugin_GuiItem_Widget::defaultCheckBoxWidget
+           : hasEnumeration ? Plugin_GuiItem_Widget::defaultComboBoxWidget
+                            : Plugin_GuiItem_Widget::defaultLineEditWidget;
+}
+
+QString DropRules::kindName(const AbstractTreeItem* item, const QString& type)
+{
+    return item && !item->getDisplayName().isEmpty() ? item->getDisplayName() : type;
+}
+
+QString DropRules::kindName(const Plugin_GuiItem_Widget* place, const QString& type)
+{
+    const AbstractTreeItem* known = place ? place->getChildTemplate(type) : nullptr;
+    for (const AbstractTreeItem* candidate : qAsConst(Plugin_GuiItem_Widget::_defaultTemplates)) {
+        if (!known && candidate->getObjectType() == type)
+            known = candidate;
+    }
+    return kindName(known, type);
+}
+
+QString DropRules::itemName(const Plugin_GuiItem_Widget* item)
+{
+    QString text = kindName(static_cast<const AbstractTreeItem*>(item), item->getObjectType());
+    const QString name = !item->title().isEmpty() ? item->title() : item->objectName();
+    if (!name.isEmpty())
+        text += QStringLiteral(" '%1'").arg(name);
+    return text;
+}
+
+QString DropRules::signalName(const QString& path, const DataItem* signal)
+{
+    if (!signal)
+        return QStringLiteral("signal '%1'").arg(path);
+    return QStringLiteral("signal '%1' (%2)").arg(path, signal->getObjectType());
+}
+
+QString DropRules::bindingWay(const QString& key)
+{
+    if (key == keyDataIn)
+        return QStringLiteral("as its input");
+    if (key == keyDataOut)
+        return QStringLiteral("as its output");
+    return QStringLiteral("through auto-connect");
+}
+
+QString DropRules::missingBinding(const QString& key)
+{
+    if (key == keyDataIn)
+        return QStringLiteral("no input");
+    if (key == keyDataOut)
+        return QStringLiteral("no output");
+    return QStringLiteral("no auto-connect");
+}
+
+DropRules::BindingFault DropRules::bindingFault(const Plugin_GuiItem_Widget* taker, const QString& key,
+                                                DataItem* signal)
+{
+    if (!taker->isKavrioPropertyEnabled(key))
+        return BindingFault::noBinding;
+    if (!signal)
+        return BindingFault::noSignal;
+    if (key == keyAutoConnect) {
+        const bool writes = (signal->getAccess() & accessWrite) && taker->isKavrioPropertyEnabled(keyDataOut);
+        const bool reads = (signal->getAccess() & accessRead) && taker->isKavrioPropertyEnabled(keyDataIn);
+        if (!writes && !reads)
+            return BindingFault::bindsNothing;
+    }
+    // The kind's answer depends on the type alone; asking it changes nothing.
+    if (!const_cast<Plugin_GuiItem_Widget*>(taker)->acceptsDataItem(signal))
+        return BindingFault::type;
+    return BindingFault::none;
+}
