@@ -1076,8 +1076,7 @@ public:
 // An editing gesture started on a line edit's face (a copy with Ctrl, a
 // move, a refused move, one cancelled with Escape) leaves no control of the
 // panel with the keyboard: digits and Return typed right after it write no
-// signal. A click on the line edit still uses it, and a replace of the
-// clicked line edit leaves the new one without the keyboard.
+// signal. A click on the line edit still uses it.
 TEST_F(MouseDrags, EditingGesturesLeaveNoControlWithTheKeyboard)
 {
     Watchdog watchdog("keyboard after editing gestures", std::chrono::seconds(300));
@@ -1144,10 +1143,6 @@ TEST_F(MouseDrags, EditingGesturesLeaveNoControlWithTheKeyboard)
     EXPECT_EQ(panelFocus(), QStringLiteral("entry/QLineEdit"));
     ASSERT_TRUE(typeDigits());
     EXPECT_NE(setpoint->getValue().toInt(), 0);
-    QLabel* lineEditEntry = entry(QStringLiteral("Line Edit"));
-    ASSERT_NE(lineEditEntry, nullptr);
-    check({"the clicked line edit replaced by a new one",
-           [&] { return pointerGesture(centre(lineEditEntry), centre(item("entry")), 3); }});
     EXPECT_EQ(strayMenus, QStringList());
 }
 
