@@ -1177,6 +1177,25 @@ bool Plugin_GuiItem_Widget::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+namespace {
+
+// A drag edits the panel and leaves none of its controls with the keyboard:
+// the press that started it on a control gave that control the focus (Qt
+// does so before any filter sees the press), and keys typed after the drop
+// would go on into it and write its signal. The control takes the focus
+// out silently, as it never learnt of the press: a line edit would
+// otherwise finish an edit nobody made.
+void takeFocusFromPanelControls(QWidget* window)
+{
+    QWidget* focused = window ? window->focusWidget() : nullptr;
+    if (!focused || !Plugin_GuiItem_Widget::getGuiElementFromWidget(focused))
+        return;
+    const QSignalBlocker silent(focused);
+    focused->clearFocus();
+}
+
+} // namespace
+
 bool Plugin_GuiItem_Widget::filterFaceDrag(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
@@ -2121,6 +2140,7 @@ void Plugin_GuiItem_Widget::startDrag(Plugin_GuiItem_Widget* item, QMouseEvent* 
     away.moved = [item] { emit item->removeMe(item); };
     PlatformDragOutcome::Result result;
     DragReleaseWatch end(buttons);
+    takeFocusFromPanelControls(item->window());
     {
         NestedLoopGuard loop;
         result = PlatformDragOutcome::exec(drag, Qt::CopyAction | Qt::MoveAction, Qt::MoveAction, away);

@@ -3,6 +3,7 @@
 #include "AbstractTreeItemExportFilter.h"
 #include "AbstractTreeItem_PropertyEditor.h"
 #include "AbstractTreeModel.h"
+#include "KavrioProperty_FloatValidator.h"
 #include "QvXmlStore_Node.h"
 
 #include <QDir>
@@ -723,6 +724,27 @@ QString AbstractTreeItem::exportToText(const Version& version)
     return node->toString(false, 0, 4, false);
 }
 
+bool AbstractTreeItem::takesLoadedNumber(const KavrioProperty* property, const QString& text,
+                                         const QDomElement& element)
+{
+    // Only a rule narrows what a file may hold: without one the item reads
+    // the text as ever.
+    if (property->getNumberRule() == KavrioProperty::NumberRule_any)
+        return true;
+    const QValidator* check = KavrioProperty_FloatValidator::forType(
+        getKavrioProperty(property->getName()).userType(), property->getNumberRule());
+    QString probe = text;
+    int position = 0;
+    if (!check || check->validate(probe, position) == QValidator::Acceptable)
+        return true;
+    // The item's id is not read yet: the element names it.
+    const QString id = element.attribute(QStringLiteral("id"));
+    logWarning(QStringLiteral("%1 '%2' can not work with %3 '%4': %3 stays %5")
+                   .arg(element.tagName(), id.isEmpty() ? getTreeItemScopePath() : id, property->getName(), text,
+                        property->getDefaultValue().toString()));
+    return false;
+}
+
 bool AbstractTreeItem::importProperties(QDomElement element, const Version& version)
 {
     const QDomElement configuration = element.firstChildElement(QStringLiteral("item-configuration"));
@@ -734,13 +756,13 @@ bool AbstractTreeItem::importProperties(QDomElement element, const Version& vers
         if (!property->isEnabled() || !property->isValidForVersion(version))
             continue;
         const QString& name = property->getName();
-        if (element.hasAttribute(name)) {
+        if (element.hasAttribute(name) && takesLoadedNumber(property, element.attribute(name), element)) {
             setKavrioProperty(name, QVariant(element.attribute(name)));
             continue;
         }
         const QDomElement stored =
             configuration.isNull() ? QDomElement() : configuration.firstChildElement(name);
-        if (!stored.isNull()) {
+        if (!stored.isNull() && takesLoadedNumber(property, stored.text(), element)) {
             setKavrioProperty(name, QVariant(stored.text()));
             continue;
         }

@@ -235,6 +235,9 @@ protected:
     bool importing = false;
 
 private:
+    // Whether a loaded value may be set: a number the property's rule
+    // refuses is said in one warning, and the default is kept instead.
+    bool takesLoadedNumber(const KavrioProperty* property, const QString& text, const QDomElement& element);
     bool isSelfOrAncestorOf(const AbstractTreeItem* item) const;
     AbstractTreeItem* scanChildByUniqueId(const QString& id) const;
     void indexChild(AbstractTreeItem* child);

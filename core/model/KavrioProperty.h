@@ -48,6 +48,18 @@ public:
         FormatKind_float = 3
     };
 
+    // What a float or double property can work with beyond being a number
+    // of its type, checked where a value is typed and where it is loaded:
+    // any (inf and nan mean something, such as no limit), finite (the item
+    // draws or computes with it), positive (finite and above 0: a period, a
+    // scale, a division).
+    enum NumberRule : int
+    {
+        NumberRule_any = 0,
+        NumberRule_finite = 1,
+        NumberRule_positive = 2
+    };
+
     KavrioProperty(QString name, InputType inputType, bool enabled, QString defaultValue, bool mandatory,
                    bool omitIfDefault);
     ~KavrioProperty();
@@ -74,6 +86,8 @@ public:
     void setFormatAsSint(int base, QString formatString, int fieldWidth, QChar fillChar);
     void setFormatAsFloat(int precision, char formatChar, QString formatString, int fieldWidth, QChar fillChar);
     void setFormatAsDefault() { formatKind = FormatKind_default; }
+    void setNumberRule(NumberRule rule) { numberRule = rule; }
+    NumberRule getNumberRule() const { return numberRule; }
 
     // The text of a property's value wherever it is written or shown: a
     // file, the property box. A float gives the shortest text that reads
@@ -137,6 +151,7 @@ private:
     int precision = -1;
     char formatChar = 'g';
     FormatKind formatKind = FormatKind_default;
+    NumberRule numberRule = NumberRule_any;
     // The validator in use; ownedValidator holds it when the property owns it.
     QValidator* validator = nullptr;
     std::unique_ptr<QValidator> ownedValidator;

@@ -6,19 +6,29 @@
 #include <cfloat>
 #include <cmath>
 
-KavrioProperty_FloatValidator::KavrioProperty_FloatValidator(double limit, QObject* parent)
-    : QValidator(parent), limit(limit)
+KavrioProperty_FloatValidator::KavrioProperty_FloatValidator(double limit, KavrioProperty::NumberRule rule,
+                                                             QObject* parent)
+    : QValidator(parent), limit(limit), rule(rule)
 {
 }
 
-const KavrioProperty_FloatValidator* KavrioProperty_FloatValidator::forType(int metaType)
+const KavrioProperty_FloatValidator* KavrioProperty_FloatValidator::forType(int metaType,
+                                                                            KavrioProperty::NumberRule rule)
 {
-    static const KavrioProperty_FloatValidator floatRange(double(FLT_MAX));
-    static const KavrioProperty_FloatValidator doubleRange(DBL_MAX);
+    using Rule = KavrioProperty::NumberRule;
+    static const KavrioProperty_FloatValidator floatAny(double(FLT_MAX), Rule::NumberRule_any);
+    static const KavrioProperty_FloatValidator floatFinite(double(FLT_MAX), Rule::NumberRule_finite);
+    static const KavrioProperty_FloatValidator floatPositive(double(FLT_MAX), Rule::NumberRule_positive);
+    static const KavrioProperty_FloatValidator doubleAny(DBL_MAX, Rule::NumberRule_any);
+    static const KavrioProperty_FloatValidator doubleFinite(DBL_MAX, Rule::NumberRule_finite);
+    static const KavrioProperty_FloatValidator doublePositive(DBL_MAX, Rule::NumberRule_positive);
+    const KavrioProperty_FloatValidator* const floatRange[] = {&floatAny, &floatFinite, &floatPositive};
+    const KavrioProperty_FloatValidator* const doubleRange[] = {&doubleAny, &doubleFinite, &doublePositive};
+    const int index = rule == Rule::NumberRule_positive ? 2 : rule == Rule::NumberRule_finite ? 1 : 0;
     if (metaType == QMetaType::Float)
-        return &floatRange;
+        return floatRange[index];
     if (metaType == QMetaType::Double)
-        return &doubleRange;
+        return doubleRange[index];
     return nullptr;
 }
 
@@ -26,11 +36,13 @@ QValidator::State KavrioProperty_FloatValidator::validate(QString& input, int&) 
 {
     const QString text = input.trimmed();
     // The words the property box and the files show for the values that are
-    // no finite number: typed as such, they are meant.
+    // no finite number: typed as such, they are meant where the property
+    // can work with them.
     const QString word = text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+')) ? text.mid(1) : text;
     for (const QString& special : {QStringLiteral("inf"), QStringLiteral("nan")}) {
         if (!word.isEmpty() && special.startsWith(word, Qt::CaseInsensitive))
-            return word.size() == special.size() ? Acceptable : Intermediate;
+            return word.size() == special.size() && rule == KavrioProperty::NumberRule_any ? Acceptable
+                                                                                            : Intermediate;
     }
     for (const QChar c : text) {
         if (!c.isDigit() && c != QLatin1Char('.') && c != QLatin1Char('-') && c != QLatin1Char('+')
@@ -41,6 +53,11 @@ QValidator::State KavrioProperty_FloatValidator::validate(QString& input, int&) 
     bool isNumber = false;
     const double value = QLocale::c().toDouble(text, &isNumber);
     if (!isNumber || !std::isfinite(value) || std::fabs(value) > limit)
+        return Intermediate;
+    // Nor is one that is not 0 but would be kept as 0 (1e-50 in a float).
+    if (value != 0.0 && limit <= double(FLT_MAX) && float(value) == 0.0f)
+        return Intermediate;
+    if (rule == KavrioProperty::NumberRule_positive && !(value > 0.0))
         return Intermediate;
     return Acceptable;
 }

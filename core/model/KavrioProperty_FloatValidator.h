@@ -1,6 +1,7 @@
 #ifndef KAVRIOPROPERTY_FLOATVALIDATOR_H
 #define KAVRIOPROPERTY_FLOATVALIDATOR_H
 
+#include "KavrioProperty.h"
 #include "qvkavrio_export.h"
 
 #include <QValidator>
@@ -10,23 +11,29 @@
 // within the type's range, or one of the words "inf", "-inf" and "nan" that
 // stand for the values that are no finite number. Other letters are refused
 // outright, as an integer field refuses them; a number beyond the range,
-// which would be kept as "inf", and a number not yet complete ("-", "1e")
-// are not acceptable.
+// which would be kept as "inf", one that is not 0 but would be kept as 0,
+// and a number not yet complete ("-", "1e") are not acceptable. The
+// property's number rule narrows it further: finite refuses the words,
+// positive takes only numbers above 0.
 class QVKAVRIO_EXPORT KavrioProperty_FloatValidator : public QValidator
 {
 public:
     // The largest magnitude taken: FLT_MAX for a float, DBL_MAX for a
     // double.
-    explicit KavrioProperty_FloatValidator(double limit, QObject* parent = nullptr);
+    explicit KavrioProperty_FloatValidator(double limit,
+                                           KavrioProperty::NumberRule rule = KavrioProperty::NumberRule_any,
+                                           QObject* parent = nullptr);
 
-    // The checks for a value of that type, shared by every row; null for
-    // any other type.
-    static const KavrioProperty_FloatValidator* forType(int metaType);
+    // The checks for a value of that type under that rule, shared by every
+    // row; null for any other type.
+    static const KavrioProperty_FloatValidator*
+    forType(int metaType, KavrioProperty::NumberRule rule = KavrioProperty::NumberRule_any);
 
     State validate(QString& input, int& position) const override;
 
 private:
     double limit;
+    KavrioProperty::NumberRule rule;
 };
 
 #endif // KAVRIOPROPERTY_FLOATVALIDATOR_H

@@ -364,11 +364,13 @@ bool TreeItemWidgetItem::isAcceptable(const QString& text) const
     if (!accepts(property->getValidator()))
         return false;
     // A property that holds a float or a double takes a number of its range
-    // only, whatever else its own validator lets through: text that is no
-    // number would be kept as 0, one beyond the range as "inf".
+    // only, and one its item can work with (its number rule), whatever else
+    // its own validator lets through: text that is no number would be kept
+    // as 0, one beyond the range as "inf".
     if (property->getInputType() != KavrioProperty::InputType_lineEdit)
         return true;
-    return accepts(KavrioProperty_FloatValidator::forType(owner->getKavrioProperty(property->getName()).userType()));
+    return accepts(KavrioProperty_FloatValidator::forType(owner->getKavrioProperty(property->getName()).userType(),
+                                                          property->getNumberRule()));
 }
 
 void TreeItemWidgetItem::colourTypedText(QLineEdit* edit)

@@ -40,6 +40,7 @@
 #include <QDomDocument>
 #include <QDrag>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QProcess>
@@ -1048,6 +1049,101 @@ TEST_F(MouseDrags, ClicksOnFacesLeaveNoDragBehind)
     QFile::remove(projectPath);
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {"key", "ctrl+s"}), 0);
     EXPECT_TRUE(waitUntil([this] { return QFile::exists(projectPath); }));
+}
+
+// Records that the program has taken in the release of a key.
+class KeyReleaseWatch : public QObject
+{
+public:
+    explicit KeyReleaseWatch(int key)
+        : key(key)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched->isWindowType() && event->type() == QEvent::KeyRelease
+            && static_cast<QKeyEvent*>(event)->key() == key)
+            released = true;
+        return false;
+    }
+
+    const int key;
+    bool released = false;
+};
+
+// An editing gesture started on a line edit's face (a copy with Ctrl, a
+// move, a refused move, one cancelled with Escape) leaves no control of the
+// panel with the keyboard: digits and Return typed right after it write no
+// signal. A click on the line edit still uses it.
+TEST_F(MouseDrags, EditingGesturesLeaveNoControlWithTheKeyboard)
+{
+    Watchdog watchdog("keyboard after editing gestures", std::chrono::seconds(300));
+    openProject("<root version=\"2.38\"><signals><var name=\"setpoint\" type=\"uint16\" access=\"read-write\"/>"
+                "</signals><layout>"
+                "<group id=\"target\" title=\"Target\" layout=\"vertical\" "
+                "style-sheet=\"#target { min-width: 200px; min-height: 150px; }\"/>"
+                "<lineEdit id=\"entry\" title=\"Setpoint\" data-in=\"setpoint\" data-out=\"setpoint\"/>"
+                "<label id=\"caption\" title=\"Caption\"/><label id=\"other\" title=\"Other\"/>"
+                "</layout><config/></root>\n");
+    DataItem* setpoint = root()->getDataItem(QStringLiteral("setpoint"));
+    ASSERT_NE(setpoint, nullptr);
+    // Keys go to the active window.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // Types 77 and Return as a user goes on; true once the program took
+    // the keys in.
+    auto typeDigits = [] {
+        KeyReleaseWatch returned(Qt::Key_Return);
+        if (QProcess::execute(QStringLiteral("xdotool"), {"key", "7", "7", "Return"}) != 0)
+            return false;
+        return waitUntil([&returned] { return returned.released; }) && runPostedEvents(3);
+    };
+    auto panelFocus = [] {
+        Plugin_GuiItem_Widget* owner = Plugin_GuiItem_Widget::getGuiElementFromWidget(QApplication::focusWidget());
+        return owner ? owner->objectName() + '/' + QApplication::focusWidget()->metaObject()->className()
+                     : QString();
+    };
+    auto face = [this] { return facePoint(item("entry")); };
+
+    struct Gesture
+    {
+        const char* what;
+        std::function<bool()> make;
+    };
+    const Gesture gestures[] = {
+        {"a copy with Ctrl into the group",
+         [&] { return pointerGesture(face(), endOf("target"), 1, QStringLiteral("ctrl")); }},
+        {"a move refused on the item itself",
+         [&] { return pointerGesture({face(), centre(item("caption")), face()}, 1); }},
+        {"a move cancelled with Escape",
+         [&] {
+             return pointerGesture({face(), centre(item("caption"))}, 1, QString(), GestureKey::afterPress, true);
+         }},
+        {"a move into the group", [&] { return pointerGesture(face(), endOf("target"), 1); }},
+    };
+    auto check = [&](const Gesture& gesture) {
+        SCOPED_TRACE(gesture.what);
+        ASSERT_NE(item("entry"), nullptr);
+        const int before = setpoint->getValue().toInt();
+        ASSERT_TRUE(gesture.make());
+        ASSERT_TRUE(waitUntil([] { return !QGuiApplication::overrideCursor(); }));
+        ASSERT_TRUE(runPostedEvents(3));
+        EXPECT_EQ(panelFocus(), QString());
+        ASSERT_TRUE(typeDigits());
+        EXPECT_EQ(setpoint->getValue().toInt(), before);
+    };
+    for (const Gesture& gesture : gestures)
+        check(gesture);
+
+    // The keys do reach a line edit that was clicked.
+    ASSERT_NE(item("entry"), nullptr);
+    ASSERT_TRUE(pointerGesture(std::vector<QPoint>{face(), face()}, 1));
+    EXPECT_EQ(panelFocus(), QStringLiteral("entry/QLineEdit"));
+    ASSERT_TRUE(typeDigits());
+    EXPECT_NE(setpoint->getValue().toInt(), 0);
+    EXPECT_EQ(strayMenus, QStringList());
 }
 
 } // namespace

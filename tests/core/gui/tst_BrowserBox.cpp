@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QFile>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
@@ -307,6 +308,26 @@ TEST_F(BrowserBoxTest, EachSectionShowsItsRowsAndTheTreeItsFourColumns)
     filter()->setViewMode(6);
     EXPECT_EQ(filter()->rowCount(), 0);
     scoped->setTreeItemScopeRoot(false);
+}
+
+// The help says what the box shows, each of its columns, and where signal
+// values are shown and typed instead: on the panel's items, not in a cell of
+// the box.
+TEST_F(BrowserBoxTest, HelpNamesItsColumnsAndWhereValuesAre)
+{
+    QFile page(QStringLiteral(":/help/browserBox.html"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(page.readAll()).simplified().toLower();
+    for (int column = 0; column < filter()->columnCount(); ++column) {
+        const QString header = filter()->headerData(column, Qt::Horizontal).toString().toLower();
+        EXPECT_TRUE(text.contains(header)) << header.toStdString();
+    }
+    // The first paragraph describes the box itself: no values there.
+    const QString box = text.section(QStringLiteral("</p>"), 0, 0);
+    EXPECT_FALSE(box.contains(QStringLiteral("value"))) << box.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("the browser box shows no signal values and takes none")));
+    EXPECT_TRUE(text.contains(QStringLiteral("a value typed into its value cell writes the signal")));
+    EXPECT_TRUE(text.contains(QStringLiteral("type a value into a line edit and press return")));
 }
 
 // --- Context menu -----------------------------------------------------------------

@@ -1543,7 +1543,8 @@ QString controlState(QWidget* control)
 // in edit mode: short of the drag distance nothing happens, past it the
 // item is dragged as from its frame. The control never learns of the
 // press: no value is written to any signal, no click, toggle, cursor,
-// selection or open list. The press still opens the item for editing.
+// selection or open list, and no focus. The press still opens the item for
+// editing.
 TEST_F(PanelDrop, FaceDragsLeaveControlsAndSignalsAlone)
 {
     ASSERT_TRUE(open(facesProject)) << messages.texts().join('\n').toStdString();
@@ -1664,6 +1665,9 @@ TEST_F(PanelDrop, FaceDragsLeaveControlsAndSignalsAlone)
             EXPECT_EQ(spies[i]->count(), 0) << row.used[i];
         EXPECT_EQ(writes(), writesBefore);
         EXPECT_EQ(item(itemId.constData()), dragged);
+        // The press gave the control the focus; the drag took it back, so
+        // that keys typed next do not go on into it.
+        EXPECT_EQ(Plugin_GuiItem_Widget::getGuiElementFromWidget(window.focusWidget()), nullptr);
     }
 
     // Without movement a press stays the control's, in the order it came:

@@ -298,6 +298,7 @@ const QByteArray floatProject = R"(
   <layout>
     <signalGenerator id="gen"><signalGeneratorChannelSine id="sine" data-out="wave"/></signalGenerator>
     <barGauge id="gauge"/>
+    <graph id="plot"/>
   </layout>
   <config/>)";
 
@@ -364,8 +365,6 @@ const FloatEditCase floatEditCases[] = {
     {"NegativeZero", "sine", "frequency", "-0", "-0"},
     {"Third", "sine", "frequency", "0.333333333333", "0.33333334"},
     {"Integer", "sine", "frequency", "1500", "1500"},
-    {"NotANumber", "sine", "frequency", "nan", "nan"},
-    {"NegativeInfinite", "sine", "frequency", "-inf", "-inf"},
     {"GaugeTenThousandth", "gauge", "tick-inc-minor", "0.0001", "0.0001"},
     {"GaugeTenth", "gauge", "min", "0.1", "0.1"},
     {"GaugeDenormal", "gauge", "max", "1e-45", "1e-45"},
@@ -452,6 +451,17 @@ const RefusedFloatCase refusedFloatCases[] = {
     {"BeyondTheFloatRangeBelow", "sine", "offset", "-3.5e38"},
     {"IncompleteExponent", "sine", "phase", "1e"},
     {"GaugeBeyondTheFloatRange", "gauge", "max", "3.5e38"},
+    // Numbers the item can not work with: one kept as 0 though it is not 0,
+    // no number where the item computes or draws with it, 0 or less where it
+    // must be positive.
+    {"RoundsToZeroInAFloat", "sine", "frequency", "1e-50"},
+    {"NegativeRoundsToZeroInAFloat", "gauge", "min", "-1e-46"},
+    {"NotANumberWhereItComputes", "sine", "frequency", "nan"},
+    {"InfiniteWhereItComputes", "sine", "offset", "-inf"},
+    {"InfiniteWhereItDraws", "gauge", "max", "inf"},
+    {"ZeroTimePerDivision", "plot", "time-per-division-x", "0"},
+    {"NegativeTimePerDivision", "plot", "time-per-division-x", "-1"},
+    {"NotANumberTimePerDivision", "plot", "time-per-division-x", "nan"},
 };
 
 class FloatRefused : public FloatProject, public ::testing::WithParamInterface<RefusedFloatCase>
@@ -530,6 +540,112 @@ TEST_F(FloatProject, EveryKindWritesAndShowsATenthAsTyped)
     }
     EXPECT_TRUE(checked.contains("signalGeneratorChannelSine/frequency")) << checked.join(' ').toStdString();
     EXPECT_TRUE(checked.contains("barGauge/min")) << checked.join(' ').toStdString();
+}
+
+// Every float or double property that is typed in a line edit says what its
+// item can work with; a new one has to be decided here. Where inf and nan
+// mean something (a limit that limits nothing, a gain that passes no value)
+// they stay; where the item draws or computes with the value it must be
+// finite; a period, a scale or a unit per division must be above 0.
+TEST_F(FloatProject, EveryFloatPropertyHasTheRuleItsItemCanWorkWith)
+{
+    QList<AbstractTreeItem*> templates;
+    GuiItemTemplates::getGuiItemTemplates(templates);
+    ASSERT_FALSE(templates.isEmpty());
+    const char* const ruleNames[] = {"any", "finite", "positive"};
+    QStringList found;
+    for (AbstractTreeItem* kind : templates) {
+        for (const KavrioProperty* property : kind->getKavrioProperties()) {
+            const int type = kind->getKavrioProperty(property->getName()).userType();
+            if (property->isEnabled() && property->getInputType() == KavrioProperty::InputType_lineEdit
+                && (type == QMetaType::Float || type == QMetaType::Double))
+                found << kind->getObjectType() + '/' + property->getName() + ' '
+                             + ruleNames[property->getNumberRule()];
+        }
+    }
+    for (AbstractTreeItem* kind : templates) {
+        auto* widget = dynamic_cast<Plugin_GuiItem_Widget*>(kind);
+        widget->getPlugin()->deleteWidget(widget);
+    }
+    found.sort();
+    const QStringList expected = {
+        "barGauge/max finite", "barGauge/min finite", "barGauge/tick-inc-label finite",
+        "barGauge/tick-inc-major finite", "barGauge/tick-inc-minor finite", "channel/offset-x finite",
+        "channel/offset-y finite", "channel/unit-per-division-y positive", "clockGauge/angle-end finite",
+        "clockGauge/angle-start finite", "clockGauge/max finite", "clockGauge/min finite",
+        "clockGauge/tick-inc-label finite", "clockGauge/tick-inc-major finite", "clockGauge/tick-inc-minor finite",
+        "graph/offset-y finite", "graph/time-per-division-x positive", "imageBuffer/max-x finite",
+        "imageBuffer/max-y finite", "imageBuffer/max-z finite", "imageBuffer/min-x finite",
+        "imageBuffer/min-y finite", "imageBuffer/min-z finite", "lineEdit/gain any", "lineEdit/max any",
+        "lineEdit/min any", "lineEdit/offset any", "oscilloscope/offset-y finite",
+        "oscilloscope/time-per-division-x positive", "oscilloscopeChannel/offset-x finite",
+        "oscilloscopeChannel/offset-y finite", "oscilloscopeChannel/unit-per-division-y positive",
+        "radarMap/angle-max finite", "radarMap/angle-min finite", "radarMap/angle-tick-inc-major finite",
+        "radarMap/angle-tick-inc-minor finite", "radarMap/frame-angle-end finite",
+        "radarMap/frame-angle-start finite", "radarMap/range-max finite", "radarMap/range-min finite",
+        "radarMap/range-tick-inc-major finite", "radarMap/range-tick-inc-minor finite",
+        "radarMap/target-scale-factor positive", "signalGeneratorChannelImageBuffer/max-value finite",
+        "signalGeneratorChannelImageBuffer/min-value finite", "signalGeneratorChannelRadarMap/amplitude finite",
+        "signalGeneratorChannelRadarMap/frequency finite", "signalGeneratorChannelRadarMap/offset finite",
+        "signalGeneratorChannelRadarMap/phase finite", "signalGeneratorChannelSine/amplitude finite",
+        "signalGeneratorChannelSine/frequency finite", "signalGeneratorChannelSine/offset finite",
+        "signalGeneratorChannelSine/phase finite", "signalGeneratorChannelSquare/amplitude finite",
+        "signalGeneratorChannelSquare/frequency finite", "signalGeneratorChannelSquare/offset finite",
+        "signalGeneratorChannelSquare/phase finite", "signalGeneratorChannelTriangle/amplitude finite",
+        "signalGeneratorChannelTriangle/frequency finite", "signalGeneratorChannelTriangle/offset finite",
+        "signalGeneratorChannelTriangle/phase finite", "slider/max any", "slider/min any",
+    };
+    EXPECT_EQ(found, expected);
+}
+
+// A file holding a number its item can not work with loses nothing else:
+// one warning line names each such value, the item keeps the property's
+// default (the graph still draws, the generator still computes) and saves
+// it. Where inf and nan mean something they are loaded as they are.
+TEST_F(FloatProject, LoadedNumbersTheItemCanNotWorkWithKeepTheDefault)
+{
+    const QByteArray project = R"(
+  <signals><var name="wave" type="float"/></signals>
+  <layout>
+    <signalGenerator id="gen">
+      <signalGeneratorChannelSine id="sine" data-out="wave" frequency="nan" amplitude="1e-50" offset="2"/>
+    </signalGenerator>
+    <graph id="plot" time-per-division-x="0"/>
+    <lineEdit id="entry" min="-inf" max="nan"/>
+  </layout>
+  <config/>)";
+    // Loaded as open() does, with the messages of the load kept.
+    messages.clear();
+    ASSERT_TRUE(writeFile(path(QStringLiteral("project.Kavrio")), projectText(project)));
+    ASSERT_TRUE(map->load(path(QStringLiteral("project.Kavrio"))));
+    map->setupAction();
+    QCoreApplication::processEvents();
+    QStringList warnings = messages.texts(QtWarningMsg);
+    warnings.removeAll(QStringLiteral("This plugin does not support propagateSizeHints()"));
+    EXPECT_EQ(warnings, QStringList({"signalGeneratorChannelSine 'sine' can not work with frequency 'nan': "
+                                     "frequency stays 0.1",
+                                     "signalGeneratorChannelSine 'sine' can not work with amplitude '1e-50': "
+                                     "amplitude stays 1",
+                                     "graph 'plot' can not work with time-per-division-x '0': "
+                                     "time-per-division-x stays 1"}));
+    EXPECT_EQ(errors(), QString());
+    Plugin_GuiItem_Widget* sine = item("sine");
+    Plugin_GuiItem_Widget* plot = item("plot");
+    Plugin_GuiItem_Widget* entry = item("entry");
+    ASSERT_NE(sine, nullptr);
+    ASSERT_NE(plot, nullptr);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(sine->getKavrioProperty("frequency").toFloat(), 0.1f);
+    EXPECT_EQ(sine->getKavrioProperty("amplitude").toFloat(), 1.0f);
+    EXPECT_EQ(sine->getKavrioProperty("offset").toFloat(), 2.0f);
+    EXPECT_EQ(plot->getKavrioProperty("time-per-division-x").toFloat(), 1.0f);
+    EXPECT_TRUE(std::isinf(entry->getKavrioProperty("min").toDouble()));
+    EXPECT_TRUE(std::isnan(entry->getKavrioProperty("max").toDouble()));
+    ASSERT_TRUE(map->save());
+    const QString saved = savedText();
+    EXPECT_EQ(attributeIn(saved.mid(saved.indexOf("<graph")), "time-per-division-x"), QStringLiteral("1"));
+    EXPECT_EQ(attributeIn(saved.mid(saved.indexOf("<signalGeneratorChannelSine")), "frequency"),
+              QStringLiteral("0.1"));
 }
 
 } // namespace

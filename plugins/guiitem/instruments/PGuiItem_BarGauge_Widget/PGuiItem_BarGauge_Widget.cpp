@@ -66,7 +66,9 @@ PGuiItem_BarGauge_Widget::PGuiItem_BarGauge_Widget(PluginInterface_GuiItem* plug
         return property;
     };
     auto number = [&append](const QString& key, const char* defaultValue, const QString& doc) {
-        append(key, KavrioProperty::InputType_lineEdit, defaultValue, doc)->setValidator(new QDoubleValidator());
+        KavrioProperty* property = append(key, KavrioProperty::InputType_lineEdit, defaultValue, doc);
+        property->setValidator(new QDoubleValidator());
+        property->setNumberRule(KavrioProperty::NumberRule_finite);
     };
     auto color = [&append](const QString& key, const char* defaultValue, const char* doc) {
         append(key, KavrioProperty::InputType_comboBox, defaultValue, QString::fromLatin1(doc))

@@ -59,6 +59,9 @@ PGuiItem_ClockGauge_Widget::PGuiItem_ClockGauge_Widget(PluginInterface_GuiItem* 
     append(keyTickIncMajor, "1", QStringLiteral("Gauge axis tick mark major increment"), new QDoubleValidator());
     append(keyTickIncMinor, "0.5", QStringLiteral("Gauge axis tick mark minor increment"), new QDoubleValidator());
     append(keyTickIncLabel, "5", QStringLiteral("Gauge axis label increment"), new QDoubleValidator());
+    for (const QString* key :
+         {&keyMin, &keyMax, &keyAngleStart, &keyAngleEnd, &keyTickIncMajor, &keyTickIncMinor, &keyTickIncLabel})
+        kavrioProperty(*key)->setNumberRule(KavrioProperty::NumberRule_finite);
 
     // The style-sheet help lists the Qt properties a style sheet sets. Rows
     // are made last first and the header after them, which sets the order in

@@ -98,8 +98,9 @@ PGuiItem_ImageBuffer_Widget::PGuiItem_ImageBuffer_Widget(PluginInterface_GuiItem
         append(key, KavrioProperty::InputType_lineEdit, initial, QString::fromLatin1(doc));
     };
     auto number = [&append](const QString& key, const char* initial, const char* doc) {
-        append(key, KavrioProperty::InputType_lineEdit, initial, QString::fromLatin1(doc))
-            ->setValidator(new QDoubleValidator());
+        KavrioProperty* property = append(key, KavrioProperty::InputType_lineEdit, initial, QString::fromLatin1(doc));
+        property->setValidator(new QDoubleValidator());
+        property->setNumberRule(KavrioProperty::NumberRule_finite);
     };
     auto unit = [&append](const QString& key, const char* doc) {
         append(key, KavrioProperty::InputType_lineEdit, "", QString::fromLatin1(doc))

@@ -37,6 +37,7 @@ PGuiItem_SignalGeneratorChannelA_Widget::PGuiItem_SignalGeneratorChannelA_Widget
         auto* property = appendProperty(new KavrioProperty(row.key, KavrioProperty::InputType_lineEdit, true,
                                                            QString::fromLatin1(row.defaultValue), false, false));
         property->setDoc(QString::fromLatin1(row.doc));
+        property->setNumberRule(KavrioProperty::NumberRule_finite);
         row.field = property->getDefaultValue().toFloat();
     }
 }

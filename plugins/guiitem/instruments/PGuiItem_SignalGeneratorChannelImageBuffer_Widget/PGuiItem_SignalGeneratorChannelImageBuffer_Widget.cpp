@@ -84,8 +84,10 @@ PGuiItem_SignalGeneratorChannelImageBuffer_Widget::PGuiItem_SignalGeneratorChann
     append(keyImageHeight, KavrioProperty::InputType_lineEdit, "600",
            QStringLiteral("Image height (point per column)"))
         ->setValidator(new QIntValidator(1, 2160));
-    append(keyMinValue, KavrioProperty::InputType_lineEdit, "0", QStringLiteral("Image point minimal value"));
-    append(keyMaxValue, KavrioProperty::InputType_lineEdit, "100", QStringLiteral("Image point maximal value"));
+    append(keyMinValue, KavrioProperty::InputType_lineEdit, "0", QStringLiteral("Image point minimal value"))
+        ->setNumberRule(KavrioProperty::NumberRule_finite);
+    append(keyMaxValue, KavrioProperty::InputType_lineEdit, "100", QStringLiteral("Image point maximal value"))
+        ->setNumberRule(KavrioProperty::NumberRule_finite);
     const QStringList& formats = formatNames();
     append(keyDataFormat, KavrioProperty::InputType_comboBox, "index_float32",
            QStringLiteral("Data format:<ul><li>%1: indexed, 8 bits signed integer</li><li>%2: indexed, 16 bits "

@@ -57,6 +57,8 @@ void PGuiItem_Plot::appendProperties(Plugin_GuiItem_Widget* item, const char* of
         ->setValidator(new QDoubleValidator());
     append(keyUnitX, KavrioProperty::InputType_lineEdit, "s", "Unit label for the X axis")
         ->setValidator(new KavrioProperty_RegexValidator(KavrioProperty_RegexValidator::Pattern_unit));
+    item->kavrioProperty(keyOffsetY)->setNumberRule(KavrioProperty::NumberRule_finite);
+    item->kavrioProperty(keyTimePerDivisionX)->setNumberRule(KavrioProperty::NumberRule_positive);
 }
 
 void PGuiItem_Plot::setCanvasDefaults(const Plugin_GuiItem_Widget* item, xyGraph* canvas)

@@ -52,6 +52,10 @@ void PGuiItem_PlotChannel::appendProperties(Plugin_GuiItem_Widget* item)
             property->setOptions(Plugin_GuiItem_colors.options());
         else
             property->setValidator(new QDoubleValidator());
+        if (row.key == keyUnitPerDivisionY)
+            property->setNumberRule(KavrioProperty::NumberRule_positive);
+        else if (row.key == keyOffsetX || row.key == keyOffsetY)
+            property->setNumberRule(KavrioProperty::NumberRule_finite);
     }
     item->kavrioProperty(QStringLiteral("enabled"))->setDefaultValue(QStringLiteral("disabled"));
 }
