@@ -67,6 +67,7 @@ public:
     {
         dragRunning = true;
         statusWindow = XCB_NONE;
+        earlyAnswers.clear();
     }
 
     void dragEnded() { dragRunning = false; }
@@ -100,6 +101,14 @@ public:
         // window's later answers out of step, whatever the drop was.
         QTimer::singleShot(answerWaitSetting, this, [this, window, serial] { overdue(window, serial); });
         pending[window].drops.push_back(std::move(drop));
+        // A target that answers at once may do so before the drag's loop
+        // has returned: that answer is this drop's.
+        const auto early = earlyAnswers.find(window);
+        if (early != earlyAnswers.end()) {
+            const bool takenAsMove = *early;
+            earlyAnswers.erase(early);
+            answer(window, takenAsMove);
+        }
         return true;
     }
 
@@ -316,8 +325,13 @@ private:
         const auto found = pending.find(window);
         // A drop this program did not follow (made before its first drag
         // was followed) has nothing waiting for it.
-        if (found == pending.end() || found->drops.empty())
+        if (found == pending.end() || found->drops.empty()) {
+            // While the drag runs, a window with nothing to answer answers
+            // the drop just made, which exec() has not been told of yet.
+            if (dragRunning)
+                earlyAnswers.insert(window, takenAsMove);
             return;
+        }
         // The answer carries no mark of its drop: with an overdue drop
         // ahead of others, it may be the late answer to that one or the
         // answer to a later one whose program let the overdue one go.
@@ -392,6 +406,9 @@ private:
     xcb_window_t statusWindow = XCB_NONE;
     // Per target window, its drops not yet answered.
     QHash<xcb_window_t, Target> pending;
+    // Answers that came while the drag still ran, from windows that had
+    // nothing to answer: whether each took its drop as a move.
+    QHash<xcb_window_t, bool> earlyAnswers;
     quint64 nextSerial = 1;
 };
 
