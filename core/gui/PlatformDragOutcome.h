@@ -26,7 +26,10 @@ class QDrag;
 // meanwhile. So every drop into another program's window is remembered, per
 // target window and in order, and each answer is matched to the oldest drop
 // that target has not answered yet: a copy's, a tool box kind's or a signal's
-// answer is used up by its own drop and never taken for a move's.
+// answer is used up by its own drop and never taken for a move's. A window
+// that goes away answers none of its drops; one that let a drop go
+// unanswered past the wait can no longer be matched by order, and its later
+// answers remove nothing.
 //
 // Where the platform gives no such answer (not X11), a move into another
 // program's window keeps the item, and says so.
@@ -56,20 +59,30 @@ public:
     {
         // The moved item: once it is gone there is nothing left to do.
         QPointer<QObject> context;
-        // Names the item in the log ("'gauges'").
+        // Names the item in the log ("Group 'Gauges'").
         QString name;
         // Removes the item; called from the event loop.
         std::function<void()> moved;
+        // Asked when the answer "move" comes, just before `moved`: why the
+        // item may not leave now (it is busy), empty when it may. A
+        // refusal keeps the item, and the line says the other program
+        // holds a copy.
+        std::function<QString()> refusal;
     };
 
     // Runs the drag (QDrag::exec with these actions) and follows its drop.
     // With `away` set, a move that ended in another program's window runs
     // `away.moved` once, and only once, that window has said it took this
-    // very drop as a move; a refusal, a copy, a missing answer or a
-    // platform that gives none keep the item. The drag may be gone when
-    // this returns.
+    // very drop as a move; a refusal, a copy, a missing answer, a window
+    // that went away, an answer that can not be matched to its drop, an
+    // item busy at the answer (away.refusal) or a platform that gives none
+    // keep the item. The drag may be gone when this returns.
     static Result exec(QDrag* drag, Qt::DropActions supported, Qt::DropAction defaultAction,
                        const MoveAway& away = MoveAway());
+
+    // Whether a move of this item (a MoveAway's context) into another
+    // program waits for that program's answer, its wait not over yet.
+    static bool answerPending(const QObject* context);
 
     // The pointer as the window system has it now, not as this program's
     // events last saw it: another program's drag holds the pointer, and

@@ -2136,8 +2136,10 @@ void Plugin_GuiItem_Widget::startDrag(Plugin_GuiItem_Widget* item, QMouseEvent* 
     // otherwise.
     PlatformDragOutcome::MoveAway away;
     away.context = item;
-    away.name = item->objectName();
+    away.name = itemName(item);
     away.moved = [item] { emit item->removeMe(item); };
+    // Busy by the time the answer comes, it stays.
+    away.refusal = [item] { return item->busyMoveRefusal(); };
     PlatformDragOutcome::Result result;
     DragReleaseWatch end(buttons);
     takeFocusFromPanelControls(item->window());
@@ -2300,8 +2302,42 @@ QString Plugin_GuiItem_Widget::busyReason() const
     return QString();
 }
 
+namespace {
+
+// The item itself, one above it or one in it whose move into another
+// program waits for that program's answer; null when none does.
+const Plugin_GuiItem_Widget* itemAwaitingAnswer(const Plugin_GuiItem_Widget* item, bool above = true)
+{
+    if (above) {
+        for (const Plugin_GuiItem_Widget* up = item; up; up = up->getParentGuiElement()) {
+            if (PlatformDragOutcome::answerPending(up))
+                return up;
+        }
+    } else if (PlatformDragOutcome::answerPending(item)) {
+        return item;
+    }
+    for (int index = 0; index < item->getTreeItemChildCount(); ++index) {
+        const auto* child = dynamic_cast<const Plugin_GuiItem_Widget*>(item->getTreeItemChildAt(index));
+        if (const Plugin_GuiItem_Widget* waiting = child ? itemAwaitingAnswer(child, false) : nullptr)
+            return waiting;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 QString Plugin_GuiItem_Widget::busyMoveRefusal() const
 {
+    // Moved again while another program has still to answer its move, the
+    // item would end up in both programs once that answer says "move".
+    if (const Plugin_GuiItem_Widget* waiting = itemAwaitingAnswer(this)) {
+        if (waiting == this)
+            return QStringLiteral("%1 was not moved: its move into another program waits for that program's answer")
+                .arg(itemName(this));
+        return QStringLiteral("%1 was not moved: the move of %2 into another program waits for that program's "
+                              "answer")
+            .arg(itemName(this), itemName(waiting));
+    }
     const Plugin_GuiItem_Widget* busy = firstBusyItem(this);
     if (!busy)
         return QString();

@@ -32,6 +32,7 @@
 #include "Version.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCursor>
@@ -41,6 +42,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -80,6 +82,7 @@ const QByteArray firstProject = R"(<root version="2.38">
         </group>
         <label id="aside" title="Aside"/>
         <group id="shelf" title="Shelf" layout="vertical" style-sheet="#shelf { min-height: 120px; }"/>
+        <logger id="recorder" title="Recorder" path="rec.txt"/>
     </layout>
     <config/>
 </root>
@@ -317,6 +320,21 @@ public:
     // Answers the oldest drop it holds.
     void answer(const char* how) { process.write(QByteArray("answer ") + how + '\n'); }
 
+    // The X id of its window, as it printed it.
+    QString windowId()
+    {
+        said(QString());
+        const QStringList found = lines.filter(QRegularExpression(QStringLiteral("^window \\d+$")));
+        return found.isEmpty() ? QString() : found.first().mid(7);
+    }
+
+    // Ends at once, as a crash would, holding its drops unanswered.
+    bool die()
+    {
+        process.write("die\n");
+        return process.waitForFinished(waitLimitMs);
+    }
+
     QRect place;
     QProcess process;
     QStringList lines;
@@ -544,7 +562,7 @@ TEST_F(TwoWindows, MoveLeavesTheItemWholeInExactlyOneWindow)
     const QDomElement firstLayout = readLayout(firstPath, first);
     const QDomElement secondLayout = readLayout(secondPath, second);
     EXPECT_TRUE(savedItem(firstLayout, QStringLiteral("gauges")).isNull());
-    EXPECT_EQ(savedChildren(firstLayout), QStringList({"label aside", "group shelf"}));
+    EXPECT_EQ(savedChildren(firstLayout), QStringList({"label aside", "group shelf", "logger recorder"}));
     EXPECT_EQ(savedChildren(savedItem(secondLayout, QStringLiteral("bay"))),
               QStringList({"label landing", "group gauges"}));
     expectWhole(savedGauges(secondLayout), "the other window");
@@ -677,18 +695,18 @@ TEST_F(TwoWindows, MoveWithoutAnAnswerStaysAndSaysSoOnce)
     ASSERT_TRUE(target.start(QRect(700, 560, 400, 300), QStringLiteral("later")));
     dropOn(target, groupTitle(), 1);
 
-    const QString stays = QStringLiteral("'gauges' stays in this window: the other program has not said within 1.5 s "
-                                         "whether it took it as a move");
+    const QString stays = QStringLiteral("Group box 'Gauges' stays in this window: the other program has not said "
+                                         "within 1.5 s whether it took it as a move");
     ASSERT_TRUE(waitUntil([&] { return messages.contains(QtWarningMsg, stays); })) << messages.texts().join('\n').toStdString();
     // A later turn of the event loop adds nothing.
     ASSERT_TRUE(runPastTimer(100));
     EXPECT_NE(item("gauges"), nullptr);
-    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("'gauges'")), QStringList({stays}));
+    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("'Gauges'")), QStringList({stays}));
 
     target.answer("accept-move");
     EXPECT_TRUE(waitUntil([&] { return !item("gauges"); }));
-    EXPECT_TRUE(messages.contains(QtWarningMsg, QStringLiteral("'gauges' was taken as a move by the other program "
-                                                               "after all: it leaves this window")));
+    EXPECT_TRUE(messages.contains(QtWarningMsg, QStringLiteral("Group box 'Gauges' was taken as a move by the other "
+                                                               "program after all: it leaves this window")));
 }
 
 // Without a window manager, a drag that leaves this window and ends outside
@@ -864,4 +882,143 @@ TEST_F(TwoWindows, MovedPipeServerListensInTheOtherProgram)
         ::close(client);
     }
     EXPECT_FALSE(other.errors().contains(QStringLiteral("Named pipe"))) << other.log().toStdString();
+}
+
+// The answer wait of the tests below, shortened for as long as it lives.
+struct ShortAnswerWait
+{
+    ShortAnswerWait() { PlatformDragOutcome::setAnswerWait(1500); }
+    ~ShortAnswerWait() { PlatformDragOutcome::setAnswerWait(PlatformDragOutcome::answerWaitMs); }
+};
+
+// A target dies holding a move unanswered: its label stays, with one line.
+// The next program's window gets the same X id, and its answer "move" takes
+// exactly the group dropped on it, not the dead window's label.
+TEST_F(TwoWindows, DeadWindowAnswersNoneOfItsDropsAndItsIdStartsAfresh)
+{
+    if (!DropTarget::available())
+        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
+    MessageCapture messages;
+    const QRect place(700, 560, 400, 300);
+    DropTarget dying;
+    ASSERT_TRUE(dying.start(place, QStringLiteral("later")));
+    const QString deadId = dying.windowId();
+    ASSERT_FALSE(deadId.isEmpty());
+    dropOn(dying, centreOf("aside"), 1);
+    ASSERT_TRUE(dying.die());
+    const QString gone = QStringLiteral("Label 'Aside' stays in this window: the other program's window went away "
+                                        "before it answered the drop");
+    ASSERT_TRUE(waitUntil([&] { return messages.contains(QtWarningMsg, gone); }))
+        << messages.texts().join('\n').toStdString();
+
+    DropTarget next;
+    ASSERT_TRUE(next.start(place, QStringLiteral("accept-move")));
+    EXPECT_EQ(next.windowId(), deadId);
+    dropOn(next, groupTitle(), 1);
+    ASSERT_TRUE(next.waitFor(QStringLiteral("finished 1 accept-move")));
+    EXPECT_TRUE(waitUntil([&] { return !item("gauges"); }));
+    ASSERT_TRUE(runPostedEvents(3));
+    EXPECT_NE(item("aside"), nullptr);
+    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("'Aside'")), QStringList({gone}));
+}
+
+// A target lets the group's move go past its wait, then takes the label's
+// drop too: its answers carry no mark of their drop, so neither is matched
+// by order. Both answer "move"; both items stay, one line each.
+TEST_F(TwoWindows, AnswersAfterAnOverdueDropRemoveNothing)
+{
+    if (!DropTarget::available())
+        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
+    MessageCapture messages;
+    DropTarget target;
+    ASSERT_TRUE(target.start(QRect(700, 560, 400, 300), QStringLiteral("later")));
+    {
+        ShortAnswerWait shortWait;
+        dropOn(target, groupTitle(), 1);
+        ASSERT_TRUE(waitUntil([&] {
+            return messages.contains(QtWarningMsg, QStringLiteral("Group box 'Gauges' stays in this window: the other "
+                                                                  "program has not said within 1.5 s whether it "
+                                                                  "took it as a move"));
+        })) << messages.texts().join('\n').toStdString();
+    }
+    dropOn(target, centreOf("aside"), 2);
+    target.answer("accept-move");
+    target.answer("accept-move");
+    ASSERT_TRUE(target.waitFor(QStringLiteral("finished 2 accept-move")));
+    const QString unmatched = QStringLiteral(" stays in this window: the other program took a drop as a move after it "
+                                             "had let an earlier drop go unanswered, so which drop it took is not "
+                                             "known");
+    const QStringList expected{QStringLiteral("Group box 'Gauges'") + unmatched, QStringLiteral("Label 'Aside'") + unmatched};
+    ASSERT_TRUE(waitUntil([&] { return messages.texts(QtWarningMsg).filter(unmatched).size() >= 2; }))
+        << messages.texts().join('\n').toStdString();
+    ASSERT_TRUE(runPostedEvents(3));
+    EXPECT_EQ(messages.texts(QtWarningMsg).filter(unmatched), expected);
+    EXPECT_NE(item("gauges"), nullptr);
+    EXPECT_NE(item("aside"), nullptr);
+}
+
+// A logger that is logging, taken as a move by a program that does not
+// check that: it stays here, still logging, and the line says the other
+// program holds a copy.
+TEST_F(TwoWindows, BusyItemTakenAsAMoveElsewhereStaysWithACopyLine)
+{
+    if (!DropTarget::available())
+        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
+    MessageCapture messages;
+    Plugin_GuiItem_Widget* logger = item("recorder");
+    ASSERT_NE(logger, nullptr);
+    auto* enable = logger->findChild<QCheckBox*>(QStringLiteral("__enable"));
+    ASSERT_NE(enable, nullptr);
+    enable->click();
+    ASSERT_TRUE(enable->isChecked());
+    ASSERT_FALSE(logger->busyReason().isEmpty());
+
+    DropTarget target;
+    ASSERT_TRUE(target.start(QRect(700, 560, 400, 300), QStringLiteral("accept-move")));
+    // Taken by its own frame, where none of its controls is.
+    QPoint frame;
+    for (int y = logger->height() - 1; y > logger->height() / 2 && frame.isNull(); --y) {
+        const QPoint at = logger->mapToGlobal(QPoint(logger->width() / 2, y));
+        if (QApplication::widgetAt(at) == logger->getInputWidget())
+            frame = at;
+    }
+    ASSERT_FALSE(frame.isNull());
+    dropOn(target, frame, 1);
+    ASSERT_TRUE(target.waitFor(QStringLiteral("finished 1 accept-move")));
+    const QString copy = QStringLiteral("Logger 'Recorder' was not moved: it is logging; the other program now holds "
+                                        "a copy of it");
+    EXPECT_TRUE(waitUntil([&] { return messages.contains(QtWarningMsg, copy); }))
+        << messages.texts().join('\n').toStdString();
+    ASSERT_TRUE(runPostedEvents(3));
+    ASSERT_EQ(item("recorder"), logger);
+    EXPECT_TRUE(enable->isChecked());
+    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("'Recorder'")), QStringList({copy}));
+}
+
+// While another program has still to answer the group's move, a move of the
+// group inside this window is refused with one line: it stays where it was,
+// so the answer "move" that comes then still takes it.
+TEST_F(TwoWindows, LocalMoveWhileAnAnswerWaitsIsRefusedAndTheAnswerStillCounts)
+{
+    if (!DropTarget::available())
+        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
+    MessageCapture messages;
+    DropTarget target;
+    ASSERT_TRUE(target.start(QRect(700, 560, 400, 300), QStringLiteral("later")));
+    dropOn(target, groupTitle(), 1);
+
+    ASSERT_TRUE(pointerGesture(groupTitle(), centreOf("shelf"), 1));
+    const QString refusal = QStringLiteral("Group box 'Gauges' was not moved: its move into another program waits for "
+                                           "that program's answer");
+    ASSERT_TRUE(waitUntil([&] { return messages.contains(QtWarningMsg, refusal); }))
+        << messages.texts().join('\n').toStdString();
+    ASSERT_TRUE(runPostedEvents(3));
+    ASSERT_NE(item("gauges"), nullptr);
+    EXPECT_NE(item("gauges")->getParentGuiElement(), item("shelf"));
+    EXPECT_TRUE(item("shelf")->getChildItems().isEmpty());
+    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("'Gauges'")), QStringList({refusal}));
+
+    target.answer("accept-move");
+    ASSERT_TRUE(target.waitFor(QStringLiteral("finished 1 accept-move")));
+    EXPECT_TRUE(waitUntil([&] { return !item("gauges"); }));
 }

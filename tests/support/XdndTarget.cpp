@@ -15,11 +15,14 @@
 // drop with the action the source offers.
 //
 // It prints one line for each of these, on standard output:
+//   window <id>            the X id of its window, in decimal (once, first)
 //   ready                  the window is shown and takes drops
 //   status <x> <y>         a position at that root point was answered
 //   drop <n>               the n-th drop came (counted from 1)
 //   finished <n> <answer>  the n-th drop was answered so
-// and ends when standard input closes or says "quit".
+// and ends when standard input closes or says "quit". "die" ends it at
+// once, as a crash would: the X server closes its window, with any drop
+// still held unanswered.
 #include <xcb/xcb.h>
 
 #include <poll.h>
@@ -118,6 +121,8 @@ struct Target
     {
         if (line == "quit")
             return false;
+        if (line == "die")
+            std::_Exit(3);
         const std::string prefix = "answer ";
         if (line.compare(0, prefix.size(), prefix) == 0) {
             const std::string answer = line.substr(prefix.size());
@@ -181,6 +186,7 @@ int main(int argc, char** argv)
     target.actionCopy = atom("XdndActionCopy");
     const xcb_atom_t position = atom("XdndPosition");
     const xcb_atom_t drop = atom("XdndDrop");
+    say("window " + std::to_string(target.window));
     xcb_map_window(connection, target.window);
     xcb_flush(connection);
 
