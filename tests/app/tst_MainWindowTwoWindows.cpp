@@ -361,10 +361,13 @@ public:
         return lines.count(line);
     }
 
-    bool waitFor(const QString& line, int times = 1)
+    // Gives up early once the source, or the program it drags to, has ended.
+    bool waitFor(const QString& line, int times = 1, const QProcess* target = nullptr)
     {
-        return waitUntil([&] { return count(line) >= times || process.state() == QProcess::NotRunning; })
-               && count(line) >= times;
+        const auto ended = [&] {
+            return process.state() == QProcess::NotRunning || (target && target->state() == QProcess::NotRunning);
+        };
+        return waitUntil([&] { return count(line) >= times || ended(); }) && count(line) >= times;
     }
 
     QRect place;
@@ -898,9 +901,11 @@ TEST_F(TwoWindows, DeepItemOfAnotherProgramIsRefusedAtTheRelease)
         SCOPED_TRACE(drag == 1 ? "moved out" : "released");
         other.newDrag();
         source.tell(QStringLiteral("enter %1 %2").arg(to.x()).arg(to.y()));
-        ASSERT_TRUE(source.waitFor(QStringLiteral("status 0"), drag)) << other.log().toStdString();
+        ASSERT_TRUE(source.waitFor(QStringLiteral("status 0"), 2 * drag - 1, &other.process))
+            << other.log().toStdString();
         source.tell(QStringLiteral("position %1 %2").arg(to.x() + 1).arg(to.y() + 1));
-        ASSERT_TRUE(source.waitFor(QStringLiteral("status 0"), drag + 1)) << other.log().toStdString();
+        ASSERT_TRUE(source.waitFor(QStringLiteral("status 0"), 2 * drag, &other.process))
+            << other.log().toStdString();
         ASSERT_EQ(other.process.state(), QProcess::Running) << other.log().toStdString();
         if (drag == 2) {
             ASSERT_TRUE(xdotool({"mouseup", "1"}));

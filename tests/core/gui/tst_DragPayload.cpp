@@ -60,7 +60,8 @@ TEST(DragPayload, WritesTheFormatOtherVersionsRead)
 
     const QByteArray faces = R"([{"checked":true},{}])";
     const DragPayload::Item item = DragPayload::readInstance(
-        streamed(QStringLiteral("<testContainer><label/></testContainer>"), QPoint(1, 2), QStringLiteral("busy"), faces));
+        streamed(QStringLiteral("<testContainer><label/></testContainer>"), QPoint(1, 2), QStringLiteral("busy"),
+                 faces));
     ASSERT_EQ(item.refusal, QString());
     EXPECT_EQ(item.element.tagName(), "testContainer");
     EXPECT_EQ(item.offset, QPoint(1, 2));
@@ -126,7 +127,8 @@ TEST(DragPayload, RefusesEachBrokenBoundWithItsLine)
          "Drop refused: the dragged kind holds more than 65536 elements"},
         {"item no XML", instance, streamed(QStringLiteral("<a><b></a>"), QPoint()),
          "Drop refused: the dragged item is no well-formed XML: tag mismatch. line 1, column 10"},
-        {"item cut short", instance, streamed(label).left(10), "Drop refused: the dragged item is cut short or garbled"},
+        {"item cut short", instance, streamed(label).left(10),
+         "Drop refused: the dragged item is cut short or garbled"},
         {"busy line of a huge count", instance, streamed(label, QPoint()) + claimedString(0x7ffffff0u),
          "Drop refused: the dragged item carries a busy line longer than 4096 characters"},
         {"busy line too long", instance,
@@ -148,7 +150,8 @@ TEST(DragPayload, RefusesEachBrokenBoundWithItsLine)
          "Drop refused: the dragged signal row is cut short or garbled"},
         {"kind a string list", kind, streamed(QVariant(QStringList{label})),
          "Drop refused: the dragged kind is no text"},
-        {"kind a list claiming a huge count", kind, streamed(quint32(QMetaType::QVariantList), qint8(0), quint32(0x7fffffff)),
+        {"kind a list claiming a huge count", kind,
+         streamed(quint32(QMetaType::QVariantList), qint8(0), quint32(0x7fffffff)),
          "Drop refused: the dragged kind is no text"},
     };
     for (const Case& test : cases) {
