@@ -1311,7 +1311,8 @@ TEST_F(PanelDrop, PayloadsBeyondTheBoundsAreRefusedWithTheirLine)
         // Nothing is said while the drag goes on.
         EXPECT_EQ(messages.texts(QtWarningMsg).filter("refused"), QStringList());
         // Straight to the container there, which a drag would have reached:
-        // Qt passes a drop only to the widget that took the drag.
+        // Qt passes a drop only to the widget that took the drag, and none
+        // took this one.
         QDropEvent drop(point, Qt::MoveAction | Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         static_cast<QObject*>(column)->event(&drop);
         EXPECT_FALSE(drop.isAccepted());

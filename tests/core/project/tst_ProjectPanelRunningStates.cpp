@@ -624,10 +624,13 @@ TEST_F(MovedItems, PayloadKeepsItsFormatAndCarriesWhatAMoveNeedsAfterIt)
         QDragEnterEvent enter(QPoint(2, 2), Qt::MoveAction, &late, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(column, &enter);
         EXPECT_EQ(enter.isAccepted(), payload.taken);
-        // Straight to the column: Qt passes a drop only to a widget that
-        // took the drag.
+        // Qt passes a drop only to the widget that took the drag (and then
+        // forgets it): a refused one is handed to the column directly.
         QDropEvent drop(QPoint(2, 2), Qt::MoveAction, &late, Qt::LeftButton, Qt::NoModifier);
-        static_cast<QObject*>(column)->event(&drop);
+        if (payload.taken)
+            QCoreApplication::sendEvent(column, &drop);
+        else
+            static_cast<QObject*>(column)->event(&drop);
         EXPECT_EQ(drop.isAccepted(), payload.taken);
         EXPECT_EQ(column->getTreeItemChildCount(), before + (payload.taken ? 1 : 0));
         EXPECT_EQ(warnings(), payload.warnings);
