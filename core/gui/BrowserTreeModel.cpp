@@ -4,6 +4,7 @@
 #include "AbstractTreeItemQWidget.h"
 #include "BrowserTreeModelItem.h"
 #include "DataItem.h"
+#include "DragPayload.h"
 #include "Plugin_GuiItem_Widget.h"
 
 #include <QByteArray>
@@ -145,8 +146,8 @@ QStringList BrowserTreeModel::mimeTypes() const
 QMimeData* BrowserTreeModel::mimeData(const QModelIndexList& indexes) const
 {
     auto* mime = new QMimeData();
+    // One record after the other; a drop reads the first.
     QByteArray payload;
-    QDataStream stream(&payload, QIODevice::WriteOnly);
     for (const QModelIndex& index : indexes) {
         if (index.row() < 0 || index.column() < 0 || index.model() != this)
             continue;
@@ -156,7 +157,7 @@ QMimeData* BrowserTreeModel::mimeData(const QModelIndexList& indexes) const
         const bool singleBit =
             (signal->typeId & (DataItem::TypeId_bit | DataItem::TypeId_bitfield)) != 0 && signal->dataSize == 1;
         const bool hasEnumeration = signal->getKavrioProperty(QStringLiteral("enum")).toBool();
-        stream << signal->getTreeItemScopePath() << singleBit << hasEnumeration;
+        payload += DragPayload::signalBytes(signal->getTreeItemScopePath(), singleBit, hasEnumeration);
     }
     mime->setData(mimeType, payload);
     return mime;

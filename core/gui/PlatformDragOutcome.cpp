@@ -464,36 +464,6 @@ bool PlatformDragOutcome::answerPending(const QObject* context)
     return false;
 }
 
-PlatformDragOutcome::PointerState PlatformDragOutcome::pointerState()
-{
-    PointerState state;
-#if defined(KAVRIO_X11_DRAG_OUTCOME)
-    if (!QX11Info::isPlatformX11())
-        return state;
-    xcb_connection_t* connection = QX11Info::connection();
-    if (!connection || xcb_connection_has_error(connection))
-        return state;
-    xcb_query_pointer_reply_t* reply =
-        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, QX11Info::appRootWindow()), nullptr);
-    if (!reply)
-        return state;
-    state.known = true;
-    // The root window's pixels; Qt's global positions are those divided by
-    // the screen's scale.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const qreal scale = screen && screen->devicePixelRatio() > 0 ? screen->devicePixelRatio() : 1.0;
-    state.globalPos = QPoint(qRound(reply->root_x / scale), qRound(reply->root_y / scale));
-    if (reply->mask & XCB_BUTTON_MASK_1)
-        state.buttons |= Qt::LeftButton;
-    if (reply->mask & XCB_BUTTON_MASK_2)
-        state.buttons |= Qt::MiddleButton;
-    if (reply->mask & XCB_BUTTON_MASK_3)
-        state.buttons |= Qt::RightButton;
-    std::free(reply);
-#endif
-    return state;
-}
-
 int PlatformDragOutcome::answerWait()
 {
     return answerWaitSetting;

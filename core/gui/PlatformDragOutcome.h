@@ -84,20 +84,6 @@ public:
     // program waits for that program's answer, its wait not over yet.
     static bool answerPending(const QObject* context);
 
-    // The pointer as the window system has it now, not as this program's
-    // events last saw it: another program's drag holds the pointer, and
-    // this program learns nothing of its release.
-    struct PointerState
-    {
-        // False where the platform can not be asked (not X11): nothing is
-        // known of the pointer then.
-        bool known = false;
-        QPoint globalPos;
-        // The buttons held down.
-        Qt::MouseButtons buttons = Qt::NoButton;
-    };
-    static PointerState pointerState();
-
     // The wait for an answer in milliseconds, answerWaitMs unless set;
     // tests shorten it. Counts for the moves that begin afterwards.
     static int answerWait();

@@ -2,15 +2,19 @@
 
 #include "DataItem.h"
 #include "DataItemPool.h"
+#include "DragPayload.h"
 #include "DragReleaseWatch.h"
 #include "DropRules.h"
+#include "ForeignDragRefusal.h"
 #include "GuiItemTemplates.h"
 #include "KavrioProperty_RegexValidator.h"
 #include "NestedLoopGuard.h"
 #include "PlatformDragOutcome.h"
+#include "PlatformDragPointer.h"
 #include "PluginInterface_GuiItem.h"
 #include "Plugin_GuiItem_Widget_ExportFilter.h"
 #include "QvXmlStore_Node.h"
+#include "RefusedSignalRelease.h"
 #include "ScriptFile.h"
 #include "Signal_PortTyped.h"
 
@@ -1829,9 +1833,12 @@ void Plugin_GuiItem_Widget::deleteDefaultTemplates()
 
 namespace {
 
-const QString initFormat = QStringLiteral("application/kavrio-init");
-const QString instanceFormat = QStringLiteral("application/kavrio-instance");
-const QString signalFormat = QStringLiteral("application/kavrio-signal");
+// What the drags carry is written and read by DragPayload; these name it
+// for the code here.
+const QString& initFormat = DragPayload::initFormat;
+const QString& instanceFormat = DragPayload::instanceFormat;
+const QString& signalFormat = DragPayload::signalFormat;
+using SignalRecord = DragPayload::Signal;
 
 // Items travel in the file format of this version.
 Version dragVersion()
@@ -1843,78 +1850,13 @@ Version dragVersion()
 // after the container, into its parent.
 constexpr int afterContainerMargin = 4;
 
-// The element of an item's XML text; null when the text does not parse.
-QDomElement parseItemText(const QString& text, QDomDocument& document)
-{
-    if (!document.setContent(text))
-        return QDomElement();
-    return document.documentElement();
-}
-
-// An "application/kavrio-instance" payload: the item's text, then the
-// offset, both whole.
+// The element of an "application/kavrio-instance" payload, read once per
+// drag within the bounds of DragPayload; null when it was refused.
 QDomElement readInstance(const QMimeData* data, QDomDocument& document)
 {
-    QDataStream stream(data->data(instanceFormat));
-    QString text;
-    QPoint offset;
-    stream >> text >> offset;
-    if (stream.status() != QDataStream::Ok)
-        return QDomElement();
-    return parseItemText(text, document);
-}
-
-// What a drag of an item carries after its text and offset, when there is
-// anything to carry: the line that refuses a move of it (empty when it may
-// move), then what the faces of its items show, one JSON object per item
-// of its subtree in tree order. A reader that stops after the offset (an
-// older program) takes the item as it always did.
-struct InstanceTrailer
-{
-    QString busyRefusal;
-    QJsonArray faceStates;
-};
-
-// The face states are parsed only when asked for: a drag's enter and move
-// events, which ask for the line alone, come at every step of the pointer.
-InstanceTrailer readInstanceTrailer(const QMimeData* data, bool withFaces)
-{
-    QDataStream stream(data->data(instanceFormat));
-    QString text;
-    QPoint offset;
-    stream >> text >> offset;
-    if (stream.status() != QDataStream::Ok || stream.atEnd())
-        return {};
-    InstanceTrailer trailer;
-    QByteArray faces;
-    stream >> trailer.busyRefusal >> faces;
-    if (stream.status() != QDataStream::Ok)
-        return {};
-    // Garbled JSON carries no faces; the item itself still arrives whole.
-    if (withFaces)
-        trailer.faceStates = QJsonDocument::fromJson(faces).array();
-    return trailer;
-}
-
-// The face states of the item and its subtree in tree order; *any tells
-// whether one of them holds something.
-void collectFaceStates(const AbstractTreeItem* item, QJsonArray& states, bool* any)
-{
-    const auto* widget = dynamic_cast<const Plugin_GuiItem_Widget*>(item);
-    const QVariantMap state = widget ? widget->faceState() : QVariantMap();
-    *any = *any || !state.isEmpty();
-    states.append(QJsonObject::fromVariantMap(state));
-    for (int index = 0; index < item->getTreeItemChildCount(); ++index)
-        collectFaceStates(item->getTreeItemChildAt(index), states, any);
-}
-
-void applyFaceStates(AbstractTreeItem* item, const QJsonArray& states, int* next)
-{
-    const QJsonObject state = states.at((*next)++).toObject();
-    if (auto* widget = dynamic_cast<Plugin_GuiItem_Widget*>(item); widget && !state.isEmpty())
-        widget->takeFaceState(state.toVariantMap());
-    for (int index = 0; index < item->getTreeItemChildCount(); ++index)
-        applyFaceStates(item->getTreeItemChildAt(index), states, next);
+    const DragPayload::Item read = DragPayload::instance(data);
+    document = read.document;
+    return read.element;
 }
 
 // The item itself or the first item below it that is busy, in tree order.
@@ -1930,39 +1872,20 @@ const Plugin_GuiItem_Widget* firstBusyItem(const AbstractTreeItem* item)
     return nullptr;
 }
 
-// An "application/kavrio-init" payload: the template's text as one string
-// variant. A variant of any other type is not decoded at all: a list type
-// reserves room for whatever count the bytes claim before it reads an entry.
+// The element of an "application/kavrio-init" payload, as readInstance.
 QDomElement readTemplate(const QMimeData* data, QDomDocument& document)
 {
-    const QByteArray bytes = data->data(initFormat);
-    QDataStream typeStream(bytes);
-    quint32 type = QMetaType::UnknownType;
-    typeStream >> type;
-    if (typeStream.status() != QDataStream::Ok || type != QMetaType::QString)
-        return QDomElement();
-    QDataStream stream(bytes);
-    QVariant value;
-    stream >> value;
-    if (stream.status() != QDataStream::Ok || value.userType() != QMetaType::QString)
-        return QDomElement();
-    return parseItemText(value.toString(), document);
+    const DragPayload::Item read = DragPayload::templateOf(data);
+    document = read.document;
+    return read.element;
 }
 
-struct SignalRecord
-{
-    QString path;
-    bool singleBit = false;
-    bool hasEnumeration = false;
-};
-
 // The first record of an "application/kavrio-signal" payload; false unless
-// it is whole and names a signal.
+// it was read whole and names a signal.
 bool readSignal(const QMimeData* data, SignalRecord& record)
 {
-    QDataStream stream(data->data(signalFormat));
-    stream >> record.path >> record.singleBit >> record.hasEnumeration;
-    return stream.status() == QDataStream::Ok && !record.path.isEmpty();
+    record = DragPayload::signalOf(data);
+    return record.refusal.isEmpty() && !record.path.isEmpty();
 }
 
 // 1 + the index of the container's child that holds the item (the item
@@ -2032,37 +1955,6 @@ DropRules::Dragged draggedOf(const QMimeData* data)
     return dragged;
 }
 
-// The buttons with which the drag over the panel was last seen by an item's
-// drag enter or move. On X11 a drop comes with the button's release and
-// reports no button held, while the enter and move events of the same drag
-// report the buttons truly held. A drop always goes to the item that took
-// the last of those events, so the record is kept with that item and the
-// drag's data, and forgotten at the drop: no other drag can find it.
-struct DragButtons
-{
-    const QObject* receiver = nullptr;
-    const QMimeData* data = nullptr;
-    Qt::MouseButtons buttons;
-};
-DragButtons lastDragButtons;
-
-void recordDragButtons(const QObject* receiver, const QDropEvent* event)
-{
-    lastDragButtons = {receiver, event->mimeData(), event->mouseButtons()};
-}
-
-// The buttons a drop was made with: its own when it reports any, else those
-// its drag was last seen with on the receiving item.
-Qt::MouseButtons takeDropButtons(const QObject* receiver, const QDropEvent* event)
-{
-    const DragButtons record = std::exchange(lastDragButtons, DragButtons());
-    if (event->mouseButtons() != Qt::NoButton)
-        return event->mouseButtons();
-    if (record.receiver == receiver && record.data == event->mimeData())
-        return record.buttons;
-    return Qt::NoButton;
-}
-
 } // namespace
 
 std::unique_ptr<QMimeData> Plugin_GuiItem_Widget::createDragData(Plugin_GuiItem_Widget* item, const QPoint& offset)
@@ -2072,15 +1964,7 @@ std::unique_ptr<QMimeData> Plugin_GuiItem_Widget::createDragData(Plugin_GuiItem_
     const QString text = item->exportToText(dragVersion());
     if (text.isEmpty())
         return nullptr;
-    QByteArray payload;
-    QDataStream stream(&payload, QIODevice::WriteOnly);
-    stream << text << offset;
-    QJsonArray faces;
-    bool anyFace = false;
-    collectFaceStates(item, faces, &anyFace);
-    const QString busy = item->busyMoveRefusal();
-    if (anyFace || !busy.isEmpty())
-        stream << busy << (anyFace ? QJsonDocument(faces).toJson(QJsonDocument::Compact) : QByteArray());
+    const QByteArray payload = DragPayload::instanceBytes(item, text, offset, item->busyMoveRefusal());
     auto data = std::make_unique<QMimeData>();
     data->setData(instanceFormat, payload);
     return data;
@@ -2168,6 +2052,10 @@ bool Plugin_GuiItem_Widget::filterDrop(const QMimeData* data, Qt::MouseButtons b
                                        Qt::KeyboardModifiers modifiers)
 {
     if (!data || !acceptDrops() || !editMode)
+        return false;
+    // A payload that broke the bounds it is read with is no drop anywhere;
+    // read once per drag, it costs nothing at every further step.
+    if (!DragPayload::refusal(data).isEmpty())
         return false;
     return DropRules::filterDrop(this, draggedOf(data), buttons, source, target, modifiers);
 }
@@ -2370,7 +2258,7 @@ QString Plugin_GuiItem_Widget::refusedBusyMove(const QDropEvent* event)
     // its drag said at the start can come.
     if (auto* source = qobject_cast<Plugin_GuiItem_Widget*>(event->source()))
         return source->busyMoveRefusal();
-    return readInstanceTrailer(data, false).busyRefusal;
+    return DragPayload::instance(data).busyRefusal;
 }
 
 QString Plugin_GuiItem_Widget::refusedMoveAt(Plugin_GuiItem_Widget* source, const QMimeData* data,
@@ -2386,157 +2274,29 @@ QString Plugin_GuiItem_Widget::refusedMoveAt(Plugin_GuiItem_Widget* source, cons
 
 void Plugin_GuiItem_Widget::takeFaceStates(AbstractTreeItem* added, const QMimeData* data)
 {
-    const QJsonArray states = readInstanceTrailer(data, true).faceStates;
+    const QJsonArray states = DragPayload::instance(data).faceStates;
     // Made from the same text, the new subtree has the same items in the
     // same order; one that came out otherwise takes nothing.
     if (states.isEmpty() || states.size() != countTreeItems(added))
         return;
     int next = 0;
-    applyFaceStates(added, states, &next);
+    DragPayload::applyFaceStates(added, states, &next);
 }
 
-namespace {
-
-// A drag refused over an item ends with no drop: its release, seen here on
-// its way to the drag's own loop, is where the log says why a signal of
-// this program's browser was not taken. Armed while the last item the drag
-// met refused it, for that drag's data only; Escape and any drop disarm it.
-class RefusedSignalRelease : public QObject
+QString Plugin_GuiItem_Widget::refusedPayloadAt(const QMimeData* data, const QPoint& globalPos)
 {
-public:
-    static void arm(const QMimeData* data, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
-    {
-        // One for the program, going with it.
-        if (!watch)
-            watch = new RefusedSignalRelease(QCoreApplication::instance());
-        watch->data = const_cast<QMimeData*>(data);
-        watch->buttons = buttons;
-        watch->modifiers = modifiers;
-        // Filters installed last are asked first: installed again now, the
-        // watch comes before the drag's loop, which keeps the release.
-        QCoreApplication::instance()->installEventFilter(watch);
+    // Only where an item in edit mode would have taken a drop at all.
+    for (Plugin_GuiItem_Widget* item = getGuiElementFromWidget(QApplication::widgetAt(globalPos)); item;
+         item = item->parentGuiItem) {
+        if (item->acceptDrops() && item->editMode)
+            return DragPayload::refusal(data);
     }
-
-    static void disarm()
-    {
-        if (watch)
-            watch->data.clear();
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (!data || !watched->isWindowType())
-            return false;
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            data.clear();
-        } else if (event->type() == QEvent::MouseButtonRelease) {
-            const auto* release = static_cast<QMouseEvent*>(event);
-            const QPointer<QMimeData> released = std::exchange(data, nullptr);
-            if (released && (buttons & release->button())) {
-                const QString line =
-                    Plugin_GuiItem_Widget::refusedSignalDropAt(released, buttons, modifiers, release->globalPos());
-                if (!line.isEmpty())
-                    qWarning().noquote() << line;
-            }
-        }
-        return false;
-    }
-
-private:
-    using QObject::QObject;
-
-    static inline QPointer<RefusedSignalRelease> watch;
-    QPointer<QMimeData> data;
-    Qt::MouseButtons buttons;
-    Qt::KeyboardModifiers modifiers;
-};
-
-} // namespace
-
-namespace {
-
-// A signal row of another program's browser refused over an item ends
-// with no drop, and its release goes to that program, which holds the
-// pointer: this program only sees the drag leave the window, as it does
-// when the drag moves away or is cancelled with Escape. Qt tells that leave
-// to the window alone (no item took the drag), so it is watched there. What
-// the drag carried is kept by value, as its data goes with the leave; at
-// the leave the window system tells which it was: the drag's buttons up
-// with the pointer still over the item that refused it is a release there.
-class ForeignSignalRefusal : public QObject
-{
-public:
-    // The drag was just shown as taken, or (`refused`) refused, by `item`.
-    static void note(Plugin_GuiItem_Widget* item, const QDropEvent* event, bool refused)
-    {
-        const QMimeData* data = event->mimeData();
-        if (!refused || event->source() || !data || !data->hasFormat(signalFormat)) {
-            if (watch)
-                watch->kept = Kept();
-            return;
-        }
-        // One for the program, going with it.
-        if (!watch) {
-            watch = new ForeignSignalRefusal(QCoreApplication::instance());
-            QCoreApplication::instance()->installEventFilter(watch);
-        }
-        watch->kept.item = item;
-        watch->kept.payload = data->data(signalFormat);
-        watch->kept.buttons = event->mouseButtons();
-        watch->kept.modifiers = event->keyboardModifiers();
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        // The type first: the kept item may be in the middle of its
-        // destruction, and the events that come then are none of these.
-        if ((event->type() != QEvent::Drop && event->type() != QEvent::DragLeave) || !watched->isWindowType()
-            || !kept.item)
-            return false;
-        if (event->type() == QEvent::Drop)
-            kept = Kept();
-        else if (event->type() == QEvent::DragLeave && kept.item->window()->windowHandle() == watched)
-            left(std::exchange(kept, Kept()));
-        return false;
-    }
-
-private:
-    using QObject::QObject;
-
-    struct Kept
-    {
-        QPointer<QWidget> item;
-        QByteArray payload;
-        Qt::MouseButtons buttons;
-        Qt::KeyboardModifiers modifiers;
-    };
-
-    static void left(const Kept& left)
-    {
-        const PlatformDragOutcome::PointerState pointer = PlatformDragOutcome::pointerState();
-        // Unknown, or still held: Escape, or a move elsewhere.
-        if (!pointer.known || left.buttons == Qt::NoButton || (pointer.buttons & left.buttons))
-            return;
-        QWidget* under = QApplication::widgetAt(pointer.globalPos);
-        if (!under || (under != left.item && !left.item->isAncestorOf(under)))
-            return;
-        QMimeData data;
-        data.setData(signalFormat, left.payload);
-        const QString line =
-            Plugin_GuiItem_Widget::refusedSignalDropAt(&data, left.buttons, left.modifiers, pointer.globalPos);
-        if (!line.isEmpty())
-            qWarning().noquote() << line;
-    }
-
-    static inline QPointer<ForeignSignalRefusal> watch;
-    Kept kept;
-};
-
-} // namespace
+    return QString();
+}
 
 void Plugin_GuiItem_Widget::acceptDragIfAllowed(QDropEvent* event)
 {
-    recordDragButtons(this, event);
+    PlatformDragPointer::recordDragButtons(this, event);
     auto* source = qobject_cast<Plugin_GuiItem_Widget*>(event->source());
     Plugin_GuiItem_Widget* target = getGuiElementFromWidget(childWidgetAt(event->pos()));
     const QMimeData* data = event->mimeData();
@@ -2549,16 +2309,17 @@ void Plugin_GuiItem_Widget::acceptDragIfAllowed(QDropEvent* event)
                            : filterDrop(data, event->mouseButtons(), source, target, event->keyboardModifiers());
     if (takes && refusedBusyMove(event).isEmpty()) {
         RefusedSignalRelease::disarm();
-        ForeignSignalRefusal::note(this, event, false);
+        ForeignDragRefusal::note(this, event, false);
         event->acceptProposedAction();
         return;
     }
     event->ignore();
-    // A signal of this program's browser refused here says why at its
-    // release. Another program's drag ends in that program, which holds the
-    // release: its leave is followed instead.
-    ForeignSignalRefusal::note(this, event, true);
-    if (event->source() && data && data->hasFormat(signalFormat))
+    // A signal of this program's browser refused here, or a payload that
+    // broke its bounds, says why at its release. Another program's drag
+    // ends in that program, which holds the release: its leave is followed
+    // instead.
+    ForeignDragRefusal::note(this, event, true);
+    if (event->source() && data && (data->hasFormat(signalFormat) || !DragPayload::refusal(data).isEmpty()))
         RefusedSignalRelease::arm(data, event->mouseButtons(), event->keyboardModifiers());
 }
 
@@ -2577,7 +2338,7 @@ void Plugin_GuiItem_Widget::dropEvent(QDropEvent* event)
     auto* source = qobject_cast<Plugin_GuiItem_Widget*>(event->source());
     Plugin_GuiItem_Widget* target = getGuiElementFromWidget(childWidgetAt(event->pos()));
     const QMimeData* data = event->mimeData();
-    const Qt::MouseButtons buttons = takeDropButtons(this, event);
+    const Qt::MouseButtons buttons = PlatformDragPointer::takeDropButtons(this, event);
     RefusedSignalRelease::disarm();
     bool taken = false;
     if (filterDrop(data, buttons, source, target, event->keyboardModifiers())) {
@@ -2589,6 +2350,10 @@ void Plugin_GuiItem_Widget::dropEvent(QDropEvent* event)
             taken = dropInstance(event);
         else
             taken = dropSignal(event, buttons, target);
+    } else if (const QString refusal = data && acceptDrops() && editMode ? DragPayload::refusal(data) : QString();
+               !refusal.isEmpty()) {
+        // A payload that broke its bounds, dropped all the same.
+        qWarning().noquote() << refusal;
     } else if (data && acceptDrops() && editMode && (buttons != Qt::LeftButton || acceptsTreeItemChilds())) {
         // Shown as refused, a drop does not come; one that comes all the
         // same (the keys changed at the release) says why it was turned down.

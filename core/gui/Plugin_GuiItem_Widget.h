@@ -214,6 +214,9 @@ public:
     // else empty.
     static QString refusedSignalDropAt(const QMimeData* data, Qt::MouseButtons buttons,
                                        Qt::KeyboardModifiers modifiers, const QPoint& globalPos);
+    // The line that says which bound the drag's payload broke, when it was
+    // released at globalPos over an item in edit mode; else empty.
+    static QString refusedPayloadAt(const QMimeData* data, const QPoint& globalPos);
     // A drag refused over an item ends with no drop: the line that says why
     // a tool box kind dragged with these buttons and released at globalPos
     // replaced nothing there (right button: what the item holds or binds,

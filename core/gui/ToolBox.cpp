@@ -1,6 +1,7 @@
 #include "ToolBox.h"
 
 #include "AbstractTreeItem.h"
+#include "DragPayload.h"
 #include "DragReleaseWatch.h"
 #include "GuiItemTemplates.h"
 #include "NestedLoopGuard.h"
@@ -101,11 +102,8 @@ std::unique_ptr<QMimeData> ToolBox::createDragData(const QLabel* entry)
     const QVariant init = entry->property(initProperty);
     if (!init.isValid())
         return nullptr;
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream << init;
     auto data = std::make_unique<QMimeData>();
-    data->setData(initFormat, bytes);
+    data->setData(initFormat, DragPayload::templateBytes(init.toString()));
     return data;
 }
 

@@ -20,7 +20,7 @@ namespace {
 // Reading, writing and deleting a tree walk it recursively, and so does the
 // DOM parser: a document nested deeper than this is refused before any of
 // them runs, rather than overflowing the stack. Real documents stay far below.
-constexpr int maximumDepth = 2048;
+constexpr int maximumDepth = QvXmlStore::maximumDepth;
 
 // IANA numbers of the Unicode encodings, as QTextCodec knows them.
 constexpr int utf8Mib = 106;
@@ -259,6 +259,11 @@ bool QvXmlStore::isNestedTooDeep(const QString& path)
         return false;
     qvLog->log(QvLog_Interface::Type_error, depthRefusal(path));
     return true;
+}
+
+bool QvXmlStore::nestsTooDeep(const QString& text)
+{
+    return ::nestsTooDeep(text.constData(), text.size());
 }
 
 bool QvXmlStore::open(const QString& path, bool dom, bool dropWhitespace, bool selfClosing)

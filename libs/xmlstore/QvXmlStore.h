@@ -29,6 +29,11 @@ public:
     // the stack); reported like open's refusal. A file that cannot be read
     // is not too deep.
     static bool isNestedTooDeep(const QString& path);
+    // The same scan over a text already in memory (a drag's payload), quiet:
+    // the caller says what it refuses.
+    static bool nestsTooDeep(const QString& text);
+    // The deepest nesting of elements the store reads.
+    static constexpr int maximumDepth = 2048;
     // True only when the whole text reached the file; on failure the file
     // keeps its old content.
     bool save(const QString& path, bool format, int indent, bool escape);

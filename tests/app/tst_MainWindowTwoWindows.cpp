@@ -340,6 +340,65 @@ public:
     QStringList lines;
 };
 
+// The tests' own drag source program (tests/support/XdndSource.cpp): a
+// small window that owns a drag of one payload and tells a target window of
+// it as it is told.
+class DragSource
+{
+public:
+    static bool available()
+    {
+#if defined(KAVRIO_XDND_SOURCE)
+        return true;
+#else
+        return false;
+#endif
+    }
+
+    // Shows its window at `at`, offering `payload` (a file, or
+    // "deep-item:<levels>") in `format`.
+    bool start(QPoint at, const QString& format, const QString& payload)
+    {
+#if defined(KAVRIO_XDND_SOURCE)
+        place = QRect(at, QSize(40, 40));
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(KAVRIO_XDND_SOURCE),
+                      {QString::number(at.x()), QString::number(at.y()), format, payload});
+        return process.waitForStarted(waitLimitMs) && waitFor(QStringLiteral("ready"));
+#else
+        Q_UNUSED(at);
+        Q_UNUSED(format);
+        Q_UNUSED(payload);
+        return false;
+#endif
+    }
+
+    ~DragSource() { quitProcess(process); }
+
+    void tell(const QString& command) { process.write(command.toUtf8() + '\n'); }
+
+    // How many times the line came so far.
+    int count(const QString& line)
+    {
+        while (process.canReadLine())
+            lines << QString::fromUtf8(process.readLine()).trimmed();
+        return lines.count(line);
+    }
+
+    // Gives up early once the source, or the program it drags to, has ended.
+    bool waitFor(const QString& line, int times = 1, const QProcess* target = nullptr)
+    {
+        const auto ended = [&] {
+            return process.state() == QProcess::NotRunning || (target && target->state() == QProcess::NotRunning);
+        };
+        return waitUntil([&] { return count(line) >= times || ended(); }) && count(line) >= times;
+    }
+
+    QRect place;
+    QProcess process;
+    QStringList lines;
+};
+
 // Holds a process stopped (SIGSTOP) until go() or its end, as a program busy
 // for a while would be: the X server keeps what is sent to its windows.
 class Stopped
@@ -1021,4 +1080,71 @@ TEST_F(TwoWindows, LocalMoveWhileAnAnswerWaitsIsRefusedAndTheAnswerStillCounts)
     target.answer("accept-move");
     ASSERT_TRUE(target.waitFor(QStringLiteral("finished 1 accept-move")));
     EXPECT_TRUE(waitUntil([&] { return !item("gauges"); }));
+}
+
+// Another program offers an item nested 200000 levels deep, held with the
+// left button over the other program's panel in edit mode: the program
+// reads it within the bounds of a project file, shows it refused and keeps
+// running. Moved out with the button still held it says nothing; released
+// over the panel (the release is the source's, so the program sees only the
+// drag leave) it says in one line which bound the item broke.
+TEST_F(TwoWindows, DeepItemOfAnotherProgramIsRefusedAtTheRelease)
+{
+    if (!DragSource::available())
+        GTEST_SKIP() << "the drag source program is built only with Qt's X11 platform";
+    DragSource source;
+    ASSERT_TRUE(source.start(QPoint(300, 940), QStringLiteral("application/kavrio-instance"),
+                             QStringLiteral("deep-item:200000")));
+    const QPoint to = other.where(QStringLiteral("landing"));
+    ASSERT_FALSE(to.isNull()) << other.log().toStdString();
+    const QString line = QStringLiteral(
+        ">>> WARNING  : Drop refused: the dragged item nests its elements deeper than 2048 levels");
+    const auto xdotool = [](const QStringList& arguments) {
+        return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+    };
+    const auto refusedLines = [&] { return other.errors().count(QStringLiteral("Drop refused")); };
+
+    // The button pressed on the source's window gives it the pointer, as a
+    // drag's source holds it.
+    const QPoint press = source.place.center();
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(press.x()), QString::number(press.y()), "mousedown", "1"}));
+    // Up again however the test ends.
+    const std::unique_ptr<void, std::function<void(void*)>> letGo(
+        &source, [&](void*) { xdotool({"mouseup", "1"}); });
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(to.x()), QString::number(to.y())}));
+    for (int drag = 1; drag <= 2; ++drag) {
+        SCOPED_TRACE(drag == 1 ? "moved out" : "released");
+        other.newDrag();
+        source.tell(QStringLiteral("enter %1 %2").arg(to.x()).arg(to.y()));
+        ASSERT_TRUE(source.waitFor(QStringLiteral("status 0"), 2 * drag - 1, &other.process))
+            << other.log().toStdString();
+        source.tell(QStringLiteral("position %1 %2").arg(to.x() + 1).arg(to.y() + 1));
+        ASSERT_TRUE(source.waitFor(QStringLiteral("status 0"), 2 * drag, &other.process))
+            << other.log().toStdString();
+        ASSERT_EQ(other.process.state(), QProcess::Running) << other.log().toStdString();
+        if (drag == 2) {
+            ASSERT_TRUE(xdotool({"mouseup", "1"}));
+        }
+        // A source whose drop was refused leaves at the release, and so
+        // does one whose drag moved away.
+        source.tell(QStringLiteral("leave"));
+        ASSERT_TRUE(waitUntil([&] { return other.dragLeft(); })) << other.log().toStdString();
+        if (drag == 2) {
+            EXPECT_TRUE(waitUntil([&] { return refusedLines() > 0; })) << other.log().toStdString();
+        }
+        // A round trip: whatever the other program logged is in by now.
+        ASSERT_FALSE(other.where(QStringLiteral("landing")).isNull()) << other.log().toStdString();
+        const QStringList lines = other.errors().split(QLatin1Char('\n')).filter(QStringLiteral("Drop refused"));
+        EXPECT_EQ(lines, drag == 2 ? QStringList(line) : QStringList()) << other.log().toStdString();
+    }
+    // The item was read once per drag, whatever the steps.
+    EXPECT_EQ(source.count(QStringLiteral("sent 2800012")), 2);
+    EXPECT_EQ(source.count(QStringLiteral("finished")), 0);
+
+    saveBoth();
+    QDomDocument second;
+    const QDomElement layout = readLayout(secondPath, second);
+    ASSERT_FALSE(savedItem(layout, QStringLiteral("landing")).isNull());
+    EXPECT_EQ(second.elementsByTagName(QStringLiteral("a")).count(), 0);
+    EXPECT_FALSE(other.errors().contains(QStringLiteral("CRITICAL"))) << other.log().toStdString();
 }

@@ -1477,6 +1477,78 @@ TEST_F(PanelDrop, CutShortAndGarbledPayloadsAddNothing)
               QStringList({"first(label)", "second(lineEdit)", "inner(testContainer)", "  deep(label)"}));
 }
 
+// Payloads from outside that break the bounds a project file is read with
+// (an item nested 200000 levels deep, which the DOM parser could not follow,
+// too many elements, a trailer or signal row claiming a huge length, a kind
+// that is no text) are shown refused over the panel and add nothing. A drop
+// that comes all the same, and a release over the panel, say in one line
+// which bound the payload broke.
+TEST_F(PanelDrop, PayloadsBeyondTheBoundsAreRefusedWithTheirLine)
+{
+    // Points are found on the screen, the offscreen one 800x600 wide.
+    window.resize(790, 590);
+    settle();
+    Plugin_GuiItem_Widget* column = item("column");
+    const QPoint point = centreOf(item("first"), column);
+    const QStringList tree = treeOf(panel());
+    auto streamed = [](auto... values) {
+        QByteArray bytes;
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        (stream << ... << values);
+        return bytes;
+    };
+    const auto nested = [](int depth) { return QString("<a>").repeated(depth) + QString("</a>").repeated(depth); };
+    const QString label = QStringLiteral("<label id=\"x\" title=\"X\"/>");
+    const struct
+    {
+        const char* what;
+        QString format;
+        QByteArray bytes;
+        QString line;
+    } cases[] = {
+        {"item nested 200000 deep", instanceFormat, streamed(nested(200000), QPoint()),
+         "Drop refused: the dragged item nests its elements deeper than 2048 levels"},
+        {"kind nested 5000 deep", initFormat, streamed(QVariant(nested(5000))),
+         "Drop refused: the dragged kind nests its elements deeper than 2048 levels"},
+        {"too many elements", instanceFormat,
+         streamed(QString("<testContainer>") + label.repeated(70000) + QString("</testContainer>"), QPoint()),
+         "Drop refused: the dragged item holds more than 65536 elements"},
+        {"busy line of a huge count", instanceFormat, streamed(label, QPoint(), quint32(0x7ffffff0u)),
+         "Drop refused: the dragged item carries a busy line longer than 4096 characters"},
+        {"garbage face states", instanceFormat, streamed(label, QPoint(), QString(), QByteArray("[{]")),
+         "Drop refused: the dragged item carries face states that are no JSON array"},
+        {"signal path of a huge count", signalFormat, streamed(quint32(0x7ffffff0u)),
+         "Drop refused: the dragged signal row names a path longer than 4096 characters"},
+        {"kind a string list", initFormat, streamed(QVariant(QStringList{label})),
+         "Drop refused: the dragged kind is no text"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        QMimeData data;
+        data.setData(test.format, test.bytes);
+        messages.clear();
+        const Drop outcome = dropAt(column, point, &data);
+        EXPECT_FALSE(outcome.entered);
+        EXPECT_FALSE(outcome.accepted);
+        EXPECT_EQ(Plugin_GuiItem_Widget::refusedPayloadAt(&data, column->mapToGlobal(point)), test.line);
+        // Nothing is said while the drag goes on.
+        EXPECT_EQ(messages.texts(QtWarningMsg).filter("refused"), QStringList());
+        // Straight to the container there, which a drag would have reached:
+        // Qt passes a drop only to the widget that took the drag, and none
+        // took this one.
+        QDropEvent drop(point, Qt::MoveAction | Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        static_cast<QObject*>(column)->event(&drop);
+        EXPECT_FALSE(drop.isAccepted());
+        settle();
+        EXPECT_EQ(messages.texts(QtWarningMsg).filter("refused"), QStringList(test.line));
+        EXPECT_EQ(treeOf(panel()), tree);
+    }
+    // Outside the panel no line is due.
+    QMimeData deep;
+    deep.setData(instanceFormat, streamed(nested(3000), QPoint()));
+    EXPECT_EQ(Plugin_GuiItem_Widget::refusedPayloadAt(&deep, QPoint(-5000, -5000)), QString());
+}
+
 // --- Starting a drag --------------------------------------------------------------------------
 
 // In edit mode a press drags the item with its own text as payload; the

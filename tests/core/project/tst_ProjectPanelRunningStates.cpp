@@ -598,22 +598,43 @@ TEST_F(MovedItems, PayloadKeepsItsFormatAndCarriesWhatAMoveNeedsAfterIt)
     EXPECT_EQ(offset, QPoint(3, 4));
     EXPECT_EQ(busy, "Logger 'Recorder' was not moved: it is logging");
 
-    // The old payload with a garbled tail: a move like any other.
-    QByteArray garbled;
-    QDataStream out(&garbled, QIODevice::WriteOnly);
+    // The old payload, and the same with a tail whose busy line claims a
+    // length beyond any a drag carries: the first is a move like any other,
+    // the second is refused whole (and says why when its drop comes all the
+    // same).
+    QByteArray old;
+    QDataStream out(&old, QIODevice::WriteOnly);
     out << text << offset;
-    garbled += QByteArray::fromHex("ffffff00deadbeef");
-    QMimeData late;
-    late.setData(QStringLiteral("application/kavrio-instance"), garbled);
     Plugin_GuiItem_Widget* column = item("column");
-    QDragEnterEvent enter(QPoint(2, 2), Qt::MoveAction, &late, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(column, &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPoint(2, 2), Qt::MoveAction, &late, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(column, &drop);
-    EXPECT_TRUE(drop.isAccepted());
-    EXPECT_EQ(column->getTreeItemChildCount(), 2);
-    EXPECT_EQ(warnings(), "");
+    const struct
+    {
+        QByteArray bytes;
+        bool taken;
+        const char* warnings;
+    } payloads[] = {
+        {old, true, ""},
+        {old + QByteArray::fromHex("ffffff00deadbeef"), false,
+         "Drop refused: the dragged item carries a busy line longer than 4096 characters"},
+    };
+    for (const auto& payload : payloads) {
+        SCOPED_TRACE(payload.warnings);
+        QMimeData late;
+        late.setData(QStringLiteral("application/kavrio-instance"), payload.bytes);
+        const int before = column->getTreeItemChildCount();
+        QDragEnterEvent enter(QPoint(2, 2), Qt::MoveAction, &late, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(column, &enter);
+        EXPECT_EQ(enter.isAccepted(), payload.taken);
+        // Qt passes a drop only to the widget that took the drag (and then
+        // forgets it): a refused one is handed to the column directly.
+        QDropEvent drop(QPoint(2, 2), Qt::MoveAction, &late, Qt::LeftButton, Qt::NoModifier);
+        if (payload.taken)
+            QCoreApplication::sendEvent(column, &drop);
+        else
+            static_cast<QObject*>(column)->event(&drop);
+        EXPECT_EQ(drop.isAccepted(), payload.taken);
+        EXPECT_EQ(column->getTreeItemChildCount(), before + (payload.taken ? 1 : 0));
+        EXPECT_EQ(warnings(), payload.warnings);
+    }
     speed.reset();
     toPipe.reset();
 }

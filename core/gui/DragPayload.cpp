@@ -1,0 +1,337 @@
+#include "DragPayload.h"
+
+#include "Plugin_GuiItem_Widget.h"
+#include "QvXmlStore.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QMimeData>
+#include <QObject>
+#include <QPointer>
+#include <QXmlStreamReader>
+
+#include <typeinfo>
+
+const QString DragPayload::initFormat = QStringLiteral("application/kavrio-init");
+const QString DragPayload::instanceFormat = QStringLiteral("application/kavrio-instance");
+const QString DragPayload::signalFormat = QStringLiteral("application/kavrio-signal");
+
+namespace {
+
+// The payloads as the lines name them.
+const QString itemNoun = QStringLiteral("the dragged item");
+const QString kindNoun = QStringLiteral("the dragged kind");
+const QString signalNoun = QStringLiteral("the dragged signal row");
+
+QString refused(const QString& what, const QString& why)
+{
+    return QStringLiteral("Drop refused: %1 %2").arg(what, why);
+}
+
+QString tooLarge(const QString& what)
+{
+    return refused(what, QStringLiteral("is larger than %1 bytes").arg(DragPayload::maximumBytes));
+}
+
+QString cutShort(const QString& what)
+{
+    return refused(what, QStringLiteral("is cut short or garbled"));
+}
+
+// The length in characters that the QString at the stream's position
+// claims, without reading it; -1 for a null string or a stream at its end.
+qint64 claimedLength(const QByteArray& bytes, int at)
+{
+    if (bytes.size() - at < 4)
+        return -1;
+    QDataStream stream(bytes.mid(at, 4));
+    quint32 length = 0;
+    stream >> length;
+    return length == 0xffffffffu ? -1 : qint64(length / 2);
+}
+
+// The element of an item's or a kind's XML text, read within the bounds:
+// the nesting first, with the XML store's scan of the text (the DOM parser
+// and every walk over its tree recurse), then the number of elements, with
+// a reader that does not recurse, and only then the DOM.
+DragPayload::Item parseItemText(const QString& text, const QString& what)
+{
+    DragPayload::Item read;
+    if (QvXmlStore::nestsTooDeep(text)) {
+        read.refusal = refused(what, QStringLiteral("nests its elements deeper than %1 levels")
+                                         .arg(QvXmlStore::maximumDepth));
+        return read;
+    }
+    int elements = 0;
+    for (QXmlStreamReader reader(text); !reader.atEnd() && !reader.hasError();) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && ++elements > DragPayload::maximumElements) {
+            read.refusal =
+                refused(what, QStringLiteral("holds more than %1 elements").arg(DragPayload::maximumElements));
+            return read;
+        }
+    }
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!read.document.setContent(text, &message, &line, &column)) {
+        read.document = QDomDocument();
+        read.refusal = refused(what, QStringLiteral("is no well-formed XML: %1. line %2, column %3")
+                                         .arg(message, QString::number(line), QString::number(column)));
+        return read;
+    }
+    read.element = read.document.documentElement();
+    return read;
+}
+
+// --- Keeping a drag's payload for the drag -----------------------------------------
+
+// Counts the drags that enter a window of this program. Qt keeps the data
+// of every drag from another program in one object, so a new count is what
+// tells its drags apart.
+class DragEntries : public QObject
+{
+public:
+    static quint64 current()
+    {
+        static QPointer<DragEntries> watch;
+        if (!watch && QCoreApplication::instance()) {
+            // One for the program, going with it.
+            watch = new DragEntries(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(watch);
+        }
+        return count;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::DragEnter && watched->isWindowType())
+            ++count;
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+    static inline quint64 count = 0;
+};
+
+template <typename Read>
+struct Kept
+{
+    QPointer<const QMimeData> data;
+    quint64 entry = 0;
+    // This program's own data: the bytes read, which are the data's own
+    // as long as it keeps them.
+    QByteArray bytes;
+    Read read;
+};
+
+template <typename Read>
+Read keptRead(Kept<Read>& kept, const QMimeData* data, const QString& format, Read (*reader)(const QByteArray&))
+{
+    if (!data || !data->hasFormat(format))
+        return Read();
+    const quint64 entry = DragEntries::current();
+    // A plain QMimeData is this program's own: asking it for its bytes
+    // costs nothing, and they are shared with it as long as they stay.
+    if (typeid(*data) == typeid(QMimeData)) {
+        const QByteArray bytes = data->data(format);
+        if (kept.data != data || bytes.constData() != kept.bytes.constData() || bytes.size() != kept.bytes.size())
+            kept = Kept<Read>{data, entry, bytes, reader(bytes)};
+        return kept.read;
+    }
+    if (kept.data != data || kept.entry != entry)
+        kept = Kept<Read>{data, entry, QByteArray(), reader(data->data(format))};
+    return kept.read;
+}
+
+} // namespace
+
+QByteArray DragPayload::instanceBytes(const AbstractTreeItem* item, const QString& text, const QPoint& offset,
+                                      const QString& busyRefusal)
+{
+    QByteArray payload;
+    QDataStream stream(&payload, QIODevice::WriteOnly);
+    stream << text << offset;
+    QJsonArray faces;
+    bool anyFace = false;
+    if (item)
+        collectFaceStates(item, faces, &anyFace);
+    if (anyFace || !busyRefusal.isEmpty())
+        stream << busyRefusal << (anyFace ? QJsonDocument(faces).toJson(QJsonDocument::Compact) : QByteArray());
+    return payload;
+}
+
+QByteArray DragPayload::templateBytes(const QString& text)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << QVariant(text);
+    return bytes;
+}
+
+QByteArray DragPayload::signalBytes(const QString& path, bool singleBit, bool hasEnumeration)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << path << singleBit << hasEnumeration;
+    return bytes;
+}
+
+DragPayload::Item DragPayload::readInstance(const QByteArray& bytes)
+{
+    Item read;
+    if (bytes.size() > maximumBytes) {
+        read.refusal = tooLarge(itemNoun);
+        return read;
+    }
+    QDataStream stream(bytes);
+    QString text;
+    QPoint offset;
+    stream >> text >> offset;
+    if (stream.status() != QDataStream::Ok) {
+        read.refusal = cutShort(itemNoun);
+        return read;
+    }
+    QString busyRefusal;
+    QJsonArray faceStates;
+    if (!stream.atEnd()) {
+        const int at = int(stream.device()->pos());
+        if (claimedLength(bytes, at) > maximumBusyLength) {
+            read.refusal = refused(itemNoun, QStringLiteral("carries a busy line longer than %1 characters")
+                                                 .arg(maximumBusyLength));
+            return read;
+        }
+        QByteArray faces;
+        stream >> busyRefusal >> faces;
+        if (stream.status() != QDataStream::Ok) {
+            read.refusal = cutShort(itemNoun);
+            return read;
+        }
+        if (!faces.isEmpty()) {
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson(faces, &error);
+            if (error.error != QJsonParseError::NoError || !document.isArray()) {
+                read.refusal = refused(itemNoun, QStringLiteral("carries face states that are no JSON array"));
+                return read;
+            }
+            faceStates = document.array();
+            if (faceStates.size() > maximumElements) {
+                read.refusal = refused(itemNoun, QStringLiteral("carries more than %1 face states")
+                                                     .arg(maximumElements));
+                return read;
+            }
+        }
+    }
+    read = parseItemText(text, itemNoun);
+    if (!read.refusal.isEmpty())
+        return read;
+    read.offset = offset;
+    read.busyRefusal = busyRefusal;
+    read.faceStates = faceStates;
+    return read;
+}
+
+DragPayload::Item DragPayload::readTemplate(const QByteArray& bytes)
+{
+    Item read;
+    if (bytes.size() > maximumBytes) {
+        read.refusal = tooLarge(kindNoun);
+        return read;
+    }
+    // A variant of any other type is not decoded at all: a list type
+    // reserves room for whatever count the bytes claim before it reads an
+    // entry.
+    QDataStream typeStream(bytes);
+    quint32 type = QMetaType::UnknownType;
+    typeStream >> type;
+    if (typeStream.status() != QDataStream::Ok) {
+        read.refusal = cutShort(kindNoun);
+        return read;
+    }
+    if (type != QMetaType::QString) {
+        read.refusal = refused(kindNoun, QStringLiteral("is no text"));
+        return read;
+    }
+    QDataStream stream(bytes);
+    QVariant value;
+    stream >> value;
+    if (stream.status() != QDataStream::Ok || value.userType() != QMetaType::QString) {
+        read.refusal = cutShort(kindNoun);
+        return read;
+    }
+    return parseItemText(value.toString(), kindNoun);
+}
+
+DragPayload::Signal DragPayload::readSignal(const QByteArray& bytes)
+{
+    Signal read;
+    if (bytes.size() > maximumBytes) {
+        read.refusal = tooLarge(signalNoun);
+        return read;
+    }
+    if (claimedLength(bytes, 0) > maximumPathLength) {
+        read.refusal =
+            refused(signalNoun, QStringLiteral("names a path longer than %1 characters").arg(maximumPathLength));
+        return read;
+    }
+    // The first record; any after it are not read.
+    QDataStream stream(bytes);
+    stream >> read.path >> read.singleBit >> read.hasEnumeration;
+    if (stream.status() != QDataStream::Ok || read.path.isEmpty())
+        return Signal{QString(), false, false, cutShort(signalNoun)};
+    return read;
+}
+
+DragPayload::Item DragPayload::instance(const QMimeData* data)
+{
+    static Kept<Item> kept;
+    return keptRead(kept, data, instanceFormat, &DragPayload::readInstance);
+}
+
+DragPayload::Item DragPayload::templateOf(const QMimeData* data)
+{
+    static Kept<Item> kept;
+    return keptRead(kept, data, initFormat, &DragPayload::readTemplate);
+}
+
+DragPayload::Signal DragPayload::signalOf(const QMimeData* data)
+{
+    static Kept<Signal> kept;
+    return keptRead(kept, data, signalFormat, &DragPayload::readSignal);
+}
+
+QString DragPayload::refusal(const QMimeData* data)
+{
+    if (!data)
+        return QString();
+    if (data->hasFormat(instanceFormat))
+        return instance(data).refusal;
+    if (data->hasFormat(initFormat))
+        return templateOf(data).refusal;
+    if (data->hasFormat(signalFormat))
+        return signalOf(data).refusal;
+    return QString();
+}
+
+void DragPayload::collectFaceStates(const AbstractTreeItem* item, QJsonArray& states, bool* any)
+{
+    const auto* widget = dynamic_cast<const Plugin_GuiItem_Widget*>(item);
+    const QVariantMap state = widget ? widget->faceState() : QVariantMap();
+    *any = *any || !state.isEmpty();
+    states.append(QJsonObject::fromVariantMap(state));
+    for (int index = 0; index < item->getTreeItemChildCount(); ++index)
+        collectFaceStates(item->getTreeItemChildAt(index), states, any);
+}
+
+void DragPayload::applyFaceStates(AbstractTreeItem* item, const QJsonArray& states, int* next)
+{
+    const QJsonObject state = states.at((*next)++).toObject();
+    if (auto* widget = dynamic_cast<Plugin_GuiItem_Widget*>(item); widget && !state.isEmpty())
+        widget->takeFaceState(state.toVariantMap());
+    for (int index = 0; index < item->getTreeItemChildCount(); ++index)
+        applyFaceStates(item->getTreeItemChildAt(index), states, next);
+}
