@@ -20,6 +20,11 @@ const QString DragPayload::initFormat = QStringLiteral("application/kavrio-init"
 const QString DragPayload::instanceFormat = QStringLiteral("application/kavrio-instance");
 const QString DragPayload::signalFormat = QStringLiteral("application/kavrio-signal");
 
+Version DragPayload::itemVersion()
+{
+    return Version(QStringLiteral("2.38"));
+}
+
 namespace {
 
 // The payloads as the lines name them.

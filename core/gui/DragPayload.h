@@ -1,6 +1,7 @@
 #ifndef DRAGPAYLOAD_H
 #define DRAGPAYLOAD_H
 
+#include "Version.h"
 #include "qvkavrio_export.h"
 
 #include <QByteArray>
@@ -43,6 +44,9 @@ public:
     static const QString initFormat;
     static const QString instanceFormat;
     static const QString signalFormat;
+    // Items and kinds travel as XML text in the project file format of
+    // this version.
+    static Version itemVersion();
 
     // The bounds. The depth is the XML store's (QvXmlStore::maximumDepth).
     static constexpr int maximumBytes = 16 * 1024 * 1024;

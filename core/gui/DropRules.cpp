@@ -2,6 +2,7 @@
 
 #include "DataItem.h"
 #include "DataItemPool.h"
+#include "DragPayload.h"
 #include "Plugin_GuiItem_Widget.h"
 
 #include <QApplication>
@@ -43,6 +44,28 @@ bool isLayoutRoot(const Plugin_GuiItem_Widget* item)
 }
 
 } // namespace
+
+DropRules::Dragged DropRules::draggedOf(const QMimeData* data)
+{
+    Dragged dragged;
+    if (!data)
+        return dragged;
+    if (data->hasFormat(DragPayload::instanceFormat)) {
+        dragged.what = Dragged::What::instance;
+        dragged.kind = DragPayload::instance(data).element.tagName();
+    } else if (data->hasFormat(DragPayload::initFormat)) {
+        dragged.what = Dragged::What::kind;
+        dragged.kind = DragPayload::templateOf(data).element.tagName();
+    } else if (data->hasFormat(DragPayload::signalFormat)) {
+        dragged.what = Dragged::What::signal;
+        const DragPayload::Signal record = DragPayload::signalOf(data);
+        dragged.valid = record.refusal.isEmpty() && !record.path.isEmpty();
+        dragged.path = record.path;
+        dragged.singleBit = record.singleBit;
+        dragged.hasEnumeration = record.hasEnumeration;
+    }
+    return dragged;
+}
 
 bool DropRules::takesDrops(const Plugin_GuiItem_Widget* item, Qt::MouseButtons buttons)
 {

@@ -13,9 +13,9 @@ class Plugin_GuiItem_Widget;
 class QMimeData;
 
 // Whether a drag may be dropped on an item of the panel, and, when not, the
-// one line that tells the user why. The rules read no payload: the item
-// reads what a drag carries and hands over what it found (a kind, a signal
-// path), then asks here. The same rules answer the cursor during the drag
+// one line that tells the user why. The rules read no payload themselves:
+// draggedOf hands over what DragPayload found in a drag (a kind, a signal
+// path), and the rules ask about that. The same rules answer the cursor during the drag
 // (filterDrop) and the line at the release (the refused...At functions),
 // which find the item the drop goes to as Qt finds it (landingAt), so that
 // the two can not disagree.
@@ -43,6 +43,8 @@ public:
         bool hasEnumeration = false;
         bool valid = false;
     };
+    // What the drag's data carries, as DragPayload reads it.
+    static Dragged draggedOf(const QMimeData* data);
 
     // Whether `item` takes the drag at a point where `target` is the item
     // under the pointer, `source` the dragged item of this program (null
@@ -147,10 +149,11 @@ public:
     // binding through `key` to the signal.
     static BindingFault bindingFault(const Plugin_GuiItem_Widget* taker, const QString& key, DataItem* signal);
 
-private:
     // Whether the item takes drops with these buttons at all: in edit mode,
     // and a container for the left button.
     static bool takesDrops(const Plugin_GuiItem_Widget* item, Qt::MouseButtons buttons);
+
+private:
     // The item under the pointer as `item` sees it.
     static Plugin_GuiItem_Widget* targetAt(Plugin_GuiItem_Widget* item, const QPoint& globalPos);
 };

@@ -3,18 +3,15 @@
 #include "DataItem.h"
 #include "DataItemPool.h"
 #include "DragPayload.h"
-#include "DragReleaseWatch.h"
 #include "DropRules.h"
-#include "ForeignDragRefusal.h"
 #include "GuiItemTemplates.h"
+#include "ItemDrag.h"
 #include "KavrioProperty_RegexValidator.h"
 #include "NestedLoopGuard.h"
+#include "PanelDrop.h"
 #include "PlatformDragOutcome.h"
-#include "PlatformDragPointer.h"
 #include "PluginInterface_GuiItem.h"
 #include "Plugin_GuiItem_Widget_ExportFilter.h"
-#include "QvXmlStore_Node.h"
-#include "RefusedSignalRelease.h"
 #include "ScriptFile.h"
 #include "Signal_PortTyped.h"
 
@@ -22,27 +19,19 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QContextMenuEvent>
-#include <QDataStream>
-#include <QDomDocument>
-#include <QDrag>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QIntValidator>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QSignalBlocker>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
 #include <QTimerEvent>
-#include <QWindow>
 #include <QtDebug>
 
 #include <algorithm>
@@ -1181,25 +1170,6 @@ bool Plugin_GuiItem_Widget::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-namespace {
-
-// A drag edits the panel and leaves none of its controls with the keyboard:
-// the press that started it on a control gave that control the focus (Qt
-// does so before any filter sees the press), and keys typed after the drop
-// would go on into it and write its signal. The control takes the focus
-// out silently, as it never learnt of the press: a line edit would
-// otherwise finish an edit nobody made.
-void takeFocusFromPanelControls(QWidget* window)
-{
-    QWidget* focused = window ? window->focusWidget() : nullptr;
-    if (!focused || !Plugin_GuiItem_Widget::getGuiElementFromWidget(focused))
-        return;
-    const QSignalBlocker silent(focused);
-    focused->clearFocus();
-}
-
-} // namespace
-
 bool Plugin_GuiItem_Widget::filterFaceDrag(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
@@ -1501,6 +1471,11 @@ QString Plugin_GuiItem_Widget::getTreeItemUniqueId() const
 
 void Plugin_GuiItem_Widget::deleteTreeItem(AbstractTreeItem* item) const
 {
+    releaseWidget(item);
+}
+
+void Plugin_GuiItem_Widget::releaseWidget(AbstractTreeItem* item)
+{
     auto* widget = dynamic_cast<Plugin_GuiItem_Widget*>(item);
     if (!widget)
         return;
@@ -1764,18 +1739,6 @@ Plugin_GuiItem_Widget* Plugin_GuiItem_Widget::defaultLineEditWidget = nullptr;
 
 namespace {
 
-// Hands an item back to the plug-in that made it.
-void releaseWidget(AbstractTreeItem* item)
-{
-    auto* widget = dynamic_cast<Plugin_GuiItem_Widget*>(item);
-    if (!widget)
-        return;
-    if (widget->getPlugin())
-        widget->getPlugin()->deleteWidget(widget);
-    else
-        delete widget;
-}
-
 // Keeps a clone of the template as the default item of its kind; a clone
 // made from an earlier template of the same kind goes back to its plug-in.
 void keepDefaultClone(Plugin_GuiItem_Widget*& slot, AbstractTreeItem* templateItem)
@@ -1783,7 +1746,7 @@ void keepDefaultClone(Plugin_GuiItem_Widget*& slot, AbstractTreeItem* templateIt
     auto* clone = dynamic_cast<Plugin_GuiItem_Widget*>(templateItem->clone());
     if (!clone)
         return;
-    releaseWidget(slot);
+    Plugin_GuiItem_Widget::releaseWidget(slot);
     slot = clone;
 }
 
@@ -1830,221 +1793,69 @@ void Plugin_GuiItem_Widget::deleteDefaultTemplates()
 }
 
 // --- Editing the panel by drag and drop ---------------------------------------------
-
-namespace {
-
-// What the drags carry is written and read by DragPayload; these name it
-// for the code here.
-const QString& initFormat = DragPayload::initFormat;
-const QString& instanceFormat = DragPayload::instanceFormat;
-const QString& signalFormat = DragPayload::signalFormat;
-using SignalRecord = DragPayload::Signal;
-
-// Items travel in the file format of this version.
-Version dragVersion()
-{
-    return Version(QStringLiteral("2.38"));
-}
-
-// Along the layout, the last pixels of a container in which a drop goes
-// after the container, into its parent.
-constexpr int afterContainerMargin = 4;
-
-// The element of an "application/kavrio-instance" payload, read once per
-// drag within the bounds of DragPayload; null when it was refused.
-QDomElement readInstance(const QMimeData* data, QDomDocument& document)
-{
-    const DragPayload::Item read = DragPayload::instance(data);
-    document = read.document;
-    return read.element;
-}
-
-// The item itself or the first item below it that is busy, in tree order.
-const Plugin_GuiItem_Widget* firstBusyItem(const AbstractTreeItem* item)
-{
-    const auto* widget = dynamic_cast<const Plugin_GuiItem_Widget*>(item);
-    if (widget && !widget->busyReason().isEmpty())
-        return widget;
-    for (int index = 0; index < item->getTreeItemChildCount(); ++index) {
-        if (const Plugin_GuiItem_Widget* busy = firstBusyItem(item->getTreeItemChildAt(index)))
-            return busy;
-    }
-    return nullptr;
-}
-
-// The element of an "application/kavrio-init" payload, as readInstance.
-QDomElement readTemplate(const QMimeData* data, QDomDocument& document)
-{
-    const DragPayload::Item read = DragPayload::templateOf(data);
-    document = read.document;
-    return read.element;
-}
-
-// The first record of an "application/kavrio-signal" payload; false unless
-// it was read whole and names a signal.
-bool readSignal(const QMimeData* data, SignalRecord& record)
-{
-    record = DragPayload::signalOf(data);
-    return record.refusal.isEmpty() && !record.path.isEmpty();
-}
-
-// 1 + the index of the container's child that holds the item (the item
-// itself or an ancestor of it: a grandchild has no place of its own in the
-// container); -1, the end, when it lies in none.
-int indexAfter(const Plugin_GuiItem_Widget* container, Plugin_GuiItem_Widget* item)
-{
-    while (item && item->getParentGuiElement() != container)
-        item = item->getParentGuiElement();
-    const int index = item ? container->indexOfTreeItemChild(item) : -1;
-    return index < 0 ? -1 : index + 1;
-}
-
-// The items an item's XML text describes: the item itself and, as a load
-// reads them, every child element that describes an item.
-int countItemElements(const QDomElement& element)
-{
-    int count = 1;
-    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        if (AbstractTreeItem::describesChildItem(child))
-            count += countItemElements(child);
-    }
-    return count;
-}
-
-// The item and everything below it.
-int countTreeItems(const AbstractTreeItem* item)
-{
-    int count = 1;
-    for (int index = 0; index < item->getTreeItemChildCount(); ++index)
-        count += countTreeItems(item->getTreeItemChildAt(index));
-    return count;
-}
-
-struct WidgetRelease
-{
-    void operator()(Plugin_GuiItem_Widget* widget) const { releaseWidget(widget); }
-};
-
-// An item as the lines about drops name it (the lines about moves too).
-QString itemName(const Plugin_GuiItem_Widget* item)
-{
-    return DropRules::itemName(item);
-}
-
-// What the drag carries, as the drop rules ask about it.
-DropRules::Dragged draggedOf(const QMimeData* data)
-{
-    DropRules::Dragged dragged;
-    if (!data)
-        return dragged;
-    QDomDocument document;
-    if (data->hasFormat(instanceFormat)) {
-        dragged.what = DropRules::Dragged::What::instance;
-        dragged.kind = readInstance(data, document).tagName();
-    } else if (data->hasFormat(initFormat)) {
-        dragged.what = DropRules::Dragged::What::kind;
-        dragged.kind = readTemplate(data, document).tagName();
-    } else if (data->hasFormat(signalFormat)) {
-        dragged.what = DropRules::Dragged::What::signal;
-        SignalRecord record;
-        dragged.valid = readSignal(data, record);
-        dragged.path = record.path;
-        dragged.singleBit = record.singleBit;
-        dragged.hasEnumeration = record.hasEnumeration;
-    }
-    return dragged;
-}
-
-} // namespace
+// The drag itself lives in ItemDrag, the rules in DropRules, the drop in
+// PanelDrop, the payload in DragPayload; the item keeps its entry points
+// and its requests to the project root.
 
 std::unique_ptr<QMimeData> Plugin_GuiItem_Widget::createDragData(Plugin_GuiItem_Widget* item, const QPoint& offset)
 {
-    if (!item)
-        return nullptr;
-    const QString text = item->exportToText(dragVersion());
-    if (text.isEmpty())
-        return nullptr;
-    const QByteArray payload = DragPayload::instanceBytes(item, text, offset, item->busyMoveRefusal());
-    auto data = std::make_unique<QMimeData>();
-    data->setData(instanceFormat, payload);
-    return data;
+    return ItemDrag::createData(item, offset);
 }
 
-// A drag's way through the code, in the order it meets it:
+// A drag's way through the code, in the order it meets it, and the room
+// each step lives in:
 // - Press: mousePressEvent (the item's frame) or filterFaceDrag (its own
 //   widgets: held back until it moves the item, else replayed as a click)
-//   call startDrag, which runs the drag through PlatformDragOutcome::exec,
+//   call startDrag, which hands it to ItemDrag: the payload (DragPayload
+//   writes it) and the drag's loop, run through PlatformDragOutcome::exec
 //   as the tool box and the browser box run theirs.
 // - Hover: DragHoverReset takes the frame from every item the drag left.
-// - Over an item: dragEnterEvent/dragMoveEvent ask filterDrop whether it
-//   takes the drop there (edit mode, kind, what a replace must hold and
-//   bind, a signal's type and keys) and refusedBusyMove whether the moved
-//   item is doing something a move would end; no shows the forbidden
-//   cursor, and a refused drag gets no drop.
+// - Over an item: dragEnterEvent/dragMoveEvent hand the event to
+//   PanelDrop::answerDrag, which notes the buttons (PlatformDragPointer)
+//   and asks filterDrop whether the item takes the drop there (DragPayload
+//   reads the payload within its bounds, DropRules answers: edit mode,
+//   kind, what a replace must hold and bind, a signal's type and keys) and
+//   whether the moved item is doing something a move would end
+//   (busyMoveRefusal); no shows the forbidden cursor, and a refused drag
+//   gets no drop.
 // - Release of a refused drag: one line says why, from refusedMoveAt
-//   (below), refusedReplaceAt (the tool box's watch) or refusedSignalDropAt
-//   (a signal of this program at its release; one of another program when
-//   its leave finds the buttons up over the refusing item); Escape says
-//   nothing.
-// - Drop: dropEvent -> dropTemplate (a tool box kind; with the right button
-//   a replace: swap -> ConfigHandler::onSwap, moveTreeItemChildsTo),
-//   dropInstance (an item, taken whole or not at all) or dropSignal.
-// - Outcome: a move dropped here removes the original below; one dropped in
-//   another program's window waits in PlatformDragOutcome for that window's
-//   answer to this very drop and goes only if it was taken as a move.
+//   (ItemDrag, once its loop is over), refusedReplaceAt (the tool box's
+//   watch) or refusedSignalDropAt and refusedPayloadAt (RefusedSignalRelease
+//   for a drag of this program at its release; ForeignDragRefusal for one
+//   of another program, when its leave finds the buttons up over the
+//   refusing item); DropRules::landingAt finds the item as Qt would have.
+//   Escape says nothing.
+// - Drop: dropEvent -> PanelDrop::drop -> dropTemplate (a tool box kind;
+//   with the right button a replace: swap -> ConfigHandler::onSwap,
+//   moveTreeItemChildsTo), dropInstance (an item, taken whole or not at
+//   all) or dropSignal; getInsertPosition (PanelDrop::insertPosition) says
+//   where a new item goes. The item asks the project root through
+//   addElement, swap and removeMe.
+// - Outcome: a move dropped here is removed by ItemDrag once the drop is
+//   over; one dropped in another program's window waits in
+//   PlatformDragOutcome for that window's answer to this very drop and goes
+//   only if it was taken as a move.
 // - After: DragHoverReset leaves the frame on the item under the pointer.
 // - Tool box: a drop there deletes this program's own item; a refused
 //   right-button replace is explained there by refusedReplaceAt.
 void Plugin_GuiItem_Widget::startDrag(Plugin_GuiItem_Widget* item, QMouseEvent* event)
 {
-    const QPoint offset = event && item ? event->pos() - item->pos() : QPoint();
-    std::unique_ptr<QMimeData> data = createDragData(item, offset);
-    if (!data)
-        return;
-    // The drag's loop goes on with timers, scripts and incoming data until
-    // the drop, and any of them may delete the item.
-    const QPointer<Plugin_GuiItem_Widget> dragged(item);
-    // The drag is the item's child, so that drops in this program learn its
-    // source; the item outlives it until the drop is over.
-    auto* drag = new QDrag(item);
-    // Kept past the drag, which frees its own: a refused move says why.
-    QMimeData kept;
-    kept.setData(instanceFormat, data->data(instanceFormat));
-    const Qt::MouseButtons buttons = event ? event->buttons() : QGuiApplication::mouseButtons();
-    drag->setMimeData(data.release());
-    if (event)
-        drag->setHotSpot(offset);
-    // Another program reads the item's data only after the drag's loop has
-    // returned, and may still turn the drop down: there the item goes once
-    // that program has said it took this drop as a move, and stays
-    // otherwise.
-    PlatformDragOutcome::MoveAway away;
-    away.context = item;
-    away.name = itemName(item);
-    away.moved = [item] { emit item->removeMe(item); };
-    // Busy by the time the answer comes, it stays.
-    away.refusal = [item] { return item->busyMoveRefusal(); };
-    PlatformDragOutcome::Result result;
-    DragReleaseWatch end(buttons);
-    takeFocusFromPanelControls(item->window());
-    {
-        NestedLoopGuard loop;
-        result = PlatformDragOutcome::exec(drag, Qt::CopyAction | Qt::MoveAction, Qt::MoveAction, away);
-    }
-    if (result.action == Qt::IgnoreAction && dragged && end.released()) {
-        const QString refusal = refusedMoveAt(dragged, &kept, buttons, end.releasedAt());
-        if (!refusal.isEmpty())
-            qWarning().noquote() << refusal;
-    }
-    if (result.action != Qt::MoveAction || !result.droppedHere || !dragged)
-        return;
-    // The press that started the drag is still on its way: Qt follows a
-    // right-button press with a context-menu event to the widget under the
-    // pointer, the item or one of its own. The item goes once that is over,
-    // and not at all when something else deleted it first.
-    Plugin_GuiItem_Widget* moved = dragged.data();
-    QMetaObject::invokeMethod(
-        moved, [moved] { emit moved->removeMe(moved); }, Qt::QueuedConnection);
+    ItemDrag::run(item, event);
+}
+
+void Plugin_GuiItem_Widget::emitAddElement(Plugin_GuiItem_Widget* container, const QDomNode& config, int index)
+{
+    emit addElement(container, config, DragPayload::itemVersion(), index);
+}
+
+void Plugin_GuiItem_Widget::emitSwap(Plugin_GuiItem_Widget* element, const QDomNode& config)
+{
+    emit swap(element, config, DragPayload::itemVersion());
+}
+
+void Plugin_GuiItem_Widget::emitRemoveMe()
+{
+    emit removeMe(this);
 }
 
 bool Plugin_GuiItem_Widget::filterDrop(const QMimeData* data, Qt::MouseButtons buttons,
@@ -2057,47 +1868,31 @@ bool Plugin_GuiItem_Widget::filterDrop(const QMimeData* data, Qt::MouseButtons b
     // read once per drag, it costs nothing at every further step.
     if (!DragPayload::refusal(data).isEmpty())
         return false;
-    return DropRules::filterDrop(this, draggedOf(data), buttons, source, target, modifiers);
+    return DropRules::filterDrop(this, DropRules::draggedOf(data), buttons, source, target, modifiers);
 }
 
 QString Plugin_GuiItem_Widget::signalDropRefusal(const QMimeData* data, Qt::MouseButtons buttons,
                                                  Qt::KeyboardModifiers modifiers) const
 {
-    if (!data || !data->hasFormat(signalFormat))
+    if (!data || !data->hasFormat(DragPayload::signalFormat))
         return QString();
-    return DropRules::signalDropRefusal(this, draggedOf(data), buttons, modifiers);
+    return DropRules::signalDropRefusal(this, DropRules::draggedOf(data), buttons, modifiers);
 }
 
 QString Plugin_GuiItem_Widget::refusedSignalDropAt(const QMimeData* data, Qt::MouseButtons buttons,
                                                    Qt::KeyboardModifiers modifiers, const QPoint& globalPos)
 {
-    if (!data || !data->hasFormat(signalFormat))
+    if (!data || !data->hasFormat(DragPayload::signalFormat))
         return QString();
     return DropRules::refusedSignalDropAt(data, buttons, modifiers, globalPos);
-}
-
-DataItem* Plugin_GuiItem_Widget::findSignal(const QString& path) const
-{
-    return DropRules::findSignal(this, path);
-}
-
-bool Plugin_GuiItem_Widget::acceptsChildKind(const QString& kind) const
-{
-    return DropRules::acceptsChildKind(this, kind);
-}
-
-bool Plugin_GuiItem_Widget::replacesInPlace(Plugin_GuiItem_Widget* target, const QString& kind)
-{
-    return DropRules::replacesInPlace(target, kind);
 }
 
 QString Plugin_GuiItem_Widget::refusedReplaceAt(const QMimeData* data, Qt::MouseButtons buttons,
                                                 const QPoint& globalPos)
 {
-    if (!data || !data->hasFormat(initFormat))
+    if (!data || !data->hasFormat(DragPayload::initFormat))
         return QString();
-    QDomDocument document;
-    const QString kind = readTemplate(data, document).tagName();
+    const QString kind = DragPayload::templateOf(data).element.tagName();
     if (kind.isEmpty())
         return QString();
     return DropRules::refusedKindAt(data, kind, buttons, globalPos);
@@ -2107,6 +1902,59 @@ QString Plugin_GuiItem_Widget::replaceRefusal(const QString& kind) const
 {
     return DropRules::replaceRefusal(this, kind);
 }
+
+QString Plugin_GuiItem_Widget::refusedMoveAt(Plugin_GuiItem_Widget* source, const QMimeData* data,
+                                             Qt::MouseButtons buttons, const QPoint& globalPos)
+{
+    if (!source || !data || !data->hasFormat(DragPayload::instanceFormat))
+        return QString();
+    const QString refusal = source->busyMoveRefusal();
+    if (refusal.isEmpty())
+        return QString();
+    return DropRules::refusedMoveAt(source, data, buttons, globalPos, refusal);
+}
+
+QString Plugin_GuiItem_Widget::refusedPayloadAt(const QMimeData* data, const QPoint& globalPos)
+{
+    // Only where an item in edit mode would have taken a drop at all.
+    for (Plugin_GuiItem_Widget* item = getGuiElementFromWidget(QApplication::widgetAt(globalPos)); item;
+         item = item->parentGuiItem) {
+        if (item->acceptDrops() && item->editMode)
+            return DragPayload::refusal(data);
+    }
+    return QString();
+}
+
+void Plugin_GuiItem_Widget::dragEnterEvent(QDragEnterEvent* event)
+{
+    PanelDrop::answerDrag(this, event);
+}
+
+void Plugin_GuiItem_Widget::dragMoveEvent(QDragMoveEvent* event)
+{
+    PanelDrop::answerDrag(this, event);
+}
+
+void Plugin_GuiItem_Widget::dropEvent(QDropEvent* event)
+{
+    PanelDrop::drop(this, event);
+}
+
+Plugin_GuiItem_Widget* Plugin_GuiItem_Widget::getInsertPosition(QPoint pos, int* index)
+{
+    return PanelDrop::insertPosition(this, pos, index);
+}
+
+Plugin_GuiItem_Widget* Plugin_GuiItem_Widget::getGuiElementFromWidget(QWidget* widget)
+{
+    for (QWidget* candidate = widget; candidate; candidate = candidate->parentWidget()) {
+        if (auto* item = qobject_cast<Plugin_GuiItem_Widget*>(candidate))
+            return item;
+    }
+    return nullptr;
+}
+
+// --- A replace's move of the children; what an item is doing and showing -----------
 
 namespace {
 
@@ -2192,6 +2040,19 @@ QString Plugin_GuiItem_Widget::busyReason() const
 
 namespace {
 
+// The item itself or the first item below it that is busy, in tree order.
+const Plugin_GuiItem_Widget* firstBusyItem(const AbstractTreeItem* item)
+{
+    const auto* widget = dynamic_cast<const Plugin_GuiItem_Widget*>(item);
+    if (widget && !widget->busyReason().isEmpty())
+        return widget;
+    for (int index = 0; index < item->getTreeItemChildCount(); ++index) {
+        if (const Plugin_GuiItem_Widget* busy = firstBusyItem(item->getTreeItemChildAt(index)))
+            return busy;
+    }
+    return nullptr;
+}
+
 // The item itself, one above it or one in it whose move into another
 // program waits for that program's answer; null when none does.
 const Plugin_GuiItem_Widget* itemAwaitingAnswer(const Plugin_GuiItem_Widget* item, bool above = true)
@@ -2221,18 +2082,18 @@ QString Plugin_GuiItem_Widget::busyMoveRefusal() const
     if (const Plugin_GuiItem_Widget* waiting = itemAwaitingAnswer(this)) {
         if (waiting == this)
             return QStringLiteral("%1 was not moved: its move into another program waits for that program's answer")
-                .arg(itemName(this));
+                .arg(DropRules::itemName(this));
         return QStringLiteral("%1 was not moved: the move of %2 into another program waits for that program's "
                               "answer")
-            .arg(itemName(this), itemName(waiting));
+            .arg(DropRules::itemName(this), DropRules::itemName(waiting));
     }
     const Plugin_GuiItem_Widget* busy = firstBusyItem(this);
     if (!busy)
         return QString();
     if (busy == this)
-        return QStringLiteral("%1 was not moved: it %2").arg(itemName(this), busyReason());
+        return QStringLiteral("%1 was not moved: it %2").arg(DropRules::itemName(this), busyReason());
     return QStringLiteral("%1 was not moved: %2 in it %3")
-        .arg(itemName(this), itemName(busy), busy->busyReason());
+        .arg(DropRules::itemName(this), DropRules::itemName(busy), busy->busyReason());
 }
 
 QVariantMap Plugin_GuiItem_Widget::faceState() const
@@ -2248,331 +2109,3 @@ Plugin_GuiItem_Widget* Plugin_GuiItem_Widget::shownChild() const
 }
 
 void Plugin_GuiItem_Widget::showChild(Plugin_GuiItem_Widget*) {}
-
-QString Plugin_GuiItem_Widget::refusedBusyMove(const QDropEvent* event)
-{
-    const QMimeData* data = event->mimeData();
-    if (!data || !data->hasFormat(instanceFormat) || event->proposedAction() != Qt::MoveAction)
-        return QString();
-    // The dragged item answers as it is now; from another program only what
-    // its drag said at the start can come.
-    if (auto* source = qobject_cast<Plugin_GuiItem_Widget*>(event->source()))
-        return source->busyMoveRefusal();
-    return DragPayload::instance(data).busyRefusal;
-}
-
-QString Plugin_GuiItem_Widget::refusedMoveAt(Plugin_GuiItem_Widget* source, const QMimeData* data,
-                                             Qt::MouseButtons buttons, const QPoint& globalPos)
-{
-    if (!source || !data || !data->hasFormat(instanceFormat))
-        return QString();
-    const QString refusal = source->busyMoveRefusal();
-    if (refusal.isEmpty())
-        return QString();
-    return DropRules::refusedMoveAt(source, data, buttons, globalPos, refusal);
-}
-
-void Plugin_GuiItem_Widget::takeFaceStates(AbstractTreeItem* added, const QMimeData* data)
-{
-    const QJsonArray states = DragPayload::instance(data).faceStates;
-    // Made from the same text, the new subtree has the same items in the
-    // same order; one that came out otherwise takes nothing.
-    if (states.isEmpty() || states.size() != countTreeItems(added))
-        return;
-    int next = 0;
-    DragPayload::applyFaceStates(added, states, &next);
-}
-
-QString Plugin_GuiItem_Widget::refusedPayloadAt(const QMimeData* data, const QPoint& globalPos)
-{
-    // Only where an item in edit mode would have taken a drop at all.
-    for (Plugin_GuiItem_Widget* item = getGuiElementFromWidget(QApplication::widgetAt(globalPos)); item;
-         item = item->parentGuiItem) {
-        if (item->acceptDrops() && item->editMode)
-            return DragPayload::refusal(data);
-    }
-    return QString();
-}
-
-void Plugin_GuiItem_Widget::acceptDragIfAllowed(QDropEvent* event)
-{
-    PlatformDragPointer::recordDragButtons(this, event);
-    auto* source = qobject_cast<Plugin_GuiItem_Widget*>(event->source());
-    Plugin_GuiItem_Widget* target = getGuiElementFromWidget(childWidgetAt(event->pos()));
-    const QMimeData* data = event->mimeData();
-    // Qt sends the moves only to the item that took the enter: an item
-    // takes it where one of the children it draws itself would take the
-    // drop, and its moves then say where.
-    const bool takes = event->type() == QEvent::DragEnter
-                           ? DropRules::takesEnter(this, data, event->mouseButtons(), source, event->pos(),
-                                                   event->keyboardModifiers())
-                           : filterDrop(data, event->mouseButtons(), source, target, event->keyboardModifiers());
-    if (takes && refusedBusyMove(event).isEmpty()) {
-        RefusedSignalRelease::disarm();
-        ForeignDragRefusal::note(this, event, false);
-        event->acceptProposedAction();
-        return;
-    }
-    event->ignore();
-    // A signal of this program's browser refused here, or a payload that
-    // broke its bounds, says why at its release. Another program's drag
-    // ends in that program, which holds the release: its leave is followed
-    // instead.
-    ForeignDragRefusal::note(this, event, true);
-    if (event->source() && data && (data->hasFormat(signalFormat) || !DragPayload::refusal(data).isEmpty()))
-        RefusedSignalRelease::arm(data, event->mouseButtons(), event->keyboardModifiers());
-}
-
-void Plugin_GuiItem_Widget::dragEnterEvent(QDragEnterEvent* event)
-{
-    acceptDragIfAllowed(event);
-}
-
-void Plugin_GuiItem_Widget::dragMoveEvent(QDragMoveEvent* event)
-{
-    acceptDragIfAllowed(event);
-}
-
-void Plugin_GuiItem_Widget::dropEvent(QDropEvent* event)
-{
-    auto* source = qobject_cast<Plugin_GuiItem_Widget*>(event->source());
-    Plugin_GuiItem_Widget* target = getGuiElementFromWidget(childWidgetAt(event->pos()));
-    const QMimeData* data = event->mimeData();
-    const Qt::MouseButtons buttons = PlatformDragPointer::takeDropButtons(this, event);
-    RefusedSignalRelease::disarm();
-    bool taken = false;
-    if (filterDrop(data, buttons, source, target, event->keyboardModifiers())) {
-        if (const QString busy = refusedBusyMove(event); !busy.isEmpty())
-            qWarning().noquote() << busy;
-        else if (data->hasFormat(initFormat))
-            taken = dropTemplate(event, buttons, target);
-        else if (data->hasFormat(instanceFormat))
-            taken = dropInstance(event);
-        else
-            taken = dropSignal(event, buttons, target);
-    } else if (const QString refusal = data && acceptDrops() && editMode ? DragPayload::refusal(data) : QString();
-               !refusal.isEmpty()) {
-        // A payload that broke its bounds, dropped all the same.
-        qWarning().noquote() << refusal;
-    } else if (data && acceptDrops() && editMode && (buttons != Qt::LeftButton || acceptsTreeItemChilds())) {
-        // Shown as refused, a drop does not come; one that comes all the
-        // same (the keys changed at the release) says why it was turned down.
-        const Plugin_GuiItem_Widget* taker = buttons == Qt::RightButton && target ? target : this;
-        const QString line = taker->signalDropRefusal(data, buttons, event->keyboardModifiers());
-        if (!line.isEmpty())
-            qWarning().noquote() << line;
-    }
-    // Only a drop that was carried out is accepted: the source of a move
-    // takes an accepted drop as done and removes its item.
-    if (taken)
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-bool Plugin_GuiItem_Widget::dropTemplate(QDropEvent* event, Qt::MouseButtons buttons, Plugin_GuiItem_Widget* target)
-{
-    QDomDocument document;
-    const QDomElement element = readTemplate(event->mimeData(), document);
-    if (element.isNull())
-        return false;
-    if (buttons != Qt::RightButton) {
-        int index = -1;
-        Plugin_GuiItem_Widget* container = getInsertPosition(event->pos(), &index);
-        return container && requestAddElement(container, element, index) != nullptr;
-    }
-    // The right button replaces the item under the pointer. Over a frame's
-    // margin there is none, and the panel itself is never replaced.
-    if (!target || target->isLayoutRoot())
-        return false;
-    if (target == this) {
-        // The swap deletes the item whose handler this is: it runs once the
-        // handler has returned, and not at all when the item went before.
-        QMetaObject::invokeMethod(
-            this, [this, document] { emit swap(this, document.documentElement(), dragVersion()); },
-            Qt::QueuedConnection);
-        return true;
-    }
-    emit swap(target, element, dragVersion());
-    return true;
-}
-
-bool Plugin_GuiItem_Widget::dropInstance(QDropEvent* event)
-{
-    QDomDocument document;
-    const QDomElement element = readInstance(event->mimeData(), document);
-    if (element.isNull())
-        return false;
-    int index = -1;
-    Plugin_GuiItem_Widget* container = getInsertPosition(event->pos(), &index);
-    AbstractTreeItem* added = container ? requestAddElement(container, element, index) : nullptr;
-    if (!added)
-        return false;
-    // A move lets go of the original once the drop is taken, so a copy
-    // that lacks some of what the item holds is no copy: it goes again and
-    // the drop is turned down, which leaves the original where it was.
-    const int described = countItemElements(element);
-    const int made = countTreeItems(added);
-    auto* widget = dynamic_cast<Plugin_GuiItem_Widget*>(added);
-    if (made >= described) {
-        // An item from another program's window may name signals this
-        // project does not have: it keeps those paths, and the drop warns
-        // of each as a load does.
-        if (widget && !qobject_cast<Plugin_GuiItem_Widget*>(event->source()))
-            widget->checkConnectionsRecursive();
-        // A moved item shows what the original showed; a copy starts as a
-        // new item of that text does.
-        if (event->proposedAction() == Qt::MoveAction)
-            takeFaceStates(added, event->mimeData());
-        return true;
-    }
-    qWarning().noquote() << QStringLiteral("'%1' was not added: only %2 of its %3 items could be made here")
-                                .arg(widget ? widget->objectName() : added->getObjectType())
-                                .arg(made)
-                                .arg(described);
-    if (widget)
-        emit widget->removeMe(widget);
-    return false;
-}
-
-bool Plugin_GuiItem_Widget::dropSignal(QDropEvent* event, Qt::MouseButtons buttons, Plugin_GuiItem_Widget* target)
-{
-    SignalRecord record;
-    if (!readSignal(event->mimeData(), record))
-        return false;
-    const Qt::KeyboardModifiers modifiers = event->keyboardModifiers();
-
-    if (buttons == Qt::RightButton) {
-        // Binds the item under the pointer: Shift as input, Alt as output,
-        // Ctrl as both, anything else through auto-connect. Nothing is set
-        // unless the whole binding can be made: a binding half made, or to
-        // what the item can not hold, is no binding.
-        Plugin_GuiItem_Widget* bound = target ? target : this;
-        if (!bound->signalDropRefusal(event->mimeData(), buttons, modifiers).isEmpty())
-            return false;
-        const QString none;
-        if (modifiers == Qt::ShiftModifier) {
-            bound->setKavrioProperty(keyAutoConnect, none);
-            bound->setKavrioProperty(keyDataIn, record.path);
-            bound->setKavrioProperty(keyDataOut, none);
-        } else if (modifiers == Qt::AltModifier) {
-            bound->setKavrioProperty(keyAutoConnect, none);
-            bound->setKavrioProperty(keyDataIn, none);
-            bound->setKavrioProperty(keyDataOut, record.path);
-        } else if (modifiers == Qt::ControlModifier) {
-            bound->setKavrioProperty(keyAutoConnect, none);
-            bound->setKavrioProperty(keyDataIn, record.path);
-            bound->setKavrioProperty(keyDataOut, record.path);
-        } else {
-            bound->setKavrioProperty(keyAutoConnect, record.path);
-        }
-        return true;
-    }
-    if (!signalDropRefusal(event->mimeData(), buttons, modifiers).isEmpty())
-        return false;
-
-    // Any other button places a new item for the signal: a check box for a
-    // single bit, a combo box for an enumeration, else a line edit.
-    Plugin_GuiItem_Widget* templateItem = DropRules::signalDropTemplate(record.singleBit, record.hasEnumeration);
-    if (!templateItem)
-        return false;
-    const std::unique_ptr<Plugin_GuiItem_Widget, WidgetRelease> clone(templateItem->clone());
-    if (!clone)
-        return false;
-    const std::unique_ptr<QvXmlStore_Node> node(clone->exportToXmlX(dragVersion()));
-    if (!node)
-        return false;
-    if (modifiers == Qt::ShiftModifier) {
-        node->setAttribute(keyDataIn, record.path);
-    } else if (modifiers == Qt::AltModifier) {
-        node->setAttribute(keyDataOut, record.path);
-    } else if (modifiers == Qt::ControlModifier) {
-        node->setAttribute(keyDataIn, record.path);
-        node->setAttribute(keyDataOut, record.path);
-    } else {
-        node->setAttribute(keyAutoConnect, record.path);
-    }
-    const QDomNode config = node->toDomNode();
-
-    int index = -1;
-    Plugin_GuiItem_Widget* container = getInsertPosition(event->pos(), &index);
-    // A container that takes no item of this kind hands it up to the nearest
-    // ancestor that does, right after the branch the drop fell on.
-    Plugin_GuiItem_Widget* branch = nullptr;
-    while (container && !container->acceptsChildKind(clone->getObjectType())) {
-        branch = container;
-        container = container->getParentGuiElement();
-    }
-    if (!container)
-        return false;
-    if (branch)
-        index = indexAfter(container, branch);
-    return requestAddElement(container, config, index) != nullptr;
-}
-
-AbstractTreeItem* Plugin_GuiItem_Widget::requestAddElement(Plugin_GuiItem_Widget* container, const QDomNode& config,
-                                                           int index)
-{
-    const QPointer<Plugin_GuiItem_Widget> guard(container);
-    const int before = container->getTreeItemChildCount();
-    emit addElement(container, config, dragVersion(), index);
-    if (!guard)
-        return nullptr;
-    const int after = guard->getTreeItemChildCount();
-    if (after <= before)
-        return nullptr;
-    // The project puts the new child at the index asked for, or last.
-    return guard->getTreeItemChildAt(index >= 0 && index < after ? index : after - 1);
-}
-
-Plugin_GuiItem_Widget* Plugin_GuiItem_Widget::getInsertPosition(QPoint pos, int* index)
-{
-    int unused = -1;
-    int& place = index ? *index : unused;
-    place = -1;
-    // Floating children sit where their own positions put them: the order
-    // shows nowhere, and a new item goes last.
-    if (pos.isNull() || !childLayout || floatLayout)
-        return this;
-    // The item under the pointer as the drop target sees it: an item that
-    // draws its children itself (a graph's legend entries) names the child.
-    Plugin_GuiItem_Widget* found = getGuiElementFromWidget(childWidgetAt(pos));
-    if (!found)
-        return this;
-    if (found != this) {
-        place = indexAfter(this, found);
-        return this;
-    }
-
-    // Over the container's own background: after the nearest child before
-    // the pointer, or first; in the last pixels, after the container.
-    const QBoxLayout::Direction direction = childLayout->direction();
-    const bool vertical = direction == QBoxLayout::TopToBottom || direction == QBoxLayout::BottomToTop;
-    const int along = vertical ? pos.y() : pos.x();
-    const int extent = vertical ? height() : width();
-    if (along < extent - afterContainerMargin) {
-        for (int step = along - 1; step >= -1; --step) {
-            const QPoint probe = vertical ? QPoint(pos.x(), step) : QPoint(step, pos.y());
-            Plugin_GuiItem_Widget* before = getGuiElementFromWidget(childAt(probe));
-            if (before && before != this) {
-                place = indexAfter(this, before);
-                return this;
-            }
-        }
-        place = 0;
-        return this;
-    }
-    if (isLayoutRoot() || !parentGuiItem)
-        return this;
-    place = indexAfter(parentGuiItem, this);
-    return parentGuiItem;
-}
-
-Plugin_GuiItem_Widget* Plugin_GuiItem_Widget::getGuiElementFromWidget(QWidget* widget)
-{
-    for (QWidget* candidate = widget; candidate; candidate = candidate->parentWidget()) {
-        if (auto* item = qobject_cast<Plugin_GuiItem_Widget*>(candidate))
-            return item;
-    }
-    return nullptr;
-}

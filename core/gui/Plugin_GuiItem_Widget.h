@@ -173,7 +173,9 @@ public:
     // ("application/kavrio-instance") is moved or copied, a browser signal
     // ("application/kavrio-signal") becomes a bound item or binds one. The
     // item never changes the tree itself: it asks the project root through
-    // addElement, swap and removeMe.
+    // addElement, swap and removeMe. The drag runs in ItemDrag, the drop in
+    // PanelDrop, the rules are DropRules' and the payload DragPayload's (see
+    // the comment above startDrag).
 
     // The payload of a drag of the item, owned by the caller: under
     // "application/kavrio-instance" its XML text (file format 2.38), then
@@ -277,6 +279,9 @@ public:
     static void createDefaultTemplates();
     // Hands the clones and the templates back to their plug-ins.
     static void deleteDefaultTemplates();
+    // Hands an item back to the plug-in that made it; one the core made
+    // itself (the panel root) is deleted.
+    static void releaseWidget(AbstractTreeItem* item);
     static QList<AbstractTreeItem*> _defaultTemplates;
     static Plugin_GuiItem_Widget* defaultCheckBoxWidget;
     static Plugin_GuiItem_Widget* defaultComboBoxWidget;
@@ -453,36 +458,18 @@ protected:
     Plugin_GuiItem_Widget* parentGuiItem = nullptr;
 
 private:
-    // The drop rules read what an item binds and whether it is edited.
+    // The drop rules read what an item binds and whether it is edited; the
+    // drag and the drop send the item's requests to the project root.
     friend class DropRules;
+    friend class ItemDrag;
+    friend class PanelDrop;
 
     void appendCommonProperties();
-    // Accepts the drag with its proposed action when filterDrop allows it.
-    void acceptDragIfAllowed(QDropEvent* event);
-    // The three kinds of drop, each answering whether it took the data;
-    // `buttons` are those the drop was made with, `target` the item under
-    // the pointer.
-    bool dropTemplate(QDropEvent* event, Qt::MouseButtons buttons, Plugin_GuiItem_Widget* target);
-    bool dropInstance(QDropEvent* event);
-    bool dropSignal(QDropEvent* event, Qt::MouseButtons buttons, Plugin_GuiItem_Widget* target);
-    // The line that refuses a drop as a move of a busy item: the dragged
-    // item's own answer in this program, the payload's from another one;
-    // empty for a copy, for other data, and for an item that may move.
-    static QString refusedBusyMove(const QDropEvent* event);
-    // A moved item's subtree, made anew here, takes what its original's
-    // faces showed (carried in the payload), item by item in tree order.
-    static void takeFaceStates(AbstractTreeItem* added, const QMimeData* data);
-    // Emits addElement and answers the child the container gained, or null:
-    // the request is a void signal, so its outcome shows only in the
-    // container's children.
-    AbstractTreeItem* requestAddElement(Plugin_GuiItem_Widget* container, const QDomNode& config, int index);
-    // Whether the item takes children of that kind.
-    bool acceptsChildKind(const QString& kind) const;
-    // The signal of the item's project at that path, or null.
-    DataItem* findSignal(const QString& path) const;
-    // Whether a kind right-dropped here would take target's place: target
-    // is an item of the panel whose parent takes that kind.
-    static bool replacesInPlace(Plugin_GuiItem_Widget* target, const QString& kind);
+    // The item's requests to the project root, made for a drag or a drop;
+    // items travel in the version DragPayload::itemVersion names.
+    void emitAddElement(Plugin_GuiItem_Widget* container, const QDomNode& config, int index);
+    void emitSwap(Plugin_GuiItem_Widget* element, const QDomNode& config);
+    void emitRemoveMe();
     void onRefreshTimer();
     // The format string with its place marker replaced by `value`, or the
     // string as it is when it holds no marker.
