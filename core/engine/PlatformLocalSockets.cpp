@@ -147,13 +147,12 @@ PlatformLocalSockets::Look PlatformLocalSockets::look(const QByteArray& path)
     return {Holder::unknown, error};
 }
 
-int PlatformLocalSockets::listenAt(const QByteArray& path)
+namespace {
+
+// A stream socket bound to `address`, listening, open to every local user;
+// -1 with errno set when that fails.
+int bindAndListen(const QByteArray& path, const sockaddr_un& address)
 {
-    sockaddr_un address;
-    if (!toAddress(path, address)) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
     const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (descriptor < 0)
         return -1;
@@ -168,6 +167,53 @@ int PlatformLocalSockets::listenAt(const QByteArray& path)
         ::close(descriptor);
         ::unlink(path.constData());
         errno = error;
+        return -1;
+    }
+    return descriptor;
+}
+
+// A name in the socket's folder that nothing else uses: ".kv" and the
+// process and a count, short enough to fit wherever the path itself does
+// in most cases. Empty when it would not fit.
+QByteArray privateName(const QByteArray& path)
+{
+    static std::uint32_t count = 0;
+    const int slash = path.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : path.left(slash == 0 ? 1 : slash);
+    const QByteArray name = folder + (folder.endsWith('/') ? "" : "/") + ".kv"
+                            + QByteArray::number(qint64(::getpid()), 36) + '.' + QByteArray::number(++count, 36);
+    return size_t(name.size()) < sizeof(sockaddr_un::sun_path) ? name : QByteArray();
+}
+
+} // namespace
+
+int PlatformLocalSockets::listenAt(const QByteArray& path)
+{
+    sockaddr_un address;
+    if (!toAddress(path, address)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    // Qt's local server removes the file under the name its socket was
+    // bound to when it closes, whatever file lies there by then: another
+    // server that took the name over meanwhile would lose its file. So the
+    // socket is bound under a private name and the file is then linked to
+    // the path (which fails, as bind does, where anything is there) and
+    // unlinked from the private name: the server's own removal finds
+    // nothing, and the file at the path goes only as the owner removes it.
+    const QByteArray bound = privateName(path);
+    sockaddr_un boundAddress;
+    if (bound.isEmpty() || !toAddress(bound, boundAddress))
+        return bindAndListen(path, address);
+    const int descriptor = bindAndListen(bound, boundAddress);
+    if (descriptor < 0)
+        return -1;
+    const int linked = ::link(bound.constData(), path.constData());
+    const int error = errno;
+    ::unlink(bound.constData());
+    if (linked != 0) {
+        ::close(descriptor);
+        errno = error == EEXIST ? EADDRINUSE : error;
         return -1;
     }
     return descriptor;
@@ -194,6 +240,7 @@ void PlatformLocalSockets::removeSocketFile(const QByteArray& path, const FileId
 
 void PlatformLocalSockets::closeListener(int descriptor, const QByteArray& path)
 {
-    ::close(descriptor);
+    // The file first, while the socket still holds it: it can be no other's.
     ::unlink(path.constData());
+    ::close(descriptor);
 }

@@ -51,7 +51,10 @@ public:
     // A stream socket bound to `path`, listening, open to every local user;
     // -1 with errno set when that fails. Binding fails on any entry that is
     // there (EADDRINUSE) rather than replacing it, whatever came there since
-    // the path was looked at.
+    // the path was looked at. The file at the path is never removed by the
+    // socket's closing (nor by a QLocalServer that listens on it): only
+    // removeSocketFile removes it, which its server does while it still
+    // listens, so that it can only ever remove its own file.
     static int listenAt(const QByteArray& path);
 
     // Which file lies at a path, as the system tells files apart.
@@ -70,8 +73,8 @@ public:
     // that stops listening removes its own file, and nothing that came to
     // its path since.
     static void removeSocketFile(const QByteArray& path, const FileId& file);
-    // Closes a socket listenAt made and removes its file, where Qt never
-    // came to take it over.
+    // Removes the file of a socket listenAt made, then closes it, where Qt
+    // never came to take it over.
     static void closeListener(int descriptor, const QByteArray& path);
 };
 

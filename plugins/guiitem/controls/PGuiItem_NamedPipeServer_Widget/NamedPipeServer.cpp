@@ -215,14 +215,15 @@ void NamedPipeServer::endWait()
 
 void NamedPipeServer::stopListening()
 {
+    // The file goes first, while this server still listens on it: a server
+    // waiting for the name (in another program, after a move) can only
+    // bind its own file once this one is gone, and nothing removes the file
+    // at the path on the socket's closing, so the new file stays whole.
+    if (!listenedPath.isEmpty())
+        PlatformLocalSockets::removeSocketFile(QFile::encodeName(listenedPath), listenedFile);
     server->close();
     if (listenedPath.isEmpty())
         return;
-    // Qt removes the file under the path as it read it back from the
-    // socket, taken for Latin-1: a path in other characters would stay
-    // behind, and a server waiting for the name (in another program, after
-    // a move) would wait in vain.
-    PlatformLocalSockets::removeSocketFile(QFile::encodeName(listenedPath), listenedFile);
     if (listeners().value(listenedPath) == this)
         listeners().remove(listenedPath);
     listenedPath.clear();

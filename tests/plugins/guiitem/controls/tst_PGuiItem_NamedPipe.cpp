@@ -467,7 +467,9 @@ TEST_F(NamedPipeItem, SecondServerOfANameLeavesTheFirstListening)
     first->setKavrioProperty(keyPipeName, name);
     auto* firstServer = first->findChild<QLocalServer*>();
     ASSERT_TRUE(firstServer->isListening());
-    const QString path = firstServer->fullServerName();
+    // Where clients find a name without a folder.
+    const QString path = QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/') + name;
+    ASSERT_TRUE(QFileInfo::exists(path));
 
     Plugin_GuiItem_Widget* second = pipeItem(serverKind);
     messages.clear();
@@ -1059,6 +1061,34 @@ TEST_F(NamedPipeItem, ServerThatLetsGoRemovesItsOwnSocketFile)
             item->setKavrioProperty(keyPipeName, uniqueName());
         }
         EXPECT_FALSE(QFileInfo::exists(path));
+    }
+}
+
+// A server whose socket file went while it listened, and whose name another
+// server bound since (the item moved into another program takes the name so
+// once this one lets go), leaves that server's file alone when it stops,
+// deleted or named anew: only its own file is ever removed.
+TEST_F(NamedPipeItem, ServerThatLetsGoLeavesTheFileOfTheNamesNewHolder)
+{
+    for (const bool deleted : {true, false}) {
+        SCOPED_TRACE(deleted ? "deleted" : "named anew");
+        const QString path = QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/') + uniqueName();
+        Plugin_GuiItem_Widget* item = pipeItem(serverKind);
+        item->setKavrioProperty(keyPipeName, path);
+        ASSERT_TRUE(item->findChild<QLocalServer*>()->isListening());
+        ASSERT_TRUE(QFile::remove(path));
+        QLocalServer holder;
+        ASSERT_TRUE(holder.listen(path)) << holder.errorString().toStdString();
+        if (deleted) {
+            items.removeOne(item);
+            item->getPlugin()->deleteWidget(item);
+        } else {
+            item->setKavrioProperty(keyPipeName, uniqueName());
+        }
+        EXPECT_TRUE(QFileInfo::exists(path));
+        QLocalSocket client;
+        client.connectToServer(path);
+        EXPECT_TRUE(client.waitForConnected(waitLimitMs)) << client.errorString().toStdString();
     }
 }
 
