@@ -1,4 +1,5 @@
 // The program's window, its start and its central object.
+#include "BrowserBox.h"
 #include "CommandLine.h"
 #include "ConfigHandler.h"
 #include "DataItemPool.h"
@@ -24,11 +25,14 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
+#include <QStyleOptionSlider>
 
 #include <gtest/gtest.h>
 
@@ -366,6 +370,80 @@ TEST_F(Window, SampleProjectShowsTheGeneratedWave)
                   || (item->getObjectType() == QLatin1String("channel") && item->getNameIn() == QLatin1String("wave")
                       && item->inPort() && item->inPort()->getSignal());
     EXPECT_TRUE(graphed);
+}
+
+// How far the pixels of the bar's middle line from `from` to `to` lie, on
+// average, from the lightness of `base`.
+double contrastOn(const QImage& image, int y, int from, int to, const QColor& base)
+{
+    double sum = 0;
+    int count = 0;
+    for (int x = from; x <= to; ++x, ++count)
+        sum += qAbs(image.pixelColor(x, y).lightness() - base.lightness());
+    return count > 0 ? sum / count : 0;
+}
+
+// The browser box's tree scrolls sideways with one bar, whose thumb, as the
+// window's style draws it, stands where the view is: at the left while the
+// first columns show, at the right once the last ones do. The thumb is what
+// stands out from the tree beside it; the groove, the rest, is plainer.
+TEST_F(Window, BrowserTreeThumbStandsWhereTheViewIs)
+{
+    ASSERT_TRUE(window->getDataMap()->load(QStringLiteral(KAVRIO_SAMPLE_PROJECT)));
+    window->show();
+    window->getDataMap()->setEditMode(true);
+    auto* browser = named<BrowserBox>("__browserBox");
+    ASSERT_NE(browser, nullptr);
+    browser->show();
+    window->resizeDocks({browser}, {280}, Qt::Horizontal);
+    QCoreApplication::processEvents();
+    QTreeView* tree = browser->getTreeView();
+    QScrollBar* bar = tree->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the columns fit: nothing to scroll";
+
+    QList<QScrollBar*> sideways;
+    for (QScrollBar* other : browser->findChildren<QScrollBar*>())
+        if (other->orientation() == Qt::Horizontal && other->isVisible())
+            sideways << other;
+    EXPECT_EQ(sideways, QList<QScrollBar*>{bar});
+
+    for (const bool atEnd : {false, true}) {
+        SCOPED_TRACE(atEnd ? "last columns shown" : "first columns shown");
+        bar->setValue(atEnd ? bar->maximum() : 0);
+        QCoreApplication::processEvents();
+        const QImage image = bar->grab().toImage();
+        const QColor base = tree->viewport()->grab().toImage().pixelColor(tree->viewport()->width() / 2,
+                                                                          tree->viewport()->height() - 4);
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Horizontal;
+        option.state |= QStyle::State_Horizontal;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.singleStep = bar->singleStep();
+        option.pageStep = bar->pageStep();
+        option.upsideDown = bar->invertedAppearance();
+        option.subControls = QStyle::SC_All;
+        const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+        const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        ASSERT_TRUE(groove.isValid() && thumb.isValid());
+        // Where the style puts the thumb.
+        if (atEnd)
+            EXPECT_GT(thumb.center().x(), groove.center().x());
+        else
+            EXPECT_LT(thumb.center().x(), groove.center().x());
+        // What the user sees there: the thumb stands out, the groove beside
+        // it does not (a few pixels off its ends for rounded corners).
+        const int y = bar->height() / 2;
+        const double onThumb = contrastOn(image, y, thumb.left() + 4, thumb.right() - 4, base);
+        const double onGroove = atEnd ? contrastOn(image, y, groove.left() + 2, thumb.left() - 3, base)
+                                      : contrastOn(image, y, thumb.right() + 3, groove.right() - 2, base);
+        EXPECT_GT(onThumb, onGroove + 20) << "thumb " << onThumb << ", groove " << onGroove;
+        if (qEnvironmentVariableIsSet("KAVRIO_GRAB"))
+            window->grab().save(qEnvironmentVariable("KAVRIO_GRAB") + (atEnd ? "-end.png" : "-start.png"));
+    }
 }
 
 // The whole window can be built, closed and destroyed again in one process,
