@@ -26,6 +26,7 @@
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -443,6 +444,126 @@ TEST_F(Window, BrowserTreeThumbStandsWhereTheViewIs)
         EXPECT_GT(onThumb, onGroove + 20) << "thumb " << onThumb << ", groove " << onGroove;
         if (qEnvironmentVariableIsSet("KAVRIO_GRAB"))
             window->grab().save(qEnvironmentVariable("KAVRIO_GRAB") + (atEnd ? "-end.png" : "-start.png"));
+    }
+}
+
+// The sample project with its graph in strips, eight of them: a panel far
+// taller than the window at its default size.
+QString writeTallProject(const QTemporaryDir& folder)
+{
+    QFile sample(QStringLiteral(KAVRIO_SAMPLE_PROJECT));
+    if (!sample.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray text = sample.readAll();
+    const QByteArray lastChannel = R"(<channel data-in="wave" color="red" pen-width="2" unit-per-division-y="500"/>)";
+    const QByteArray graph = R"(<graph legend-pos="right")";
+    if (!text.contains(lastChannel) || !text.contains(graph))
+        return QString();
+    QByteArray extra;
+    for (int i = 0; i < 6; ++i)
+        extra += R"(<channel data-in="setpoint" color="green" pen-width="1"/>)";
+    text.replace(lastChannel, lastChannel + extra);
+    text.replace(graph, R"(<graph multi-channel="true" legend-pos="right")");
+    const QString path = folder.filePath(QStringLiteral("tall.Kavrio"));
+    QFile project(path);
+    if (!project.open(QIODevice::WriteOnly) || project.write(text) != text.size())
+        return QString();
+    return path;
+}
+
+// The log box keeps a few lines' height at the window's default size when a
+// project whose panel is far taller is opened, whichever way it is opened
+// and whatever docks are open: the panel scrolls instead.
+TEST(WindowLog, KeepsItsHeightBesideATallPanel)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString tall = writeTallProject(folder);
+    ASSERT_FALSE(tall.isEmpty());
+    const struct
+    {
+        const char* name;
+        bool fromCommandLine;
+        QStringList docks;
+        const char* style;
+    } cases[] = {
+        {"recent list, no docks", false, {}, nullptr},
+        {"recent list, browser and property box", false, {"__browserBox", "__propertyBox"}, nullptr},
+        {"command line, no docks", true, {}, nullptr},
+        {"command line, all docks", true, {"toolBox", "__browserBox", "__propertyBox"}, nullptr},
+        {"recent list, lumeno style", false, {"__browserBox", "__propertyBox"}, "lumeno"},
+        {"command line, blue style", true, {}, "blue"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings().clear();
+        QCommandLineParser parser;
+        describeCommandLine(parser);
+        QStringList arguments{QStringLiteral("kavrio")};
+        if (c.fromCommandLine)
+            arguments << QStringLiteral("-f") << tall;
+        if (c.style)
+            arguments << QStringLiteral("-s") << QString::fromLatin1(c.style);
+        ASSERT_TRUE(parser.parse(arguments));
+        MainWindow window(&parser);
+        window.show();
+        window.getDataMap()->setEditMode(true);
+        for (const QString& name : c.docks)
+            window.findChild<QDockWidget*>(name)->show();
+        LogBox* log = window.getLogDock();
+        log->show();
+        QCoreApplication::processEvents();
+        if (!c.fromCommandLine) {
+            QAction recent(tall);
+            recent.setData(tall);
+            window.openLastConfiguration(&recent);
+        }
+        ASSERT_EQ(window.getDataMap()->path(), tall);
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_TRUE(log->isVisible());
+        const int lines = LogBox::minimumLines * log->textEdit->fontMetrics().lineSpacing();
+        EXPECT_GE(log->textEdit->viewport()->height(), lines) << "log box " << log->height() << " high";
+        auto* panel = window.findChild<QScrollArea*>(QStringLiteral("scrollArea"));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_GT(panel->verticalScrollBar()->maximum(), 0) << "the panel does not scroll";
+        // Made as low as the window goes, it still shows those lines.
+        window.resize(window.width(), 1);
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_TRUE(log->isVisible());
+        EXPECT_GE(log->textEdit->viewport()->height(), lines)
+            << "log box " << log->height() << " high in a window " << window.height() << " high";
+        // Nor does the splitter above it push it below them.
+        window.resizeDocks({log}, {1}, Qt::Vertical);
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_GE(log->textEdit->viewport()->height(), lines) << "log box " << log->height() << " high";
+        window.close();
+    }
+}
+
+// The room kept for the lines follows the font a style sheet gives the log.
+TEST(WindowLog, RoomFollowsTheFontOfTheStyle)
+{
+    for (const int pixels : {8, 40}) {
+        SCOPED_TRACE(pixels);
+        LogBox box(nullptr);
+        box.setStyleSheet(QStringLiteral("QPlainTextEdit { font-size: %1px; }").arg(pixels));
+        box.show();
+        QCoreApplication::processEvents();
+        const int lines = LogBox::minimumLines * box.textEdit->fontMetrics().lineSpacing();
+        EXPECT_GE(box.textEdit->minimumHeight(), lines);
+        EXPECT_LT(box.textEdit->minimumHeight(), lines + 4 * box.textEdit->fontMetrics().lineSpacing());
+        box.resize(box.width(), 1);
+        QCoreApplication::processEvents();
+        EXPECT_GE(box.textEdit->viewport()->height(), lines);
     }
 }
 
