@@ -445,6 +445,25 @@ TEST_F(Window, BrowserTreeThumbStandsWhereTheViewIs)
         if (qEnvironmentVariableIsSet("KAVRIO_GRAB"))
             window->grab().save(qEnvironmentVariable("KAVRIO_GRAB") + (atEnd ? "-end.png" : "-start.png"));
     }
+
+    // Squeezed under the tool box, as low and narrow as it goes, the box
+    // still scrolls with the tree's own bars and no others.
+    auto* toolBox = named<QDockWidget>("toolBox");
+    ASSERT_NE(toolBox, nullptr);
+    toolBox->show();
+    window->resizeDocks({browser}, {1}, Qt::Vertical);
+    window->resizeDocks({browser}, {1}, Qt::Horizontal);
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+    for (QScrollBar* other : browser->findChildren<QScrollBar*>()) {
+        if (other->isVisible()) {
+            EXPECT_TRUE(other == bar || other == tree->verticalScrollBar())
+                << "a bar of " << other->parentWidget()->parentWidget()->metaObject()->className() << " "
+                << browser->height() << " high";
+        }
+    }
 }
 
 // The sample project with its graph in strips, eight of them: a panel far
