@@ -27,7 +27,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScopedValueRollback>
-#include <QScrollArea>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QtDebug>
@@ -111,15 +110,12 @@ BrowserBox::BrowserBox(QWidget* parent)
             &BrowserBox::onCurrentIndexChanged);
     containerLayout->addWidget(viewSelector);
 
-    auto* scrollArea = new QScrollArea(container);
-    scrollArea->setWidgetResizable(true);
-    containerLayout->addWidget(scrollArea);
-    auto* treeHolder = new QWidget(scrollArea);
-    auto* treeLayout = new QVBoxLayout(treeHolder);
-    treeView = new BrowserTreeView(treeHolder);
+    // The tree scrolls by itself. Held in a scroll area of its own, it gave
+    // the box a second pair of bars whenever the dock was squeezed below the
+    // tree's minimum.
+    treeView = new BrowserTreeView(container);
     treeView->setAlternatingRowColors(true);
-    treeLayout->addWidget(treeView);
-    scrollArea->setWidget(treeHolder);
+    containerLayout->addWidget(treeView);
 
     removeAction = new QAction(tr("Remove"), this);
     removeAction->setStatusTip(tr("Remove"));

@@ -1,6 +1,8 @@
 #include "LogBox.h"
 
+#include <QEvent>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace {
@@ -21,6 +23,22 @@ LogBox::LogBox(QWidget* parent)
     textEdit = new QPlainTextEdit(this);
     textEdit->setMaximumBlockCount(maximumLines);
     layout->addWidget(textEdit);
+    textEdit->installEventFilter(this);
+    updateMinimumHeight();
 }
 
 LogBox::~LogBox() = default;
+
+bool LogBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == textEdit && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+        updateMinimumHeight();
+    return QDockWidget::eventFilter(watched, event);
+}
+
+void LogBox::updateMinimumHeight()
+{
+    // The lines, the document's margins and the frame.
+    const int margins = 2 * int(textEdit->document()->documentMargin()) + 2 * textEdit->frameWidth();
+    textEdit->setMinimumHeight(minimumLines * textEdit->fontMetrics().lineSpacing() + margins);
+}

@@ -1,4 +1,5 @@
 // The program's window, its start and its central object.
+#include "BrowserBox.h"
 #include "CommandLine.h"
 #include "ConfigHandler.h"
 #include "DataItemPool.h"
@@ -24,11 +25,15 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
+#include <QStyleOptionSlider>
 
 #include <gtest/gtest.h>
 
@@ -366,6 +371,219 @@ TEST_F(Window, SampleProjectShowsTheGeneratedWave)
                   || (item->getObjectType() == QLatin1String("channel") && item->getNameIn() == QLatin1String("wave")
                       && item->inPort() && item->inPort()->getSignal());
     EXPECT_TRUE(graphed);
+}
+
+// How far the pixels of the bar's middle line from `from` to `to` lie, on
+// average, from the lightness of `base`.
+double contrastOn(const QImage& image, int y, int from, int to, const QColor& base)
+{
+    double sum = 0;
+    int count = 0;
+    for (int x = from; x <= to; ++x, ++count)
+        sum += qAbs(image.pixelColor(x, y).lightness() - base.lightness());
+    return count > 0 ? sum / count : 0;
+}
+
+// The browser box's tree scrolls sideways with one bar, whose thumb, as the
+// window's style draws it, stands where the view is: at the left while the
+// first columns show, at the right once the last ones do. The thumb is what
+// stands out from the tree beside it; the groove, the rest, is plainer.
+TEST_F(Window, BrowserTreeThumbStandsWhereTheViewIs)
+{
+    ASSERT_TRUE(window->getDataMap()->load(QStringLiteral(KAVRIO_SAMPLE_PROJECT)));
+    window->show();
+    window->getDataMap()->setEditMode(true);
+    auto* browser = named<BrowserBox>("__browserBox");
+    ASSERT_NE(browser, nullptr);
+    browser->show();
+    window->resizeDocks({browser}, {280}, Qt::Horizontal);
+    QCoreApplication::processEvents();
+    QTreeView* tree = browser->getTreeView();
+    QScrollBar* bar = tree->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the columns fit: nothing to scroll";
+
+    QList<QScrollBar*> sideways;
+    for (QScrollBar* other : browser->findChildren<QScrollBar*>())
+        if (other->orientation() == Qt::Horizontal && other->isVisible())
+            sideways << other;
+    EXPECT_EQ(sideways, QList<QScrollBar*>{bar});
+
+    for (const bool atEnd : {false, true}) {
+        SCOPED_TRACE(atEnd ? "last columns shown" : "first columns shown");
+        bar->setValue(atEnd ? bar->maximum() : 0);
+        QCoreApplication::processEvents();
+        const QImage image = bar->grab().toImage();
+        const QColor base = tree->viewport()->grab().toImage().pixelColor(tree->viewport()->width() / 2,
+                                                                          tree->viewport()->height() - 4);
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Horizontal;
+        option.state |= QStyle::State_Horizontal;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.singleStep = bar->singleStep();
+        option.pageStep = bar->pageStep();
+        option.upsideDown = bar->invertedAppearance();
+        option.subControls = QStyle::SC_All;
+        const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+        const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        ASSERT_TRUE(groove.isValid() && thumb.isValid());
+        // Where the style puts the thumb.
+        if (atEnd)
+            EXPECT_GT(thumb.center().x(), groove.center().x());
+        else
+            EXPECT_LT(thumb.center().x(), groove.center().x());
+        // What the user sees there: the thumb stands out, the groove beside
+        // it does not (a few pixels off its ends for rounded corners).
+        const int y = bar->height() / 2;
+        const double onThumb = contrastOn(image, y, thumb.left() + 4, thumb.right() - 4, base);
+        const double onGroove = atEnd ? contrastOn(image, y, groove.left() + 2, thumb.left() - 3, base)
+                                      : contrastOn(image, y, thumb.right() + 3, groove.right() - 2, base);
+        EXPECT_GT(onThumb, onGroove + 20) << "thumb " << onThumb << ", groove " << onGroove;
+        if (qEnvironmentVariableIsSet("KAVRIO_GRAB"))
+            window->grab().save(qEnvironmentVariable("KAVRIO_GRAB") + (atEnd ? "-end.png" : "-start.png"));
+    }
+
+    // Squeezed under the tool box, as low and narrow as it goes, the box
+    // still scrolls with the tree's own bars and no others.
+    auto* toolBox = named<QDockWidget>("toolBox");
+    ASSERT_NE(toolBox, nullptr);
+    toolBox->show();
+    window->resizeDocks({browser}, {1}, Qt::Vertical);
+    window->resizeDocks({browser}, {1}, Qt::Horizontal);
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+    for (QScrollBar* other : browser->findChildren<QScrollBar*>()) {
+        if (other->isVisible()) {
+            EXPECT_TRUE(other == bar || other == tree->verticalScrollBar())
+                << "a bar of " << other->parentWidget()->parentWidget()->metaObject()->className() << " "
+                << browser->height() << " high";
+        }
+    }
+}
+
+// The sample project with its graph in strips, eight of them: a panel far
+// taller than the window at its default size.
+QString writeTallProject(const QTemporaryDir& folder)
+{
+    QFile sample(QStringLiteral(KAVRIO_SAMPLE_PROJECT));
+    if (!sample.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray text = sample.readAll();
+    const QByteArray lastChannel = R"(<channel data-in="wave" color="red" pen-width="2" unit-per-division-y="500"/>)";
+    const QByteArray graph = R"(<graph legend-pos="right")";
+    if (!text.contains(lastChannel) || !text.contains(graph))
+        return QString();
+    QByteArray extra;
+    for (int i = 0; i < 6; ++i)
+        extra += R"(<channel data-in="setpoint" color="green" pen-width="1"/>)";
+    text.replace(lastChannel, lastChannel + extra);
+    text.replace(graph, R"(<graph multi-channel="true" legend-pos="right")");
+    const QString path = folder.filePath(QStringLiteral("tall.Kavrio"));
+    QFile project(path);
+    if (!project.open(QIODevice::WriteOnly) || project.write(text) != text.size())
+        return QString();
+    return path;
+}
+
+// The log box keeps a few lines' height at the window's default size when a
+// project whose panel is far taller is opened, whichever way it is opened
+// and whatever docks are open: the panel scrolls instead.
+TEST(WindowLog, KeepsItsHeightBesideATallPanel)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString tall = writeTallProject(folder);
+    ASSERT_FALSE(tall.isEmpty());
+    const struct
+    {
+        const char* name;
+        bool fromCommandLine;
+        QStringList docks;
+        const char* style;
+    } cases[] = {
+        {"recent list, no docks", false, {}, nullptr},
+        {"recent list, browser and property box", false, {"__browserBox", "__propertyBox"}, nullptr},
+        {"command line, no docks", true, {}, nullptr},
+        {"command line, all docks", true, {"toolBox", "__browserBox", "__propertyBox"}, nullptr},
+        {"recent list, lumeno style", false, {"__browserBox", "__propertyBox"}, "lumeno"},
+        {"command line, blue style", true, {}, "blue"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings().clear();
+        QCommandLineParser parser;
+        describeCommandLine(parser);
+        QStringList arguments{QStringLiteral("kavrio")};
+        if (c.fromCommandLine)
+            arguments << QStringLiteral("-f") << tall;
+        if (c.style)
+            arguments << QStringLiteral("-s") << QString::fromLatin1(c.style);
+        ASSERT_TRUE(parser.parse(arguments));
+        MainWindow window(&parser);
+        window.show();
+        window.getDataMap()->setEditMode(true);
+        for (const QString& name : c.docks)
+            window.findChild<QDockWidget*>(name)->show();
+        LogBox* log = window.getLogDock();
+        log->show();
+        QCoreApplication::processEvents();
+        if (!c.fromCommandLine) {
+            QAction recent(tall);
+            recent.setData(tall);
+            window.openLastConfiguration(&recent);
+        }
+        ASSERT_EQ(window.getDataMap()->path(), tall);
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_TRUE(log->isVisible());
+        const int lines = LogBox::minimumLines * log->textEdit->fontMetrics().lineSpacing();
+        EXPECT_GE(log->textEdit->viewport()->height(), lines) << "log box " << log->height() << " high";
+        auto* panel = window.findChild<QScrollArea*>(QStringLiteral("scrollArea"));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_GT(panel->verticalScrollBar()->maximum(), 0) << "the panel does not scroll";
+        // Made as low as the window goes, it still shows those lines.
+        window.resize(window.width(), 1);
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_TRUE(log->isVisible());
+        EXPECT_GE(log->textEdit->viewport()->height(), lines)
+            << "log box " << log->height() << " high in a window " << window.height() << " high";
+        // Nor does the splitter above it push it below them.
+        window.resizeDocks({log}, {1}, Qt::Vertical);
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_GE(log->textEdit->viewport()->height(), lines) << "log box " << log->height() << " high";
+        window.close();
+    }
+}
+
+// The room kept for the lines follows the font a style sheet gives the log.
+TEST(WindowLog, RoomFollowsTheFontOfTheStyle)
+{
+    for (const int pixels : {8, 40}) {
+        SCOPED_TRACE(pixels);
+        LogBox box(nullptr);
+        box.setStyleSheet(QStringLiteral("QPlainTextEdit { font-size: %1px; }").arg(pixels));
+        box.show();
+        QCoreApplication::processEvents();
+        const int lines = LogBox::minimumLines * box.textEdit->fontMetrics().lineSpacing();
+        EXPECT_GE(box.textEdit->minimumHeight(), lines);
+        EXPECT_LT(box.textEdit->minimumHeight(), lines + 4 * box.textEdit->fontMetrics().lineSpacing());
+        box.resize(box.width(), 1);
+        QCoreApplication::processEvents();
+        EXPECT_GE(box.textEdit->viewport()->height(), lines);
+    }
 }
 
 // The whole window can be built, closed and destroyed again in one process,

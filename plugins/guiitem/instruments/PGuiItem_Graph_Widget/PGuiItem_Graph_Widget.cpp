@@ -172,8 +172,9 @@ QVariant PGuiItem_Graph_Widget::setKavrioProperty(QString name, QVariant value)
     if (getKavrioProperty(name) == value)
         return value;
 
-    // Like the values of the canvas properties that make no picture, a time
-    // per division of 0 is kept as given; the canvas then draws no lines.
+    // A time per division of 0 or below is refused where it is typed or read
+    // from a file: the property's rule (positive) keeps the value it had.
+    // What reaches here is passed to the canvas as given.
     if (PGuiItem_Plot::isCanvasProperty(name)) {
         PGuiItem_Plot::apply(canvas, name, value);
     } else if (name == keyTimePerDivisionX) {
