@@ -27,6 +27,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScopedValueRollback>
+#include <QScrollArea>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QtDebug>
@@ -110,12 +111,20 @@ BrowserBox::BrowserBox(QWidget* parent)
             &BrowserBox::onCurrentIndexChanged);
     containerLayout->addWidget(viewSelector);
 
-    // The tree scrolls by itself. Held in a scroll area of its own, it gave
-    // the box a second pair of bars whenever the dock was squeezed below the
-    // tree's minimum.
-    treeView = new BrowserTreeView(container);
+    auto* scrollArea = new QScrollArea(container);
+    scrollArea->setWidgetResizable(true);
+    // The tree scrolls by itself: bars of the area around it would stand
+    // beside the tree's own whenever the dock is squeezed below the tree's
+    // minimum, a second pair moving another view.
+    scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    containerLayout->addWidget(scrollArea);
+    auto* treeHolder = new QWidget(scrollArea);
+    auto* treeLayout = new QVBoxLayout(treeHolder);
+    treeView = new BrowserTreeView(treeHolder);
     treeView->setAlternatingRowColors(true);
-    containerLayout->addWidget(treeView);
+    treeLayout->addWidget(treeView);
+    scrollArea->setWidget(treeHolder);
 
     removeAction = new QAction(tr("Remove"), this);
     removeAction->setStatusTip(tr("Remove"));
