@@ -17,10 +17,6 @@ namespace {
 constexpr int accessRead = 1;
 constexpr int accessWrite = 2;
 
-const QString keyDataIn = QStringLiteral("data-in");
-const QString keyDataOut = QStringLiteral("data-out");
-const QString keyAutoConnect = QStringLiteral("auto-connect");
-
 // The widget a drag event at globalPos goes to first, as Qt's widget window
 // finds it: the widget under the pointer, else the window, up to the first
 // that takes drops at all; null when none does.
@@ -299,8 +295,9 @@ QString DropRules::replaceRefusal(const Plugin_GuiItem_Widget* item, const QStri
     const QString autoConnect = item->autoConnectPath;
     const QList<std::pair<QString, QString>> bindings =
         autoConnect.isEmpty()
-            ? QList<std::pair<QString, QString>>{{keyDataIn, item->dataInPath}, {keyDataOut, item->dataOutPath}}
-            : QList<std::pair<QString, QString>>{{keyAutoConnect, autoConnect}};
+            ? QList<std::pair<QString, QString>>{{Plugin_GuiItem_Widget::propertyDataIn, item->dataInPath},
+                                                 {Plugin_GuiItem_Widget::propertyDataOut, item->dataOutPath}}
+            : QList<std::pair<QString, QString>>{{Plugin_GuiItem_Widget::propertyAutoConnect, autoConnect}};
     for (const auto& [key, path] : bindings) {
         if (path.isEmpty())
             continue;
@@ -369,12 +366,12 @@ DataItem* DropRules::findSignal(const Plugin_GuiItem_Widget* item, const QString
 QStringList DropRules::signalDropKeys(Qt::KeyboardModifiers modifiers)
 {
     if (modifiers == Qt::ShiftModifier)
-        return {keyDataIn};
+        return {Plugin_GuiItem_Widget::propertyDataIn};
     if (modifiers == Qt::AltModifier)
-        return {keyDataOut};
+        return {Plugin_GuiItem_Widget::propertyDataOut};
     if (modifiers == Qt::ControlModifier)
-        return {keyDataIn, keyDataOut};
-    return {keyAutoConnect};
+        return {Plugin_GuiItem_Widget::propertyDataIn, Plugin_GuiItem_Widget::propertyDataOut};
+    return {Plugin_GuiItem_Widget::propertyAutoConnect};
 }
 
 Plugin_GuiItem_Widget* DropRules::signalDropTemplate(bool singleBit, bool hasEnumeration)
@@ -417,18 +414,18 @@ QString DropRules::signalName(const QString& path, const DataItem* signal)
 
 QString DropRules::bindingWay(const QString& key)
 {
-    if (key == keyDataIn)
+    if (key == Plugin_GuiItem_Widget::propertyDataIn)
         return QStringLiteral("as its input");
-    if (key == keyDataOut)
+    if (key == Plugin_GuiItem_Widget::propertyDataOut)
         return QStringLiteral("as its output");
     return QStringLiteral("through auto-connect");
 }
 
 QString DropRules::missingBinding(const QString& key)
 {
-    if (key == keyDataIn)
+    if (key == Plugin_GuiItem_Widget::propertyDataIn)
         return QStringLiteral("no input");
-    if (key == keyDataOut)
+    if (key == Plugin_GuiItem_Widget::propertyDataOut)
         return QStringLiteral("no output");
     return QStringLiteral("no auto-connect");
 }
@@ -440,9 +437,11 @@ DropRules::BindingFault DropRules::bindingFault(const Plugin_GuiItem_Widget* tak
         return BindingFault::noBinding;
     if (!signal)
         return BindingFault::noSignal;
-    if (key == keyAutoConnect) {
-        const bool writes = (signal->getAccess() & accessWrite) && taker->isKavrioPropertyEnabled(keyDataOut);
-        const bool reads = (signal->getAccess() & accessRead) && taker->isKavrioPropertyEnabled(keyDataIn);
+    if (key == Plugin_GuiItem_Widget::propertyAutoConnect) {
+        const bool writes = (signal->getAccess() & accessWrite)
+                            && taker->isKavrioPropertyEnabled(Plugin_GuiItem_Widget::propertyDataOut);
+        const bool reads = (signal->getAccess() & accessRead)
+                           && taker->isKavrioPropertyEnabled(Plugin_GuiItem_Widget::propertyDataIn);
         if (!writes && !reads)
             return BindingFault::bindsNothing;
     }

@@ -20,10 +20,6 @@
 
 namespace {
 
-const QString keyDataIn = QStringLiteral("data-in");
-const QString keyDataOut = QStringLiteral("data-out");
-const QString keyAutoConnect = QStringLiteral("auto-connect");
-
 // Along the layout, the last pixels of a container in which a drop goes
 // after the container, into its parent.
 constexpr int afterContainerMargin = 4;
@@ -218,13 +214,13 @@ bool PanelDrop::dropSignal(Plugin_GuiItem_Widget* item, QDropEvent* event, Qt::M
         Plugin_GuiItem_Widget* bound = target ? target : item;
         if (!bound->signalDropRefusal(event->mimeData(), buttons, modifiers).isEmpty())
             return false;
-        if (keys.contains(keyAutoConnect)) {
-            bound->setKavrioProperty(keyAutoConnect, record.path);
+        if (keys.contains(Plugin_GuiItem_Widget::propertyAutoConnect)) {
+            bound->setKavrioProperty(Plugin_GuiItem_Widget::propertyAutoConnect, record.path);
             return true;
         }
         const QString none;
-        bound->setKavrioProperty(keyAutoConnect, none);
-        for (const QString& key : {keyDataIn, keyDataOut})
+        bound->setKavrioProperty(Plugin_GuiItem_Widget::propertyAutoConnect, none);
+        for (const QString& key : {Plugin_GuiItem_Widget::propertyDataIn, Plugin_GuiItem_Widget::propertyDataOut})
             bound->setKavrioProperty(key, keys.contains(key) ? record.path : none);
         return true;
     }

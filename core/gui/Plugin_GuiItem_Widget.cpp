@@ -103,9 +103,6 @@ int frameInterval()
 }
 
 const QString keyId = QStringLiteral("id");
-const QString keyDataIn = QStringLiteral("data-in");
-const QString keyDataOut = QStringLiteral("data-out");
-const QString keyAutoConnect = QStringLiteral("auto-connect");
 const QString keyTitle = QStringLiteral("title");
 const QString keyUserData = QStringLiteral("user-data");
 const QString keyEnabled = QStringLiteral("enabled");
@@ -203,18 +200,19 @@ QString composeDocumentation(const QString& key)
 {
     if (key == keyId)
         return QStringLiteral("The widget id is a string used to identify the widget within the GUI");
-    if (key == keyDataIn)
+    if (key == Plugin_GuiItem_Widget::propertyDataIn)
         return QStringLiteral("Path of signal used to update the widget contents (input signal). The widget will be "
                               "updated according to the rule defined by the property '%1'")
             .arg(keyUpdateMethod);
-    if (key == keyDataOut)
+    if (key == Plugin_GuiItem_Widget::propertyDataOut)
         return QStringLiteral(
             "Path of signal which is set whenever the widget value is manually modified (output signal).");
-    if (key == keyAutoConnect)
+    if (key == Plugin_GuiItem_Widget::propertyAutoConnect)
         return QStringLiteral("Automatically set the %1 and '%2' properties depending on the signal access rights.If "
                               "the signal has read access then set the '%1' to the path defined by '%3'.If the "
                               "signal has write access then set the '%2' to the path defined by '%3'.")
-            .arg(keyDataIn, keyDataOut, keyAutoConnect);
+            .arg(Plugin_GuiItem_Widget::propertyDataIn, Plugin_GuiItem_Widget::propertyDataOut,
+                 Plugin_GuiItem_Widget::propertyAutoConnect);
     if (key == keyTitle)
         return QStringLiteral("Widget title");
     if (key == keyUserData)
@@ -225,7 +223,7 @@ QString composeDocumentation(const QString& key)
                               "out.<ul><li>%1: The widget can always get focus</li><li>%2: The widget is always "
                               "greyed out</li><li>%3: The widget can get focus if the signal defined by '%4' is "
                               "connected</li></ul>")
-            .arg(textEnabled, textDisabled, textDefinedByConnection, keyDataOut);
+            .arg(textEnabled, textDisabled, textDefinedByConnection, Plugin_GuiItem_Widget::propertyDataOut);
     if (key == keyVisible)
         return QStringLiteral("Defines if the widget is visible or hidden<ul><li>%1: The widget is "
                               "visible</li><li>%2: The widget is hidden</li></ul>")
@@ -370,6 +368,10 @@ bool bindPort(Plugin_GuiItem_Widget& item, Port*& port, DataItem* signal,
 
 } // namespace
 
+const QString Plugin_GuiItem_Widget::propertyDataIn = QStringLiteral("data-in");
+const QString Plugin_GuiItem_Widget::propertyDataOut = QStringLiteral("data-out");
+const QString Plugin_GuiItem_Widget::propertyAutoConnect = QStringLiteral("auto-connect");
+
 // --- Construction and destruction ----------------------------------------------
 
 Plugin_GuiItem_Widget::Plugin_GuiItem_Widget(PluginInterface_GuiItem* plugin, QString objectType, bool treeFlag,
@@ -450,9 +452,9 @@ void Plugin_GuiItem_Widget::appendCommonProperties()
     // The table is the same for every item: it is built once.
     static const PropertyRow rows[] = {
         {keyId, IT::InputType_lineEdit, true, QStringLiteral(""), true, Check::id, {}, false},
-        {keyDataIn, IT::InputType_signalSelection, true, QStringLiteral(""), false, Check::path, {}, false},
-        {keyDataOut, IT::InputType_signalSelection, true, QStringLiteral(""), false, Check::path, {}, false},
-        {keyAutoConnect, IT::InputType_signalSelection, true, QStringLiteral(""), false, Check::path, {}, false},
+        {propertyDataIn, IT::InputType_signalSelection, true, QStringLiteral(""), false, Check::path, {}, false},
+        {propertyDataOut, IT::InputType_signalSelection, true, QStringLiteral(""), false, Check::path, {}, false},
+        {propertyAutoConnect, IT::InputType_signalSelection, true, QStringLiteral(""), false, Check::path, {}, false},
         {keyTitle, IT::InputType_lineEdit, true, QStringLiteral(""), true, Check::none, {}, false},
         {keyUserData, IT::InputType_lineEdit, true, QStringLiteral(""), true, Check::none, {}, true},
         {keyEnabled, IT::InputType_comboBox, true, textDefinedByConnection, false, Check::none, enabledOptions,
@@ -822,12 +824,12 @@ QVariant Plugin_GuiItem_Widget::setKavrioProperty(QString name, QVariant value)
         return value;
 
     const QString text = value.toString();
-    if (name == keyDataIn) {
+    if (name == propertyDataIn) {
         disconnectAllPorts(true, false);
         dataInPath = text;
         emit map(this, true);
         updatePropertiesState();
-    } else if (name == keyDataOut) {
+    } else if (name == propertyDataOut) {
         disconnectAllPorts(false, true);
         dataOutPath = text;
         emit map(this, false);
@@ -838,13 +840,13 @@ QVariant Plugin_GuiItem_Widget::setKavrioProperty(QString name, QVariant value)
         if (text.isEmpty())
             setStyleSheet(QString());
         refreshStyle();
-    } else if (name == keyAutoConnect) {
+    } else if (name == propertyAutoConnect) {
         disconnectAllPorts(true, true);
         dataInPath.clear();
         dataOutPath.clear();
         autoConnectPath = text;
-        kavrioProperty(keyDataIn)->setWritable(text.isEmpty());
-        kavrioProperty(keyDataOut)->setWritable(text.isEmpty());
+        kavrioProperty(propertyDataIn)->setWritable(text.isEmpty());
+        kavrioProperty(propertyDataOut)->setWritable(text.isEmpty());
         emit autoConnect(this, autoConnectPath);
     } else if (name == keyTitle) {
         titleText = text;
@@ -944,15 +946,15 @@ QVariant Plugin_GuiItem_Widget::setKavrioProperty(QString name, QVariant value)
 
 QVariant Plugin_GuiItem_Widget::getKavrioProperty(QString name) const
 {
-    if (name == keyDataIn)
+    if (name == propertyDataIn)
         return dataInPath;
-    if (name == keyDataOut)
+    if (name == propertyDataOut)
         return dataOutPath;
     if (name == keyId)
         return objectName();
     if (name == keyStyleSheet)
         return styleSheetText;
-    if (name == keyAutoConnect)
+    if (name == propertyAutoConnect)
         return autoConnectPath;
     if (name == keyTitle)
         return titleText;
@@ -1638,7 +1640,7 @@ bool Plugin_GuiItem_Widget::checkConnectionsRecursive()
 {
     static const QString warning = QStringLiteral("Could not find matching signal '%1' for '%2'");
     bool passed = true;
-    const QString autoConnectText = getKavrioProperty(keyAutoConnect).toString();
+    const QString autoConnectText = getKavrioProperty(propertyAutoConnect).toString();
     if (autoConnectText.isEmpty()) {
         if (!inPort()->getSignal() && !dataInPath.isEmpty()) {
             qWarning().noquote() << warning.arg(dataInPath, name());

@@ -54,6 +54,13 @@ class QVKAVRIO_EXPORT Plugin_GuiItem_Widget : public QFrame, public AbstractTree
     Q_OBJECT
 
 public:
+    // The names of the properties that bind the widget to signals: the
+    // input signal, the output signal, and the signal that sets either or
+    // both by its access rights.
+    static const QString propertyDataIn;
+    static const QString propertyDataOut;
+    static const QString propertyAutoConnect;
+
     enum EnabledMode : quint8
     {
         EnabledMode_disabled = 0,

@@ -26,10 +26,7 @@
 //   sent <bytes>       the target asked for the payload and got it
 //   finished           the target answered a drop
 // and ends when standard input closes or says "quit".
-#include <xcb/xcb.h>
-
-#include <poll.h>
-#include <unistd.h>
+#include "XcbTestClient.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,25 +37,6 @@
 #include <string>
 
 namespace {
-
-xcb_connection_t* connection = nullptr;
-
-xcb_atom_t atom(const char* name)
-{
-    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, std::strlen(name), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    if (!reply)
-        return XCB_NONE;
-    const xcb_atom_t found = reply->atom;
-    std::free(reply);
-    return found;
-}
-
-void say(const std::string& line)
-{
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
 
 void appendBigEndian(std::string& bytes, uint32_t value)
 {
@@ -88,6 +66,12 @@ std::string deepItem(int depth)
 
 struct Source
 {
+    explicit Source(XcbTestClient& client)
+        : client(client)
+    {
+    }
+
+    XcbTestClient& client;
     xcb_window_t window = XCB_NONE;
     xcb_window_t root = XCB_NONE;
     xcb_window_t target = XCB_NONE;
@@ -105,23 +89,12 @@ struct Source
 
     void send(xcb_atom_t type, uint32_t second, uint32_t third, uint32_t fourth, uint32_t fifth)
     {
-        xcb_client_message_event_t message;
-        std::memset(&message, 0, sizeof message);
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = target;
-        message.type = type;
-        message.data.data32[0] = window;
-        message.data.data32[1] = second;
-        message.data.data32[2] = third;
-        message.data.data32[3] = fourth;
-        message.data.data32[4] = fifth;
-        xcb_send_event(connection, 0, target, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-        xcb_flush(connection);
+        client.sendMessage(target, type, window, second, third, fourth, fifth);
     }
 
     bool isAware(xcb_window_t candidate)
     {
+        xcb_connection_t* const connection = client.connection();
         xcb_get_property_reply_t* reply = xcb_get_property_reply(
             connection, xcb_get_property(connection, 0, candidate, aware, XCB_ATOM_ATOM, 0, 1), nullptr);
         const bool found = reply && reply->type == XCB_ATOM_ATOM && xcb_get_property_value_length(reply) > 0;
@@ -133,6 +106,7 @@ struct Source
     // manager frames it, so it is the root's child there.
     xcb_window_t awareAt(int x, int y)
     {
+        xcb_connection_t* const connection = client.connection();
         xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
             connection, xcb_translate_coordinates(connection, root, root, int16_t(x), int16_t(y)), nullptr);
         const xcb_window_t child = reply ? reply->child : XCB_NONE;
@@ -155,10 +129,10 @@ struct Source
         if (command == "enter") {
             target = awareAt(x, y);
             if (target == XCB_NONE) {
-                say("target none");
+                XcbTestClient::say("target none");
                 return;
             }
-            say("target " + std::to_string(target));
+            XcbTestClient::say("target " + std::to_string(target));
             send(enter, 5u << 24, format, XCB_NONE, XCB_NONE);
             sendPosition(x, y);
         } else if (command == "position" && target != XCB_NONE) {
@@ -168,7 +142,7 @@ struct Source
         } else if (command == "leave" && target != XCB_NONE) {
             send(leave, 0, 0, 0, 0);
         } else if (!command.empty()) {
-            say("unknown command " + line);
+            XcbTestClient::say("unknown command " + line);
         }
     }
 
@@ -184,14 +158,14 @@ struct Source
         notify.property = XCB_NONE;
         if (request->selection == selection && request->target == format) {
             const xcb_atom_t property = request->property != XCB_NONE ? request->property : request->target;
-            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request->requestor, property, format, 8,
+            xcb_change_property(client.connection(), XCB_PROP_MODE_REPLACE, request->requestor, property, format, 8,
                                 uint32_t(payload.size()), payload.data());
             notify.property = property;
-            say("sent " + std::to_string(payload.size()));
+            XcbTestClient::say("sent " + std::to_string(payload.size()));
         }
-        xcb_send_event(connection, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT,
+        xcb_send_event(client.connection(), 0, request->requestor, XCB_EVENT_MASK_NO_EVENT,
                        reinterpret_cast<const char*>(&notify));
-        xcb_flush(connection);
+        xcb_flush(client.connection());
     }
 };
 
@@ -203,7 +177,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <x> <y> <format> <file|deep-item:<n>>\n", argv[0]);
         return 2;
     }
-    Source source;
+    XcbTestClient client;
+    Source source(client);
     const std::string payload = argv[4];
     const std::string deep = "deep-item:";
     if (payload.compare(0, deep.size(), deep) == 0) {
@@ -217,81 +192,44 @@ int main(int argc, char** argv)
         source.payload.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
 
-    int screenNumber = 0;
-    connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(connection)) {
-        std::fprintf(stderr, "no X display\n");
+    if (!client.connect())
         return 1;
-    }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int skipped = 0; skipped < screenNumber; ++skipped)
-        xcb_screen_next(&screens);
-    const xcb_screen_t* screen = screens.data;
-    source.root = screen->root;
-    source.format = atom(argv[3]);
-    source.selection = atom("XdndSelection");
-    source.aware = atom("XdndAware");
-    source.enter = atom("XdndEnter");
-    source.position = atom("XdndPosition");
-    source.status = atom("XdndStatus");
-    source.leave = atom("XdndLeave");
-    source.drop = atom("XdndDrop");
-    source.finished = atom("XdndFinished");
-    source.actionCopy = atom("XdndActionCopy");
+    source.root = client.screen()->root;
+    source.format = client.atom(argv[3]);
+    source.selection = client.atom("XdndSelection");
+    source.aware = client.atom("XdndAware");
+    source.enter = client.atom("XdndEnter");
+    source.position = client.atom("XdndPosition");
+    source.status = client.atom("XdndStatus");
+    source.leave = client.atom("XdndLeave");
+    source.drop = client.atom("XdndDrop");
+    source.finished = client.atom("XdndFinished");
+    source.actionCopy = client.atom("XdndActionCopy");
 
-    source.window = xcb_generate_id(connection);
-    const uint32_t values[] = {screen->black_pixel,
-                               XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE};
-    xcb_create_window(connection, XCB_COPY_FROM_PARENT, source.window, screen->root,
-                      static_cast<int16_t>(std::atoi(argv[1])), static_cast<int16_t>(std::atoi(argv[2])), 40, 40, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
-                      values);
-    xcb_map_window(connection, source.window);
-    xcb_set_selection_owner(connection, source.window, source.selection, XCB_CURRENT_TIME);
-    xcb_flush(connection);
+    source.window = client.createWindow(
+        std::atoi(argv[1]), std::atoi(argv[2]), 40, 40, client.screen()->black_pixel,
+        XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE);
+    xcb_map_window(client.connection(), source.window);
+    xcb_set_selection_owner(client.connection(), source.window, source.selection, XCB_CURRENT_TIME);
+    xcb_flush(client.connection());
 
-    bool shown = false;
-    std::string input;
-    for (;;) {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+    return client.run(
+        [&](const xcb_generic_event_t* event) {
             const uint8_t type = event->response_type & 0x7f;
-            if (type == XCB_EXPOSE && !shown) {
-                shown = true;
-                say("ready");
-            } else if (type == XCB_CLIENT_MESSAGE) {
+            if (type == XCB_CLIENT_MESSAGE) {
                 const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
                 if (message->type == source.status)
-                    say(std::string("status ") + ((message->data.data32[1] & 1u) ? "1" : "0"));
+                    XcbTestClient::say(std::string("status ") + ((message->data.data32[1] & 1u) ? "1" : "0"));
                 else if (message->type == source.finished)
-                    say("finished");
+                    XcbTestClient::say("finished");
             } else if (type == XCB_SELECTION_REQUEST) {
                 source.onSelectionRequest(reinterpret_cast<const xcb_selection_request_event_t*>(event));
             }
-            std::free(event);
-        }
-        if (xcb_connection_has_error(connection))
-            return 1;
-        pollfd watched[2] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-        if (poll(watched, 2, -1) < 0)
-            continue;
-        if (watched[1].revents & (POLLIN | POLLHUP)) {
-            char buffer[256];
-            const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
-            if (count <= 0)
-                break;
-            input.append(buffer, static_cast<std::size_t>(count));
-            std::size_t end = 0;
-            while ((end = input.find('\n')) != std::string::npos) {
-                const std::string line = input.substr(0, end);
-                input.erase(0, end + 1);
-                if (line == "quit") {
-                    xcb_disconnect(connection);
-                    return 0;
-                }
-                source.onCommand(line);
-            }
-        }
-    }
-    xcb_disconnect(connection);
-    return 0;
+        },
+        [&](const std::string& line) {
+            if (line == "quit")
+                return false;
+            source.onCommand(line);
+            return true;
+        });
 }

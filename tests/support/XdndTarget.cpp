@@ -23,37 +23,14 @@
 // and ends when standard input closes or says "quit". "die" ends it at
 // once, as a crash would: the X server closes its window, with any drop
 // still held unanswered.
-#include <xcb/xcb.h>
-
-#include <poll.h>
-#include <unistd.h>
+#include "XcbTestClient.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <string>
 
 namespace {
-
-xcb_connection_t* connection = nullptr;
-
-xcb_atom_t atom(const char* name)
-{
-    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, std::strlen(name), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    if (!reply)
-        return XCB_NONE;
-    const xcb_atom_t found = reply->atom;
-    std::free(reply);
-    return found;
-}
-
-void say(const std::string& line)
-{
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
 
 bool knownAnswer(const std::string& answer)
 {
@@ -62,6 +39,12 @@ bool knownAnswer(const std::string& answer)
 
 struct Target
 {
+    explicit Target(XcbTestClient& client)
+        : client(client)
+    {
+    }
+
+    XcbTestClient& client;
     xcb_window_t window = XCB_NONE;
     xcb_atom_t status = XCB_NONE;
     xcb_atom_t finished = XCB_NONE;
@@ -75,18 +58,7 @@ struct Target
 
     void send(xcb_window_t to, xcb_atom_t type, uint32_t second, uint32_t third, uint32_t fifth)
     {
-        xcb_client_message_event_t message;
-        std::memset(&message, 0, sizeof message);
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = to;
-        message.type = type;
-        message.data.data32[0] = window;
-        message.data.data32[1] = second;
-        message.data.data32[2] = third;
-        message.data.data32[4] = fifth;
-        xcb_send_event(connection, 0, to, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-        xcb_flush(connection);
+        client.sendMessage(to, type, window, second, third, 0, fifth);
     }
 
     void finish(xcb_window_t source, int number, const std::string& answer)
@@ -94,7 +66,7 @@ struct Target
         const bool accepted = answer != "refuse";
         const xcb_atom_t action = answer == "accept-move" ? actionMove : answer == "accept-copy" ? actionCopy : XCB_NONE;
         send(source, finished, accepted ? 1u : 0u, action, 0);
-        say("finished " + std::to_string(number) + " " + answer);
+        XcbTestClient::say("finished " + std::to_string(number) + " " + answer);
     }
 
     void onMessage(const xcb_client_message_event_t* message, xcb_atom_t position, xcb_atom_t drop)
@@ -105,10 +77,10 @@ struct Target
             // position (bit 1), so that each motion is answered.
             send(source, status, 1u | 2u, 0, message->data.data32[4]);
             const uint32_t at = message->data.data32[2];
-            say("status " + std::to_string(at >> 16) + " " + std::to_string(at & 0xffff));
+            XcbTestClient::say("status " + std::to_string(at >> 16) + " " + std::to_string(at & 0xffff));
         } else if (message->type == drop) {
             const int number = ++drops;
-            say("drop " + std::to_string(number));
+            XcbTestClient::say("drop " + std::to_string(number));
             if (answerAtOnce.empty())
                 held.emplace_back(source, number);
             else
@@ -127,16 +99,16 @@ struct Target
         if (line.compare(0, prefix.size(), prefix) == 0) {
             const std::string answer = line.substr(prefix.size());
             if (!knownAnswer(answer)) {
-                say("unknown answer " + answer);
+                XcbTestClient::say("unknown answer " + answer);
             } else if (held.empty()) {
-                say("no drop held");
+                XcbTestClient::say("no drop held");
             } else {
                 const auto oldest = held.front();
                 held.pop_front();
                 finish(oldest.first, oldest.second, answer);
             }
         } else if (!line.empty()) {
-            say("unknown command " + line);
+            XcbTestClient::say("unknown command " + line);
         }
         return true;
     }
@@ -150,7 +122,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <x> <y> <width> <height> <later|accept-move|accept-copy|refuse>\n", argv[0]);
         return 2;
     }
-    Target target;
+    XcbTestClient client;
+    Target target(client);
     const std::string how = argv[5];
     if (how != "later") {
         if (!knownAnswer(how)) {
@@ -159,72 +132,27 @@ int main(int argc, char** argv)
         }
         target.answerAtOnce = how;
     }
-    int screenNumber = 0;
-    connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(connection)) {
-        std::fprintf(stderr, "no X display\n");
+    if (!client.connect())
         return 1;
-    }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int skipped = 0; skipped < screenNumber; ++skipped)
-        xcb_screen_next(&screens);
-    const xcb_screen_t* screen = screens.data;
-
-    target.window = xcb_generate_id(connection);
-    const uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_EXPOSURE};
-    xcb_create_window(connection, XCB_COPY_FROM_PARENT, target.window, screen->root,
-                      static_cast<int16_t>(std::atoi(argv[1])), static_cast<int16_t>(std::atoi(argv[2])),
-                      static_cast<uint16_t>(std::atoi(argv[3])), static_cast<uint16_t>(std::atoi(argv[4])), 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
-                      values);
+    target.window = client.createWindow(std::atoi(argv[1]), std::atoi(argv[2]), std::atoi(argv[3]),
+                                        std::atoi(argv[4]), client.screen()->white_pixel, XCB_EVENT_MASK_EXPOSURE);
     const uint32_t version = 5;
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, target.window, atom("XdndAware"), XCB_ATOM_ATOM, 32, 1,
-                        &version);
-    target.status = atom("XdndStatus");
-    target.finished = atom("XdndFinished");
-    target.actionMove = atom("XdndActionMove");
-    target.actionCopy = atom("XdndActionCopy");
-    const xcb_atom_t position = atom("XdndPosition");
-    const xcb_atom_t drop = atom("XdndDrop");
-    say("window " + std::to_string(target.window));
-    xcb_map_window(connection, target.window);
-    xcb_flush(connection);
+    xcb_change_property(client.connection(), XCB_PROP_MODE_REPLACE, target.window, client.atom("XdndAware"),
+                        XCB_ATOM_ATOM, 32, 1, &version);
+    target.status = client.atom("XdndStatus");
+    target.finished = client.atom("XdndFinished");
+    target.actionMove = client.atom("XdndActionMove");
+    target.actionCopy = client.atom("XdndActionCopy");
+    const xcb_atom_t position = client.atom("XdndPosition");
+    const xcb_atom_t drop = client.atom("XdndDrop");
+    XcbTestClient::say("window " + std::to_string(target.window));
+    xcb_map_window(client.connection(), target.window);
+    xcb_flush(client.connection());
 
-    bool shown = false;
-    std::string input;
-    for (;;) {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
-            const uint8_t type = event->response_type & 0x7f;
-            if (type == XCB_EXPOSE && !shown) {
-                shown = true;
-                say("ready");
-            } else if (type == XCB_CLIENT_MESSAGE) {
+    return client.run(
+        [&](const xcb_generic_event_t* event) {
+            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE)
                 target.onMessage(reinterpret_cast<const xcb_client_message_event_t*>(event), position, drop);
-            }
-            std::free(event);
-        }
-        if (xcb_connection_has_error(connection))
-            return 1;
-        pollfd watched[2] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-        if (poll(watched, 2, -1) < 0)
-            continue;
-        if (watched[1].revents & (POLLIN | POLLHUP)) {
-            char buffer[256];
-            const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
-            if (count <= 0)
-                break;
-            input.append(buffer, static_cast<std::size_t>(count));
-            std::size_t end = 0;
-            while ((end = input.find('\n')) != std::string::npos) {
-                const std::string line = input.substr(0, end);
-                input.erase(0, end + 1);
-                if (!target.onCommand(line)) {
-                    xcb_disconnect(connection);
-                    return 0;
-                }
-            }
-        }
-    }
-    xcb_disconnect(connection);
-    return 0;
+        },
+        [&](const std::string& line) { return target.onCommand(line); });
 }

@@ -855,6 +855,21 @@ public:
         return QPoint(-1, -1);
     }
 
+    // A signal drag ended as `refusal` says: when it is empty, its enter
+    // (the cursor) and its drop were taken; else both were refused and the
+    // release at globalPos says why in that line. No error or warning
+    // either way.
+    void expectSignalDropOutcome(bool entered, bool accepted, const QMimeData* data, Qt::MouseButtons buttons,
+                                 Qt::KeyboardModifiers modifiers, const QPoint& globalPos, const QString& refusal)
+    {
+        EXPECT_EQ(entered, refusal.isEmpty());
+        EXPECT_EQ(accepted, refusal.isEmpty());
+        EXPECT_EQ(errors().toStdString(), "");
+        EXPECT_EQ(warnings().toStdString(), "");
+        EXPECT_EQ(Plugin_GuiItem_Widget::refusedSignalDropAt(data, buttons, modifiers, globalPos).toStdString(),
+                  refusal.toStdString());
+    }
+
     // Saved and opened again: no critical line and no signal missing.
     void expectSavedFileOpensQuietly()
     {
@@ -1009,14 +1024,8 @@ TEST_F(BindingDrop, RightButtonSignalBindsWholeOrShowsRefused)
         const Drop outcome = dropAt(receiver, point, data.get(), Qt::RightButton, row.modifiers, Qt::CopyAction);
         runPostedEvents();
         const QString refusal = QString::fromLatin1(row.refusal);
-        EXPECT_EQ(outcome.entered, refusal.isEmpty());
-        EXPECT_EQ(outcome.accepted, refusal.isEmpty());
-        EXPECT_EQ(errors().toStdString(), "");
-        EXPECT_EQ(warnings().toStdString(), "");
-        EXPECT_EQ(Plugin_GuiItem_Widget::refusedSignalDropAt(data.get(), Qt::RightButton, row.modifiers,
-                                                             receiver->mapToGlobal(point))
-                      .toStdString(),
-                  refusal.toStdString());
+        expectSignalDropOutcome(outcome.entered, outcome.accepted, data.get(), Qt::RightButton, row.modifiers,
+                                receiver->mapToGlobal(point), refusal);
         EXPECT_EQ(target->getNameIn(), row.dataIn);
         EXPECT_EQ(target->getNameOut(), row.dataOut);
         // What the paths name is what the ports hold.
@@ -1126,14 +1135,8 @@ TEST_F(BindingDrop, RightButtonSignalOnALegendEntryBindsItsChannel)
         const WindowDrag outcome = dragThroughWindow(&window, path, data.get(), Qt::RightButton, row.modifiers);
         runPostedEvents();
         const QString refusal = QString::fromLatin1(row.refusal);
-        EXPECT_EQ(outcome.taken, refusal.isEmpty());
-        EXPECT_EQ(outcome.dropped, refusal.isEmpty());
-        EXPECT_EQ(errors().toStdString(), "");
-        EXPECT_EQ(warnings().toStdString(), "");
-        EXPECT_EQ(Plugin_GuiItem_Widget::refusedSignalDropAt(data.get(), Qt::RightButton, row.modifiers,
-                                                             trend->mapToGlobal(last))
-                      .toStdString(),
-                  refusal.toStdString());
+        expectSignalDropOutcome(outcome.taken, outcome.dropped, data.get(), Qt::RightButton, row.modifiers,
+                                trend->mapToGlobal(last), refusal);
         EXPECT_EQ(line->getNameIn(), row.dataIn);
         EXPECT_EQ(line->inPort()->getSignal(), signal(row.dataIn));
         expectSavedFileOpensQuietly();
@@ -1297,14 +1300,8 @@ TEST_F(BindingDrop, LeftButtonSignalPlacesABoundItemOrShowsRefused)
 
         const Drop outcome = dropAt(column, point, data.get(), Qt::LeftButton, row.modifiers);
         const QString refusal = QString::fromLatin1(row.refusal);
-        EXPECT_EQ(outcome.entered, refusal.isEmpty());
-        EXPECT_EQ(outcome.accepted, refusal.isEmpty());
-        EXPECT_EQ(errors().toStdString(), "");
-        EXPECT_EQ(warnings().toStdString(), "");
-        EXPECT_EQ(Plugin_GuiItem_Widget::refusedSignalDropAt(data.get(), Qt::LeftButton, row.modifiers,
-                                                             column->mapToGlobal(point))
-                      .toStdString(),
-                  refusal.toStdString());
+        expectSignalDropOutcome(outcome.entered, outcome.accepted, data.get(), Qt::LeftButton, row.modifiers,
+                                column->mapToGlobal(point), refusal);
         if (refusal.isEmpty()) {
             ASSERT_EQ(column->getTreeItemChildCount(), 6);
             EXPECT_EQ(childOf("column", 2)->getObjectType(), row.kind);
