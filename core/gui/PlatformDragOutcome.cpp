@@ -4,7 +4,6 @@
 #include <QDrag>
 #include <QGuiApplication>
 #include <QMetaObject>
-#include <QScreen>
 
 // Built where Qt has its X11 platform (cmake/KavrioPlatform.cmake): there
 // the drag protocol's answers are read on Qt's own X connection. This file
