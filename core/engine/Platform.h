@@ -13,6 +13,7 @@
 // The PCAN adapter library and the desktop opener are named here too, and
 // the receive event the PCAN channels signal is PlatformEvent; the local
 // sockets the named-pipe server binds and looks at are PlatformLocalSockets.
+// A logger opens and locks its file through PlatformFileLock.
 class QVKAVRIO_EXPORT Platform
 {
 public:

@@ -106,8 +106,8 @@ public:
 
 // A value written between the two clicks lands in the file the path names;
 // "path" reads back as entered. A path that cannot be opened gives the open
-// message with the resolved path, makes no folder and stays Idle with the
-// box as the click left it; a second click then does nothing.
+// message with the resolved path and the reason, makes no folder, and stays
+// Idle with the box unticked.
 TEST_P(LoggerPaths, FileWhereThePathSays)
 {
     const PathCase& c = GetParam();
@@ -135,9 +135,11 @@ TEST_P(LoggerPaths, FileWhereThePathSays)
     const QString resolved = expand(c.resolved);
 
     ASSERT_TRUE(clickBox("log"));
-    EXPECT_TRUE(boxTicked("log"));
+    EXPECT_EQ(boxTicked("log"), c.opens);
     writer.write(7);
-    ASSERT_TRUE(clickBox("log"));
+    if (c.opens) {
+        ASSERT_TRUE(clickBox("log"));
+    }
     EXPECT_FALSE(boxTicked("log"));
     EXPECT_EQ(item("log")->getKavrioProperty("path"), QVariant(entered));
 
@@ -151,7 +153,8 @@ TEST_P(LoggerPaths, FileWhereThePathSays)
         EXPECT_EQ(lines[2], "");
     } else {
         EXPECT_EQ(log.texts(QvLog_Interface::Type_error),
-                  QStringList{QStringLiteral("Can't open file for write: '%1'").arg(resolved)});
+                  QStringList{
+                      QStringLiteral("Can't open file for write: '%1': No such file or directory").arg(resolved)});
         EXPECT_FALSE(QFileInfo::exists(resolved));
         EXPECT_FALSE(QFileInfo::exists(QFileInfo(resolved).path()));
     }

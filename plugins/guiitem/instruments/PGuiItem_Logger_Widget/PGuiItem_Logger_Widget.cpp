@@ -5,6 +5,7 @@
 #include "PGuiItem_EnableGroup.h"
 #include "PGuiItem_LoggerChannel_Widget.h"
 #include "PGuiItem_TimeOfDay.h"
+#include "PlatformFileLock.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -14,8 +15,6 @@
 #include <charconv>
 #include <cstring>
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -82,22 +81,13 @@ void appendStamp(std::string& line, const QTime& time)
 }
 
 // The loggers of this program that have their file open. Two loggers on
-// one file would empty it for each other and mix their rows.
+// one file would empty it for each other and mix their rows. They are told
+// apart by the file each has open, not by its path: a file renamed while
+// it is written is still the one file under its new name.
 QList<PGuiItem_Logger_Widget*>& writingLoggers()
 {
     static QList<PGuiItem_Logger_Widget*> loggers;
     return loggers;
-}
-
-// Whether the two paths name one file, however each is spelt: through a
-// link, "." or "..", doubled separators or another hard link. A path that
-// names no existing file is no file another logger is writing.
-bool sameFile(const QString& first, const QString& second)
-{
-    std::error_code error;
-    const bool same = std::filesystem::equivalent(std::filesystem::path(first.toStdU16String()),
-                                                  std::filesystem::path(second.toStdU16String()), error);
-    return same && !error;
 }
 
 // "logger 'Run' (runLog)": the title the panel shows and the id the
@@ -232,27 +222,40 @@ bool PGuiItem_Logger_Widget::startLogging()
         log(QvLog_Interface::Type_error, QStringLiteral("File path not set for '") + title() + QLatin1Char('\''));
         return false;
     }
+    // Every start that fails leaves the box unticked and says why.
+    auto refuse = [this](const QString& shownPath, const QString& reason) {
+        log(QvLog_Interface::Type_error, QStringLiteral("Can't open file for write: '%1': %2").arg(shownPath, reason));
+        enableCheckBox->setChecked(false);
+        return false;
+    };
     // A relative path of a project that was never saved has no folder to
     // lie in: it would land in the working directory or the root.
     const QString working = resolvedPath();
-    if (QDir::isRelativePath(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'))) && basePath.isEmpty()) {
-        log(QvLog_Interface::Type_error, QStringLiteral("Can't open file for write: '") + path + QLatin1Char('\''));
-        return false;
-    }
-    // Opening would empty the file under the logger that writes it.
+    if (QDir::isRelativePath(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'))) && basePath.isEmpty())
+        return refuse(path, QStringLiteral("a relative path needs a saved project"));
+    // Opened without emptying it: the file may be another logger's, of this
+    // program or of another one, and is emptied only once it is ours.
+    PlatformFileLock opened;
+    if (!opened.open(working))
+        return refuse(working, opened.errorString());
     for (const PGuiItem_Logger_Widget* other : qAsConst(writingLoggers())) {
-        if (other != this && sameFile(working, other->file.fileName())) {
-            log(QvLog_Interface::Type_error, QStringLiteral("Can't open file for write: '%1': %2 is writing it")
-                                                 .arg(working, loggerName(other)));
-            enableCheckBox->setChecked(false);
-            return false;
-        }
+        if (other != this && other->openFile == opened.file())
+            return refuse(working, QStringLiteral("%1 is writing it").arg(loggerName(other)));
     }
-    file.setFileName(working);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        log(QvLog_Interface::Type_error, QStringLiteral("Can't open file for write: '") + working + QLatin1Char('\''));
-        return false;
+    switch (opened.lockAndEmpty()) {
+    case PlatformFileLock::Lock::taken:
+        break;
+    case PlatformFileLock::Lock::held:
+        return refuse(working, QStringLiteral("another program is writing it"));
+    case PlatformFileLock::Lock::failed:
+        return refuse(working, opened.errorString());
     }
+    // The file takes the descriptor over; closing it drops the lock.
+    filePath = working;
+    if (!file.open(opened.handle(), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+        return refuse(working, file.errorString());
+    opened.release();
+    openFile = opened.file();
 
     rowCells.resize(size_t(channels.size()));
     QByteArray header("time\t");
@@ -388,7 +391,7 @@ void PGuiItem_Logger_Widget::failWrite(int systemError)
     const QString reason = systemError != 0 ? qt_error_string(systemError) : file.errorString();
     log(QvLog_Interface::Type_error, QStringLiteral("PGuiItem_Logger_Widget::write(): Can't write file '%1': %2. "
                                                     "Logging stopped")
-                                         .arg(file.fileName(), reason));
+                                         .arg(filePath, reason));
     // The file keeps what reached it; what is still buffered is dropped.
     logging = false;
     writingLoggers().removeAll(this);

@@ -2,6 +2,7 @@
 #define PGUIITEM_LOGGER_WIDGET_H
 
 #include "PGuiItem_Doc.h"
+#include "PlatformFileLock.h"
 #include "Plugin_GuiItem_Widget.h"
 
 #include <QFile>
@@ -53,8 +54,8 @@ public:
 
     // Opens (emptying) the file and writes the header; false, with the reason
     // logged, when logging could not start. True when already logging. A
-    // file another logger of this program is writing is left alone: the
-    // start fails and unticks the box.
+    // file another logger of this program or another program is writing is
+    // left alone. A start that fails for want of a file unticks the box.
     bool startLogging();
     // Writes the pending row and closes the file.
     void stopLogging();
@@ -102,6 +103,9 @@ private:
 
     QString path;
     QFile file;
+    // The path `file` was opened with, and the file it is, while it is open.
+    QString filePath;
+    PlatformFileLock::FileId openFile;
     bool logging = false;
     QTime rowTime;
     std::vector<QString> rowCells;

@@ -22,12 +22,15 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QValidator>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <limits>
 #include <random>
 #include <string>
@@ -682,26 +685,179 @@ TEST_F(Logger, SecondLoggerOnTheFileBeingWrittenDoesNotStart)
     EXPECT_EQ(read("second.txt"), "time\t\n");
 }
 
-// A start that cannot open its file reports it and leaves the box as the
-// click left it.
+// A file renamed while a logger writes it is still that logger's file under
+// its new name: a second logger pointed at the new name does not start on
+// it, and the old name is free for a new file.
+TEST_F(Logger, RenamedFileBeingWrittenStaysItsLoggers)
+{
+    PGuiItem_Logger_Widget* original = newLogger(QStringLiteral("a.log"));
+    original->setKavrioProperty("title", "Engine");
+    original->setObjectName(QStringLiteral("engineLog"));
+    original->reload();
+    newChannel(original, "u8");
+    original->enableCheckBox->setChecked(true);
+    original->onReleased();
+    ASSERT_TRUE(original->isLogging());
+    put("u8", quint64(1));
+    ASSERT_TRUE(QFile::rename(pathOf(QStringLiteral("a.log")), pathOf(QStringLiteral("b.log"))));
+
+    PGuiItem_Logger_Widget* second = newLogger(QStringLiteral("b.log"));
+    newChannel(second, "u16");
+    log.clear();
+    second->enableCheckBox->setChecked(true);
+    second->onReleased();
+    EXPECT_FALSE(second->isLogging());
+    EXPECT_FALSE(second->enableCheckBox->isChecked());
+    EXPECT_EQ(errors().join('\n').toStdString(),
+              QStringLiteral("Can't open file for write: '%1': logger 'Engine' (engineLog) is writing it")
+                  .arg(pathOf(QStringLiteral("b.log")))
+                  .toStdString());
+
+    PGuiItem_Logger_Widget* third = newLogger(QStringLiteral("a.log"));
+    log.clear();
+    EXPECT_TRUE(third->startLogging());
+    EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+    third->stopLogging();
+    EXPECT_EQ(read(QStringLiteral("a.log")), "time\t\n");
+
+    PGuiItem_TimeOfDay::pin(at(9, 5, 3, 9));
+    put("u8", quint64(2));
+    original->stopLogging();
+    EXPECT_EQ(read(QStringLiteral("b.log")), "time\tu8\t\n09:05:03.007\t1\t\n09:05:03.009\t2\t\n");
+}
+
+// The logger of the next test, in a program of its own: it logs into the
+// file KAVRIO_LOGGER_FILE names, says so on a line of its own, and stops
+// when a line comes on its input.
+TEST_F(Logger, DISABLED_LogsInAnotherProgram)
+{
+    PGuiItem_Logger_Widget* logger = newLogger(qEnvironmentVariable("KAVRIO_LOGGER_FILE"));
+    newChannel(logger, "u32");
+    logger->enableCheckBox->setChecked(true);
+    logger->onReleased();
+    ASSERT_TRUE(logger->isLogging()) << errors().join('\n').toStdString();
+    put("u32", quint64(5));
+    std::fputs("\n--- logging ---\n", stdout);
+    std::fflush(stdout);
+    std::string line;
+    std::getline(std::cin, line);
+    PGuiItem_TimeOfDay::pin(at(9, 5, 3, 8));
+    put("u32", quint64(6));
+    logger->enableCheckBox->setChecked(false);
+    logger->onReleased();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+}
+
+// Two programs on one file: the second finds the first's logger writing it,
+// says so, stays unticked and leaves the file as the first writes it; once
+// the first has stopped, the file is free.
+TEST_F(Logger, LoggersOfTwoProgramsNeverShareAFile)
+{
+    const QString file = pathOf(QStringLiteral("shared.txt"));
+    QProcess other;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KAVRIO_LOGGER_FILE"), file);
+    // Run by hand, without the suppressions ctest gives: Qt's own offscreen
+    // leaks would fail the other program.
+    if (!environment.contains(QStringLiteral("LSAN_OPTIONS")))
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    other.setProcessEnvironment(environment);
+    other.setProcessChannelMode(QProcess::MergedChannels);
+    other.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=Logger.DISABLED_LogsInAnotherProgram")});
+    ASSERT_TRUE(other.waitForStarted(waitLimitMs));
+    QByteArray output;
+    const bool started = waitUntil([&] {
+        output += other.readAll();
+        return output.contains("\n--- logging ---\n") || other.state() == QProcess::NotRunning;
+    });
+    auto finish = [&] {
+        other.write("stop\n");
+        other.closeWriteChannel();
+        if (!other.waitForFinished(waitLimitMs))
+            other.kill();
+        other.waitForFinished(waitLimitMs);
+        output += other.readAll();
+    };
+    if (!started || !output.contains("\n--- logging ---\n")) {
+        finish();
+        FAIL() << output.toStdString();
+    }
+    ASSERT_EQ(read(QStringLiteral("shared.txt")), "time\tu32\t\n");
+
+    PGuiItem_Logger_Widget* logger = newLogger(file);
+    newChannel(logger, "u8");
+    log.clear();
+    logger->enableCheckBox->setChecked(true);
+    logger->onReleased();
+    EXPECT_FALSE(logger->isLogging());
+    EXPECT_FALSE(logger->enableCheckBox->isChecked());
+    EXPECT_EQ(errors().join('\n').toStdString(),
+              QStringLiteral("Can't open file for write: '%1': another program is writing it").arg(file).toStdString());
+    EXPECT_EQ(read(QStringLiteral("shared.txt")), "time\tu32\t\n");
+
+    finish();
+    EXPECT_EQ(other.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(other.exitCode(), 0) << output.toStdString();
+    EXPECT_EQ(read(QStringLiteral("shared.txt")), "time\tu32\t\n09:05:03.007\t5\t\n09:05:03.008\t6\t\n");
+
+    log.clear();
+    logger->enableCheckBox->setChecked(true);
+    logger->onReleased();
+    EXPECT_TRUE(logger->isLogging());
+    EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+    logger->stopLogging();
+    EXPECT_EQ(read(QStringLiteral("shared.txt")), "time\tu8\t\n");
+}
+
+// A start that cannot open its file says why and unticks the box; nothing is
+// created on the way. A path without a file name leaves the box as the click
+// left it.
 TEST_F(Logger, StartsThatCannotOpen)
 {
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("folder.txt")));
-    const struct
+    {
+        QFile plain(pathOf(QStringLiteral("plain.txt")));
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    }
+    struct Case
     {
         QString entered;
         QString message;
         bool withBasePath;
-    } cases[] = {
-        {QString(), QStringLiteral("File path not set for 'Run'"), true},
-        {QStringLiteral("missing\\log.txt"),
-         QStringLiteral("Can't open file for write: '%1'").arg(pathOf(QStringLiteral("missing/log.txt"))), true},
-        {QStringLiteral("folder.txt"),
-         QStringLiteral("Can't open file for write: '%1'").arg(pathOf(QStringLiteral("folder.txt"))), true},
-        // A project never saved has no folder for a relative path.
-        {QStringLiteral("logs\\log.txt"), QStringLiteral("Can't open file for write: 'logs\\log.txt'"), false},
+        bool staysTicked;
     };
-    for (const auto& entry : cases) {
+    const QString cannotOpen = QStringLiteral("Can't open file for write: '%1': %2");
+    QList<Case> cases{
+        {QString(), QStringLiteral("File path not set for 'Run'"), true, true},
+        {QStringLiteral("missing\\log.txt"),
+         cannotOpen.arg(pathOf(QStringLiteral("missing/log.txt")), QStringLiteral("No such file or directory")), true,
+         false},
+        // A folder named like the file, and a file where a folder should be:
+        // neither opens, whoever runs the program.
+        {QStringLiteral("folder.txt"),
+         cannotOpen.arg(pathOf(QStringLiteral("folder.txt")), QStringLiteral("Is a directory")), true, false},
+        {QStringLiteral("plain.txt/log.txt"),
+         cannotOpen.arg(pathOf(QStringLiteral("plain.txt/log.txt")), QStringLiteral("Not a directory")), true, false},
+        // A project never saved has no folder for a relative path.
+        {QStringLiteral("logs\\log.txt"),
+         cannotOpen.arg(QStringLiteral("logs\\log.txt"), QStringLiteral("a relative path needs a saved project")),
+         false, false},
+    };
+    // A file without write permission, where the permission holds (not for
+    // the superuser).
+    const QString readOnly = pathOf(QStringLiteral("readonly.txt"));
+    {
+        QFile file(readOnly);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("kept\n") == 5);
+    }
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner));
+    if (!QFile(readOnly).open(QIODevice::WriteOnly | QIODevice::Append))
+        cases.append({QStringLiteral("readonly.txt"), cannotOpen.arg(readOnly, QStringLiteral("Permission denied")),
+                      true, false});
+
+    for (const Case& entry : qAsConst(cases)) {
         SCOPED_TRACE(entry.entered.toStdString());
         PGuiItem_Logger_Widget* logger = newLogger(entry.entered);
         if (!entry.withBasePath) {
@@ -713,11 +869,11 @@ TEST_F(Logger, StartsThatCannotOpen)
         log.clear();
         logger->enableCheckBox->setChecked(true);
         logger->onReleased();
-        EXPECT_EQ(errors(), QStringList(entry.message));
+        EXPECT_EQ(errors().join('\n').toStdString(), entry.message.toStdString());
         EXPECT_FALSE(logger->isLogging());
-        EXPECT_TRUE(logger->enableCheckBox->isChecked());
+        EXPECT_EQ(logger->enableCheckBox->isChecked(), entry.staysTicked);
         put("u8", quint64(1));
-        // Unticking it again only unticks it.
+        // Releasing the box again unticked only leaves it unticked.
         log.clear();
         logger->enableCheckBox->setChecked(false);
         logger->onReleased();
@@ -726,6 +882,8 @@ TEST_F(Logger, StartsThatCannotOpen)
     EXPECT_FALSE(QFileInfo::exists(pathOf(QStringLiteral("missing"))));
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/logs/log.txt")));
     EXPECT_TRUE(QFileInfo(pathOf(QStringLiteral("folder.txt"))).isDir());
+    EXPECT_TRUE(QFileInfo(pathOf(QStringLiteral("plain.txt"))).isFile());
+    EXPECT_EQ(read(QStringLiteral("readonly.txt")), "kept\n");
 }
 
 // --- A full disk -----------------------------------------------------------------------------
