@@ -1237,6 +1237,17 @@ QStringList privateNames(const QString& folder)
     return QDir(folder).entryList({QStringLiteral(".kv*")}, QDir::AllEntries | QDir::Hidden | QDir::System);
 }
 
+// A folder in `place` whose path is 101 characters long: a private name
+// beside a pipe's file there would not fit in a socket address, the pipe's
+// own short path does. Empty where the temporary folder's path is too long.
+QString longFolderIn(const SocketFolder& place)
+{
+    if (place.folder.size() > 90)
+        return QString();
+    const QString folder = place.folder + QLatin1Char('/') + QString(100 - place.folder.size(), QLatin1Char('d'));
+    return QDir().mkdir(folder) ? folder : QString();
+}
+
 } // namespace
 
 // With a folder path so long that a private name beside the pipe's file
@@ -1253,13 +1264,9 @@ TEST_F(NamedPipeItem, ServerLetsGoOfOnlyItsOwnFileWhateverItsFolderPathsLength)
                          + (deleted ? "deleted" : "named anew"));
             SocketFolder place;
             ASSERT_TRUE(place.made);
-            QString folder = place.folder;
-            if (longFolder) {
-                if (folder.size() > 90)
-                    GTEST_SKIP() << "the temporary folder's path is too long for this test";
-                folder += QLatin1Char('/') + QString(100 - folder.size(), QLatin1Char('d'));
-                ASSERT_TRUE(QDir().mkdir(folder));
-            }
+            const QString folder = longFolder ? longFolderIn(place) : place.folder;
+            if (folder.isEmpty())
+                GTEST_SKIP() << "the temporary folder's path is too long for this test";
             const QString path = folder + QStringLiteral("/p");
 
             Plugin_GuiItem_Widget* item = pipeItem(serverKind);
@@ -1349,49 +1356,61 @@ TEST_F(NamedPipeItem, ProgramsRacingForAStaleNameLeaveOneServerThatClientsReach)
 
 // A program killed while it binds (kill -9, here while it listens again and
 // again) leaves its private name behind; the next server that listens in
-// that folder removes it. Entries of that pattern that are no socket, that a
-// socket is bound to, or whose process lives, stay.
+// that folder removes it, whatever the folder path's length. Entries of that
+// pattern that are no socket, that a socket is bound to, or whose process
+// lives, stay.
 TEST_F(NamedPipeItem, LeftoversOfAKilledProgramGoWhenTheNextServerListensThere)
 {
-    SocketFolder place;
-    ASSERT_TRUE(place.made);
-    QStringList leftovers;
-    for (int attempt = 0; attempt < 200 && leftovers.isEmpty(); ++attempt) {
-        ServerProgram churning;
-        ASSERT_TRUE(churning.started());
-        churning.send(QStringLiteral("churn ") + place.folder + QStringLiteral("/churn"));
-        ASSERT_EQ(churning.answer(), "churning");
-        QThread::usleep(unsigned(500 + (attempt % 20) * 250));
-        churning.kill();
-        leftovers = privateNames(place.folder);
+    for (const bool longFolder : {false, true}) {
+        SCOPED_TRACE(longFolder ? "long folder" : "short folder");
+        SocketFolder place;
+        ASSERT_TRUE(place.made);
+        const QString folder = longFolder ? longFolderIn(place) : place.folder;
+        if (folder.isEmpty())
+            GTEST_SKIP() << "the temporary folder's path is too long for this test";
+        QStringList leftovers;
+        for (int attempt = 0; attempt < 200 && leftovers.isEmpty(); ++attempt) {
+            ServerProgram churning;
+            ASSERT_TRUE(churning.started());
+            churning.send(QStringLiteral("churn ") + folder + QStringLiteral("/c"));
+            ASSERT_EQ(churning.answer(), "churning");
+            QThread::usleep(unsigned(500 + (attempt % 20) * 250));
+            churning.kill();
+            leftovers = privateNames(folder);
+        }
+        ASSERT_FALSE(leftovers.isEmpty()) << "no kill came while a private name was bound";
+
+        // What must stay: a socket bound by a live program, an entry that is
+        // no socket, and a socket file of a process that still runs (which
+        // may be just binding it). Sockets at such names fit in an address
+        // in the short folder only.
+        QStringList kept;
+        PlainSocketServer bound;
+        ServerProgram living;
+        if (!longFolder) {
+            const QString deadPid = leftovers.front().mid(3, leftovers.front().indexOf('.', 3) - 3);
+            kept << QStringLiteral(".kv") + deadPid + QStringLiteral(".zz");
+            ASSERT_TRUE(bound.start(folder + QLatin1Char('/') + kept.back(), true));
+            kept << QStringLiteral(".kv") + deadPid + QStringLiteral(".zy");
+            QFile notSocket(folder + QLatin1Char('/') + kept.back());
+            ASSERT_TRUE(notSocket.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(living.started());
+            kept << QStringLiteral(".kv") + QString::number(living.pid(), 36) + QStringLiteral(".1");
+            PlainSocketServer livingOnes;
+            ASSERT_TRUE(livingOnes.start(folder + QLatin1Char('/') + kept.back(), false));
+            livingOnes.crash();
+        }
+        kept.sort();
+
+        Plugin_GuiItem_Widget* item = pipeItem(serverKind);
+        item->setKavrioProperty(keyPipeName, folder + QStringLiteral("/n"));
+        ASSERT_TRUE(item->findChild<QLocalServer*>()->isListening());
+        QStringList left = privateNames(folder);
+        left.sort();
+        EXPECT_EQ(left.join(' ').toStdString(), kept.join(' ').toStdString());
+        items.removeOne(item);
+        item->getPlugin()->deleteWidget(item);
     }
-    ASSERT_FALSE(leftovers.isEmpty()) << "no kill came while a private name was bound";
-
-    // What must stay: a socket bound by a live program, an entry that is no
-    // socket, and a socket file of a process that still runs (which may be
-    // just binding it).
-    const QString deadPid = leftovers.front().mid(3, leftovers.front().indexOf('.', 3) - 3);
-    PlainSocketServer bound;
-    ASSERT_TRUE(bound.start(place.folder + QStringLiteral("/.kv") + deadPid + QStringLiteral(".zz"), true));
-    QFile notSocket(place.folder + QStringLiteral("/.kv") + deadPid + QStringLiteral(".zy"));
-    ASSERT_TRUE(notSocket.open(QIODevice::WriteOnly));
-    notSocket.close();
-    ServerProgram living;
-    ASSERT_TRUE(living.started());
-    PlainSocketServer livingOnes;
-    ASSERT_TRUE(livingOnes.start(
-        place.folder + QStringLiteral("/.kv") + QString::number(living.pid(), 36) + QStringLiteral(".1"), false));
-    livingOnes.crash();
-    QStringList kept = {QFileInfo(QFile::decodeName(bound.path)).fileName(), QFileInfo(notSocket).fileName(),
-                        QStringLiteral(".kv") + QString::number(living.pid(), 36) + QStringLiteral(".1")};
-    kept.sort();
-
-    Plugin_GuiItem_Widget* item = pipeItem(serverKind);
-    item->setKavrioProperty(keyPipeName, place.folder + QStringLiteral("/next"));
-    ASSERT_TRUE(item->findChild<QLocalServer*>()->isListening());
-    QStringList left = privateNames(place.folder);
-    left.sort();
-    EXPECT_EQ(left, kept);
 }
 
 // Where a socket is served behind the name, through a link or with a
