@@ -37,6 +37,8 @@
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -1411,6 +1413,24 @@ TEST_F(NamedPipeItem, LeftoversOfAKilledProgramGoWhenTheNextServerListensThere)
         items.removeOne(item);
         item->getPlugin()->deleteWidget(item);
     }
+}
+
+// A lock on the folder that is held for long (another program's, or a
+// server stopped while it binds) delays listening there by a bounded wait
+// and does not stop it.
+TEST_F(NamedPipeItem, ServerListensWhereTheFoldersLockIsHeldForLong)
+{
+    SocketFolder place;
+    ASSERT_TRUE(place.made);
+    const int folder = ::open(QFile::encodeName(place.folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+    Plugin_GuiItem_Widget* item = pipeItem(serverKind);
+    item->setKavrioProperty(keyPipeName, place.folder + QStringLiteral("/pipe"));
+    EXPECT_TRUE(item->findChild<QLocalServer*>()->isListening());
+    ::close(folder);
+    Peer client;
+    EXPECT_TRUE(connectPeer(client, place.folder + QStringLiteral("/pipe")));
 }
 
 // Where a socket is served behind the name, through a link or with a
