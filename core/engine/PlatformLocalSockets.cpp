@@ -2,10 +2,17 @@
 
 #include <QtGlobal>
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -110,137 +117,319 @@ int listedListening(const struct stat& status)
 }
 #endif
 
+PlatformLocalSockets::FileId fileIdOf(const struct stat& status)
+{
+    return {quint64(status.st_dev), quint64(status.st_ino)};
+}
+
+// What holds the socket file `status` describes, reached at `address`: a
+// socket listed as listening on that very file, else what a datagram
+// connect is answered. A datagram socket never reaches a stream server's
+// queue: the kernel answers EPROTOTYPE for a bound stream socket, connects
+// to a bound datagram one (which sees nothing of it), and refuses where
+// nothing is bound.
+PlatformLocalSockets::Look holderOf(const struct stat& status, const sockaddr_un* address)
+{
+    using Holder = PlatformLocalSockets::Holder;
+    const PlatformLocalSockets::FileId file = fileIdOf(status);
+#if defined(Q_OS_LINUX)
+    if (listedListening(status) == 1)
+        return {Holder::socket, 0, file};
+#endif
+    // Not listed (the list can not be read, or the socket is not listening
+    // yet, or lives in another network namespace): the kernel looks the
+    // file's socket up by its inode for a connect.
+    if (!address)
+        return {Holder::unknown, ENAMETOOLONG, file};
+    const int probe = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        return {Holder::unknown, errno, file};
+    const int result = ::connect(probe, reinterpret_cast<const sockaddr*>(address), sizeof *address);
+    const int error = errno;
+    ::close(probe);
+    if (result == 0 || error == EPROTOTYPE)
+        return {Holder::socket, 0, file};
+    if (error == ECONNREFUSED)
+        return {Holder::nobody, 0, file};
+    if (error == ENOENT)
+        return {Holder::nothing, 0, {}};
+    return {Holder::unknown, error, file};
+}
+
 } // namespace
 
 PlatformLocalSockets::Look PlatformLocalSockets::look(const QByteArray& path)
 {
     struct stat status;
     if (::lstat(path.constData(), &status) != 0)
-        return {errno == ENOENT ? Holder::nothing : Holder::notASocket, errno};
+        return {errno == ENOENT ? Holder::nothing : Holder::notASocket, errno, {}};
     if (!S_ISSOCK(status.st_mode))
-        return {Holder::notASocket, 0};
-#if defined(Q_OS_LINUX)
-    if (listedListening(status) == 1)
-        return {Holder::socket, 0};
-#endif
-    // Not listed (the list can not be read, or the socket is not listening
-    // yet, or lives in another network namespace): the kernel looks the
-    // file's socket up by its inode for a connect. A datagram socket never
-    // reaches a stream server's queue: the kernel answers EPROTOTYPE for a
-    // bound stream socket, connects to a bound datagram one (which sees
-    // nothing of it), and refuses where nothing is bound.
+        return {Holder::notASocket, 0, {}};
     sockaddr_un address;
-    if (!toAddress(path, address))
-        return {Holder::unknown, ENAMETOOLONG};
-    const int probe = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (probe < 0)
-        return {Holder::unknown, errno};
-    const int result = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    const int error = errno;
-    ::close(probe);
-    if (result == 0 || error == EPROTOTYPE)
-        return {Holder::socket, 0};
-    if (error == ECONNREFUSED)
-        return {Holder::nobody, 0};
-    if (error == ENOENT)
-        return {Holder::nothing, 0};
-    return {Holder::unknown, error};
+    return holderOf(status, toAddress(path, address) ? &address : nullptr);
+}
+
+bool PlatformLocalSockets::servedBehind(const QByteArray& path)
+{
+    QByteArray target = path;
+    while (target.size() > 1 && target.endsWith('/'))
+        target.chop(1);
+    // stat follows a link to its end.
+    struct stat status;
+    if (::stat(target.constData(), &status) != 0 || !S_ISSOCK(status.st_mode))
+        return false;
+    sockaddr_un address;
+    return holderOf(status, toAddress(target, address) ? &address : nullptr).holder == Holder::socket;
 }
 
 namespace {
 
-// A stream socket bound to `address`, listening, open to every local user;
-// -1 with errno set when that fails.
-int bindAndListen(const QByteArray& path, const sockaddr_un& address)
+// The folder of a socket path, opened to lock it and to name the files in
+// it through its descriptor.
+class SocketFolder
 {
-    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (descriptor < 0)
-        return -1;
-    if (::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        const int error = errno;
-        ::close(descriptor);
-        errno = error;
-        return -1;
+public:
+    explicit SocketFolder(const QByteArray& folderPath)
+        : path(folderPath)
+    {
+        descriptor = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#if defined(O_PATH)
+        // A folder the user may write to and not list: it can neither be
+        // locked nor listed, but still be bound in.
+        if (descriptor < 0 && errno == EACCES)
+            descriptor = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        else
+            readable = descriptor >= 0;
+#else
+        readable = descriptor >= 0;
+#endif
+        error = descriptor < 0 ? errno : 0;
     }
-    if (::listen(descriptor, SOMAXCONN) != 0 || ::chmod(path.constData(), 0777) != 0) {
-        const int error = errno;
-        ::close(descriptor);
-        ::unlink(path.constData());
-        errno = error;
-        return -1;
+    ~SocketFolder()
+    {
+        // Closing it ends the lock as well.
+        if (descriptor >= 0)
+            ::close(descriptor);
     }
-    return descriptor;
-}
+    SocketFolder(const SocketFolder&) = delete;
+    SocketFolder& operator=(const SocketFolder&) = delete;
 
-// A name in the socket's folder that nothing else uses: ".kv" and the
-// process and a count, short enough to fit wherever the path itself does
-// in most cases. Empty when it would not fit.
-QByteArray privateName(const QByteArray& path)
-{
-    static std::uint32_t count = 0;
-    const int slash = path.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : path.left(slash == 0 ? 1 : slash);
-    const QByteArray name = folder + (folder.endsWith('/') ? "" : "/") + ".kv"
-                            + QByteArray::number(qint64(::getpid()), 36) + '.' + QByteArray::number(++count, 36);
-    return size_t(name.size()) < sizeof(sockaddr_un::sun_path) ? name : QByteArray();
-}
+    // Waits for the folder's lock, which programs of this kind hold while
+    // they look at a name in it and bind it. A program that holds it for
+    // long (stopped, or another program's lock on the folder) is not
+    // waited for beyond two seconds: the name is then bound without it,
+    // as it was before there was a lock.
+    void lock() const
+    {
+        if (!readable)
+            return;
+        QElapsedTimer waited;
+        waited.start();
+        while (::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EINTR)
+               && waited.elapsed() < 2000)
+            QThread::usleep(200);
+    }
+
+    // An address of the file `name` in the folder: by the folder's path
+    // where that fits, else through the folder's descriptor. False where
+    // neither fits.
+    bool address(const QByteArray& name, sockaddr_un& result, bool* throughDescriptor = nullptr) const
+    {
+        if (throughDescriptor)
+            *throughDescriptor = false;
+        if (toAddress(path + (path.endsWith('/') ? "" : "/") + name, result))
+            return true;
+#if defined(Q_OS_LINUX)
+        if (throughDescriptor)
+            *throughDescriptor = true;
+        return toAddress("/proc/self/fd/" + QByteArray::number(descriptor) + '/' + name, result);
+#else
+        return false;
+#endif
+    }
+
+    // Removes what a killed program of this kind left in the folder: socket
+    // files under private names to which no socket is bound, of a process
+    // that no longer runs (or of one that has this process's id by now, as
+    // this process binds none but in listenAt). A process that runs may be
+    // binding its private name right now.
+    void removeLeftovers() const
+    {
+        if (!readable)
+            return;
+        const int listing = ::dup(descriptor);
+        if (listing < 0)
+            return;
+        DIR* entries = ::fdopendir(listing);
+        if (!entries) {
+            ::close(listing);
+            return;
+        }
+        const pid_t self = ::getpid();
+        while (const dirent* entry = ::readdir(entries)) {
+            const QByteArray name(entry->d_name);
+            const qint64 process = processOfPrivateName(name);
+            if (process <= 0)
+                continue;
+            if (process != self && (::kill(pid_t(process), 0) == 0 || errno == EPERM))
+                continue;
+            struct stat status;
+            if (::fstatat(descriptor, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0
+                || !S_ISSOCK(status.st_mode))
+                continue;
+            sockaddr_un at;
+            if (!address(name, at) || holderOf(status, &at).holder != PlatformLocalSockets::Holder::nobody)
+                continue;
+            ::unlinkat(descriptor, name.constData(), 0);
+        }
+        ::closedir(entries);
+    }
+
+    // The process id a private name carries; 0 for any other name.
+    static qint64 processOfPrivateName(const QByteArray& name)
+    {
+        if (!name.startsWith(".kv"))
+            return 0;
+        const QList<QByteArray> parts = name.mid(3).split('.');
+        if (parts.size() != 2 || parts[0].isEmpty() || parts[1].isEmpty())
+            return 0;
+        for (const QByteArray& part : parts) {
+            for (const char c : part) {
+                if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')))
+                    return 0;
+            }
+        }
+        bool ok = false;
+        const qint64 process = parts[0].toLongLong(&ok, 36);
+        return ok && process <= 0x7fffffff ? process : 0;
+    }
+
+    static QByteArray privateName()
+    {
+        static std::uint32_t count = 0;
+        return ".kv" + QByteArray::number(qint64(::getpid()), 36) + '.' + QByteArray::number(++count, 36);
+    }
+
+    QByteArray path;
+    int descriptor = -1;
+    bool readable = false;
+    int error = 0;
+};
 
 } // namespace
 
-int PlatformLocalSockets::listenAt(const QByteArray& path)
+PlatformLocalSockets::Listener PlatformLocalSockets::listenAt(const QByteArray& path)
 {
-    sockaddr_un address;
-    if (!toAddress(path, address)) {
-        errno = ENAMETOOLONG;
-        return -1;
+    Listener made;
+    sockaddr_un pathAddress;
+    if (!toAddress(path, pathAddress)) {
+        made.error = ENAMETOOLONG;
+        return made;
     }
+    const int slash = path.lastIndexOf('/');
+    const QByteArray name = path.mid(slash + 1);
+    SocketFolder folder(slash < 0 ? QByteArray(".") : path.left(slash == 0 ? 1 : slash));
+    if (folder.descriptor < 0) {
+        // A folder that does not exist, is no folder, may not be entered.
+        made.error = folder.error;
+        return made;
+    }
+    if (name.isEmpty()) {
+        // A path ending in "/": the folder itself lies there.
+        made.error = EADDRINUSE;
+        made.found = look(path);
+        return made;
+    }
+    folder.lock();
+    folder.removeLeftovers();
+
     // Qt's local server removes the file under the name its socket was
     // bound to when it closes, whatever file lies there by then: another
     // server that took the name over meanwhile would lose its file. So the
-    // socket is bound under a private name and the file is then linked to
-    // the path (which fails, as bind does, where anything is there) and
-    // unlinked from the private name: the server's own removal finds
-    // nothing, and the file at the path goes only as the owner removes it.
-    const QByteArray bound = privateName(path);
+    // socket is bound under a private name, and the file at the path goes
+    // only as its owner removes it.
+    const QByteArray bound = SocketFolder::privateName();
     sockaddr_un boundAddress;
-    if (bound.isEmpty() || !toAddress(bound, boundAddress))
-        return bindAndListen(path, address);
-    const int descriptor = bindAndListen(bound, boundAddress);
-    if (descriptor < 0)
-        return -1;
-    const int linked = ::link(bound.constData(), path.constData());
-    const int error = errno;
-    ::unlink(bound.constData());
-    if (linked != 0) {
-        ::close(descriptor);
-        errno = error == EEXIST ? EADDRINUSE : error;
-        return -1;
+    bool throughFolder = false;
+    if (!folder.address(bound, boundAddress, &throughFolder)) {
+        made.error = ENAMETOOLONG;
+        return made;
     }
-    return descriptor;
-}
-
-PlatformLocalSockets::FileId PlatformLocalSockets::socketFile(const QByteArray& path)
-{
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (descriptor < 0) {
+        made.error = errno;
+        return made;
+    }
+    if (::bind(descriptor, reinterpret_cast<const sockaddr*>(&boundAddress), sizeof boundAddress) != 0) {
+        made.error = errno;
+        ::close(descriptor);
+        return made;
+    }
     struct stat status;
-    if (::lstat(path.constData(), &status) != 0 || !S_ISSOCK(status.st_mode))
-        return {};
-    return {quint64(status.st_dev), quint64(status.st_ino)};
-}
-
-void PlatformLocalSockets::removeSocketFile(const QByteArray& path)
-{
-    ::unlink(path.constData());
+    if (::listen(descriptor, SOMAXCONN) != 0 || ::fchmodat(folder.descriptor, bound.constData(), 0777, 0) != 0
+        || ::fstatat(folder.descriptor, bound.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        made.error = errno;
+        ::unlinkat(folder.descriptor, bound.constData(), 0);
+        ::close(descriptor);
+        return made;
+    }
+    // The link fails where anything lies at the path. A crashed run's
+    // socket file is removed, as the very file that was looked at, and the
+    // link tried again; anything else stays. Under the folder's lock no
+    // other program of this kind binds or removes here meanwhile; a few
+    // turns allow for programs that take no lock.
+    for (int turn = 0; turn < 4; ++turn) {
+        if (::linkat(folder.descriptor, bound.constData(), folder.descriptor, name.constData(), 0) == 0) {
+            made.error = 0;
+            break;
+        }
+        made.error = errno == EEXIST ? EADDRINUSE : errno;
+        if (made.error != EADDRINUSE)
+            break;
+        made.found = look(path);
+        if (made.found.holder == Holder::nobody) {
+            struct stat stale;
+            if (::fstatat(folder.descriptor, name.constData(), &stale, AT_SYMLINK_NOFOLLOW) == 0
+                && fileIdOf(stale) == made.found.file)
+                ::unlinkat(folder.descriptor, name.constData(), 0);
+        } else if (made.found.holder != Holder::nothing) {
+            break;
+        }
+    }
+    ::unlinkat(folder.descriptor, bound.constData(), 0);
+    if (made.error != 0) {
+        ::close(descriptor);
+        return made;
+    }
+    made.descriptor = descriptor;
+    made.file = fileIdOf(status);
+    made.found = {};
+    if (throughFolder)
+        made.folder = ::fcntl(folder.descriptor, F_DUPFD_CLOEXEC, 0);
+    return made;
 }
 
 void PlatformLocalSockets::removeSocketFile(const QByteArray& path, const FileId& file)
 {
-    if (file.inode != 0 && socketFile(path) == file)
+    struct stat status;
+    if (file.inode != 0 && ::lstat(path.constData(), &status) == 0 && S_ISSOCK(status.st_mode)
+        && fileIdOf(status) == file)
         ::unlink(path.constData());
 }
 
-void PlatformLocalSockets::closeListener(int descriptor, const QByteArray& path)
+void PlatformLocalSockets::closeListener(Listener& listener, const QByteArray& path)
 {
-    // The file first, while the socket still holds it: it can be no other's.
-    ::unlink(path.constData());
-    ::close(descriptor);
+    // The file first, while the socket still holds it.
+    removeSocketFile(path, listener.file);
+    if (listener.descriptor >= 0)
+        ::close(listener.descriptor);
+    listener.descriptor = -1;
+    release(listener);
+}
+
+void PlatformLocalSockets::release(Listener& listener)
+{
+    if (listener.folder >= 0)
+        ::close(listener.folder);
+    listener.folder = -1;
 }

@@ -33,11 +33,21 @@ public:
         unknown
     };
 
+    // Which file lies at a path, as the system tells files apart.
+    struct FileId
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const FileId& other) const { return device == other.device && inode == other.inode; }
+    };
+
     struct Look
     {
         Holder holder = Holder::unknown;
         // Why nothing could be told (an errno value), for Holder::unknown.
         int error = 0;
+        // The socket file looked at; zeros where there is none.
+        FileId file;
     };
 
     // Looks at the entry at `path` itself, not through a link. A socket is
@@ -48,34 +58,57 @@ public:
     // type" by a bound stream socket and "refused" where none is bound.
     static Look look(const QByteArray& path);
 
-    // A stream socket bound to `path`, listening, open to every local user;
-    // -1 with errno set when that fails. Binding fails on any entry that is
-    // there (EADDRINUSE) rather than replacing it, whatever came there since
-    // the path was looked at. The file at the path is never removed by the
-    // socket's closing (nor by a QLocalServer that listens on it): only
-    // removeSocketFile removes it, which its server does while it still
-    // listens, so that it can only ever remove its own file.
-    static int listenAt(const QByteArray& path);
+    // Whether a socket that a server holds lies behind `path` though not at
+    // it: where a link leads, or at the path without its trailing "/".
+    // Such a name is in use as surely as the socket's own.
+    static bool servedBehind(const QByteArray& path);
 
-    // Which file lies at a path, as the system tells files apart.
-    struct FileId
+    // A stream socket listening under a path, open to every local user.
+    struct Listener
     {
-        quint64 device = 0;
-        quint64 inode = 0;
-        bool operator==(const FileId& other) const { return device == other.device && inode == other.inode; }
+        // -1 where none was made.
+        int descriptor = -1;
+        // Its socket file at the path, which only removeSocketFile removes.
+        FileId file;
+        // Why none was made (an errno value). EADDRINUSE where something
+        // lies at the path that is not a crashed run's socket: `found`
+        // tells what.
+        int error = 0;
+        Look found;
+        // The folder, kept open while the socket was bound through it (Qt's
+        // local server removes its socket's bound name, that private name,
+        // when it closes: the name must lead to the same folder till then).
+        int folder = -1;
     };
-    // The socket file at `path`; zeros where there is none.
-    static FileId socketFile(const QByteArray& path);
 
-    // Removes the socket file at `path` that nobody holds.
-    static void removeSocketFile(const QByteArray& path);
+    // Listens under `path`, where nothing else is, or where a socket file
+    // lies that nobody holds (a crashed run's, removed as the file it was
+    // found to be). Programs that do so at once in one folder take turns,
+    // by an advisory lock on the folder, from the look at the path to the
+    // new file: no file of another server is ever taken for a crashed
+    // run's. The socket is bound under a private name in the folder
+    // (".kv" with the process id and a count, in base 36), linked to the
+    // path (which fails where anything is there, as bind does) and unlinked
+    // from the private name, so closing it, by Qt's local server too,
+    // removes nothing at the path. Where the folder's path leaves no room
+    // for a private name in a socket address, the socket is bound through
+    // the folder's descriptor, which the listener keeps open until
+    // released. Private names that a killed program left in
+    // the folder go here too: a socket file of that pattern to which no
+    // socket is bound, of a process that no longer runs. A path beyond a
+    // socket address's length, which no client could reach, fails with
+    // ENAMETOOLONG.
+    static Listener listenAt(const QByteArray& path);
+
     // Removes the socket file at `path` when it is still `file`: a server
     // that stops listening removes its own file, and nothing that came to
     // its path since.
     static void removeSocketFile(const QByteArray& path, const FileId& file);
     // Removes the file of a socket listenAt made, then closes it, where Qt
     // never came to take it over.
-    static void closeListener(int descriptor, const QByteArray& path);
+    static void closeListener(Listener& listener, const QByteArray& path);
+    // Lets go of what the listener kept open, once its socket is closed.
+    static void release(Listener& listener);
 };
 
 #endif // PLATFORMLOCALSOCKETS_H

@@ -68,12 +68,17 @@ bool NamedPipeServer::listen(const QString& pipeName)
         return false;
     const QString path = socketPath(localName);
     const QByteArray encodedPath = QFile::encodeName(path);
-    int descriptor = PlatformLocalSockets::listenAt(encodedPath);
-    if (descriptor < 0 && errno == EADDRINUSE) {
-        // Only a socket that nobody holds is taken over; another server's
-        // socket and whatever else lies there stay as they are.
-        const PlatformLocalSockets::Look look = PlatformLocalSockets::look(encodedPath);
-        switch (look.holder) {
+    // A crashed run's socket under the name is replaced there; another
+    // server's socket and whatever else lies there stay as they are.
+    PlatformLocalSockets::Listener made = PlatformLocalSockets::listenAt(encodedPath);
+    if (made.descriptor < 0) {
+        PlatformLocalSockets::Holder holder =
+            made.error == EADDRINUSE ? made.found.holder : PlatformLocalSockets::Holder::nothing;
+        // Through a link, or before a trailing "/", a served socket holds
+        // the name as surely.
+        if (holder != PlatformLocalSockets::Holder::socket && PlatformLocalSockets::servedBehind(encodedPath))
+            holder = PlatformLocalSockets::Holder::socket;
+        switch (holder) {
         case PlatformLocalSockets::Holder::notASocket:
             qWarning("%s", qUtf8Printable(QStringLiteral("Named pipe '%1': '%2' is no socket, not listening")
                                               .arg(name, path)));
@@ -84,10 +89,10 @@ bool NamedPipeServer::listen(const QString& pipeName)
             // name (a move, a replace, here or from another program), which
             // it tells right after it is made, and may listen once that one
             // lets go. A copy says at the next pass that it does not.
-            heldLine = look.holder == PlatformLocalSockets::Holder::socket
+            heldLine = holder == PlatformLocalSockets::Holder::socket
                            ? QStringLiteral("Named pipe '%1': '%2' is in use, not listening").arg(name, path)
                            : QStringLiteral("Named pipe '%1': '%2' may be in use (%3), not listening")
-                                 .arg(name, path, qt_error_string(look.error));
+                                 .arg(name, path, qt_error_string(made.found.error));
             QMetaObject::invokeMethod(
                 this,
                 [this] {
@@ -97,12 +102,9 @@ bool NamedPipeServer::listen(const QString& pipeName)
                 Qt::QueuedConnection);
             return false;
         case PlatformLocalSockets::Holder::nobody:
-            PlatformLocalSockets::removeSocketFile(encodedPath);
-            break;
         case PlatformLocalSockets::Holder::nothing:
             break;
         }
-        descriptor = PlatformLocalSockets::listenAt(encodedPath);
     }
     auto cannotBind = [&](const QString& reason) {
         qWarning("%s", qUtf8Printable(QStringLiteral("Named pipe '%1': '%2' cannot be bound (%3), not listening")
@@ -111,17 +113,17 @@ bool NamedPipeServer::listen(const QString& pipeName)
     };
     // A folder that does not exist, a path beyond a local socket's length, a
     // folder the user may not write to.
-    if (descriptor < 0)
-        return cannotBind(qt_error_string(errno));
+    if (made.descriptor < 0)
+        return cannotBind(qt_error_string(made.error));
     // One client at a time.
     server->setMaxPendingConnections(1);
-    if (server->listen(descriptor)) {
+    if (server->listen(made.descriptor)) {
         listenedPath = path;
-        listenedFile = PlatformLocalSockets::socketFile(encodedPath);
+        listener = made;
         listeners().insert(path, this);
         return true;
     }
-    PlatformLocalSockets::closeListener(descriptor, encodedPath);
+    PlatformLocalSockets::closeListener(made, encodedPath);
     return cannotBind(server->errorString());
 }
 
@@ -220,8 +222,10 @@ void NamedPipeServer::stopListening()
     // bind its own file once this one is gone, and nothing removes the file
     // at the path on the socket's closing, so the new file stays whole.
     if (!listenedPath.isEmpty())
-        PlatformLocalSockets::removeSocketFile(QFile::encodeName(listenedPath), listenedFile);
+        PlatformLocalSockets::removeSocketFile(QFile::encodeName(listenedPath), listener.file);
     server->close();
+    PlatformLocalSockets::release(listener);
+    listener = {};
     if (listenedPath.isEmpty())
         return;
     if (listeners().value(listenedPath) == this)

@@ -35,8 +35,12 @@ public:
     // holds, or of which nothing can be told, stay as they are, with a
     // warning, and the server stays idle. The socket is looked at as the
     // file it is, whatever spelling of its path each server was given, and
-    // never connected to (PlatformLocalSockets::look). A held name is said
-    // to be in use at the next pass, unless takeOver comes first. False
+    // never connected to (PlatformLocalSockets::look); a link to a served
+    // socket, or its path with a trailing "/", is in use as well. A held
+    // name is said to be in use at the next pass, unless takeOver comes
+    // first. Programs that listen at once under one name never take each
+    // other's file for a crashed run's (PlatformLocalSockets::listenAt).
+    // False
     // when listening fails; an empty or over-long name fails without a
     // message.
     bool listen(const QString& name);
@@ -83,8 +87,8 @@ private:
     // The name of the last listen, and the socket path while listening.
     QString name;
     QString listenedPath;
-    // The socket file made by that listen, removed when it stops.
-    PlatformLocalSockets::FileId listenedFile;
+    // The socket made by that listen; its file is removed when it stops.
+    PlatformLocalSockets::Listener listener;
     // The last listen found the name held: the line that says so, empty
     // otherwise.
     QString heldLine;

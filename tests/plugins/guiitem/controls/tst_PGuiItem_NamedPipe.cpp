@@ -29,6 +29,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QProcess>
 #include <QUuid>
 
 #include <cerrno>
@@ -36,6 +37,8 @@
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -914,6 +917,14 @@ struct PlainSocketServer
         return ::lstat(path.constData(), &status) == 0 && S_ISSOCK(status.st_mode) ? status.st_ino : 0;
     }
 
+    // Stops serving and leaves its socket file behind, as a program that
+    // crashed.
+    void crash()
+    {
+        ::close(descriptor);
+        descriptor = -1;
+    }
+
     // Stops serving and removes its socket file, as a server that lets go.
     void letGo()
     {
@@ -1146,4 +1157,329 @@ TEST_F(NamedPipeItem, ServerMovedFromAnotherProgramTakesTheNameOnceItIsLetGo)
     EXPECT_FALSE(waiting->findChild<QLocalServer*>()->isListening());
     EXPECT_FALSE(keeper.hasPendingClient());
     EXPECT_NE(keeper.fileInode(), ino_t(0));
+}
+
+namespace {
+
+// Another program with a named-pipe server: the server item's pipe object in
+// a process of its own (kavrio_pipe_server), told what to do line by line.
+struct ServerProgram
+{
+    ServerProgram()
+    {
+        process.setProgram(QStringLiteral(KAVRIO_PIPE_SERVER));
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start();
+    }
+
+    bool started() { return process.waitForStarted(waitLimitMs); }
+    qint64 pid() const { return process.processId(); }
+
+    void send(const QString& line)
+    {
+        process.write(QFile::encodeName(line) + '\n');
+        process.waitForBytesWritten(waitLimitMs);
+    }
+
+    // The next answer: "listening", "not listening" or "churning"; what the
+    // server said before it is in `said`. Empty when none comes.
+    QByteArray answer()
+    {
+        said.clear();
+        for (;;) {
+            while (!process.canReadLine()) {
+                if (!process.waitForReadyRead(waitLimitMs))
+                    return QByteArray();
+            }
+            const QByteArray line = process.readLine().trimmed();
+            if (line == "listening" || line == "not listening" || line == "churning")
+                return line;
+            said << QString::fromLocal8Bit(line);
+        }
+    }
+
+    // Ends it as a crash does, at whatever step it was.
+    void kill()
+    {
+        process.kill();
+        process.waitForFinished(waitLimitMs);
+    }
+
+    ~ServerProgram()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.closeWriteChannel();
+        if (!process.waitForFinished(waitLimitMs))
+            kill();
+    }
+
+    QProcess process;
+    QStringList said;
+};
+
+// The process id of the server program that a client reaches at `path`; 0
+// when none answers there.
+qint64 whoServes(const QString& path)
+{
+    QLocalSocket client;
+    client.connectToServer(path);
+    if (!client.waitForConnected(waitLimitMs))
+        return 0;
+    client.write("?");
+    if (!client.waitForBytesWritten(waitLimitMs) || !client.waitForReadyRead(waitLimitMs))
+        return 0;
+    return client.readAll().toLongLong();
+}
+
+// The entries of a folder under the private names a server binds first,
+// ".kv<process id>.<count>" in base 36.
+QStringList privateNames(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".kv*")}, QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
+// A folder in `place` whose path is 101 characters long: a private name
+// beside a pipe's file there would not fit in a socket address, the pipe's
+// own short path does. Empty where the temporary folder's path is too long.
+QString longFolderIn(const SocketFolder& place)
+{
+    if (place.folder.size() > 90)
+        return QString();
+    const QString folder = place.folder + QLatin1Char('/') + QString(100 - place.folder.size(), QLatin1Char('d'));
+    return QDir().mkdir(folder) ? folder : QString();
+}
+
+} // namespace
+
+// With a folder path so long that a private name beside the pipe's file
+// would not fit in a socket address (about 97 characters and more), the
+// server still removes only its own file when it lets go: another program
+// that serves the name by then keeps its file and its clients. The short
+// folder is the control.
+TEST_F(NamedPipeItem, ServerLetsGoOfOnlyItsOwnFileWhateverItsFolderPathsLength)
+{
+    const QString temp = QDir::cleanPath(QDir::tempPath());
+    for (const bool longFolder : {false, true}) {
+        for (const bool deleted : {true, false}) {
+            SCOPED_TRACE(std::string(longFolder ? "long folder, " : "short folder, ")
+                         + (deleted ? "deleted" : "named anew"));
+            SocketFolder place;
+            ASSERT_TRUE(place.made);
+            const QString folder = longFolder ? longFolderIn(place) : place.folder;
+            if (folder.isEmpty())
+                GTEST_SKIP() << "the temporary folder's path is too long for this test";
+            const QString path = folder + QStringLiteral("/p");
+
+            Plugin_GuiItem_Widget* item = pipeItem(serverKind);
+            item->setKavrioProperty(keyPipeName, path);
+            ASSERT_TRUE(item->findChild<QLocalServer*>()->isListening());
+            EXPECT_TRUE(privateNames(folder).isEmpty()) << privateNames(folder).join(' ').toStdString();
+            // The file goes while the item listens (a user's rm), and
+            // another program serves the name since.
+            ASSERT_TRUE(QFile::remove(path));
+            ServerProgram other;
+            ASSERT_TRUE(other.started());
+            other.send(QStringLiteral("listen ") + path);
+            ASSERT_EQ(other.answer(), "listening");
+
+            if (deleted) {
+                items.removeOne(item);
+                item->getPlugin()->deleteWidget(item);
+            } else {
+                item->setKavrioProperty(keyPipeName, uniqueName());
+            }
+            EXPECT_TRUE(QFileInfo::exists(path));
+            EXPECT_EQ(whoServes(path), other.pid());
+
+            // Nobody else there: the item removes its own file on that path.
+            other.send(QStringLiteral("quit"));
+            ASSERT_TRUE(other.process.waitForFinished(waitLimitMs));
+            ASSERT_FALSE(QFileInfo::exists(path));
+            Plugin_GuiItem_Widget* again = pipeItem(serverKind);
+            again->setKavrioProperty(keyPipeName, path);
+            ASSERT_TRUE(again->findChild<QLocalServer*>()->isListening());
+            items.removeOne(again);
+            again->getPlugin()->deleteWidget(again);
+            EXPECT_FALSE(QFileInfo::exists(path));
+            EXPECT_TRUE(privateNames(folder).isEmpty()) << privateNames(folder).join(' ').toStdString();
+        }
+    }
+}
+
+// Four programs that start serving one name at once, where a crashed run
+// left its socket file: in every round exactly one says it listens, and a
+// client reaches that one on the name. None is left listening on a file
+// that another one removed.
+TEST_F(NamedPipeItem, ProgramsRacingForAStaleNameLeaveOneServerThatClientsReach)
+{
+    SocketFolder place;
+    ASSERT_TRUE(place.made);
+    constexpr int programCount = 4;
+    constexpr int rounds = 200;
+    std::vector<std::unique_ptr<ServerProgram>> programs;
+    for (int i = 0; i < programCount; ++i) {
+        programs.push_back(std::make_unique<ServerProgram>());
+        ASSERT_TRUE(programs.back()->started());
+    }
+    // The programs spin until this file is there, and then all listen.
+    const QString go = place.folder + QStringLiteral("/go");
+    QStringList faults;
+    for (int round = 0; round < rounds; ++round) {
+        const QString path = place.folder + QStringLiteral("/p") + QString::number(round);
+        PlainSocketServer crashed;
+        ASSERT_TRUE(crashed.start(path, true));
+        crashed.crash();
+        for (auto& program : programs)
+            program->send(QStringLiteral("race %1 %2").arg(go, path));
+        QFile goFile(go);
+        ASSERT_TRUE(goFile.open(QIODevice::WriteOnly));
+        std::vector<qint64> listening;
+        const QString inUse = QStringLiteral("Named pipe '%1': '%1' is in use, not listening").arg(path);
+        for (auto& program : programs) {
+            const QByteArray answer = program->answer();
+            ASSERT_FALSE(answer.isEmpty()) << "round " << round;
+            if (answer == "listening")
+                listening.push_back(program->pid());
+            else if (program->said != QStringList(inUse))
+                faults << QStringLiteral("round %1: %2").arg(round).arg(program->said.join(" | "));
+        }
+        ASSERT_TRUE(goFile.remove());
+        const qint64 reached = whoServes(path);
+        if (listening.size() != 1 || reached != listening.front())
+            faults << QStringLiteral("round %1: %2 listening, a client reached %3")
+                          .arg(round)
+                          .arg(listening.size())
+                          .arg(reached);
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    EXPECT_TRUE(privateNames(place.folder).isEmpty()) << privateNames(place.folder).join(' ').toStdString();
+}
+
+// A program killed while it binds (kill -9, here while it listens again and
+// again) leaves its private name behind; the next server that listens in
+// that folder removes it, whatever the folder path's length. Entries of that
+// pattern that are no socket, that a socket is bound to, or whose process
+// lives, stay.
+TEST_F(NamedPipeItem, LeftoversOfAKilledProgramGoWhenTheNextServerListensThere)
+{
+    for (const bool longFolder : {false, true}) {
+        SCOPED_TRACE(longFolder ? "long folder" : "short folder");
+        SocketFolder place;
+        ASSERT_TRUE(place.made);
+        const QString folder = longFolder ? longFolderIn(place) : place.folder;
+        if (folder.isEmpty())
+            GTEST_SKIP() << "the temporary folder's path is too long for this test";
+        QStringList leftovers;
+        for (int attempt = 0; attempt < 200 && leftovers.isEmpty(); ++attempt) {
+            ServerProgram churning;
+            ASSERT_TRUE(churning.started());
+            churning.send(QStringLiteral("churn ") + folder + QStringLiteral("/c"));
+            ASSERT_EQ(churning.answer(), "churning");
+            QThread::usleep(unsigned(500 + (attempt % 20) * 250));
+            churning.kill();
+            leftovers = privateNames(folder);
+        }
+        ASSERT_FALSE(leftovers.isEmpty()) << "no kill came while a private name was bound";
+
+        // What must stay: a socket bound by a live program, an entry that is
+        // no socket, and a socket file of a process that still runs (which
+        // may be just binding it). Sockets at such names fit in an address
+        // in the short folder only.
+        QStringList kept;
+        PlainSocketServer bound;
+        ServerProgram living;
+        if (!longFolder) {
+            const QString deadPid = leftovers.front().mid(3, leftovers.front().indexOf('.', 3) - 3);
+            kept << QStringLiteral(".kv") + deadPid + QStringLiteral(".zz");
+            ASSERT_TRUE(bound.start(folder + QLatin1Char('/') + kept.back(), true));
+            kept << QStringLiteral(".kv") + deadPid + QStringLiteral(".zy");
+            QFile notSocket(folder + QLatin1Char('/') + kept.back());
+            ASSERT_TRUE(notSocket.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(living.started());
+            kept << QStringLiteral(".kv") + QString::number(living.pid(), 36) + QStringLiteral(".1");
+            PlainSocketServer livingOnes;
+            ASSERT_TRUE(livingOnes.start(folder + QLatin1Char('/') + kept.back(), false));
+            livingOnes.crash();
+        }
+        kept.sort();
+
+        Plugin_GuiItem_Widget* item = pipeItem(serverKind);
+        item->setKavrioProperty(keyPipeName, folder + QStringLiteral("/n"));
+        ASSERT_TRUE(item->findChild<QLocalServer*>()->isListening());
+        QStringList left = privateNames(folder);
+        left.sort();
+        EXPECT_EQ(left.join(' ').toStdString(), kept.join(' ').toStdString());
+        items.removeOne(item);
+        item->getPlugin()->deleteWidget(item);
+    }
+}
+
+// A lock on the folder that is held for long (another program's, or a
+// server stopped while it binds) delays listening there by a bounded wait
+// and does not stop it.
+TEST_F(NamedPipeItem, ServerListensWhereTheFoldersLockIsHeldForLong)
+{
+    SocketFolder place;
+    ASSERT_TRUE(place.made);
+    const int folder = ::open(QFile::encodeName(place.folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+    Plugin_GuiItem_Widget* item = pipeItem(serverKind);
+    item->setKavrioProperty(keyPipeName, place.folder + QStringLiteral("/pipe"));
+    EXPECT_TRUE(item->findChild<QLocalServer*>()->isListening());
+    ::close(folder);
+    Peer client;
+    EXPECT_TRUE(connectPeer(client, place.folder + QStringLiteral("/pipe")));
+}
+
+// Where a socket is served behind the name, through a link or with a
+// trailing "/", the name is said to be in use, without a connection to that
+// server; behind such a name a socket nobody serves keeps the old words.
+TEST_F(NamedPipeItem, ServerSaysInUseWhereASocketIsServedBehindTheName)
+{
+    enum Spelling
+    {
+        trailingSlash,
+        link
+    };
+    const struct
+    {
+        const char* title;
+        Spelling spelling;
+        bool served;
+        const char* words;
+    } rows[] = {
+        {"trailing slash, served", trailingSlash, true, "is in use"},
+        {"link, served", link, true, "is in use"},
+        {"trailing slash, crashed holder", trailingSlash, false, "cannot be bound (Not a directory)"},
+        {"link, crashed holder", link, false, "is no socket"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.title);
+        SocketFolder place;
+        ASSERT_TRUE(place.made);
+        const QString path = place.folder + QStringLiteral("/pipe");
+        PlainSocketServer holder;
+        ASSERT_TRUE(holder.start(path, true));
+        if (!row.served)
+            holder.crash();
+        const QString linkPath = place.folder + QStringLiteral("/named");
+        ASSERT_TRUE(QFile::link(path, linkPath));
+        const QString name = row.spelling == trailingSlash ? path + QLatin1Char('/') : linkPath;
+
+        Plugin_GuiItem_Widget* item = pipeItem(serverKind);
+        messages.clear();
+        item->setKavrioProperty(keyPipeName, name);
+        ASSERT_TRUE(waitFor([&] { return !messages.texts(QtWarningMsg).isEmpty(); }));
+        EXPECT_EQ(messages.texts(QtWarningMsg),
+                  QStringList(QStringLiteral("Named pipe '%1': '%1' %2, not listening").arg(name, row.words)));
+        EXPECT_FALSE(item->findChild<QLocalServer*>()->isListening());
+        if (row.served) {
+            EXPECT_FALSE(holder.hasPendingClient()) << "the check connected to the server";
+        }
+        struct stat status;
+        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0);
+        EXPECT_EQ(::lstat(QFile::encodeName(linkPath).constData(), &status), 0);
+    }
 }
