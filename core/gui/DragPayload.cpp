@@ -109,12 +109,12 @@ int arrayEntriesUpTo(const QByteArray& text, int bound)
     return entries;
 }
 
-// The element of an item's or a kind's XML text, read within the bounds:
-// the nesting first, with the XML store's quick scan of the text (every
-// walk over a DOM recurses), then the number and the nesting of the
-// elements as the DOM parser itself reads them, with no DOM built (the
-// entities of an internal subset expanded, whatever prefixes the names
-// carry), and only then the DOM.
+// The element of an item's or a kind's XML text, read within the bounds
+// (the parser and every walk over a DOM recurse): the nesting first, with
+// the XML store's quick scan of the text, then the number and the nesting
+// of the elements as the DOM parser itself reads them, with no DOM built
+// (the entities of an internal subset expanded, whatever prefixes the
+// names carry), and only then the DOM.
 DragPayload::Item parseItemText(const QString& text, const QString& what)
 {
     DragPayload::Item read;
