@@ -1276,3 +1276,42 @@ TEST_F(TwoWindows, DragAfterASourceEndedWithoutLeavingDropsItsOwnItem)
     EXPECT_TRUE(savedItem(layout, QStringLiteral("fromGone")).isNull()) << other.log().toStdString();
     EXPECT_FALSE(other.errors().contains(QStringLiteral("CRITICAL"))) << other.log().toStdString();
 }
+
+// Another program's signal row of a signal the other program's project
+// does not have, held over that program's panel: refused at every step, it
+// is fetched from its source once per drag, not at each step.
+TEST_F(TwoWindows, ForeignSignalRowRefusedAtEveryStepIsFetchedOncePerDrag)
+{
+    if (!DragSource::available())
+        GTEST_SKIP() << "the drag source program is built only with Qt's X11 platform";
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << QStringLiteral("torque") << false << false;
+    const QString payload = folder.filePath(QStringLiteral("row.payload"));
+    QFile file(payload);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    DragSource source;
+    ASSERT_TRUE(source.start(QPoint(300, 940), QStringLiteral("application/kavrio-signal"), payload));
+    const QPoint to = other.where(QStringLiteral("landing"));
+    ASSERT_FALSE(to.isNull()) << other.log().toStdString();
+    ASSERT_TRUE(pressOnAndMoveTo(source, to));
+    const std::unique_ptr<void, std::function<void(void*)>> letGo(&source, [](void*) { xdotool({"mouseup", "1"}); });
+    for (int drag = 1; drag <= 2; ++drag) {
+        SCOPED_TRACE(drag);
+        other.newDrag();
+        source.tell(QStringLiteral("enter %1 %2").arg(to.x()).arg(to.y()));
+        ASSERT_TRUE(source.waitFor(QStringLiteral("status 0"), 6 * (drag - 1) + 1, &other.process))
+            << other.log().toStdString();
+        for (int step = 1; step <= 5; ++step) {
+            source.tell(QStringLiteral("position %1 %2").arg(to.x() + step).arg(to.y() + step));
+            ASSERT_TRUE(source.waitFor(QStringLiteral("status 0"), 6 * (drag - 1) + step + 1, &other.process))
+                << other.log().toStdString();
+        }
+        // Moved away with the button held.
+        source.tell(QStringLiteral("leave"));
+        ASSERT_TRUE(waitUntil([&] { return other.dragLeft(); })) << other.log().toStdString();
+        EXPECT_EQ(source.count(QStringLiteral("sent %1").arg(bytes.size())), drag);
+    }
+    EXPECT_FALSE(other.errors().contains(QStringLiteral("CRITICAL"))) << other.log().toStdString();
+}
