@@ -11,8 +11,6 @@
 #include <QDataStream>
 #include <QMimeData>
 
-const QString BrowserTreeModel::mimeType = QStringLiteral("application/kavrio-signal");
-
 namespace {
 
 void reportUnknown(const AbstractTreeItem* item)
@@ -140,7 +138,7 @@ void BrowserTreeModel::beforeRowRemoved(AbstractTreeItem* item)
 
 QStringList BrowserTreeModel::mimeTypes() const
 {
-    return QStringList(mimeType);
+    return QStringList(DragPayload::signalFormat);
 }
 
 QMimeData* BrowserTreeModel::mimeData(const QModelIndexList& indexes) const
@@ -159,6 +157,6 @@ QMimeData* BrowserTreeModel::mimeData(const QModelIndexList& indexes) const
         const bool hasEnumeration = signal->getKavrioProperty(QStringLiteral("enum")).toBool();
         payload += DragPayload::signalBytes(signal->getTreeItemScopePath(), singleBit, hasEnumeration);
     }
-    mime->setData(mimeType, payload);
+    mime->setData(DragPayload::signalFormat, payload);
     return mime;
 }

@@ -15,17 +15,12 @@ class QMimeData;
 // item (signals, layout, interface, protocol engines, configuration), cells
 // answered by BrowserTreeModelItem. It follows the tree by subscribing to
 // the row notifications of every item it shows, and lets views drag signals
-// out as "application/kavrio-signal" records.
+// out as records of DragPayload::signalFormat.
 class QVKAVRIO_EXPORT BrowserTreeModel : public AbstractTreeModel
 {
     Q_OBJECT
 
 public:
-    // The drag payload's type: per signal its scope path (QString), whether
-    // it is a single bit (bool) and whether it has an enumeration (bool),
-    // written by a QDataStream at its default version.
-    static const QString mimeType;
-
     // A model over the root and everything below it; rows for the children
     // the root already has, and for those to come.
     explicit BrowserTreeModel(Plugin_GuiItem_Widget* root);

@@ -1,6 +1,8 @@
 #include "DragPayload.h"
 
+#include "PlatformDragPointer.h"
 #include "Plugin_GuiItem_Widget.h"
+#include "QvXmlDomParser.h"
 #include "QvXmlStore.h"
 
 #include <QCoreApplication>
@@ -12,7 +14,6 @@
 #include <QMimeData>
 #include <QObject>
 #include <QPointer>
-#include <QXmlStreamReader>
 
 #include <typeinfo>
 
@@ -59,33 +60,93 @@ qint64 claimedLength(const QByteArray& bytes, int at)
     return length == 0xffffffffu ? -1 : qint64(length / 2);
 }
 
-// The element of an item's or a kind's XML text, read within the bounds:
-// the nesting first, with the XML store's scan of the text (the DOM parser
-// and every walk over its tree recurse), then the number of elements, with
-// a reader that does not recurse, and only then the DOM.
+// The entries of the JSON array the text holds, counted without parsing it
+// (a parsed document costs many times its text) and only up to one past
+// `bound`; -1 when the text is no array. Strings are skipped whole, so that
+// the brackets and commas in them count for nothing; text that is no JSON
+// after all is left to the parser.
+int arrayEntriesUpTo(const QByteArray& text, int bound)
+{
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    const int size = text.size();
+    int at = 0;
+    while (at < size && isSpace(text.at(at)))
+        ++at;
+    if (at == size || text.at(at) != '[')
+        return -1;
+    // The nesting below the array's own brackets.
+    int depth = 0;
+    int entries = 0;
+    bool inEntry = false;
+    for (++at; at < size; ++at) {
+        const char c = text.at(at);
+        if (isSpace(c))
+            continue;
+        if (depth == 0) {
+            if (c == ']')
+                break;
+            if (c == ',') {
+                inEntry = false;
+                continue;
+            }
+            if (!inEntry) {
+                inEntry = true;
+                if (++entries > bound)
+                    return entries;
+            }
+        }
+        if (c == '"') {
+            for (++at; at < size && text.at(at) != '"'; ++at) {
+                if (text.at(at) == '\\')
+                    ++at;
+            }
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return entries;
+}
+
+// The element of an item's or a kind's XML text, read within the bounds
+// (the parser and every walk over a DOM recurse): the nesting first, with
+// the XML store's quick scan of the text, then the number and the nesting
+// of the elements as the DOM parser itself reads them, with no DOM built
+// (the entities of an internal subset expanded, whatever prefixes the
+// names carry), and only then the DOM.
 DragPayload::Item parseItemText(const QString& text, const QString& what)
 {
     DragPayload::Item read;
+    const QString tooDeep =
+        refused(what, QStringLiteral("nests its elements deeper than %1 levels").arg(QvXmlStore::maximumDepth));
     if (QvXmlStore::nestsTooDeep(text)) {
-        read.refusal = refused(what, QStringLiteral("nests its elements deeper than %1 levels")
-                                         .arg(QvXmlStore::maximumDepth));
+        read.refusal = tooDeep;
         return read;
     }
-    int elements = 0;
-    for (QXmlStreamReader reader(text); !reader.atEnd() && !reader.hasError();) {
-        if (reader.readNext() == QXmlStreamReader::StartElement && ++elements > DragPayload::maximumElements) {
+    const auto notWellFormed = [&what](const QString& message, int line, int column) {
+        return refused(what, QStringLiteral("is no well-formed XML: %1. line %2, column %3")
+                                 .arg(message, QString::number(line), QString::number(column)));
+    };
+    QvXmlDomParser parser;
+    parser.maximumElements = DragPayload::maximumElements;
+    parser.maximumDepth = QvXmlStore::maximumDepth;
+    if (!parser.check(text)) {
+        if (parser.broken == QvXmlDomParser::Bound::elements)
             read.refusal =
                 refused(what, QStringLiteral("holds more than %1 elements").arg(DragPayload::maximumElements));
-            return read;
-        }
+        else if (parser.broken == QvXmlDomParser::Bound::depth)
+            read.refusal = tooDeep;
+        else
+            read.refusal = notWellFormed(parser.message, parser.line, parser.column);
+        return read;
     }
     QString message;
     int line = 0;
     int column = 0;
     if (!read.document.setContent(text, &message, &line, &column)) {
         read.document = QDomDocument();
-        read.refusal = refused(what, QStringLiteral("is no well-formed XML: %1. line %2, column %3")
-                                         .arg(message, QString::number(line), QString::number(column)));
+        read.refusal = notWellFormed(message, line, column);
         return read;
     }
     read.element = read.document.documentElement();
@@ -96,11 +157,24 @@ DragPayload::Item parseItemText(const QString& text, const QString& what)
 
 // Counts the drags that enter a window of this program. Qt keeps the data
 // of every drag from another program in one object, so a new count is what
-// tells its drags apart.
+// tells its drags apart, together with the window system's count of such
+// drags (PlatformDragPointer::foreignDragEntries): Qt sends no enter when
+// the next drag comes over the window the last one was over, as after a
+// source that ended without leaving.
 class DragEntries : public QObject
 {
 public:
-    static quint64 current()
+    struct Count
+    {
+        quint64 enters = 0;
+        quint64 foreignEnters = 0;
+        bool operator!=(const Count& other) const
+        {
+            return enters != other.enters || foreignEnters != other.foreignEnters;
+        }
+    };
+
+    static Count current()
     {
         static QPointer<DragEntries> watch;
         if (!watch && QCoreApplication::instance()) {
@@ -108,7 +182,7 @@ public:
             watch = new DragEntries(QCoreApplication::instance());
             QCoreApplication::instance()->installEventFilter(watch);
         }
-        return count;
+        return Count{count, PlatformDragPointer::foreignDragEntries()};
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -127,7 +201,7 @@ template <typename Read>
 struct Kept
 {
     QPointer<const QMimeData> data;
-    quint64 entry = 0;
+    DragEntries::Count entry;
     // This program's own data: the bytes read, which are the data's own
     // as long as it keeps them.
     QByteArray bytes;
@@ -139,7 +213,7 @@ Read keptRead(Kept<Read>& kept, const QMimeData* data, const QString& format, Re
 {
     if (!data || !data->hasFormat(format))
         return Read();
-    const quint64 entry = DragEntries::current();
+    const DragEntries::Count entry = DragEntries::current();
     // A plain QMimeData is this program's own: asking it for its bytes
     // costs nothing, and they are shared with it as long as they stay.
     if (typeid(*data) == typeid(QMimeData)) {
@@ -217,6 +291,18 @@ DragPayload::Item DragPayload::readInstance(const QByteArray& bytes)
             return read;
         }
         if (!faces.isEmpty()) {
+            // Counted before they are parsed: the bound is what keeps the
+            // parse's cost down.
+            const int entries = arrayEntriesUpTo(faces, maximumElements);
+            if (entries < 0) {
+                read.refusal = refused(itemNoun, QStringLiteral("carries face states that are no JSON array"));
+                return read;
+            }
+            if (entries > maximumElements) {
+                read.refusal = refused(itemNoun, QStringLiteral("carries more than %1 face states")
+                                                     .arg(maximumElements));
+                return read;
+            }
             QJsonParseError error;
             const QJsonDocument document = QJsonDocument::fromJson(faces, &error);
             if (error.error != QJsonParseError::NoError || !document.isArray()) {

@@ -30,9 +30,10 @@ class QMimeData;
 //
 // Any program on the display can offer a drag in these formats, so every
 // payload is read with the bounds a project file is read with: its bytes,
-// the nesting of its elements (the XML store's own scan, before a DOM is
-// built), the number of its elements, the lengths its strings claim and the
-// number of its face states. A payload that breaks one is refused whole,
+// the nesting and the number of its elements (the XML store's own scan,
+// then the DOM parser's reading with no DOM built, entities expanded), the
+// lengths its strings claim and the number of its face states (counted
+// before they are parsed). A payload that breaks one is refused whole,
 // with a line that names the bound. A drag's payload is read once per drag
 // (see read()), not at every step of the pointer: another program's data is
 // fetched anew from the window system each time it is asked for.
@@ -88,7 +89,8 @@ public:
     // Reading a drag's data. Kept for the drag: this program's own data
     // (a plain QMimeData) is read again only when its bytes change; the data
     // of another program's drag, which Qt keeps in one object for all of
-    // them, is read again once a drag enters a window of this program anew.
+    // them, is read again once a drag enters a window of this program anew,
+    // as Qt or the window system's drag protocol tells.
     // A format the data does not hold reads as empty, with no refusal.
     static Item instance(const QMimeData* data);
     static Item templateOf(const QMimeData* data);

@@ -29,7 +29,14 @@ void ForeignDragRefusal::note(QWidget* item, const QDropEvent* event, bool refus
     }
     watch->kept.item = item;
     watch->kept.refusal = refusal;
-    watch->kept.signalPayload = refusal.isEmpty() ? data->data(DragPayload::signalFormat) : QByteArray();
+    // The row as read for the drag, not fetched again: each fetch of
+    // another program's data is a transfer through the window system.
+    if (refusal.isEmpty()) {
+        const DragPayload::Signal row = DragPayload::signalOf(data);
+        watch->kept.signalPayload = DragPayload::signalBytes(row.path, row.singleBit, row.hasEnumeration);
+    } else {
+        watch->kept.signalPayload.clear();
+    }
     watch->kept.buttons = event->mouseButtons();
     watch->kept.modifiers = event->keyboardModifiers();
 }

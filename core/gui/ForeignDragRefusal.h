@@ -1,6 +1,8 @@
 #ifndef FOREIGNDRAGREFUSAL_H
 #define FOREIGNDRAGREFUSAL_H
 
+#include "qvkavrio_export.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -21,7 +23,7 @@ class QDropEvent;
 // bind nothing there.
 //
 // One for the program, going with it. GUI thread only.
-class ForeignDragRefusal : public QObject
+class QVKAVRIO_EXPORT ForeignDragRefusal : public QObject
 {
 public:
     // The drag was just shown as taken, or (`refused`) refused, by `item`.
@@ -35,7 +37,8 @@ private:
     struct Kept
     {
         QPointer<QWidget> item;
-        // The bound the payload broke, else the signal row's bytes.
+        // The bound the payload broke, else the signal row (its first
+        // record, the one a drop reads) as bytes.
         QString refusal;
         QByteArray signalPayload;
         Qt::MouseButtons buttons;

@@ -8,6 +8,9 @@
 #include <utility>
 
 #if defined(KAVRIO_X11_DRAG_OUTCOME)
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QX11Info>
 
 #include <xcb/xcb.h>
@@ -24,6 +27,62 @@ struct DragButtons
     Qt::MouseButtons buttons;
 };
 DragButtons lastDragButtons;
+
+#if defined(KAVRIO_X11_DRAG_OUTCOME)
+// Counts the "XdndEnter" messages that reach the program's windows: each
+// begins a drag of another program over one of them. One for the
+// application, going with it; Qt needs every message itself.
+class XdndEntries final : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    static quint64 current()
+    {
+        static QPointer<XdndEntries> watch;
+        if (!watch)
+            watch = create();
+        return watch ? watch->entries : 0;
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, long*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE
+            && static_cast<const xcb_client_message_event_t*>(message)->type == enterAtom)
+            ++entries;
+        return false;
+    }
+
+private:
+    XdndEntries(xcb_atom_t enter, QObject* application)
+        : QObject(application)
+        , enterAtom(enter)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+
+    static XdndEntries* create()
+    {
+        if (!QCoreApplication::instance() || !QX11Info::isPlatformX11())
+            return nullptr;
+        xcb_connection_t* connection = QX11Info::connection();
+        if (!connection || xcb_connection_has_error(connection))
+            return nullptr;
+        const QByteArray name("XdndEnter");
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
+        if (!reply)
+            return nullptr;
+        const xcb_atom_t enter = reply->atom;
+        std::free(reply);
+        return enter == XCB_NONE ? nullptr : new XdndEntries(enter, QCoreApplication::instance());
+    }
+
+    const xcb_atom_t enterAtom;
+    quint64 entries = 0;
+};
+#endif
 
 } // namespace
 
@@ -70,4 +129,13 @@ Qt::MouseButtons PlatformDragPointer::takeDropButtons(const QObject* receiver, c
     if (record.receiver == receiver && record.data == event->mimeData())
         return record.buttons;
     return Qt::NoButton;
+}
+
+quint64 PlatformDragPointer::foreignDragEntries()
+{
+#if defined(KAVRIO_X11_DRAG_OUTCOME)
+    return XdndEntries::current();
+#else
+    return 0;
+#endif
 }

@@ -40,6 +40,15 @@ public:
     // The drop's own buttons when it reports any, else those its drag was
     // last seen with on the receiver.
     static Qt::MouseButtons takeDropButtons(const QObject* receiver, const QDropEvent* event);
+
+    // Tells the drags of other programs apart: a number that changes each
+    // time one of them enters a window of this program, as the window
+    // system's drag protocol says ("XdndEnter" on X11). Qt's own enter event
+    // does not tell: it comes only when a drag reaches another window than
+    // the last one, so after a source that ended without leaving, the next
+    // program's drag over the same window comes with none. The watch starts
+    // at the first call; 0 where the platform does not tell.
+    static quint64 foreignDragEntries();
 };
 
 #endif // PLATFORMDRAGPOINTER_H

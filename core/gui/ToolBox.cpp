@@ -29,8 +29,6 @@
 
 namespace {
 
-const QString initFormat = QStringLiteral("application/kavrio-init");
-const QString instanceFormat = QStringLiteral("application/kavrio-instance");
 const char* const initProperty = "init";
 const char* const iconProperty = "icon";
 
@@ -39,7 +37,8 @@ const char* const iconProperty = "icon";
 // own program would delete it on an accepted move.
 bool isOwnItem(const QDropEvent* event)
 {
-    return event->mimeData()->hasFormat(instanceFormat) && qobject_cast<Plugin_GuiItem_Widget*>(event->source());
+    return event->mimeData()->hasFormat(DragPayload::instanceFormat)
+           && qobject_cast<Plugin_GuiItem_Widget*>(event->source());
 }
 
 // An item of the panel hovering over the dock is taken as a move, whatever
@@ -103,7 +102,7 @@ std::unique_ptr<QMimeData> ToolBox::createDragData(const QLabel* entry)
     if (!init.isValid())
         return nullptr;
     auto data = std::make_unique<QMimeData>();
-    data->setData(initFormat, DragPayload::templateBytes(init.toString()));
+    data->setData(DragPayload::initFormat, DragPayload::templateBytes(init.toString()));
     return data;
 }
 

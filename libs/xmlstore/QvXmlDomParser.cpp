@@ -31,7 +31,9 @@ using Node = QvXmlStore_Node;
 class Handler : public QXmlDefaultHandler
 {
 public:
-    explicit Handler(Node* root)
+    Handler(Node* root, int maximumElements, int maximumDepth)
+        : maximumElements(maximumElements)
+        , maximumDepth(maximumDepth)
     {
         if (root)
             open.push_back(root);
@@ -40,6 +42,15 @@ public:
     bool startElement(const QString&, const QString&, const QString& qName, const QXmlAttributes& atts) override
     {
         ++depth;
+        ++elements;
+        if (maximumDepth > 0 && depth > maximumDepth) {
+            broken = QvXmlDomParser::Bound::depth;
+            return false;
+        }
+        if (maximumElements > 0 && elements > maximumElements) {
+            broken = QvXmlDomParser::Bound::elements;
+            return false;
+        }
         if (open.empty())
             return true;
         Node& parent = *open.back();
@@ -135,6 +146,7 @@ public:
     QString message;
     int line = 0;
     int column = 0;
+    QvXmlDomParser::Bound broken = QvXmlDomParser::Bound::none;
 
 private:
     static Node* append(Node& parent, Node::Type type)
@@ -150,39 +162,58 @@ private:
         return model && *model == name ? *model : name;
     }
 
+    const int maximumElements;
+    const int maximumDepth;
     int depth = 0;
+    qint64 elements = 0;
     bool cdata = false;
     QString entityName;
     std::vector<Node*> open;                // the root and the open elements
     std::vector<const Node*> lastElements; // by depth
 };
 
-} // namespace
-
-bool QvXmlDomParser::parse(QIODevice* device, QvXmlStore_Node* root)
+// Reads the source with the features and handlers setContent gives the
+// parser, into the root when there is one.
+bool parseSource(QvXmlDomParser& parser, QXmlInputSource& source, QvXmlStore_Node* root)
 {
-    QXmlInputSource source(device);
     QXmlSimpleReader reader;
-    // The features and handlers setContent gives the parser.
     reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespaces"), false);
     reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespace-prefixes"), true);
     reader.setFeature(QStringLiteral("http://trolltech.com/xml/features/report-whitespace-only-CharData"), false);
-    Handler handler(root);
+    // The bounds count what the parser reports: elements that an entity's
+    // text brings in are as deep and as many as the DOM will hold them.
+    Handler handler(root, parser.maximumElements, parser.maximumDepth);
     reader.setContentHandler(&handler);
     reader.setErrorHandler(&handler);
     reader.setLexicalHandler(&handler);
     reader.setDeclHandler(&handler);
     reader.setDTDHandler(&handler);
     const bool accepted = reader.parse(&source);
-    message = accepted ? QString() : handler.message;
-    line = accepted ? 0 : handler.line;
-    column = accepted ? 0 : handler.column;
+    parser.message = accepted ? QString() : handler.message;
+    parser.line = accepted ? 0 : handler.line;
+    parser.column = accepted ? 0 : handler.column;
+    parser.broken = accepted ? QvXmlDomParser::Bound::none : handler.broken;
     return accepted;
+}
+
+} // namespace
+
+bool QvXmlDomParser::parse(QIODevice* device, QvXmlStore_Node* root)
+{
+    QXmlInputSource source(device);
+    return parseSource(*this, source, root);
 }
 
 bool QvXmlDomParser::check(QIODevice* device)
 {
     return parse(device, nullptr);
+}
+
+bool QvXmlDomParser::check(const QString& text)
+{
+    QXmlInputSource source;
+    source.setData(text);
+    return parseSource(*this, source, nullptr);
 }
 
 QvXmlStore_Node* QvXmlDomParser::read(QIODevice* device, bool selfClosing)

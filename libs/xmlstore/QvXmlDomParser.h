@@ -25,6 +25,8 @@ public:
     // Reads the device from its current position to its end and keeps
     // nothing. On a refusal, message, line and column say why and where.
     bool check(QIODevice* device);
+    // The same over a text already in memory, as setContent reads a QString.
+    bool check(const QString& text);
     // The document's nodes below a new transparent root, or null on a
     // refusal. Elements get selfClosing from their parent, the root from
     // the argument. The caller owns the tree. Like every walk over a tree,
@@ -35,6 +37,17 @@ public:
     QString message;
     int line = 0;
     int column = 0;
+
+    // Bounds on the document as the parser reads it, internal entities
+    // expanded (the elements of an entity's text count where it is used):
+    // past the first element beyond one of them, the reading stops with a
+    // refusal, and `broken` tells which bound it was (message, line and
+    // column are then the parser's, not setContent's). 0 leaves a bound
+    // open.
+    int maximumElements = 0;
+    int maximumDepth = 0;
+    enum class Bound { none, elements, depth };
+    Bound broken = Bound::none;
 
 private:
     bool parse(QIODevice* device, QvXmlStore_Node* root);

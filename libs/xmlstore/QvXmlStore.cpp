@@ -296,17 +296,27 @@ bool QvXmlStore::open(const QString& path, bool dom, bool dropWhitespace, bool s
     };
     // Neither reading builds a DOM: the DOM reading builds the nodes that
     // importing one would give, the raw reading only has the text checked.
+    // The scan above sees the text; the parser reads what the text's
+    // internal entities expand to, which may nest deeper, and recurses as
+    // deep: it stops at the same bound.
     QvXmlDomParser parser;
+    parser.maximumDepth = maximumDepth;
+    const auto refuseDepthOr = [&](const QString& message, int line, int column) {
+        if (parser.broken != QvXmlDomParser::Bound::depth)
+            return refuse(message, line, column);
+        qvLog->log(QvLog_Interface::Type_error, depthRefusal(path));
+        return false;
+    };
     if (dom) {
         QvXmlStore_Node* newRoot = parser.read(&file, selfClosing);
         if (!newRoot)
-            return refuse(parser.message, parser.line, parser.column);
+            return refuseDepthOr(parser.message, parser.line, parser.column);
         qvLog->log(QvLog_Interface::Type_info, QStringLiteral("File loaded..."));
         setRoot(newRoot);
         return true;
     }
     if (!parser.check(&file))
-        return refuse(parser.message, parser.line, parser.column);
+        return refuseDepthOr(parser.message, parser.line, parser.column);
     qvLog->log(QvLog_Interface::Type_info, QStringLiteral("File loaded..."));
 
     // The whole file, NUL bytes included: the DOM parser lets a NUL through,

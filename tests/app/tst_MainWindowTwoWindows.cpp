@@ -1148,3 +1148,170 @@ TEST_F(TwoWindows, DeepItemOfAnotherProgramIsRefusedAtTheRelease)
     EXPECT_EQ(second.elementsByTagName(QStringLiteral("a")).count(), 0);
     EXPECT_FALSE(other.errors().contains(QStringLiteral("CRITICAL"))) << other.log().toStdString();
 }
+
+namespace {
+
+// An item as another program's drag carries it: its text, then the offset.
+QString writeItemPayload(const QTemporaryDir& folder, const QString& name, const QString& text)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << text << QPoint();
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? path : QString();
+}
+
+bool xdotool(const QStringList& arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+// Presses the left button on the source's window, which gives it the
+// pointer as a drag's source holds it, and moves the pointer to `to`.
+bool pressOnAndMoveTo(const DragSource& source, QPoint to)
+{
+    const QPoint press = source.place.center();
+    return xdotool({"mousemove", QString::number(press.x()), QString::number(press.y()), "mousedown", "1"})
+           && xdotool({"mousemove", QString::number(to.x()), QString::number(to.y())});
+}
+
+} // namespace
+
+// Another program offers a group of 70000 labels whose attribute has a
+// prefix no namespace declares (the DOM takes it; a reader with namespaces
+// stops there): read once for the drag, it breaks the element bound,
+// shows refused over the other program's group, and the release there says
+// so in one line. Nothing is added, and the program answers at once.
+TEST_F(TwoWindows, LargeNamespacedItemOfAnotherProgramIsRefusedAtTheRelease)
+{
+    if (!DragSource::available())
+        GTEST_SKIP() << "the drag source program is built only with Qt's X11 platform";
+    const QString text = QStringLiteral("<group id=\"flood\" title=\"Flood\" p:x=\"1\">")
+                         + QStringLiteral("<label title=\"L\"/>").repeated(70000) + QStringLiteral("</group>");
+    const QString payload = writeItemPayload(folder, QStringLiteral("flood.payload"), text);
+    ASSERT_FALSE(payload.isEmpty());
+    DragSource source;
+    ASSERT_TRUE(source.start(QPoint(300, 940), QStringLiteral("application/kavrio-instance"), payload));
+    const QPoint to = other.where(QStringLiteral("bay"));
+    ASSERT_FALSE(to.isNull()) << other.log().toStdString();
+
+    ASSERT_TRUE(pressOnAndMoveTo(source, to));
+    const std::unique_ptr<void, std::function<void(void*)>> letGo(&source, [](void*) { xdotool({"mouseup", "1"}); });
+    other.newDrag();
+    source.tell(QStringLiteral("enter %1 %2").arg(to.x()).arg(to.y()));
+    ASSERT_TRUE(source.waitFor(QStringLiteral("status 0"), 1, &other.process)) << other.log().toStdString();
+    for (int step = 1; step <= 3; ++step) {
+        source.tell(QStringLiteral("position %1 %2").arg(to.x() + step).arg(to.y() + step));
+        ASSERT_TRUE(source.waitFor(QStringLiteral("status 0"), 1 + step, &other.process))
+            << other.log().toStdString();
+    }
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    source.tell(QStringLiteral("leave"));
+    ASSERT_TRUE(waitUntil([&] { return other.dragLeft(); })) << other.log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return other.errors().contains(QStringLiteral("Drop refused")); }))
+        << other.log().toStdString();
+    ASSERT_FALSE(other.where(QStringLiteral("landing")).isNull()) << other.log().toStdString();
+    EXPECT_EQ(other.errors().split(QLatin1Char('\n')).filter(QStringLiteral("Drop refused")),
+              QStringList(QStringLiteral(
+                  ">>> WARNING  : Drop refused: the dragged item holds more than 65536 elements")))
+        << other.log().toStdString();
+    EXPECT_EQ(source.lines.filter(QStringLiteral("sent ")).size(), 1);
+    EXPECT_EQ(source.count(QStringLiteral("finished")), 0);
+
+    saveBoth();
+    QDomDocument second;
+    const QDomElement layout = readLayout(secondPath, second);
+    ASSERT_FALSE(savedItem(layout, QStringLiteral("landing")).isNull());
+    EXPECT_TRUE(savedItem(layout, QStringLiteral("flood")).isNull());
+    EXPECT_EQ(second.elementsByTagName(QStringLiteral("label")).count(), 1);
+}
+
+// A source that ends in the middle of its drag, without leaving, and the
+// next program's drag over the same group: Qt tells the window of no new
+// drag then, yet the drop adds what the second drag carries, read from its
+// own source, and nothing of the first.
+TEST_F(TwoWindows, DragAfterASourceEndedWithoutLeavingDropsItsOwnItem)
+{
+    if (!DragSource::available())
+        GTEST_SKIP() << "the drag source program is built only with Qt's X11 platform";
+    const QString gone = writeItemPayload(folder, QStringLiteral("gone.payload"),
+                                          QStringLiteral("<label id=\"fromGone\" title=\"Gone\"/>"));
+    const QString live = writeItemPayload(folder, QStringLiteral("live.payload"),
+                                          QStringLiteral("<label id=\"fromLive\" title=\"Live\"/>"));
+    ASSERT_FALSE(gone.isEmpty());
+    ASSERT_FALSE(live.isEmpty());
+    const QPoint to = other.where(QStringLiteral("bay"));
+    ASSERT_FALSE(to.isNull()) << other.log().toStdString();
+    const std::unique_ptr<void, std::function<void(void*)>> letGo(&other, [](void*) { xdotool({"mouseup", "1"}); });
+
+    {
+        DragSource first;
+        ASSERT_TRUE(first.start(QPoint(300, 940), QStringLiteral("application/kavrio-instance"), gone));
+        ASSERT_TRUE(pressOnAndMoveTo(first, to));
+        other.newDrag();
+        first.tell(QStringLiteral("enter %1 %2").arg(to.x()).arg(to.y()));
+        ASSERT_TRUE(first.waitFor(QStringLiteral("status 1"), 1, &other.process)) << other.log().toStdString();
+        // Ends with no leave.
+        first.tell(QStringLiteral("quit"));
+        ASSERT_TRUE(first.process.waitForFinished(waitLimitMs));
+        ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    }
+
+    DragSource second;
+    ASSERT_TRUE(second.start(QPoint(360, 940), QStringLiteral("application/kavrio-instance"), live));
+    ASSERT_TRUE(pressOnAndMoveTo(second, to + QPoint(2, 2)));
+    second.tell(QStringLiteral("enter %1 %2").arg(to.x() + 2).arg(to.y() + 2));
+    ASSERT_TRUE(second.waitFor(QStringLiteral("status 1"), 1, &other.process)) << other.log().toStdString();
+    second.tell(QStringLiteral("drop"));
+    ASSERT_TRUE(second.waitFor(QStringLiteral("finished"), 1, &other.process)) << other.log().toStdString();
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    // Its item was read from it, once.
+    EXPECT_EQ(second.lines.filter(QStringLiteral("sent ")).size(), 1);
+
+    saveBoth();
+    QDomDocument saved;
+    const QDomElement layout = readLayout(secondPath, saved);
+    EXPECT_FALSE(savedItem(layout, QStringLiteral("fromLive")).isNull()) << other.log().toStdString();
+    EXPECT_TRUE(savedItem(layout, QStringLiteral("fromGone")).isNull()) << other.log().toStdString();
+    EXPECT_FALSE(other.errors().contains(QStringLiteral("CRITICAL"))) << other.log().toStdString();
+}
+
+// Another program's signal row of a signal the other program's project
+// does not have, held over that program's panel: refused at every step, it
+// is fetched from its source once per drag, not at each step.
+TEST_F(TwoWindows, ForeignSignalRowRefusedAtEveryStepIsFetchedOncePerDrag)
+{
+    if (!DragSource::available())
+        GTEST_SKIP() << "the drag source program is built only with Qt's X11 platform";
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << QStringLiteral("torque") << false << false;
+    const QString payload = folder.filePath(QStringLiteral("row.payload"));
+    QFile file(payload);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    DragSource source;
+    ASSERT_TRUE(source.start(QPoint(300, 940), QStringLiteral("application/kavrio-signal"), payload));
+    const QPoint to = other.where(QStringLiteral("landing"));
+    ASSERT_FALSE(to.isNull()) << other.log().toStdString();
+    ASSERT_TRUE(pressOnAndMoveTo(source, to));
+    const std::unique_ptr<void, std::function<void(void*)>> letGo(&source, [](void*) { xdotool({"mouseup", "1"}); });
+    for (int drag = 1; drag <= 2; ++drag) {
+        SCOPED_TRACE(drag);
+        other.newDrag();
+        source.tell(QStringLiteral("enter %1 %2").arg(to.x()).arg(to.y()));
+        ASSERT_TRUE(source.waitFor(QStringLiteral("status 0"), 6 * (drag - 1) + 1, &other.process))
+            << other.log().toStdString();
+        for (int step = 1; step <= 5; ++step) {
+            source.tell(QStringLiteral("position %1 %2").arg(to.x() + step).arg(to.y() + step));
+            ASSERT_TRUE(source.waitFor(QStringLiteral("status 0"), 6 * (drag - 1) + step + 1, &other.process))
+                << other.log().toStdString();
+        }
+        // Moved away with the button held.
+        source.tell(QStringLiteral("leave"));
+        ASSERT_TRUE(waitUntil([&] { return other.dragLeft(); })) << other.log().toStdString();
+        EXPECT_EQ(source.count(QStringLiteral("sent %1").arg(bytes.size())), drag);
+    }
+    EXPECT_FALSE(other.errors().contains(QStringLiteral("CRITICAL"))) << other.log().toStdString();
+}

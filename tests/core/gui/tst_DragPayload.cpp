@@ -5,20 +5,27 @@
 // per drag.
 #include "DragPayload.h"
 
+#include "ForeignDragRefusal.h"
+#include "QtPrinters.h"
 #include "QvXmlStore.h"
 
 #include <QDataStream>
+#include <QDomDocument>
 #include <QDragEnterEvent>
 #include <QGuiApplication>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QMimeData>
 #include <QStringList>
+#include <QWidget>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -37,6 +44,49 @@ QByteArray streamed(const Values&... values)
     QDataStream stream(&bytes, QIODevice::WriteOnly);
     (stream << ... << values);
     return bytes;
+}
+
+// A group whose attribute has a prefix no namespace declares, holding
+// `labels` labels: read without namespaces, as the DOM reads it.
+QString prefixedGroup(int labels)
+{
+    return QStringLiteral("<group id=\"g\" p:x=\"1\">") + QStringLiteral("<label p:y=\"2\"/>").repeated(labels)
+           + QStringLiteral("</group>");
+}
+
+// Elements nested `depth` levels deep as the DOM holds them, while the text
+// itself nests none: an internal entity opens `depth / 2` levels wherever it
+// is used (twice), and the end tags follow.
+QString nestedByEntity(int depth)
+{
+    const int half = depth / 2;
+    return QStringLiteral("<!DOCTYPE r [<!ENTITY e \"") + QStringLiteral("<a>").repeated(half)
+           + QStringLiteral("\">]><r>&e;&e;") + QStringLiteral("</a>").repeated(2 * half) + QStringLiteral("</r>");
+}
+
+// The elements of a read document and their deepest nesting (the document
+// element at 1), walked without recursion.
+struct Shape
+{
+    int elements = 0;
+    int depth = 0;
+};
+
+Shape shapeOf(const QDomElement& top)
+{
+    Shape shape;
+    std::vector<std::pair<QDomElement, int>> open;
+    if (!top.isNull())
+        open.emplace_back(top, 1);
+    while (!open.empty()) {
+        const auto [element, depth] = open.back();
+        open.pop_back();
+        ++shape.elements;
+        shape.depth = qMax(shape.depth, depth);
+        for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+            open.emplace_back(child, depth + 1);
+    }
+    return shape;
 }
 
 // The length prefix of a QString claiming `characters`, with nothing after.
@@ -85,8 +135,25 @@ TEST(DragPayload, WritesTheFormatOtherVersionsRead)
     EXPECT_FALSE(row.singleBit);
     EXPECT_TRUE(row.hasEnumeration);
 
-    // At the bounds, still read.
+    // At the bounds, still read, however the DOM comes by its elements.
     EXPECT_EQ(DragPayload::readInstance(streamed(nested(QvXmlStore::maximumDepth), QPoint())).refusal, QString());
+    const DragPayload::Item prefixed =
+        DragPayload::readInstance(streamed(prefixedGroup(DragPayload::maximumElements - 1), QPoint()));
+    EXPECT_EQ(prefixed.refusal, QString());
+    EXPECT_EQ(shapeOf(prefixed.element).elements, DragPayload::maximumElements);
+    const DragPayload::Item expanded =
+        DragPayload::readTemplate(DragPayload::templateBytes(nestedByEntity(QvXmlStore::maximumDepth - 2)));
+    EXPECT_EQ(expanded.refusal, QString());
+    EXPECT_EQ(shapeOf(expanded.element).depth, QvXmlStore::maximumDepth - 1);
+    // As many face states as elements may be, brackets and quotes in them.
+    QByteArray states = R"([{"t":"a,]}[{\""})";
+    for (int index = 1; index < DragPayload::maximumElements; ++index)
+        states += ",{}";
+    states += "]";
+    const DragPayload::Item manyFaces = DragPayload::readInstance(streamed(label, QPoint(), QString(), states));
+    EXPECT_EQ(manyFaces.refusal, QString());
+    ASSERT_EQ(manyFaces.faceStates.size(), DragPayload::maximumElements);
+    EXPECT_EQ(manyFaces.faceStates.at(0).toObject().value("t").toString(), "a,]}[{\"");
     EXPECT_EQ(DragPayload::readSignal(streamed(QString(DragPayload::maximumPathLength, 'p'), false, false)).refusal,
               QString());
 }
@@ -125,6 +192,18 @@ TEST(DragPayload, RefusesEachBrokenBoundWithItsLine)
          "Drop refused: the dragged item holds more than 65536 elements"},
         {"kind of too many elements", kind, DragPayload::templateBytes(manyElements),
          "Drop refused: the dragged kind holds more than 65536 elements"},
+        // The DOM takes a name whose prefix no namespace declares.
+        {"too many elements, one attribute of an undeclared prefix", instance,
+         streamed(prefixedGroup(DragPayload::maximumElements), QPoint()),
+         "Drop refused: the dragged item holds more than 65536 elements"},
+        {"70000 labels of an undeclared prefix", kind, DragPayload::templateBytes(prefixedGroup(70000)),
+         "Drop refused: the dragged kind holds more than 65536 elements"},
+        // Deeper once the entity is expanded than the text shows.
+        {"item nested too deep by an internal entity", instance,
+         streamed(nestedByEntity(QvXmlStore::maximumDepth), QPoint()),
+         "Drop refused: the dragged item nests its elements deeper than 2048 levels"},
+        {"kind nested 3000 deep by an internal entity", kind, DragPayload::templateBytes(nestedByEntity(3000)),
+         "Drop refused: the dragged kind nests its elements deeper than 2048 levels"},
         {"item no XML", instance, streamed(QStringLiteral("<a><b></a>"), QPoint()),
          "Drop refused: the dragged item is no well-formed XML: tag mismatch. line 1, column 10"},
         {"item cut short", instance, streamed(label).left(10),
@@ -142,6 +221,16 @@ TEST(DragPayload, RefusesEachBrokenBoundWithItsLine)
          "Drop refused: the dragged item carries face states that are no JSON array"},
         {"too many faces", instance, streamed(label, QPoint(), QString(), manyFaces),
          "Drop refused: the dragged item carries more than 65536 face states"},
+        // Counted before they are parsed: the count refuses them, not the
+        // end that is missing.
+        {"too many faces, never closed", instance, streamed(label, QPoint(), QString(), manyFaces.chopped(1)),
+         "Drop refused: the dragged item carries more than 65536 face states"},
+        {"too many faces, holding brackets and quotes", instance,
+         streamed(label, QPoint(), QString(), QByteArray(R"([{"a":"],[\"{"},)") + manyFaces.mid(1)),
+         "Drop refused: the dragged item carries more than 65536 face states"},
+        {"faces an object holding an array", instance,
+         streamed(label, QPoint(), QString(), QByteArray(R"( {"a":[{},{}]})")),
+         "Drop refused: the dragged item carries face states that are no JSON array"},
         {"signal path of a huge count", signal, claimedString(0x7ffffff0u),
          "Drop refused: the dragged signal row names a path longer than 4096 characters"},
         {"signal path too long", signal, streamed(QString(DragPayload::maximumPathLength + 1, 'p'), false, false),
@@ -173,58 +262,83 @@ TEST(DragPayload, RefusesEachBrokenBoundWithItsLine)
 }
 
 // A seeded, bounded pass of garbled and cut payloads of every format: each
-// is read whole or refused with a line, and nothing crashes or trips a
-// sanitizer on the way.
+// is read whole or refused with a line, an item read holds no more elements,
+// nested no deeper, than the bounds allow, and nothing crashes or trips a
+// sanitizer on the way. Among the seeds are items just past the bounds in
+// ways a quick look at the text misses: an undeclared prefix, an entity.
 TEST(DragPayload, GarbledPayloadsAreReadWholeOrRefused)
 {
-    const QByteArray seeds[] = {
-        DragPayload::templateBytes(QStringLiteral("<testContainer id=\"c\"><label id=\"l\"/></testContainer>")),
-        streamed(QStringLiteral("<testContainer id=\"c\"><label id=\"l\"/></testContainer>"), QPoint(2, 3),
-                 QStringLiteral("busy"), QByteArray(R"([{"a":1},{}])")),
-        DragPayload::signalBytes(QStringLiteral("motor.speed"), true, true),
+    enum Format { kind, instance, signal };
+    struct Seed
+    {
+        Format format;
+        QByteArray bytes;
+        int rounds;
+    };
+    const Seed seeds[] = {
+        {kind, DragPayload::templateBytes(QStringLiteral("<testContainer id=\"c\"><label id=\"l\"/></testContainer>")),
+         1000},
+        {instance,
+         streamed(QStringLiteral("<testContainer id=\"c\"><label id=\"l\"/></testContainer>"), QPoint(2, 3),
+                  QStringLiteral("busy"), QByteArray(R"([{"a":1},{}])")),
+         1000},
+        {signal, DragPayload::signalBytes(QStringLiteral("motor.speed"), true, true), 1000},
+        {instance, streamed(QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE g [<!ENTITY e \"<b/><c/>\">]>"
+                                           "<g xmlns:q=\"urn:q\" q:a=\"1\">&e;<p:d/><![CDATA[<x>]]></g>"),
+                            QPoint()),
+         1000},
+        {kind, DragPayload::templateBytes(prefixedGroup(DragPayload::maximumElements)), 20},
+        {instance, streamed(nestedByEntity(QvXmlStore::maximumDepth + 2), QPoint()), 100},
     };
     std::mt19937 random(20261214);
     int read = 0;
-    for (int round = 0; round < 3000; ++round) {
-        const int format = round % 3;
-        QByteArray bytes = seeds[format];
-        const int changes = 1 + int(random() % 6);
-        for (int change = 0; change < changes; ++change) {
-            const int at = int(random() % unsigned(bytes.size()));
-            switch (random() % 4) {
-            case 0:
-                bytes[at] = char(random() % 256);
-                break;
-            case 1:
-                bytes.insert(at, char(random() % 256));
-                break;
-            case 2:
-                bytes.remove(at, 1 + int(random() % 4));
-                break;
-            default:
-                // A length or count made huge.
-                bytes[at] = char(0x7f);
-                break;
+    int rounds = 0;
+    for (const Seed& seed : seeds) {
+        for (int round = 0; round < seed.rounds; ++round, ++rounds) {
+            // The first round reads the seed itself.
+            QByteArray bytes = seed.bytes;
+            const int changes = round == 0 ? 0 : 1 + int(random() % 6);
+            for (int change = 0; change < changes; ++change) {
+                const int at = int(random() % unsigned(bytes.size()));
+                switch (random() % 4) {
+                case 0:
+                    bytes[at] = char(random() % 256);
+                    break;
+                case 1:
+                    bytes.insert(at, char(random() % 256));
+                    break;
+                case 2:
+                    bytes.remove(at, 1 + int(random() % 4));
+                    break;
+                default:
+                    // A length or count made huge.
+                    bytes[at] = char(0x7f);
+                    break;
+                }
+                if (bytes.isEmpty())
+                    bytes = seed.bytes;
             }
-            if (bytes.isEmpty())
-                bytes = seeds[format];
-        }
-        SCOPED_TRACE(bytes.toHex().toStdString());
-        if (format == 2) {
-            const DragPayload::Signal row = DragPayload::readSignal(bytes);
-            EXPECT_NE(row.refusal.isEmpty(), row.path.isEmpty());
-            read += row.refusal.isEmpty();
-        } else {
+            SCOPED_TRACE(bytes.left(512).toHex().toStdString());
+            if (seed.format == signal) {
+                const DragPayload::Signal row = DragPayload::readSignal(bytes);
+                EXPECT_NE(row.refusal.isEmpty(), row.path.isEmpty());
+                read += row.refusal.isEmpty();
+                continue;
+            }
             const DragPayload::Item item =
-                format == 0 ? DragPayload::readTemplate(bytes) : DragPayload::readInstance(bytes);
+                seed.format == kind ? DragPayload::readTemplate(bytes) : DragPayload::readInstance(bytes);
             EXPECT_NE(item.refusal.isEmpty(), item.element.isNull());
             EXPECT_LE(item.busyRefusal.size(), DragPayload::maximumBusyLength);
+            EXPECT_LE(item.faceStates.size(), DragPayload::maximumElements);
+            const Shape shape = shapeOf(item.element);
+            EXPECT_LE(shape.elements, DragPayload::maximumElements);
+            EXPECT_LE(shape.depth, QvXmlStore::maximumDepth);
             read += item.refusal.isEmpty();
         }
     }
     // The pass reaches both ends.
     EXPECT_GT(read, 0);
-    EXPECT_LT(read, 3000);
+    EXPECT_LT(read, rounds);
 }
 
 namespace {
@@ -234,14 +348,18 @@ namespace {
 class FetchingMimeData : public QMimeData
 {
 public:
-    explicit FetchingMimeData(QByteArray bytes) : bytes(std::move(bytes)) {}
-    QStringList formats() const override { return {DragPayload::instanceFormat}; }
+    explicit FetchingMimeData(QByteArray bytes, QString format = DragPayload::instanceFormat)
+        : bytes(std::move(bytes))
+        , format(std::move(format))
+    {
+    }
+    QStringList formats() const override { return {format}; }
     mutable int fetches = 0;
 
 protected:
-    QVariant retrieveData(const QString& format, QVariant::Type) const override
+    QVariant retrieveData(const QString& asked, QVariant::Type) const override
     {
-        if (format != DragPayload::instanceFormat)
+        if (asked != format)
             return QVariant();
         ++fetches;
         return bytes;
@@ -249,6 +367,7 @@ protected:
 
 private:
     QByteArray bytes;
+    QString format;
 };
 
 } // namespace
@@ -282,4 +401,24 @@ TEST(DragPayload, ReadsADragsPayloadOncePerDrag)
     // A format the data does not hold reads as nothing, refused or not.
     EXPECT_TRUE(DragPayload::templateOf(&own).element.isNull());
     EXPECT_EQ(DragPayload::templateOf(&own).refusal, QString());
+}
+
+// Another program's signal row refused at every step of the pointer over
+// an item: fetched once for the drag, however often the refusal is noted
+// for the release.
+TEST(DragPayload, ForeignSignalRowRefusedAtEveryStepIsFetchedOnce)
+{
+    FetchingMimeData row(DragPayload::signalBytes(QStringLiteral("motor.speed"), true, false),
+                         DragPayload::signalFormat);
+    QWindow window;
+    QMimeData none;
+    QDragEnterEvent enter(QPoint(), Qt::CopyAction, &none, Qt::LeftButton, Qt::NoModifier);
+    QGuiApplication::sendEvent(&window, &enter);
+    QWidget item;
+    for (int step = 0; step < 7; ++step) {
+        QDragMoveEvent move(QPoint(step, step), Qt::CopyAction, &row, Qt::RightButton, Qt::NoModifier);
+        ForeignDragRefusal::note(&item, &move, true);
+    }
+    EXPECT_EQ(DragPayload::signalOf(&row).path, "motor.speed");
+    EXPECT_EQ(row.fetches, 1);
 }

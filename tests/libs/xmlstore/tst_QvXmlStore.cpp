@@ -601,6 +601,29 @@ TEST_F(XmlStoreTest, TooDeepIsReportedAsSuch)
     }
 }
 
+// An internal entity that opens elements wherever it is used nests the
+// document deeper than its text shows, and the parser that checks every
+// file follows it as deep: refused as any document that deep, whichever
+// the reading, rather than overflowing the stack.
+TEST_F(XmlStoreTest, DepthOfEntitiesExpanded)
+{
+    const QByteArray text = "<!DOCTYPE r [<!ENTITY e \"" + QByteArray("<a>").repeated(1000) + "\">]><r>"
+                            + QByteArray("&e;").repeated(100) + QByteArray("</a>").repeated(100000) + "</r>";
+    ASSERT_TRUE(writeBytes(path("entities.xml"), text));
+    for (bool dom : {true, false}) {
+        QvXmlStore store(QString{});
+        EXPECT_FALSE(store.open(path("entities.xml"), dom, false, true)) << "dom " << dom;
+        EXPECT_EQ(log.lines.last().second,
+                  "Error in the xml document " + path("entities.xml") + ": elements nested deeper than 2048 levels");
+    }
+    // Up to the bound, read.
+    const QByteArray within = "<!DOCTYPE r [<!ENTITY e \"" + QByteArray("<a>").repeated(1000) + "\">]><r>&e;&e;"
+                              + QByteArray("</a>").repeated(2000) + "</r>";
+    ASSERT_TRUE(writeBytes(path("within.xml"), within));
+    QvXmlStore store(QString{});
+    EXPECT_TRUE(store.open(path("within.xml"), true, false, true));
+}
+
 // The depth of a UTF-16 file is counted in characters: its end tags close a
 // level, and a deep one is refused as deep as one in UTF-8.
 TEST_F(XmlStoreTest, DepthOfUtf16File)

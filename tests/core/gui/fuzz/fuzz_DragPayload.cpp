@@ -2,11 +2,13 @@
 // byte of an input picks the format, the rest is the payload as another
 // program could offer it. Every payload is either refused with a line or
 // read whole within the bounds; a read item is written again and must read
-// back the same. Anything else is printed and aborts; the sanitizers catch
+// back the same, and holds no more elements, nested no deeper, than the
+// bounds allow. Anything else is printed and aborts; the sanitizers catch
 // the rest.
 #include "DragPayload.h"
 
 #include "QvLog_Interface.h"
+#include "QvXmlStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -41,6 +45,22 @@ void checkItem(const DragPayload::Item& read, const QByteArray& bytes)
     if (read.busyRefusal.size() > DragPayload::maximumBusyLength
         || read.faceStates.size() > DragPayload::maximumElements)
         fault("an item read beyond its bounds", bytes);
+    // The elements of the DOM, walked without recursion: no more of them,
+    // nested no deeper, than the bounds allow.
+    int elements = 0;
+    std::vector<std::pair<QDomElement, int>> open;
+    if (!read.element.isNull())
+        open.emplace_back(read.element, 1);
+    while (!open.empty()) {
+        const auto [element, depth] = open.back();
+        open.pop_back();
+        if (++elements > DragPayload::maximumElements)
+            fault("an item read with more elements than the bound", bytes);
+        if (depth > QvXmlStore::maximumDepth)
+            fault("an item read nested deeper than the bound", bytes);
+        for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+            open.emplace_back(child, depth + 1);
+    }
 }
 
 // The seeds: one payload of each format as this program writes them.
@@ -49,8 +69,13 @@ void writeSeeds(const QString& folder)
     const QString item = QStringLiteral(
         "<testContainer id=\"box\" layout=\"vertical\"><label id=\"a\" title=\"A\"/><lineEdit id=\"b\"/>"
         "</testContainer>");
+    // Names of a prefix no namespace declares, and an internal entity that
+    // brings in elements, as the DOM reads them.
+    const QString prefixed = QStringLiteral(
+        "<!DOCTYPE g [<!ENTITY e \"<a><a>\">]><group p:x=\"1\">&e;</a></a><label p:y=\"2\"/></group>");
     const QByteArray seeds[] = {
         char(0) + DragPayload::templateBytes(QStringLiteral("<label id=\"label\" title=\"Label\"/>")),
+        char(0) + DragPayload::templateBytes(prefixed),
         char(1) + DragPayload::instanceBytes(nullptr, item, QPoint(3, 4), QString()),
         char(1) + DragPayload::instanceBytes(nullptr, item, QPoint(3, 4), QStringLiteral("'box' is busy")),
         char(2) + DragPayload::signalBytes(QStringLiteral("motor.speed"), false, true),

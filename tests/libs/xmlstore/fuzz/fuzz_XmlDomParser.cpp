@@ -81,6 +81,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (QvXmlStore::isNestedTooDeep(scratch.fileName()))
         return 0;
+    // Nor what nests that deep once its internal entities are expanded: the
+    // store's parser stops there, setContent would follow it down.
+    {
+        QBuffer boundInput;
+        boundInput.setData(bytes);
+        boundInput.open(QIODevice::ReadOnly);
+        QvXmlDomParser bounded;
+        bounded.maximumDepth = QvXmlStore::maximumDepth;
+        if (!bounded.check(&boundInput) && bounded.broken == QvXmlDomParser::Bound::depth)
+            return 0;
+    }
     // The length's parity picks how elements close, so that the seeds stay
     // plain documents.
     const bool selfClosing = size % 2 == 0;
