@@ -630,7 +630,8 @@ const char* const barGaugeLayout = R"(<barGauge id="gauge" title="tank"%1/>)";
 const char* const clockGaugeLayout = R"(<clockGauge id="clock" title="speed"%1/>)";
 const char* const radarLayout = R"(<radarMap id="radar"%1/>)";
 const char* const imageLayout = R"(<imageBuffer id="image" title="heat"%1/>)";
-const char* const sineLayout = R"(<signalGenerator id="gen"><signalGeneratorChannelSine id="sine" title="wave"%1/></signalGenerator>)";
+const char* const sineLayout =
+    R"(<signalGenerator id="gen"><signalGeneratorChannelSine id="sine" title="wave"%1/></signalGenerator>)";
 const char* const rampLayout =
     R"(<signalGenerator id="gen"><signalGeneratorChannelImageBuffer id="ramp" title="ramp"%1/></signalGenerator>)";
 const char* const lineEditLayout = R"(<lineEdit id="entry" title="speed"%1/>)";

@@ -713,11 +713,12 @@ void xyGraph::paintEvent(QPaintEvent*)
     const QPainterPath widgetBox = xyGraphChannel::roundedBox(QRect(0, 0, widgetWidth, widgetHeight), 16);
     const QPainterPath plotBox = xyGraphChannel::roundedBox(plotRect, 16);
     const bool usable = view.isUsable();
-    if (cursorLabel) {
+    if (cursorLabel && usable) {
         const double position = (double(mousePos.x()) / view.width * view.divisionsX / view.zoomX - view.panX)
                                 * timePerDivision;
-        cursorLabel->setText(usable ? QStringLiteral("%1 %2").arg(QString::number(position, 'g', -1), unitX)
-                                    : QString());
+        cursorLabel->setText(QStringLiteral("%1 %2").arg(QString::number(position, 'g', -1), unitX));
+    } else if (cursorLabel) {
+        cursorLabel->setText(QString());
     }
 
     const int itemHeight = legendItemRect.height();
@@ -879,7 +880,11 @@ void xyGraph::paintLegendMore(QPainter* painter, bool above, bool below) const
 
 void xyGraph::recomputeUnitsPerDivX()
 {
-    view.divisionScale.scaleX = double(timePerDivision) / samplePeriod / samplePeriodFactor;
+    // Without a sample period there is no time axis: a scale of 0 leaves the
+    // view without a picture rather than divide by it.
+    view.divisionScale.scaleX = samplePeriod != 0.0f && samplePeriodFactor != 0.0
+                                    ? double(timePerDivision) / double(samplePeriod) / samplePeriodFactor
+                                    : 0.0;
     view.updateChannelPan();
     view.rebuildGrid();
     wakeTick();

@@ -123,6 +123,15 @@ TEST(xyGraph, TimeAxisWithoutPictureCopesAndMinusOneWaits)
                 canvas.removeChannel(&channel);
         }
     }
+    // Without a sample period there is no time axis, and nothing is divided
+    // by it: the scale of the time axis is 0, no picture, until there is one.
+    PlotCanvas canvas;
+    canvas.setSamplePeriod(0.0f);
+    EXPECT_EQ(canvas.view.unitsPerDivX(), 0.0);
+    EXPECT_FALSE(canvas.view.isUsable());
+    canvas.setSamplePeriod(0.5f);
+    EXPECT_EQ(canvas.view.unitsPerDivX(), 2.0);
+    EXPECT_TRUE(canvas.view.isUsable());
 }
 
 struct LayoutCase
