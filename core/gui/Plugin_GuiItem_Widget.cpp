@@ -1615,6 +1615,11 @@ QString Plugin_GuiItem_Widget::getCaptionText() const
     return text;
 }
 
+QString Plugin_GuiItem_Widget::getItemName() const
+{
+    return DropRules::itemName(this);
+}
+
 AbstractTreeItemExportFilter* Plugin_GuiItem_Widget::createExportFilter()
 {
     return new Plugin_GuiItem_Widget_ExportFilter(this);

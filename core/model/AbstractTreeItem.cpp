@@ -724,25 +724,28 @@ QString AbstractTreeItem::exportToText(const Version& version)
     return node->toString(false, 0, 4, false);
 }
 
-bool AbstractTreeItem::takesLoadedNumber(const KavrioProperty* property, const QString& text,
-                                         const QDomElement& element)
+QString AbstractTreeItem::getItemName() const
 {
-    // Only a rule narrows what a file may hold: without one the item reads
-    // the text as ever.
-    if (property->getNumberRule() == KavrioProperty::NumberRule_any)
+    QString text = displayName.isEmpty() ? objectType : displayName;
+    const QString path = getTreeItemScopePath();
+    if (!path.isEmpty())
+        text += QStringLiteral(" '%1'").arg(path);
+    return text;
+}
+
+bool AbstractTreeItem::takesLoadedNumber(const KavrioProperty* property, const QString& text) const
+{
+    // The check of a value typed into the property box, without the
+    // property's own validator: a file may hold what the box does not offer
+    // (an angle beyond its field's range), but never a number the item can
+    // not work with.
+    if (property->getInputType() != KavrioProperty::InputType_lineEdit)
         return true;
     const QValidator* check = KavrioProperty_FloatValidator::forType(
         getKavrioProperty(property->getName()).userType(), property->getNumberRule());
     QString probe = text;
     int position = 0;
-    if (!check || check->validate(probe, position) == QValidator::Acceptable)
-        return true;
-    // The item's id is not read yet: the element names it.
-    const QString id = element.attribute(QStringLiteral("id"));
-    logWarning(QStringLiteral("%1 '%2' can not work with %3 '%4': %3 stays %5")
-                   .arg(element.tagName(), id.isEmpty() ? getTreeItemScopePath() : id, property->getName(), text,
-                        property->getDefaultValue().toString()));
-    return false;
+    return !check || check->validate(probe, position) == QValidator::Acceptable;
 }
 
 bool AbstractTreeItem::importProperties(QDomElement element, const Version& version)
@@ -752,20 +755,23 @@ bool AbstractTreeItem::importProperties(QDomElement element, const Version& vers
     bool complete = true;
     // A copy: items may switch properties on and off while values arrive.
     const QList<KavrioProperty*> list = properties;
+    // Numbers the item can not work with, as name and text: said once the
+    // item knows its title and id.
+    QList<QPair<const KavrioProperty*, QString>> refused;
     for (const KavrioProperty* property : list) {
         if (!property->isEnabled() || !property->isValidForVersion(version))
             continue;
         const QString& name = property->getName();
-        if (element.hasAttribute(name) && takesLoadedNumber(property, element.attribute(name), element)) {
-            setKavrioProperty(name, QVariant(element.attribute(name)));
-            continue;
-        }
         const QDomElement stored =
             configuration.isNull() ? QDomElement() : configuration.firstChildElement(name);
-        if (!stored.isNull() && takesLoadedNumber(property, stored.text(), element)) {
-            setKavrioProperty(name, QVariant(stored.text()));
+        const bool given = element.hasAttribute(name) || !stored.isNull();
+        const QString text = element.hasAttribute(name) ? element.attribute(name) : stored.text();
+        if (given && takesLoadedNumber(property, text)) {
+            setKavrioProperty(name, QVariant(text));
             continue;
         }
+        if (given)
+            refused.append(qMakePair(property, text));
         setKavrioProperty(name, property->getDefaultValue());
         if (property->isMandatory())
             complete = false;
@@ -783,6 +789,11 @@ bool AbstractTreeItem::importProperties(QDomElement element, const Version& vers
     importing = false;
     raiseDataChanged();
     onImportPropertyDone();
+    for (const auto& number : qAsConst(refused)) {
+        const QString& name = number.first->getName();
+        logWarning(QStringLiteral("%1 can not work with %2 '%3': %2 stays %4")
+                       .arg(getItemName(), name, number.second, number.first->getDefaultValue().toString()));
+    }
     return complete;
 }
 

@@ -58,6 +58,9 @@ public:
     virtual QString getTreeItemFullInfoPath() const;
     virtual QString getTreeItemShortInfoPath() const;
     virtual QString getCaptionText() const;
+    // The item as log lines name it: its kind, then what tells it from the
+    // others of its kind (here its scope path, where it has one).
+    virtual QString getItemName() const;
     virtual void deleteTreeItem(AbstractTreeItem* item) const;
     virtual void notifyStartEditProperty() = 0;
     virtual void notifyStopEditProperty() = 0;
@@ -235,9 +238,9 @@ protected:
     bool importing = false;
 
 private:
-    // Whether a loaded value may be set: a number the property's rule
-    // refuses is said in one warning, and the default is kept instead.
-    bool takesLoadedNumber(const KavrioProperty* property, const QString& text, const QDomElement& element);
+    // Whether a loaded value may be set: a number that the property's rule
+    // refuses where it is typed is refused alike.
+    bool takesLoadedNumber(const KavrioProperty* property, const QString& text) const;
     bool isSelfOrAncestorOf(const AbstractTreeItem* item) const;
     AbstractTreeItem* scanChildByUniqueId(const QString& id) const;
     void indexChild(AbstractTreeItem* child);

@@ -49,15 +49,18 @@ public:
     };
 
     // What a float or double property can work with beyond being a number
-    // of its type, checked where a value is typed and where it is loaded:
-    // any (inf and nan mean something, such as no limit), finite (the item
-    // draws or computes with it), positive (finite and above 0: a period, a
-    // scale, a division).
+    // of its type, checked alike where a value is typed and where it is
+    // loaded: any (inf and nan mean something, such as a limit that limits
+    // nothing), finite (the item draws or computes with it), non-zero
+    // (finite, and a divisor: a unit per division), positive or -1 (finite
+    // and above 0, or -1 which asks the item to work the value out: a time
+    // per division).
     enum NumberRule : int
     {
         NumberRule_any = 0,
         NumberRule_finite = 1,
-        NumberRule_positive = 2
+        NumberRule_nonZero = 2,
+        NumberRule_positiveOrMinusOne = 3
     };
 
     KavrioProperty(QString name, InputType inputType, bool enabled, QString defaultValue, bool mandatory,

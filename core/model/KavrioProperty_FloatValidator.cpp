@@ -6,6 +6,16 @@
 #include <cfloat>
 #include <cmath>
 
+namespace {
+
+// The text without a leading sign.
+QString withoutSign(const QString& text)
+{
+    return text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+')) ? text.mid(1) : text;
+}
+
+} // namespace
+
 KavrioProperty_FloatValidator::KavrioProperty_FloatValidator(double limit, KavrioProperty::NumberRule rule,
                                                              QObject* parent)
     : QValidator(parent), limit(limit), rule(rule)
@@ -16,20 +26,29 @@ const KavrioProperty_FloatValidator* KavrioProperty_FloatValidator::forType(int 
                                                                             KavrioProperty::NumberRule rule)
 {
     using Rule = KavrioProperty::NumberRule;
-    static const KavrioProperty_FloatValidator floatAny(double(FLT_MAX), Rule::NumberRule_any);
-    static const KavrioProperty_FloatValidator floatFinite(double(FLT_MAX), Rule::NumberRule_finite);
-    static const KavrioProperty_FloatValidator floatPositive(double(FLT_MAX), Rule::NumberRule_positive);
-    static const KavrioProperty_FloatValidator doubleAny(DBL_MAX, Rule::NumberRule_any);
-    static const KavrioProperty_FloatValidator doubleFinite(DBL_MAX, Rule::NumberRule_finite);
-    static const KavrioProperty_FloatValidator doublePositive(DBL_MAX, Rule::NumberRule_positive);
-    const KavrioProperty_FloatValidator* const floatRange[] = {&floatAny, &floatFinite, &floatPositive};
-    const KavrioProperty_FloatValidator* const doubleRange[] = {&doubleAny, &doubleFinite, &doublePositive};
-    const int index = rule == Rule::NumberRule_positive ? 2 : rule == Rule::NumberRule_finite ? 1 : 0;
+    static const KavrioProperty_FloatValidator floats[] = {
+        KavrioProperty_FloatValidator(double(FLT_MAX), Rule::NumberRule_any),
+        KavrioProperty_FloatValidator(double(FLT_MAX), Rule::NumberRule_finite),
+        KavrioProperty_FloatValidator(double(FLT_MAX), Rule::NumberRule_nonZero),
+        KavrioProperty_FloatValidator(double(FLT_MAX), Rule::NumberRule_positiveOrMinusOne)};
+    static const KavrioProperty_FloatValidator doubles[] = {
+        KavrioProperty_FloatValidator(DBL_MAX, Rule::NumberRule_any),
+        KavrioProperty_FloatValidator(DBL_MAX, Rule::NumberRule_finite),
+        KavrioProperty_FloatValidator(DBL_MAX, Rule::NumberRule_nonZero),
+        KavrioProperty_FloatValidator(DBL_MAX, Rule::NumberRule_positiveOrMinusOne)};
+    const int index = rule >= Rule::NumberRule_any && rule <= Rule::NumberRule_positiveOrMinusOne ? int(rule) : 0;
     if (metaType == QMetaType::Float)
-        return floatRange[index];
+        return &floats[index];
     if (metaType == QMetaType::Double)
-        return doubleRange[index];
+        return &doubles[index];
     return nullptr;
+}
+
+bool KavrioProperty_FloatValidator::isWord(const QString& text)
+{
+    const QString word = withoutSign(text.trimmed());
+    return word.compare(QLatin1String("inf"), Qt::CaseInsensitive) == 0
+           || word.compare(QLatin1String("nan"), Qt::CaseInsensitive) == 0;
 }
 
 QValidator::State KavrioProperty_FloatValidator::validate(QString& input, int&) const
@@ -38,7 +57,7 @@ QValidator::State KavrioProperty_FloatValidator::validate(QString& input, int&) 
     // The words the property box and the files show for the values that are
     // no finite number: typed as such, they are meant where the property
     // can work with them.
-    const QString word = text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+')) ? text.mid(1) : text;
+    const QString word = withoutSign(text);
     for (const QString& special : {QStringLiteral("inf"), QStringLiteral("nan")}) {
         if (!word.isEmpty() && special.startsWith(word, Qt::CaseInsensitive))
             return word.size() == special.size() && rule == KavrioProperty::NumberRule_any ? Acceptable
@@ -55,9 +74,18 @@ QValidator::State KavrioProperty_FloatValidator::validate(QString& input, int&) 
     if (!isNumber || !std::isfinite(value) || std::fabs(value) > limit)
         return Intermediate;
     // Nor is one that is not 0 but would be kept as 0 (1e-50 in a float).
-    if (value != 0.0 && limit <= double(FLT_MAX) && float(value) == 0.0f)
+    const bool isFloat = limit <= double(FLT_MAX);
+    if (value != 0.0 && isFloat && float(value) == 0.0f)
         return Intermediate;
-    if (rule == KavrioProperty::NumberRule_positive && !(value > 0.0))
-        return Intermediate;
-    return Acceptable;
+    switch (rule) {
+    case KavrioProperty::NumberRule_nonZero:
+        return value != 0.0 ? Acceptable : Intermediate;
+    case KavrioProperty::NumberRule_positiveOrMinusOne: {
+        // -1 as the property keeps it: in a float, -1.00000001 is -1 too.
+        const bool minusOne = isFloat ? float(value) == -1.0f : value == -1.0;
+        return value > 0.0 || minusOne ? Acceptable : Intermediate;
+    }
+    default:
+        return Acceptable;
+    }
 }

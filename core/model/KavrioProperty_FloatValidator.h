@@ -13,8 +13,9 @@
 // outright, as an integer field refuses them; a number beyond the range,
 // which would be kept as "inf", one that is not 0 but would be kept as 0,
 // and a number not yet complete ("-", "1e") are not acceptable. The
-// property's number rule narrows it further: finite refuses the words,
-// positive takes only numbers above 0.
+// property's number rule narrows it further: every rule but any refuses the
+// words, non-zero refuses 0, positive or -1 takes only numbers above 0 and
+// -1. The same check decides where a value is typed and where it is loaded.
 class QVKAVRIO_EXPORT KavrioProperty_FloatValidator : public QValidator
 {
 public:
@@ -28,6 +29,10 @@ public:
     // row; null for any other type.
     static const KavrioProperty_FloatValidator*
     forType(int metaType, KavrioProperty::NumberRule rule = KavrioProperty::NumberRule_any);
+
+    // Whether the text is one of the words for a value that is no finite
+    // number, with or without a sign, in any case.
+    static bool isWord(const QString& text);
 
     State validate(QString& input, int& position) const override;
 

@@ -361,16 +361,20 @@ bool TreeItemWidgetItem::isAcceptable(const QString& text) const
         int position = 0;
         return !validator || validator->validate(probe, position) == QValidator::Acceptable;
     };
-    if (!accepts(property->getValidator()))
-        return false;
     // A property that holds a float or a double takes a number of its range
     // only, and one its item can work with (its number rule), whatever else
     // its own validator lets through: text that is no number would be kept
-    // as 0, one beyond the range as "inf".
-    if (property->getInputType() != KavrioProperty::InputType_lineEdit)
-        return true;
-    return accepts(KavrioProperty_FloatValidator::forType(owner->getKavrioProperty(property->getName()).userType(),
-                                                          property->getNumberRule()));
+    // as 0, one beyond the range as "inf". The rule is the one a loaded value
+    // meets, and it alone decides on the words "inf" and "nan", which a
+    // number validator knows nothing of.
+    const QValidator* numberCheck =
+        property->getInputType() == KavrioProperty::InputType_lineEdit
+            ? KavrioProperty_FloatValidator::forType(owner->getKavrioProperty(property->getName()).userType(),
+                                                     property->getNumberRule())
+            : nullptr;
+    if (numberCheck && KavrioProperty_FloatValidator::isWord(text))
+        return accepts(numberCheck);
+    return accepts(property->getValidator()) && accepts(numberCheck);
 }
 
 void TreeItemWidgetItem::colourTypedText(QLineEdit* edit)

@@ -452,15 +452,15 @@ const RefusedFloatCase refusedFloatCases[] = {
     {"IncompleteExponent", "sine", "phase", "1e"},
     {"GaugeBeyondTheFloatRange", "gauge", "max", "3.5e38"},
     // Numbers the item can not work with: one kept as 0 though it is not 0,
-    // no number where the item computes or draws with it, 0 or less where it
-    // must be positive.
+    // no number where the item computes or draws with it, a time per
+    // division that gives no picture.
     {"RoundsToZeroInAFloat", "sine", "frequency", "1e-50"},
     {"NegativeRoundsToZeroInAFloat", "gauge", "min", "-1e-46"},
     {"NotANumberWhereItComputes", "sine", "frequency", "nan"},
     {"InfiniteWhereItComputes", "sine", "offset", "-inf"},
     {"InfiniteWhereItDraws", "gauge", "max", "inf"},
     {"ZeroTimePerDivision", "plot", "time-per-division-x", "0"},
-    {"NegativeTimePerDivision", "plot", "time-per-division-x", "-1"},
+    {"NegativeTimePerDivision", "plot", "time-per-division-x", "-2"},
     {"NotANumberTimePerDivision", "plot", "time-per-division-x", "nan"},
 };
 
@@ -544,15 +544,18 @@ TEST_F(FloatProject, EveryKindWritesAndShowsATenthAsTyped)
 
 // Every float or double property that is typed in a line edit says what its
 // item can work with; a new one has to be decided here. Where inf and nan
-// mean something (a limit that limits nothing, a gain that passes no value)
-// they stay; where the item draws or computes with the value it must be
-// finite; a period, a scale or a unit per division must be above 0.
+// mean something (a limit that limits nothing) they stay; where the item
+// draws or computes with the value it must be finite; a unit per division,
+// which the line divides by, must not be 0 (below 0 it turns the line
+// upside down); a graph's time per division must be above 0, or -1, which
+// fits the whole buffer into the plot. The oscilloscope takes any finite
+// time per division: it picks the nearest entry of its Time/Div box.
 TEST_F(FloatProject, EveryFloatPropertyHasTheRuleItsItemCanWorkWith)
 {
     QList<AbstractTreeItem*> templates;
     GuiItemTemplates::getGuiItemTemplates(templates);
     ASSERT_FALSE(templates.isEmpty());
-    const char* const ruleNames[] = {"any", "finite", "positive"};
+    const char* const ruleNames[] = {"any", "finite", "non-zero", "positive-or-minus-one"};
     QStringList found;
     for (AbstractTreeItem* kind : templates) {
         for (const KavrioProperty* property : kind->getKavrioProperties()) {
@@ -571,20 +574,20 @@ TEST_F(FloatProject, EveryFloatPropertyHasTheRuleItsItemCanWorkWith)
     const QStringList expected = {
         "barGauge/max finite", "barGauge/min finite", "barGauge/tick-inc-label finite",
         "barGauge/tick-inc-major finite", "barGauge/tick-inc-minor finite", "channel/offset-x finite",
-        "channel/offset-y finite", "channel/unit-per-division-y positive", "clockGauge/angle-end finite",
+        "channel/offset-y finite", "channel/unit-per-division-y non-zero", "clockGauge/angle-end finite",
         "clockGauge/angle-start finite", "clockGauge/max finite", "clockGauge/min finite",
         "clockGauge/tick-inc-label finite", "clockGauge/tick-inc-major finite", "clockGauge/tick-inc-minor finite",
-        "graph/offset-y finite", "graph/time-per-division-x positive", "imageBuffer/max-x finite",
+        "graph/offset-y finite", "graph/time-per-division-x positive-or-minus-one", "imageBuffer/max-x finite",
         "imageBuffer/max-y finite", "imageBuffer/max-z finite", "imageBuffer/min-x finite",
-        "imageBuffer/min-y finite", "imageBuffer/min-z finite", "lineEdit/gain any", "lineEdit/max any",
-        "lineEdit/min any", "lineEdit/offset any", "oscilloscope/offset-y finite",
-        "oscilloscope/time-per-division-x positive", "oscilloscopeChannel/offset-x finite",
-        "oscilloscopeChannel/offset-y finite", "oscilloscopeChannel/unit-per-division-y positive",
+        "imageBuffer/min-y finite", "imageBuffer/min-z finite", "lineEdit/gain finite", "lineEdit/max any",
+        "lineEdit/min any", "lineEdit/offset finite", "oscilloscope/offset-y finite",
+        "oscilloscope/time-per-division-x finite", "oscilloscopeChannel/offset-x finite",
+        "oscilloscopeChannel/offset-y finite", "oscilloscopeChannel/unit-per-division-y non-zero",
         "radarMap/angle-max finite", "radarMap/angle-min finite", "radarMap/angle-tick-inc-major finite",
         "radarMap/angle-tick-inc-minor finite", "radarMap/frame-angle-end finite",
         "radarMap/frame-angle-start finite", "radarMap/range-max finite", "radarMap/range-min finite",
         "radarMap/range-tick-inc-major finite", "radarMap/range-tick-inc-minor finite",
-        "radarMap/target-scale-factor positive", "signalGeneratorChannelImageBuffer/max-value finite",
+        "radarMap/target-scale-factor finite", "signalGeneratorChannelImageBuffer/max-value finite",
         "signalGeneratorChannelImageBuffer/min-value finite", "signalGeneratorChannelRadarMap/amplitude finite",
         "signalGeneratorChannelRadarMap/frequency finite", "signalGeneratorChannelRadarMap/offset finite",
         "signalGeneratorChannelRadarMap/phase finite", "signalGeneratorChannelSine/amplitude finite",
@@ -598,23 +601,198 @@ TEST_F(FloatProject, EveryFloatPropertyHasTheRuleItsItemCanWorkWith)
     EXPECT_EQ(found, expected);
 }
 
-// A file holding a number its item can not work with loses nothing else:
-// one warning line names each such value, the item keeps the property's
-// default (the graph still draws, the generator still computes) and saves
-// it. Where inf and nan mean something they are loaded as they are.
-TEST_F(FloatProject, LoadedNumbersTheItemCanNotWorkWithKeepTheDefault)
+struct NumberRuleCase
+{
+    const char* name;
+    // The layout section; "%1" stands where the value's attribute goes.
+    const char* layout;
+    const char* id;
+    const char* property;
+    const char* text;
+    // What the item then reads and saves; null where its rule refuses the
+    // text, and the item keeps the property's default.
+    const char* kept;
+    // How the line of a refused value names the item.
+    const char* itemName;
+};
+
+void PrintTo(const NumberRuleCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const char* const graphLayout = R"(<graph id="g" title="trend"%1/>)";
+const char* const channelLayout = R"(<graph id="g" title="trend"><channel id="c" title="level"%1/></graph>)";
+const char* const scopeLayout = R"(<oscilloscope id="o" title="scope"%1/>)";
+const char* const scopeChannelLayout =
+    R"(<oscilloscope id="o" title="scope"><oscilloscopeChannel id="oc"%1/></oscilloscope>)";
+const char* const barGaugeLayout = R"(<barGauge id="gauge" title="tank"%1/>)";
+const char* const clockGaugeLayout = R"(<clockGauge id="clock" title="speed"%1/>)";
+const char* const radarLayout = R"(<radarMap id="radar"%1/>)";
+const char* const imageLayout = R"(<imageBuffer id="image" title="heat"%1/>)";
+const char* const sineLayout =
+    R"(<signalGenerator id="gen"><signalGeneratorChannelSine id="sine" title="wave"%1/></signalGenerator>)";
+const char* const rampLayout =
+    R"(<signalGenerator id="gen"><signalGeneratorChannelImageBuffer id="ramp" title="ramp"%1/></signalGenerator>)";
+const char* const lineEditLayout = R"(<lineEdit id="entry" title="speed"%1/>)";
+const char* const sliderLayout = R"(<slider id="knob" title="volume"%1/>)";
+
+const NumberRuleCase numberRuleCases[] = {
+    // What the items give a meaning.
+    {"GraphFitsTheBuffer", graphLayout, "g", "time-per-division-x", "-1", "600", nullptr},
+    {"GraphHalfASecond", graphLayout, "g", "time-per-division-x", "0.5", "0.5", nullptr},
+    {"GraphOriginBelow", graphLayout, "g", "offset-y", "-2.5", "-2.5", nullptr},
+    {"ChannelUpsideDown", channelLayout, "c", "unit-per-division-y", "-2", "-2", nullptr},
+    {"ChannelFine", channelLayout, "c", "unit-per-division-y", "0.001", "0.001", nullptr},
+    {"ChannelEarlier", channelLayout, "c", "offset-x", "-3", "-3", nullptr},
+    {"ScopeZoomAll", scopeLayout, "o", "time-per-division-x", "-1", "-1", nullptr},
+    {"ScopeNearestEntry", scopeLayout, "o", "time-per-division-x", "0.3", "0.1", nullptr},
+    {"ScopeZeroIsTheSmallestEntry", scopeLayout, "o", "time-per-division-x", "0", "1e-05", nullptr},
+    {"ScopeChannelUpsideDown", scopeChannelLayout, "oc", "unit-per-division-y", "-0.5", "-0.5", nullptr},
+    {"BarGaugeNoMinorTicks", barGaugeLayout, "gauge", "tick-inc-minor", "0", "0", nullptr},
+    {"BarGaugeNoMajorTicks", barGaugeLayout, "gauge", "tick-inc-major", "-2", "-2", nullptr},
+    {"BarGaugeMinAboveMax", barGaugeLayout, "gauge", "min", "30", "30", nullptr},
+    {"ClockGaugeNoLabels", clockGaugeLayout, "clock", "tick-inc-label", "0", "0", nullptr},
+    {"RadarNoRings", radarLayout, "radar", "range-tick-inc-major", "0", "0", nullptr},
+    {"RadarNoTargetSize", radarLayout, "radar", "target-scale-factor", "0", "0", nullptr},
+    {"RadarMirroredTargets", radarLayout, "radar", "target-scale-factor", "-10", "-10", nullptr},
+    {"ImageBufferBelowZero", imageLayout, "image", "min-x", "-5", "-5", nullptr},
+    {"SineConstant", sineLayout, "sine", "frequency", "0", "0", nullptr},
+    {"SineInverted", sineLayout, "sine", "amplitude", "-1", "-1", nullptr},
+    {"RampReversed", rampLayout, "ramp", "min-value", "200", "200", nullptr},
+    {"LineEditNoLowerLimit", lineEditLayout, "entry", "min", "-inf", "-inf", nullptr},
+    {"LineEditNoUpperLimit", lineEditLayout, "entry", "max", "inf", "inf", nullptr},
+    {"LineEditNotANumberLimit", lineEditLayout, "entry", "max", "nan", "nan", nullptr},
+    {"LineEditNegativeGain", lineEditLayout, "entry", "gain", "-2", "-2", nullptr},
+    {"SliderNoLowerEnd", sliderLayout, "knob", "min", "-inf", "-inf", nullptr},
+    // What they can not work with.
+    {"GraphZeroTime", graphLayout, "g", "time-per-division-x", "0", nullptr, "Graph 'trend'"},
+    {"GraphNegativeTime", graphLayout, "g", "time-per-division-x", "-2", nullptr, "Graph 'trend'"},
+    {"GraphInfiniteTime", graphLayout, "g", "time-per-division-x", "inf", nullptr, "Graph 'trend'"},
+    {"ChannelZeroUnit", channelLayout, "c", "unit-per-division-y", "0", nullptr, "Graph Channel 'level'"},
+    {"ChannelNegativeZeroUnit", channelLayout, "c", "unit-per-division-y", "-0", nullptr, "Graph Channel 'level'"},
+    {"ChannelNotANumberUnit", channelLayout, "c", "unit-per-division-y", "nan", nullptr, "Graph Channel 'level'"},
+    {"ScopeInfiniteTime", scopeLayout, "o", "time-per-division-x", "inf", nullptr, "Oscilloscope 'scope'"},
+    {"ScopeChannelZeroUnit", scopeChannelLayout, "oc", "unit-per-division-y", "0", nullptr,
+     "Oscilloscope Channel 'oc'"},
+    {"BarGaugeInfiniteMax", barGaugeLayout, "gauge", "max", "inf", nullptr, "Bar Bauge 'tank'"},
+    {"RadarNotANumberScale", radarLayout, "radar", "target-scale-factor", "nan", nullptr, "Radar Map 'radar'"},
+    {"SineTooSmallForAFloat", sineLayout, "sine", "amplitude", "1e-50", nullptr,
+     "Signal Generator Channel: Sine 'wave'"},
+    {"LineEditInfiniteGain", lineEditLayout, "entry", "gain", "inf", nullptr, "Line Edit 'speed'"},
+    {"LineEditNotANumberOffset", lineEditLayout, "entry", "offset", "nan", nullptr, "Line Edit 'speed'"},
+    {"LineEditLetters", lineEditLayout, "entry", "min", "abc", nullptr, "Line Edit 'speed'"},
+    {"SliderTooSmallForAFloat", sliderLayout, "knob", "max", "1e-50", nullptr, "Slider 'volume'"},
+    {"SliderBeyondTheFloatRange", sliderLayout, "knob", "max", "3.5e38", nullptr, "Slider 'volume'"},
+};
+
+class NumberRule : public FloatProject, public ::testing::WithParamInterface<NumberRuleCase>
+{
+public:
+    QByteArray layoutWith(const QString& attribute) const
+    {
+        return "<signals/><layout>" + QString::fromLatin1(GetParam().layout).arg(attribute).toUtf8()
+               + "</layout><config/>";
+    }
+
+    // The warnings of the last load, without the platform's own.
+    QStringList loadWarnings() const
+    {
+        QStringList warnings = messages.texts(QtWarningMsg);
+        warnings.removeAll(QStringLiteral("This plugin does not support propagateSizeHints()"));
+        return warnings;
+    }
+
+    // The value of the property in the saved file, in the item's element.
+    QString savedValue(const Plugin_GuiItem_Widget* saved) const
+    {
+        const QString text = savedText();
+        const int at = text.indexOf(QStringLiteral("<id><![CDATA[%1]]></id>").arg(saved->objectName()));
+        const int element = text.lastIndexOf('<' + saved->getElementName() + ' ', at);
+        return attributeIn(text.mid(element, at - element), QString::fromLatin1(GetParam().property));
+    }
+};
+
+// A value loaded from a file and the same text typed into the property box
+// meet one rule: what the item gives a meaning is taken by both, read back
+// alike, saved, and loaded again unchanged; what it can not work with is
+// refused by both, red where typed and in one line that names the item by
+// kind and title where loaded, and the item keeps the property's default.
+TEST_P(NumberRule, LoadedAndTypedAlike)
+{
+    const NumberRuleCase& c = GetParam();
+    const QString name = QString::fromLatin1(c.property);
+    const QString text = QString::fromLatin1(c.text);
+
+    messages.clear();
+    ASSERT_TRUE(writeFile(path(QStringLiteral("project.Kavrio")),
+                          projectText(layoutWith(QStringLiteral(" %1=\"%2\"").arg(name, text)))));
+    ASSERT_TRUE(map->load(path(QStringLiteral("project.Kavrio"))));
+    map->setupAction();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(errors(), QString());
+    Plugin_GuiItem_Widget* loaded = item(c.id);
+    ASSERT_NE(loaded, nullptr);
+    const QString defaultText = loaded->kavrioProperty(name)->getDefaultValue().toString();
+    const QString loadedText = KavrioProperty::valueText(loaded->getKavrioProperty(name));
+    if (c.kept) {
+        EXPECT_EQ(loadWarnings(), QStringList());
+        EXPECT_EQ(loadedText, QString::fromLatin1(c.kept));
+        ASSERT_TRUE(map->save());
+        EXPECT_EQ(savedValue(loaded), QString::fromLatin1(c.kept));
+        const QString saved = savedText();
+        messages.clear();
+        ASSERT_TRUE(reopen(path(QStringLiteral("project.Kavrio")))) << errors().toStdString();
+        EXPECT_EQ(loadWarnings(), QStringList());
+        ASSERT_NE(item(c.id), nullptr);
+        EXPECT_EQ(KavrioProperty::valueText(item(c.id)->getKavrioProperty(name)), QString::fromLatin1(c.kept));
+        ASSERT_TRUE(map->save());
+        EXPECT_EQ(savedText(), saved);
+    } else {
+        EXPECT_EQ(loadWarnings(), QStringList(QStringLiteral("%1 can not work with %2 '%3': %2 stays %4")
+                                                  .arg(QString::fromLatin1(c.itemName), name, text, defaultText)));
+        EXPECT_EQ(loadedText, defaultText);
+    }
+
+    // Typed into the property box of the same item, without the value.
+    ASSERT_TRUE(open(layoutWith(QString()))) << errors().toStdString();
+    map->setEditMode(true);
+    Plugin_GuiItem_Widget* edited = item(c.id);
+    ASSERT_NE(edited, nullptr);
+    const QVariant before = edited->getKavrioProperty(name);
+    edited->notifyStartEditProperty();
+    ASSERT_EQ(box()->currentItem(), edited);
+    QLineEdit* edit = lineEditOf(*edited, name);
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    EXPECT_EQ(edit->styleSheet(), c.kept ? QStringLiteral("color:green;") : QStringLiteral("color:red;"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    if (c.kept)
+        EXPECT_EQ(KavrioProperty::valueText(edited->getKavrioProperty(name)), QString::fromLatin1(c.kept));
+    else
+        EXPECT_EQ(KavrioProperty::valueText(edited->getKavrioProperty(name)), KavrioProperty::valueText(before));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, NumberRule, ::testing::ValuesIn(numberRuleCases),
+                         [](const ::testing::TestParamInfo<NumberRuleCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The lines of a load name each item as the other lines do: by kind, then
+// its title, the title of the signal it shows, or its id; an item with none
+// of them by its kind alone.
+TEST_F(FloatProject, LoadLinesNameTheItemByKindAndTitle)
 {
     const QByteArray project = R"(
-  <signals><var name="wave" type="float"/></signals>
+  <signals><var name="setpoint" title="Set point" type="float"/></signals>
   <layout>
-    <signalGenerator id="gen">
-      <signalGeneratorChannelSine id="sine" data-out="wave" frequency="nan" amplitude="1e-50" offset="2"/>
-    </signalGenerator>
-    <graph id="plot" time-per-division-x="0"/>
-    <lineEdit id="entry" min="-inf" max="nan"/>
+    <graph time-per-division-x="0">
+      <channel data-in="setpoint" unit-per-division-y="0"/>
+    </graph>
+    <barGauge id="tank" max="inf"/>
   </layout>
   <config/>)";
-    // Loaded as open() does, with the messages of the load kept.
     messages.clear();
     ASSERT_TRUE(writeFile(path(QStringLiteral("project.Kavrio")), projectText(project)));
     ASSERT_TRUE(map->load(path(QStringLiteral("project.Kavrio"))));
@@ -622,30 +800,11 @@ TEST_F(FloatProject, LoadedNumbersTheItemCanNotWorkWithKeepTheDefault)
     QCoreApplication::processEvents();
     QStringList warnings = messages.texts(QtWarningMsg);
     warnings.removeAll(QStringLiteral("This plugin does not support propagateSizeHints()"));
-    EXPECT_EQ(warnings, QStringList({"signalGeneratorChannelSine 'sine' can not work with frequency 'nan': "
-                                     "frequency stays 0.1",
-                                     "signalGeneratorChannelSine 'sine' can not work with amplitude '1e-50': "
-                                     "amplitude stays 1",
-                                     "graph 'plot' can not work with time-per-division-x '0': "
-                                     "time-per-division-x stays 1"}));
+    EXPECT_EQ(warnings, QStringList({"Graph can not work with time-per-division-x '0': time-per-division-x stays 1",
+                                     "Graph Channel 'Set point' can not work with unit-per-division-y '0': "
+                                     "unit-per-division-y stays 1",
+                                     "Bar Bauge 'tank' can not work with max 'inf': max stays 25"}));
     EXPECT_EQ(errors(), QString());
-    Plugin_GuiItem_Widget* sine = item("sine");
-    Plugin_GuiItem_Widget* plot = item("plot");
-    Plugin_GuiItem_Widget* entry = item("entry");
-    ASSERT_NE(sine, nullptr);
-    ASSERT_NE(plot, nullptr);
-    ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(sine->getKavrioProperty("frequency").toFloat(), 0.1f);
-    EXPECT_EQ(sine->getKavrioProperty("amplitude").toFloat(), 1.0f);
-    EXPECT_EQ(sine->getKavrioProperty("offset").toFloat(), 2.0f);
-    EXPECT_EQ(plot->getKavrioProperty("time-per-division-x").toFloat(), 1.0f);
-    EXPECT_TRUE(std::isinf(entry->getKavrioProperty("min").toDouble()));
-    EXPECT_TRUE(std::isnan(entry->getKavrioProperty("max").toDouble()));
-    ASSERT_TRUE(map->save());
-    const QString saved = savedText();
-    EXPECT_EQ(attributeIn(saved.mid(saved.indexOf("<graph")), "time-per-division-x"), QStringLiteral("1"));
-    EXPECT_EQ(attributeIn(saved.mid(saved.indexOf("<signalGeneratorChannelSine")), "frequency"),
-              QStringLiteral("0.1"));
 }
 
 } // namespace

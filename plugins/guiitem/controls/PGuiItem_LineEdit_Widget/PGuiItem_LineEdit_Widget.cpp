@@ -47,11 +47,18 @@ PGuiItem_LineEdit_Widget::PGuiItem_LineEdit_Widget(PluginInterface_GuiItem* plug
         const QString& key;
         const char* doc;
         double* member;
+        KavrioProperty::NumberRule rule;
     } ownRows[] = {
-        {keyMin, "Minimal value that can be manually set. Override the value set on the signal.", &min},
-        {keyMax, "Maximal value that can be manually set. Override the value set on the signal.", &max},
-        {keyGain, "Gain used to scale the displayed value. Use 0 to disable scaling. Text=signal*gain+offset", &gain},
-        {keyOffset, "Offset used to scale the displayed value. Text=signal*gain+offset", &offset},
+        // An infinite limit limits nothing on its side (nor does nan); gain
+        // and offset compute every value shown and written.
+        {keyMin, "Minimal value that can be manually set. Override the value set on the signal.", &min,
+         KavrioProperty::NumberRule_any},
+        {keyMax, "Maximal value that can be manually set. Override the value set on the signal.", &max,
+         KavrioProperty::NumberRule_any},
+        {keyGain, "Gain used to scale the displayed value. Use 0 to disable scaling. Text=signal*gain+offset", &gain,
+         KavrioProperty::NumberRule_finite},
+        {keyOffset, "Offset used to scale the displayed value. Text=signal*gain+offset", &offset,
+         KavrioProperty::NumberRule_finite},
     };
     for (const auto& row : ownRows) {
         auto* property =
@@ -59,6 +66,7 @@ PGuiItem_LineEdit_Widget::PGuiItem_LineEdit_Widget(PluginInterface_GuiItem* plug
                                               false, true));
         property->setDoc(QString::fromLatin1(row.doc));
         property->setValidator(new QDoubleValidator());
+        property->setNumberRule(row.rule);
         *row.member = property->getDefaultValue().toReal();
     }
 

@@ -69,7 +69,9 @@ PGuiItem_Graph_Widget::PGuiItem_Graph_Widget(PluginInterface_GuiItem* plugin)
     append(keyMultiChannel, KavrioProperty::InputType_checkBox, "false",
            "Enable / disable display in multi-channel fashion")
         ->setSupportedVersion(Version(QStringLiteral("2.37")), Version(-1, 0, 0));
-    PGuiItem_Plot::appendProperties(this, "0");
+    // -1 asks the canvas to fit the whole buffer into the plot; 0 or another
+    // negative time per division gives no picture.
+    PGuiItem_Plot::appendProperties(this, "0", KavrioProperty::NumberRule_positiveOrMinusOne);
     PGuiItem_Plot::setCanvasDefaults(this, canvas);
     PGuiItem_Plot::setStyleSheetDoc(this, QStringLiteral("PGuiItem_Graph_Widget"),
                                     {PGuiItem_Plot::LegendColor, PGuiItem_Plot::GridColor, PGuiItem_Plot::AxisColor});
@@ -172,9 +174,9 @@ QVariant PGuiItem_Graph_Widget::setKavrioProperty(QString name, QVariant value)
     if (getKavrioProperty(name) == value)
         return value;
 
-    // A time per division of 0 or below is refused where it is typed or read
-    // from a file: the property's rule (positive) keeps the value it had.
-    // What reaches here is passed to the canvas as given.
+    // A time per division of 0 or below other than -1 is refused where it is
+    // typed or read from a file (the property's rule); what reaches here (a
+    // script's value) is passed to the canvas as given, which copes.
     if (PGuiItem_Plot::isCanvasProperty(name)) {
         PGuiItem_Plot::apply(canvas, name, value);
     } else if (name == keyTimePerDivisionX) {

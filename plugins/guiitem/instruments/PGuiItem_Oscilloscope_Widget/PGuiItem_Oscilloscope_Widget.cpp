@@ -48,6 +48,10 @@ const struct
     {"100us/Div", 0.0001},  {"10us/Div", 0.00001},
 };
 
+// The item data of the last entry, "Zoom All": the whole buffer across the
+// plot.
+constexpr int zoomAll = -1;
+
 bool isOwnProperty(const QString& name)
 {
     return name == keyTimePerDivisionX || PGuiItem_Plot::isCanvasProperty(name);
@@ -107,7 +111,8 @@ PGuiItem_Oscilloscope_Widget::PGuiItem_Oscilloscope_Widget(PluginInterface_GuiIt
 
     for (const char* key : {"update-method", "auto-connect"})
         setKavrioPropertyEnable(QString::fromLatin1(key), false);
-    PGuiItem_Plot::appendProperties(this, "5");
+    // Any number picks the nearest entry of the Time/Div box (-1 "Zoom All").
+    PGuiItem_Plot::appendProperties(this, "5", KavrioProperty::NumberRule_finite);
     PGuiItem_Plot::setStyleSheetDoc(this, QStringLiteral("PGuiItem_Oscilloscope_Widget"),
                                     {PGuiItem_Plot::AxisColor, PGuiItem_Plot::GridColor, PGuiItem_Plot::LegendColor});
     buildLayout();
@@ -229,7 +234,7 @@ void PGuiItem_Oscilloscope_Widget::buildLayout()
     timePerDivBox = comboBox("timePerDivComboBox");
     for (const auto& entry : timePerDivEntries)
         timePerDivBox->addItem(QString::fromLatin1(entry.text), entry.seconds);
-    timePerDivBox->addItem(QStringLiteral("Zoom All"), -1);
+    timePerDivBox->addItem(QStringLiteral("Zoom All"), zoomAll);
     controlLayout->addRow(QStringLiteral("Time/Div"), timePerDivBox);
     auto* resetButton = new QPushButton(QStringLiteral("Reset zoom"), this);
     resetButton->setObjectName(QStringLiteral("resetZoomButton"));
@@ -338,8 +343,11 @@ QVariant PGuiItem_Oscilloscope_Widget::getKavrioProperty(QString name) const
             return QVariant();
         return value;
     }
+    // "Zoom All" reads as the -1 that chose it, not as the time per division
+    // the canvas worked out from the buffer: saved as that, it would come
+    // back as the entry nearest to it.
     if (name == keyTimePerDivisionX)
-        return canvas->timePerDivision;
+        return timePerDivBox->currentData().toInt() == zoomAll ? -1.0f : canvas->timePerDivision;
     return Plugin_GuiItem_Widget::getKavrioProperty(name);
 }
 

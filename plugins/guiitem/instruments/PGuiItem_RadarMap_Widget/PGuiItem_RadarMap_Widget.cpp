@@ -75,11 +75,12 @@ PGuiItem_RadarMap_Widget::PGuiItem_RadarMap_Widget(PluginInterface_GuiItem* plug
     append(keyRangeTickIncMajor, line, "20", QStringLiteral("Range tick mark major increment. Set to 0 to disable."),
            new QDoubleValidator());
     append(keyTargetScaleFactor, line, "25", QStringLiteral("Target scale factor."), new QDoubleValidator());
+    // The target scale multiplies a target's size: 0 and below draw, as
+    // small or mirrored targets.
     for (const QString* key : {&keyFrameAngleStart, &keyFrameAngleEnd, &keyAngleMin, &keyAngleMax,
                                &keyAngleTickIncMajor, &keyAngleTickIncMinor, &keyRangeMin, &keyRangeMax,
-                               &keyRangeTickIncMinor, &keyRangeTickIncMajor})
+                               &keyRangeTickIncMinor, &keyRangeTickIncMajor, &keyTargetScaleFactor})
         kavrioProperty(*key)->setNumberRule(KavrioProperty::NumberRule_finite);
-    kavrioProperty(keyTargetScaleFactor)->setNumberRule(KavrioProperty::NumberRule_positive);
     append(keyHighlightContour, KavrioProperty::InputType_checkBox, "false",
            QStringLiteral("If enable, highlight the target contour by forcing the alpha channel to no transparency "
                           "and setting the color saturation to maximum."),

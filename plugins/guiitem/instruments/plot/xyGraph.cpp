@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -91,6 +92,7 @@ void xyGraph::wakeTick()
 void xyGraph::setBufferDepth(int depth)
 {
     bufferDepth = qBound(0, depth, maximumBufferDepth);
+    deriveTimePerDivision();
 }
 
 void xyGraph::setDivisions(int x, int y)
@@ -98,6 +100,7 @@ void xyGraph::setDivisions(int x, int y)
     view.divisionsX = x;
     view.divisionsY = y;
     view.updateChannelPan();
+    deriveTimePerDivision();
     layoutChannels();
     update();
 }
@@ -127,24 +130,36 @@ void xyGraph::setSamplePeriodFactor(double factor)
 {
     samplePeriodFactor = factor;
     recomputeUnitsPerDivX();
+    deriveTimePerDivision();
 }
 
 void xyGraph::setSamplePeriod(float period)
 {
     samplePeriod = period;
     recomputeUnitsPerDivX();
+    deriveTimePerDivision();
 }
 
 void xyGraph::setTimePerDivision(float value)
 {
-    // -1 fits the whole buffer into the plot. Without divisions there is
-    // nothing to fit, and -1 is kept so that it derives again once there are.
-    if (value == -1.0f && view.divisionsX > 0)
-        value = float(double(bufferDepth) * samplePeriod * samplePeriodFactor / view.divisionsX);
+    // -1 fits the whole buffer into the plot. Without divisions, or without
+    // a buffer or a sample period, there is nothing to fit (and no number to
+    // divide by): -1 is kept, and derives once there is.
+    if (value == -1.0f && view.divisionsX > 0) {
+        const double fitted = double(bufferDepth) * double(samplePeriod) * samplePeriodFactor / view.divisionsX;
+        if (fitted <= double(std::numeric_limits<float>::max()) && float(fitted) > 0.0f)
+            value = float(fitted);
+    }
     timePerDivision = value;
     recomputeUnitsPerDivX();
     layoutChannels();
     updateScaleLabel();
+}
+
+void xyGraph::deriveTimePerDivision()
+{
+    if (timePerDivision == -1.0f)
+        setTimePerDivision(-1.0f);
 }
 
 void xyGraph::setUnitX(QString unit)
@@ -698,11 +713,12 @@ void xyGraph::paintEvent(QPaintEvent*)
     const QPainterPath widgetBox = xyGraphChannel::roundedBox(QRect(0, 0, widgetWidth, widgetHeight), 16);
     const QPainterPath plotBox = xyGraphChannel::roundedBox(plotRect, 16);
     const bool usable = view.isUsable();
-    if (cursorLabel) {
+    if (cursorLabel && usable) {
         const double position = (double(mousePos.x()) / view.width * view.divisionsX / view.zoomX - view.panX)
                                 * timePerDivision;
-        cursorLabel->setText(usable ? QStringLiteral("%1 %2").arg(QString::number(position, 'g', -1), unitX)
-                                    : QString());
+        cursorLabel->setText(QStringLiteral("%1 %2").arg(QString::number(position, 'g', -1), unitX));
+    } else if (cursorLabel) {
+        cursorLabel->setText(QString());
     }
 
     const int itemHeight = legendItemRect.height();
@@ -864,7 +880,11 @@ void xyGraph::paintLegendMore(QPainter* painter, bool above, bool below) const
 
 void xyGraph::recomputeUnitsPerDivX()
 {
-    view.divisionScale.scaleX = double(timePerDivision) / samplePeriod / samplePeriodFactor;
+    // Without a sample period there is no time axis: a scale of 0 leaves the
+    // view without a picture rather than divide by it.
+    view.divisionScale.scaleX = samplePeriod != 0.0f && samplePeriodFactor != 0.0
+                                    ? double(timePerDivision) / double(samplePeriod) / samplePeriodFactor
+                                    : 0.0;
     view.updateChannelPan();
     view.rebuildGrid();
     wakeTick();

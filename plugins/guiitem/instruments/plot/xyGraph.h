@@ -70,7 +70,9 @@ public:
     void setUnitsPerDivision(QPointF unitsPerDivision);
     void setSamplePeriodFactor(double factor);
     void setSamplePeriod(float period);
-    // -1 derives the time per division from the buffer depth.
+    // -1 derives the time per division from the buffer depth, the sample
+    // period and the divisions; while they give none (no divisions, no
+    // buffer) -1 is kept and derives when they change.
     void setTimePerDivision(float timePerDivision);
     void setUnitX(QString unit);
     void setMultiChannel(bool on);
@@ -197,6 +199,8 @@ private:
     // Marks the ends of a legend that shows only some of its boxes.
     void paintLegendMore(QPainter* painter, bool above, bool below) const;
     void recomputeUnitsPerDivX();
+    // A -1 kept by setTimePerDivision derives again.
+    void deriveTimePerDivision();
     void updateScaleLabel();
     void setPenStyle(Qt::PenStyle style);
     void setPenCap(Qt::PenCapStyle cap);

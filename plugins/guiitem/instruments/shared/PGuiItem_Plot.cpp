@@ -34,7 +34,8 @@ constexpr int legendBottom = 8;
 
 } // namespace
 
-void PGuiItem_Plot::appendProperties(Plugin_GuiItem_Widget* item, const char* offsetYDefault)
+void PGuiItem_Plot::appendProperties(Plugin_GuiItem_Widget* item, const char* offsetYDefault,
+                                     KavrioProperty::NumberRule timePerDivisionRule)
 {
     auto append = [item](const QString& key, KavrioProperty::InputType inputType, const char* defaultValue,
                          const char* doc) {
@@ -58,7 +59,7 @@ void PGuiItem_Plot::appendProperties(Plugin_GuiItem_Widget* item, const char* of
     append(keyUnitX, KavrioProperty::InputType_lineEdit, "s", "Unit label for the X axis")
         ->setValidator(new KavrioProperty_RegexValidator(KavrioProperty_RegexValidator::Pattern_unit));
     item->kavrioProperty(keyOffsetY)->setNumberRule(KavrioProperty::NumberRule_finite);
-    item->kavrioProperty(keyTimePerDivisionX)->setNumberRule(KavrioProperty::NumberRule_positive);
+    item->kavrioProperty(keyTimePerDivisionX)->setNumberRule(timePerDivisionRule);
 }
 
 void PGuiItem_Plot::setCanvasDefaults(const Plugin_GuiItem_Widget* item, xyGraph* canvas)

@@ -1,6 +1,7 @@
 #ifndef PGUIITEM_PLOT_H
 #define PGUIITEM_PLOT_H
 
+#include "KavrioProperty.h"
 #include "xyGraphChannel.h"
 
 #include <QList>
@@ -27,8 +28,10 @@ public:
     enum StyleColor { LegendColor, GridColor, AxisColor };
 
     // Appends "legend-pos", "division-x", "division-y", "offset-y" (with the
-    // given default), "time-per-division-x" and "unit-x", in this order.
-    static void appendProperties(Plugin_GuiItem_Widget* item, const char* offsetYDefault);
+    // given default), "time-per-division-x" (with the item's number rule)
+    // and "unit-x", in this order.
+    static void appendProperties(Plugin_GuiItem_Widget* item, const char* offsetYDefault,
+                                 KavrioProperty::NumberRule timePerDivisionRule);
     // Gives the canvas the defaults of legend position, divisions and X unit
     // that appendProperties declared, and puts the origin line in the middle
     // of the plot.

@@ -52,8 +52,10 @@ void PGuiItem_PlotChannel::appendProperties(Plugin_GuiItem_Widget* item)
             property->setOptions(Plugin_GuiItem_colors.options());
         else
             property->setValidator(new QDoubleValidator());
+        // A negative unit per division draws the line upside down; the line
+        // divides by it, so 0 is refused.
         if (row.key == keyUnitPerDivisionY)
-            property->setNumberRule(KavrioProperty::NumberRule_positive);
+            property->setNumberRule(KavrioProperty::NumberRule_nonZero);
         else if (row.key == keyOffsetX || row.key == keyOffsetY)
             property->setNumberRule(KavrioProperty::NumberRule_finite);
     }

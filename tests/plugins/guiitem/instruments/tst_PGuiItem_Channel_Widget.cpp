@@ -137,6 +137,10 @@ TEST_F(GraphChannel, OffsetsAndScalePlaceTheValue)
     // (2 - 1) / 0.5: two divisions up.
     EXPECT_EQ(channel->graphChannel.scale(QPointF(10.0, 2.0)), plain.scale(QPointF(7.5, 2.0)));
     EXPECT_NE(channel->graphChannel.scale(QPointF(10.0, 2.0)), plain.scale(QPointF(7.5, 1.0)));
+    // A negative unit per division turns the line upside down: (2 - 1) / -0.5
+    // is two divisions down.
+    channel->setKavrioProperty("unit-per-division-y", "-0.5");
+    EXPECT_EQ(channel->graphChannel.scale(QPointF(10.0, 2.0)), plain.scale(QPointF(7.5, -2.0)));
     graph->getCanvas()->removeChannel(&plain);
 }
 

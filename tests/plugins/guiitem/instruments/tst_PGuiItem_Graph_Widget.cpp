@@ -242,9 +242,14 @@ TEST_F(GraphItem, TimePerDivisionAndDivisions)
     EXPECT_EQ(graph->setKavrioProperty("division-x", "20"), 20);
     EXPECT_EQ(graph->getKavrioProperty("time-per-division-x"), 600.0);
     EXPECT_EQ(graph->setKavrioProperty("division-x", "abc"), 0);
-    // Without divisions nothing can be fitted: -1 is kept.
+    // Without divisions nothing can be fitted: -1 is kept, and fits the
+    // buffer once there are divisions again.
     EXPECT_EQ(graph->setKavrioProperty("time-per-division-x", "-1"), -1.0);
     EXPECT_EQ(graph->setKavrioProperty("division-y", "4"), 4);
+    EXPECT_EQ(graph->getKavrioProperty("time-per-division-x"), -1.0);
+    EXPECT_EQ(graph->setKavrioProperty("division-x", "5"), 5);
+    EXPECT_EQ(graph->getKavrioProperty("time-per-division-x"), 1200.0);
+    EXPECT_EQ(graph->getCanvas()->scaleLabel->text(), "X: 1200 s/Div");
     EXPECT_EQ(graph->getCanvas()->view.divisionsY, 4);
     EXPECT_EQ(graph->setKavrioProperty("offset-y", "2.5"), 2.5);
     EXPECT_EQ(graph->getCanvas()->view.scrollChY, 2.5);

@@ -51,6 +51,89 @@ TEST(xyGraph, ScaleLabelAndTimePerDivision)
     EXPECT_EQ(canvas.timePerDivision, -1.0f);
 }
 
+struct TimeAxisCase
+{
+    const char* name;
+    int divisionsX;
+    int divisionsY;
+    int bufferDepth;
+    float timePerDivision;
+};
+
+// Divisions and times per division that make no picture reach the canvas
+// (a script sets them, or the divisions a file holds): it keeps them as
+// given, draws no grid and no trace, and neither fails nor hangs through
+// paints, ticks and gestures, in either display mode. -1 asks it to fit the
+// whole buffer into the plot: without divisions or without a buffer there is
+// nothing to fit (and nothing to divide by), so -1 waits and fits once they
+// are there; the time it then works out stays when the divisions change.
+TEST(xyGraph, TimeAxisWithoutPictureCopesAndMinusOneWaits)
+{
+    const TimeAxisCase cases[] = {
+        {"no divisions", 0, 10, 6000, 1.0f},        {"negative divisions", -3, 10, 6000, 1.0f},
+        {"no value divisions", 10, 0, 6000, 1.0f},  {"negative value divisions", 10, -4, 6000, 1.0f},
+        {"zero time", 10, 10, 6000, 0.0f},          {"negative time", 10, 10, 6000, -2.0f},
+        {"fit without divisions", 0, 10, 6000, -1.0f}, {"fit with negative divisions", -3, 10, 6000, -1.0f},
+        {"fit without a buffer", 10, 10, 0, -1.0f},
+    };
+    for (const bool multiChannel : {false, true}) {
+        for (const TimeAxisCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (multiChannel ? ", multi-channel" : ""));
+            PlotCanvas canvas(400, 300, 2);
+            canvas.setMultiChannel(multiChannel);
+            xyGraphChannel channels[2];
+            for (xyGraphChannel& channel : channels) {
+                canvas.addChannel(&channel);
+                for (int i = 0; i < 50; ++i)
+                    channel.add(QPointF(i, i % 7));
+            }
+            canvas.setBufferDepth(c.bufferDepth);
+            canvas.setDivisions(c.divisionsX, c.divisionsY);
+            canvas.setTimePerDivision(c.timePerDivision);
+            EXPECT_EQ(canvas.timePerDivision, c.timePerDivision);
+            EXPECT_FALSE(canvas.view.isUsable());
+            canvas.grab();
+            canvas.tick();
+            const QPoint middle = canvas.plotRect.center();
+            canvas.wheel(middle, QPoint(0, 120));
+            canvas.press(Qt::LeftButton, middle);
+            canvas.move(middle + QPoint(5, 5), Qt::LeftButton);
+            canvas.release(Qt::LeftButton, middle + QPoint(5, 5));
+            canvas.grab();
+            EXPECT_TRUE(viewIsFinite(canvas.view));
+            EXPECT_TRUE(canvas.view.gridPath.isEmpty());
+            EXPECT_TRUE(channels[0].getPath().isEmpty());
+
+            // Room for a picture again: 6000 points over 4 divisions.
+            canvas.resetView();
+            canvas.setDivisions(4, 10);
+            canvas.setBufferDepth(6000);
+            if (c.timePerDivision == -1.0f)
+                EXPECT_EQ(canvas.timePerDivision, 1500.0f);
+            else
+                canvas.setTimePerDivision(1.0f);
+            EXPECT_TRUE(canvas.view.isUsable());
+            canvas.grab();
+            EXPECT_FALSE(canvas.view.gridPath.isEmpty());
+            EXPECT_FALSE(channels[0].getPath().isEmpty());
+            const float fitted = canvas.timePerDivision;
+            canvas.setDivisions(8, 10);
+            EXPECT_EQ(canvas.timePerDivision, fitted);
+            for (xyGraphChannel& channel : channels)
+                canvas.removeChannel(&channel);
+        }
+    }
+    // Without a sample period there is no time axis, and nothing is divided
+    // by it: the scale of the time axis is 0, no picture, until there is one.
+    PlotCanvas canvas;
+    canvas.setSamplePeriod(0.0f);
+    EXPECT_EQ(canvas.view.unitsPerDivX(), 0.0);
+    EXPECT_FALSE(canvas.view.isUsable());
+    canvas.setSamplePeriod(0.5f);
+    EXPECT_EQ(canvas.view.unitsPerDivX(), 2.0);
+    EXPECT_TRUE(canvas.view.isUsable());
+}
+
 struct LayoutCase
 {
     int legend;
