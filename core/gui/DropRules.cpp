@@ -75,13 +75,15 @@ bool DropRules::filterDrop(const Plugin_GuiItem_Widget* item, const Dragged& dra
     if (!item->acceptDrops() || !item->editMode)
         return false;
     if (source) {
-        if (source == target)
-            return false;
-        // A copy placed inside the dragged item's own subtree would go with
+        // An item dropped onto itself, or onto an item it holds, stays where
+        // it is: nothing happens at the release, so the cursor says so. A
+        // copy placed inside the dragged item's own subtree would go with
         // the original when the move removes it.
-        for (const Plugin_GuiItem_Widget* inside = item; inside; inside = inside->getParentGuiElement()) {
-            if (inside == source)
-                return false;
+        for (const Plugin_GuiItem_Widget* place : {target, item}) {
+            for (const Plugin_GuiItem_Widget* inside = place; inside; inside = inside->getParentGuiElement()) {
+                if (inside == source)
+                    return false;
+            }
         }
     }
     if (buttons == Qt::LeftButton && !item->acceptsTreeItemChilds())
@@ -114,17 +116,38 @@ bool DropRules::filterDrop(const Plugin_GuiItem_Widget* item, const Dragged& dra
     return false;
 }
 
+Plugin_GuiItem_Widget* DropRules::itemUnder(Plugin_GuiItem_Widget* item, const QPoint& pos)
+{
+    const QPoint globalPos = item->mapToGlobal(pos);
+    Plugin_GuiItem_Widget* found = Plugin_GuiItem_Widget::getGuiElementFromWidget(item->childWidgetAt(pos));
+    // Every item above sees the widget under the pointer; only the item
+    // that draws a child itself can name that child.
+    while (found && found != item) {
+        Plugin_GuiItem_Widget* inner =
+            Plugin_GuiItem_Widget::getGuiElementFromWidget(found->childWidgetAt(found->mapFromGlobal(globalPos)));
+        if (!inner || inner == found || inner->getParentGuiElement() != found)
+            break;
+        found = inner;
+    }
+    return found;
+}
+
 bool DropRules::takesEnter(Plugin_GuiItem_Widget* item, const QMimeData* data, Qt::MouseButtons buttons,
                            Plugin_GuiItem_Widget* source, const QPoint& pos, Qt::KeyboardModifiers modifiers)
 {
-    Plugin_GuiItem_Widget* target = Plugin_GuiItem_Widget::getGuiElementFromWidget(item->childWidgetAt(pos));
+    Plugin_GuiItem_Widget* target = itemUnder(item, pos);
     if (item->filterDrop(data, buttons, source, target, modifiers))
         return true;
     // The children the item draws itself are hidden widgets of the item,
     // in no layout (a tab's hidden page lives in the tab's own stack).
+    const auto drawnChild = [item](const Plugin_GuiItem_Widget* child) {
+        return child && child->getParentGuiElement() == item && child->parentWidget() == item && child->isHidden();
+    };
+    // Entered over such a child, the item's own area is as near.
+    if (drawnChild(target) && item->filterDrop(data, buttons, source, item, modifiers))
+        return true;
     for (Plugin_GuiItem_Widget* child : item->getChildItems()) {
-        if (child != target && child->parentWidget() == item && child->isHidden()
-            && item->filterDrop(data, buttons, source, child, modifiers))
+        if (child != target && drawnChild(child) && item->filterDrop(data, buttons, source, child, modifiers))
             return true;
     }
     return false;
@@ -132,7 +155,7 @@ bool DropRules::takesEnter(Plugin_GuiItem_Widget* item, const QMimeData* data, Q
 
 Plugin_GuiItem_Widget* DropRules::targetAt(Plugin_GuiItem_Widget* item, const QPoint& globalPos)
 {
-    return Plugin_GuiItem_Widget::getGuiElementFromWidget(item->childWidgetAt(item->mapFromGlobal(globalPos)));
+    return itemUnder(item, item->mapFromGlobal(globalPos));
 }
 
 DropRules::Landing DropRules::landingAt(const QMimeData* data, Qt::MouseButtons buttons,

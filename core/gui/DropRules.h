@@ -52,6 +52,13 @@ public:
     static bool filterDrop(const Plugin_GuiItem_Widget* item, const Dragged& dragged, Qt::MouseButtons buttons,
                            const Plugin_GuiItem_Widget* source, const Plugin_GuiItem_Widget* target,
                            Qt::KeyboardModifiers modifiers);
+    // The item under the pointer at pos (`item`'s coordinates), found once
+    // for every item a drag meets there, for the cursor and the release
+    // alike: the item `item` finds there, and, where that item draws items
+    // of its own (a graph's or an oscilloscope's legend entries), the one
+    // it names. Null over `item`'s own background where it names none (a
+    // frame's margin).
+    static Plugin_GuiItem_Widget* itemUnder(Plugin_GuiItem_Widget* item, const QPoint& pos);
     // Whether `item` takes a drag entering it at pos (the item's
     // coordinates): taken at that point, or, for an item that draws some of
     // its children itself (a graph's legend entries), by one of those

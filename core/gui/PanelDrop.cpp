@@ -68,7 +68,7 @@ void PanelDrop::answerDrag(Plugin_GuiItem_Widget* item, QDropEvent* event)
 {
     PlatformDragPointer::recordDragButtons(item, event);
     auto* source = qobject_cast<Plugin_GuiItem_Widget*>(event->source());
-    Plugin_GuiItem_Widget* target = Plugin_GuiItem_Widget::getGuiElementFromWidget(item->childWidgetAt(event->pos()));
+    Plugin_GuiItem_Widget* target = DropRules::itemUnder(item, event->pos());
     const QMimeData* data = event->mimeData();
     // Qt sends the moves only to the item that took the enter: an item
     // takes it where one of the children it draws itself would take the
@@ -97,7 +97,7 @@ void PanelDrop::answerDrag(Plugin_GuiItem_Widget* item, QDropEvent* event)
 void PanelDrop::drop(Plugin_GuiItem_Widget* item, QDropEvent* event)
 {
     auto* source = qobject_cast<Plugin_GuiItem_Widget*>(event->source());
-    Plugin_GuiItem_Widget* target = Plugin_GuiItem_Widget::getGuiElementFromWidget(item->childWidgetAt(event->pos()));
+    Plugin_GuiItem_Widget* target = DropRules::itemUnder(item, event->pos());
     const QMimeData* data = event->mimeData();
     const Qt::MouseButtons buttons = PlatformDragPointer::takeDropButtons(item, event);
     RefusedSignalRelease::disarm();

@@ -20,6 +20,7 @@
 #include <QBoxLayout>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QIntValidator>
 #include <QKeyEvent>
@@ -1128,6 +1129,8 @@ void Plugin_GuiItem_Widget::onEventFilterMouseButtonPress(QMouseEvent*)
 
 bool Plugin_GuiItem_Widget::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+        focusFromPress = qobject_cast<QWidget*>(watched);
     if (captureKey && event->type() == QEvent::KeyPress) {
         if (!outputPort->getSignal())
             return true;
@@ -1184,6 +1187,7 @@ bool Plugin_GuiItem_Widget::filterFaceDrag(QObject* watched, QEvent* event)
         // A press still held back is over: a second button, or a release
         // that went elsewhere. The widget never saw it, so nothing is owed.
         facePress = FacePress();
+        const bool tookFocus = !std::exchange(focusFromPress, nullptr).isNull();
         // In edit mode a press on one of the item's own widgets is held back
         // until it is clear whether it moves the item or uses the widget: a
         // move never reaches the widget, so the item is moved without a
@@ -1199,7 +1203,7 @@ bool Plugin_GuiItem_Widget::filterFaceDrag(QObject* watched, QEvent* event)
         // the press move the item instead, the widget ends it without a
         // click once the drag begins.
         const bool passed = facePressesPassed.contains(widget);
-        facePress = {widget, passed, widget->mapTo(this, mouse->pos()), *mouse};
+        facePress = {widget, passed, tookFocus, widget->mapTo(this, mouse->pos()), *mouse};
         if (passed)
             return false;
         mouse->accept();
@@ -1249,6 +1253,7 @@ bool Plugin_GuiItem_Widget::filterFaceDrag(QObject* watched, QEvent* event)
     // start it. Last: its loop may delete the item.
     QMouseEvent start(QEvent::MouseButtonPress, press.itemPos, press.event->globalPos(), press.event->button(),
                       mouse->buttons(), mouse->modifiers());
+    dragPressTookFocus = press.tookFocus;
     startDrag(this, &start);
     return true;
 }
@@ -1331,6 +1336,9 @@ void Plugin_GuiItem_Widget::mousePressEvent(QMouseEvent* event)
     // A press that one of the item's widgets passed on is the item's own;
     // one handed back to a widget after its release is a click.
     facePress = FacePress();
+    // The item's frame takes no focus: a control that has it was in use.
+    focusFromPress = nullptr;
+    dragPressTookFocus = false;
     if (!editMode || isLayoutRoot() || replayedPress) {
         event->ignore();
         return;
