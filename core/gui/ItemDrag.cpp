@@ -2,7 +2,8 @@
 
 #include "DragPayload.h"
 #include "DragReleaseWatch.h"
-#include "DropRules.h"
+#include "DropLanding.h"
+#include "DropWording.h"
 #include "NestedLoopGuard.h"
 #include "PlatformDragOutcome.h"
 #include "Plugin_GuiItem_Widget.h"
@@ -99,7 +100,7 @@ void ItemDrag::run(Plugin_GuiItem_Widget* item, QMouseEvent* event)
     // otherwise.
     PlatformDragOutcome::MoveAway away;
     away.context = item;
-    away.name = DropRules::itemName(item);
+    away.name = DropWording::itemName(item);
     away.moved = [item] { item->emitRemoveMe(); };
     // Busy by the time the answer comes, it stays.
     away.refusal = [item] { return item->busyMoveRefusal(); };
@@ -112,7 +113,7 @@ void ItemDrag::run(Plugin_GuiItem_Widget* item, QMouseEvent* event)
     // A copy leaves the item where it is, busy or not: only a refused move
     // says why it did not move.
     if (result.action == Qt::IgnoreAction && dragged && end.released() && asksForMove(end.releasedWith())) {
-        const QString refusal = Plugin_GuiItem_Widget::refusedMoveAt(dragged, &kept, buttons, end.releasedAt());
+        const QString refusal = DropLanding::refusedMoveAt(dragged, &kept, buttons, end.releasedAt());
         if (!refusal.isEmpty())
             qWarning().noquote() << refusal;
     }

@@ -467,6 +467,7 @@ protected:
 private:
     // The drop rules read what an item binds and whether it is edited; the
     // drag and the drop send the item's requests to the project root.
+    friend class DropLanding;
     friend class DropRules;
     friend class ItemDrag;
     friend class PanelDrop;

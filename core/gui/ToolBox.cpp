@@ -3,6 +3,7 @@
 #include "AbstractTreeItem.h"
 #include "DragPayload.h"
 #include "DragReleaseWatch.h"
+#include "DropLanding.h"
 #include "GuiItemTemplates.h"
 #include "NestedLoopGuard.h"
 #include "PlatformDragOutcome.h"
@@ -146,7 +147,7 @@ void ToolBox::mousePressEvent(QMouseEvent* event)
     // drop: released there, the log says why. Cancelled or released
     // elsewhere, nothing was asked of the item.
     if (result == Qt::IgnoreAction && end.released()) {
-        const QString refusal = Plugin_GuiItem_Widget::refusedReplaceAt(kind.get(), buttons, end.releasedAt());
+        const QString refusal = DropLanding::refusedKindAt(kind.get(), buttons, end.releasedAt());
         if (!refusal.isEmpty())
             qWarning().noquote() << refusal;
     }
