@@ -29,8 +29,20 @@ DragHoverReset::~DragHoverReset()
 
 bool DragHoverReset::eventFilter(QObject* watched, QEvent* event)
 {
+    // Qt marks a widget on the drag's enter and takes the mark on its leave
+    // without having it drawn anew: a widget drawn hovered meanwhile (the
+    // pointer over it, something showing under the drag's pixmap) would
+    // go on showing its frame once its mark had gone with the leave that
+    // the pointer's way out of the window, or onto a dock, sends it. Each
+    // is drawn again once the event has set its mark.
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragLeave) {
+        if (watched->isWidgetType()) {
+            repaintAfter.append(static_cast<QWidget*>(watched));
+            requestUpdate();
+        }
+    }
     // A window hears every step of a drag over it, before the widget that
-    // takes drops there hears its own; the widgets' events add nothing.
+    // takes drops there hears its own; the widgets' events add nothing more.
     if (!watched->isWindowType())
         return false;
     switch (event->type()) {
@@ -100,6 +112,10 @@ void DragHoverReset::requestUpdate()
 void DragHoverReset::updateMarks()
 {
     updateRequested = false;
+    for (const QPointer<QWidget>& widget : std::exchange(repaintAfter, {})) {
+        if (widget)
+            widget->update();
+    }
     if (std::exchange(dragEnded, false)) {
         dragWindow = nullptr;
         settleRounds = settleRoundCount;

@@ -6,9 +6,11 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QVector>
 
 class QDrag;
 class QDropEvent;
+class QWidget;
 class QWindow;
 
 // Keeps the widgets' under-mouse state, which hover styles (the edit-mode
@@ -72,6 +74,9 @@ private:
     bool updateRequested = false;
     // The settling rounds still to run after a drag.
     int settleRounds = 0;
+    // The widgets whose marks Qt set or took with a drag's enter or leave,
+    // to be drawn again.
+    QVector<QPointer<QWidget>> repaintAfter;
 };
 
 #endif // DRAGHOVERRESET_H

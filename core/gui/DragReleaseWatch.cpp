@@ -35,6 +35,7 @@ bool DragReleaseWatch::eventFilter(QObject* watched, QEvent* event)
             ended = true;
             releasedFlag = true;
             releasePos = release->globalPos();
+            releaseModifiers = release->modifiers();
         }
         break;
     }

@@ -20,6 +20,8 @@ public:
     bool released() const { return releasedFlag; }
     // Where, in global coordinates.
     QPoint releasedAt() const { return releasePos; }
+    // The keys held at the release, which chose the drop's action.
+    Qt::KeyboardModifiers releasedWith() const { return releaseModifiers; }
 
 private:
     const Qt::MouseButtons buttons;
@@ -27,6 +29,7 @@ private:
     bool ended = false;
     bool releasedFlag = false;
     QPoint releasePos;
+    Qt::KeyboardModifiers releaseModifiers;
 };
 
 #endif // DRAGRELEASEWATCH_H

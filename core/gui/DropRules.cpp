@@ -3,11 +3,10 @@
 #include "DataItem.h"
 #include "DataItemPool.h"
 #include "DragPayload.h"
+#include "DropWording.h"
 #include "Plugin_GuiItem_Widget.h"
 
-#include <QApplication>
 #include <QMimeData>
-#include <QWidget>
 
 #include <utility>
 
@@ -16,22 +15,6 @@ namespace {
 // Bits of a signal's access rights.
 constexpr int accessRead = 1;
 constexpr int accessWrite = 2;
-
-// The widget a drag event at globalPos goes to first, as Qt's widget window
-// finds it: the widget under the pointer, else the window, up to the first
-// that takes drops at all; null when none does.
-QWidget* dropTargetAt(const QPoint& globalPos)
-{
-    QWidget* window = QApplication::topLevelAt(globalPos);
-    if (!window)
-        return nullptr;
-    QWidget* widget = window->childAt(window->mapFromGlobal(globalPos));
-    if (!widget)
-        widget = window;
-    while (widget && !widget->isWindow() && !widget->acceptDrops())
-        widget = widget->parentWidget();
-    return widget && widget->acceptDrops() ? widget : nullptr;
-}
 
 // The panel's top asks nothing of the item to answer.
 bool isLayoutRoot(const Plugin_GuiItem_Widget* item)
@@ -75,13 +58,15 @@ bool DropRules::filterDrop(const Plugin_GuiItem_Widget* item, const Dragged& dra
     if (!item->acceptDrops() || !item->editMode)
         return false;
     if (source) {
-        if (source == target)
-            return false;
-        // A copy placed inside the dragged item's own subtree would go with
+        // An item dropped onto itself, or onto an item it holds, stays where
+        // it is: nothing happens at the release, so the cursor says so. A
+        // copy placed inside the dragged item's own subtree would go with
         // the original when the move removes it.
-        for (const Plugin_GuiItem_Widget* inside = item; inside; inside = inside->getParentGuiElement()) {
-            if (inside == source)
-                return false;
+        for (const Plugin_GuiItem_Widget* place : {target, item}) {
+            for (const Plugin_GuiItem_Widget* inside = place; inside; inside = inside->getParentGuiElement()) {
+                if (inside == source)
+                    return false;
+            }
         }
     }
     if (buttons == Qt::LeftButton && !item->acceptsTreeItemChilds())
@@ -114,102 +99,25 @@ bool DropRules::filterDrop(const Plugin_GuiItem_Widget* item, const Dragged& dra
     return false;
 }
 
-bool DropRules::takesEnter(Plugin_GuiItem_Widget* item, const QMimeData* data, Qt::MouseButtons buttons,
-                           Plugin_GuiItem_Widget* source, const QPoint& pos, Qt::KeyboardModifiers modifiers)
+bool DropRules::takes(const Plugin_GuiItem_Widget* item, const QMimeData* data, Qt::MouseButtons buttons,
+                      const Plugin_GuiItem_Widget* source, const Plugin_GuiItem_Widget* target,
+                      Qt::KeyboardModifiers modifiers)
 {
-    Plugin_GuiItem_Widget* target = Plugin_GuiItem_Widget::getGuiElementFromWidget(item->childWidgetAt(pos));
-    if (item->filterDrop(data, buttons, source, target, modifiers))
-        return true;
-    // The children the item draws itself are hidden widgets of the item,
-    // in no layout (a tab's hidden page lives in the tab's own stack).
-    for (Plugin_GuiItem_Widget* child : item->getChildItems()) {
-        if (child != target && child->parentWidget() == item && child->isHidden()
-            && item->filterDrop(data, buttons, source, child, modifiers))
-            return true;
-    }
-    return false;
+    if (!data || !item->acceptDrops() || !item->editMode)
+        return false;
+    // A payload that broke the bounds it is read with is no drop anywhere;
+    // read once per drag, it costs nothing at every further step.
+    if (!DragPayload::refusal(data).isEmpty())
+        return false;
+    return filterDrop(item, draggedOf(data), buttons, source, target, modifiers);
 }
 
-Plugin_GuiItem_Widget* DropRules::targetAt(Plugin_GuiItem_Widget* item, const QPoint& globalPos)
+QString DropRules::signalDropRefusal(const Plugin_GuiItem_Widget* item, const QMimeData* data,
+                                     Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
 {
-    return Plugin_GuiItem_Widget::getGuiElementFromWidget(item->childWidgetAt(item->mapFromGlobal(globalPos)));
-}
-
-DropRules::Landing DropRules::landingAt(const QMimeData* data, Qt::MouseButtons buttons,
-                                        Plugin_GuiItem_Widget* source, Qt::KeyboardModifiers modifiers,
-                                        const QPoint& globalPos)
-{
-    Landing landing;
-    QWidget* widget = dropTargetAt(globalPos);
-    landing.inWindow = QApplication::topLevelAt(globalPos) != nullptr;
-    // The enter goes up from there to the first enabled widget that takes
-    // drops and takes this one; the moves and the drop follow it there.
-    // Widgets of other kinds on the way (an editor inside an item) take
-    // none of this program's formats.
-    for (; widget; widget = widget->parentWidget()) {
-        auto* item = qobject_cast<Plugin_GuiItem_Widget*>(widget);
-        if (item && widget->isEnabled() && widget->acceptDrops()) {
-            const bool takes = takesEnter(item, data, buttons, source, item->mapFromGlobal(globalPos), modifiers);
-            if (takes || takesDrops(item, buttons))
-                landing.asked.append(item);
-            if (takes) {
-                landing.item = item;
-                break;
-            }
-        }
-        if (widget->isWindow())
-            break;
-    }
-    if (landing.item)
-        landing.taken =
-            landing.item->filterDrop(data, buttons, source, targetAt(landing.item, globalPos), modifiers);
-    return landing;
-}
-
-QString DropRules::refusedSignalDropAt(const QMimeData* data, Qt::MouseButtons buttons,
-                                       Qt::KeyboardModifiers modifiers, const QPoint& globalPos)
-{
-    const Landing landing = landingAt(data, buttons, nullptr, modifiers, globalPos);
-    if (landing.taken || landing.asked.isEmpty())
+    if (!data || !data->hasFormat(DragPayload::signalFormat))
         return QString();
-    // Where the drop went, else the nearest item that was asked: the item
-    // the signal would have bound (right button), or the place of the new
-    // item.
-    Plugin_GuiItem_Widget* item = landing.item ? landing.item : landing.asked.first();
-    const Plugin_GuiItem_Widget* target = targetAt(item, globalPos);
-    const Plugin_GuiItem_Widget* taker = buttons == Qt::RightButton && target ? target : item;
-    return taker->signalDropRefusal(data, buttons, modifiers);
-}
-
-QString DropRules::refusedKindAt(const QMimeData* data, const QString& kind, Qt::MouseButtons buttons,
-                                 const QPoint& globalPos)
-{
-    const Landing landing = landingAt(data, buttons, nullptr, Qt::NoModifier, globalPos);
-    if (landing.taken || landing.asked.isEmpty())
-        return QString();
-    if (buttons != Qt::RightButton)
-        return kindAddRefusal(landing.asked.first(), kind);
-    // The item the kind would have replaced, as the first item asked that
-    // has one under the pointer saw it (over a frame's margin there is
-    // none, but its container sees the frame's item).
-    for (Plugin_GuiItem_Widget* item : landing.asked) {
-        const Plugin_GuiItem_Widget* target = targetAt(item, globalPos);
-        if (target && !isLayoutRoot(target) && target->getParentGuiElement())
-            return replaceRefusal(target, kind);
-    }
-    return QString();
-}
-
-QString DropRules::refusedMoveAt(Plugin_GuiItem_Widget* source, const QMimeData* data, Qt::MouseButtons buttons,
-                                 const QPoint& globalPos, const QString& refusal)
-{
-    const Landing landing = landingAt(data, buttons, source, Qt::NoModifier, globalPos);
-    // Outside this program's windows another program refused it (or no
-    // program was there to take it): the move did not happen either way.
-    // Inside, it was refused for being busy where it would have been taken.
-    if (!landing.inWindow || landing.taken)
-        return refusal;
-    return QString();
+    return signalDropRefusal(item, draggedOf(data), buttons, modifiers);
 }
 
 QString DropRules::signalDropRefusal(const Plugin_GuiItem_Widget* item, const Dragged& dragged,
@@ -218,29 +126,30 @@ QString DropRules::signalDropRefusal(const Plugin_GuiItem_Widget* item, const Dr
     if (dragged.what != Dragged::What::signal || !dragged.valid)
         return QString();
     DataItem* signal = findSignal(item, dragged.path);
-    const QString what = signalName(dragged.path, signal);
+    const QString what = DropWording::signalName(dragged.path, signal);
     // The right button binds this item; any other places a new default
     // item, which a template stands for.
     const bool binds = buttons == Qt::RightButton;
     const Plugin_GuiItem_Widget* taker = binds ? item : signalDropTemplate(dragged.singleBit, dragged.hasEnumeration);
     if (!taker)
         return QString();
-    const QString kind = kindName(taker, taker->getObjectType());
-    const QString refused = binds ? QStringLiteral("%1 was not bound to %2").arg(itemName(item), what)
+    const QString kind = DropWording::kindName(taker, taker->getObjectType());
+    const QString refused = binds ? QStringLiteral("%1 was not bound to %2").arg(DropWording::itemName(item), what)
                                   : QStringLiteral("No %1 was added for %2").arg(kind, what);
     for (const QString& key : signalDropKeys(modifiers)) {
         switch (bindingFault(taker, key, signal)) {
         case BindingFault::none:
             break;
         case BindingFault::noBinding:
-            return QStringLiteral("%1 %2: %3 has %4").arg(refused, bindingWay(key), kind, missingBinding(key));
+            return QStringLiteral("%1 %2: %3 has %4")
+                .arg(refused, DropWording::bindingWay(key), kind, DropWording::missingBinding(key));
         case BindingFault::noSignal:
             return QStringLiteral("%1: this project has no such signal").arg(refused);
         case BindingFault::type:
             return QStringLiteral("%1, which %2 can not take").arg(refused, kind);
         case BindingFault::bindsNothing:
             return QStringLiteral("%1 %2: the signal's access matches no binding of %3")
-                .arg(refused, bindingWay(key), kind);
+                .arg(refused, DropWording::bindingWay(key), kind);
         }
     }
     return QString();
@@ -254,25 +163,25 @@ QString DropRules::replaceRefusal(const Plugin_GuiItem_Widget* item, const QStri
     // What the item holds moves into the new one, still doing what it does;
     // what the item itself does would end with it.
     if (const QString busy = item->busyReason(); !busy.isEmpty())
-        return QStringLiteral("%1 was not replaced: it %2").arg(itemName(item), busy);
+        return QStringLiteral("%1 was not replaced: it %2").arg(DropWording::itemName(item), busy);
     // The kind's template where the item stands: what a new item of the
     // kind would hold.
     const AbstractTreeItem* holder = place->getChildTemplate(kind);
     if (!acceptsChildKind(place, kind)) {
         // No item of the kind can stand here (or not now): named as the tool
         // box names it.
-        const QString newKind = kindName(place, kind);
-        const QString placeName = isLayoutRoot(place) ? QStringLiteral("the panel") : itemName(place);
+        const QString newKind = DropWording::kindName(place, kind);
+        const QString placeName = isLayoutRoot(place) ? QStringLiteral("the panel") : DropWording::itemName(place);
         // A kind the place holds, but not now: what the place is doing says
         // why.
         const QString busy = holder ? place->busyReason() : QString();
         if (!busy.isEmpty())
             return QStringLiteral("%1 was not replaced by %2: it stands in %3, which %4")
-                .arg(itemName(item), newKind, placeName, busy);
+                .arg(DropWording::itemName(item), newKind, placeName, busy);
         return QStringLiteral("%1 was not replaced by %2: it stands in %3, which can not hold %2")
-            .arg(itemName(item), newKind, placeName);
+            .arg(DropWording::itemName(item), newKind, placeName);
     }
-    const QString newKind = kindName(holder, kind);
+    const QString newKind = DropWording::kindName(holder, kind);
     const int held = item->getTreeItemChildCount();
     if (held > 0) {
         bool holdsAll = holder && holder->acceptsTreeItemChilds();
@@ -281,7 +190,7 @@ QString DropRules::replaceRefusal(const Plugin_GuiItem_Widget* item, const QStri
         if (!holdsAll) {
             const QString items = held == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(held);
             return QStringLiteral("%1 was not replaced by %2: it holds %3 and %2 can not hold them")
-                .arg(itemName(item), newKind, items);
+                .arg(DropWording::itemName(item), newKind, items);
         }
     }
     // The new item takes the old one's bindings: each must be one the kind
@@ -302,19 +211,20 @@ QString DropRules::replaceRefusal(const Plugin_GuiItem_Widget* item, const QStri
         if (path.isEmpty())
             continue;
         DataItem* signal = findSignal(item, path);
-        const QString what = signalName(path, signal);
+        const QString what = DropWording::signalName(path, signal);
         switch (bindingFault(taker, key, signal)) {
         case BindingFault::noBinding:
             return QStringLiteral("%1 was not replaced by %2: it is bound to %3 %4, and %2 has %5")
-                .arg(itemName(item), newKind, what, bindingWay(key), missingBinding(key));
+                .arg(DropWording::itemName(item), newKind, what, DropWording::bindingWay(key),
+                     DropWording::missingBinding(key));
         case BindingFault::type:
             return QStringLiteral("%1 was not replaced by %2: it is bound to %3, which %2 can not take")
-                .arg(itemName(item), newKind, what);
+                .arg(DropWording::itemName(item), newKind, what);
         case BindingFault::bindsNothing:
             return QStringLiteral(
                        "%1 was not replaced by %2: it is bound to %3 %4, and the signal's access matches no binding "
                        "of %2")
-                .arg(itemName(item), newKind, what, bindingWay(key));
+                .arg(DropWording::itemName(item), newKind, what, DropWording::bindingWay(key));
         case BindingFault::none:
         case BindingFault::noSignal:
             break;
@@ -325,8 +235,8 @@ QString DropRules::replaceRefusal(const Plugin_GuiItem_Widget* item, const QStri
 
 QString DropRules::kindAddRefusal(const Plugin_GuiItem_Widget* place, const QString& kind)
 {
-    const QString newKind = kindName(place, kind);
-    const QString placeName = isLayoutRoot(place) ? QStringLiteral("the panel") : itemName(place);
+    const QString newKind = DropWording::kindName(place, kind);
+    const QString placeName = isLayoutRoot(place) ? QStringLiteral("the panel") : DropWording::itemName(place);
     // A kind the place holds, but not now: what the place is doing says why.
     if (place->acceptsTreeItemChilds() && place->getChildTemplate(kind)) {
         if (const QString busy = place->busyReason(); !busy.isEmpty())
@@ -379,55 +289,6 @@ Plugin_GuiItem_Widget* DropRules::signalDropTemplate(bool singleBit, bool hasEnu
     return singleBit        ? Plugin_GuiItem_Widget::defaultCheckBoxWidget
            : hasEnumeration ? Plugin_GuiItem_Widget::defaultComboBoxWidget
                             : Plugin_GuiItem_Widget::defaultLineEditWidget;
-}
-
-QString DropRules::kindName(const AbstractTreeItem* item, const QString& type)
-{
-    return item && !item->getDisplayName().isEmpty() ? item->getDisplayName() : type;
-}
-
-QString DropRules::kindName(const Plugin_GuiItem_Widget* place, const QString& type)
-{
-    const AbstractTreeItem* known = place ? place->getChildTemplate(type) : nullptr;
-    for (const AbstractTreeItem* candidate : qAsConst(Plugin_GuiItem_Widget::_defaultTemplates)) {
-        if (!known && candidate->getObjectType() == type)
-            known = candidate;
-    }
-    return kindName(known, type);
-}
-
-QString DropRules::itemName(const Plugin_GuiItem_Widget* item)
-{
-    QString text = kindName(static_cast<const AbstractTreeItem*>(item), item->getObjectType());
-    const QString name = !item->title().isEmpty() ? item->title() : item->objectName();
-    if (!name.isEmpty())
-        text += QStringLiteral(" '%1'").arg(name);
-    return text;
-}
-
-QString DropRules::signalName(const QString& path, const DataItem* signal)
-{
-    if (!signal)
-        return QStringLiteral("signal '%1'").arg(path);
-    return QStringLiteral("signal '%1' (%2)").arg(path, signal->getObjectType());
-}
-
-QString DropRules::bindingWay(const QString& key)
-{
-    if (key == Plugin_GuiItem_Widget::propertyDataIn)
-        return QStringLiteral("as its input");
-    if (key == Plugin_GuiItem_Widget::propertyDataOut)
-        return QStringLiteral("as its output");
-    return QStringLiteral("through auto-connect");
-}
-
-QString DropRules::missingBinding(const QString& key)
-{
-    if (key == Plugin_GuiItem_Widget::propertyDataIn)
-        return QStringLiteral("no input");
-    if (key == Plugin_GuiItem_Widget::propertyDataOut)
-        return QStringLiteral("no output");
-    return QStringLiteral("no auto-connect");
 }
 
 DropRules::BindingFault DropRules::bindingFault(const Plugin_GuiItem_Widget* taker, const QString& key,

@@ -2,6 +2,7 @@
 
 #include "DragPayload.h"
 #include "PlatformDragPointer.h"
+#include "DropLanding.h"
 #include "Plugin_GuiItem_Widget.h"
 
 #include <QApplication>
@@ -68,7 +69,7 @@ void ForeignDragRefusal::left(const Kept& left)
     if (line.isEmpty()) {
         QMimeData data;
         data.setData(DragPayload::signalFormat, left.signalPayload);
-        line = Plugin_GuiItem_Widget::refusedSignalDropAt(&data, left.buttons, left.modifiers, pointer.globalPos);
+        line = DropLanding::refusedSignalDropAt(&data, left.buttons, left.modifiers, pointer.globalPos);
     }
     if (!line.isEmpty())
         qWarning().noquote() << line;

@@ -2,7 +2,8 @@
 
 #include "DragPayload.h"
 #include "DragReleaseWatch.h"
-#include "DropRules.h"
+#include "DropLanding.h"
+#include "DropWording.h"
 #include "NestedLoopGuard.h"
 #include "PlatformDragOutcome.h"
 #include "Plugin_GuiItem_Widget.h"
@@ -15,21 +16,40 @@
 #include <QSignalBlocker>
 #include <QtDebug>
 
+#include <utility>
+
 namespace {
 
 // A drag edits the panel and leaves none of its controls with the keyboard:
-// the press that started it on a control gave that control the focus (Qt
-// does so before any filter sees the press), and keys typed after the drop
-// would go on into it and write its signal. The control takes the focus
-// out silently, as it never learnt of the press: a line edit would
-// otherwise finish an edit nobody made.
-void takeFocusFromPanelControls(QWidget* window)
+// keys typed after the drop would go on into the control and write its
+// signal. A control that the press starting the drag gave the focus (Qt
+// does so before any filter sees the press) takes it out silently, as it
+// never learnt of the press: a line edit would otherwise finish an edit
+// nobody made. A control that had the focus before was in use (a line edit
+// being typed in): its edit ends as a focus-out ends it, so that it writes
+// nothing and shows its signal's value again.
+void takeFocusFromPanelControls(QWidget* window, bool pressGaveFocus)
 {
     QWidget* focused = window ? window->focusWidget() : nullptr;
     if (!focused || !Plugin_GuiItem_Widget::getGuiElementFromWidget(focused))
         return;
+    if (!pressGaveFocus) {
+        focused->clearFocus();
+        return;
+    }
     const QSignalBlocker silent(focused);
     focused->clearFocus();
+}
+
+// Whether a drag released with these keys asked for a move, as Qt chooses
+// the action a drop proposes: Ctrl copies; Alt and Ctrl+Shift ask for a
+// link, which this drag does not offer, and get a copy too; Shift or no key
+// moves.
+bool asksForMove(Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & Qt::ControlModifier)
+        return false;
+    return (modifiers & Qt::ShiftModifier) || !(modifiers & Qt::AltModifier);
 }
 
 } // namespace
@@ -49,13 +69,21 @@ std::unique_ptr<QMimeData> ItemDrag::createData(Plugin_GuiItem_Widget* item, con
 
 void ItemDrag::run(Plugin_GuiItem_Widget* item, QMouseEvent* event)
 {
-    const QPoint offset = event && item ? event->pos() - item->pos() : QPoint();
-    std::unique_ptr<QMimeData> data = createData(item, offset);
-    if (!data)
+    if (!item)
         return;
     // The drag's loop goes on with timers, scripts and incoming data until
     // the drop, and any of them may delete the item.
     const QPointer<Plugin_GuiItem_Widget> dragged(item);
+    // First, so that the payload holds what an ended edit set; the
+    // focus-out may run what the control does at the end of an edit, and
+    // the item is looked at again after it.
+    takeFocusFromPanelControls(item->window(), std::exchange(item->dragPressTookFocus, false));
+    if (!dragged)
+        return;
+    const QPoint offset = event ? event->pos() - item->pos() : QPoint();
+    std::unique_ptr<QMimeData> data = createData(item, offset);
+    if (!data)
+        return;
     // The drag is the item's child, so that drops in this program learn its
     // source; the item outlives it until the drop is over.
     auto* drag = new QDrag(item);
@@ -72,19 +100,20 @@ void ItemDrag::run(Plugin_GuiItem_Widget* item, QMouseEvent* event)
     // otherwise.
     PlatformDragOutcome::MoveAway away;
     away.context = item;
-    away.name = DropRules::itemName(item);
+    away.name = DropWording::itemName(item);
     away.moved = [item] { item->emitRemoveMe(); };
     // Busy by the time the answer comes, it stays.
     away.refusal = [item] { return item->busyMoveRefusal(); };
     PlatformDragOutcome::Result result;
     DragReleaseWatch end(buttons);
-    takeFocusFromPanelControls(item->window());
     {
         NestedLoopGuard loop;
         result = PlatformDragOutcome::exec(drag, Qt::CopyAction | Qt::MoveAction, Qt::MoveAction, away);
     }
-    if (result.action == Qt::IgnoreAction && dragged && end.released()) {
-        const QString refusal = Plugin_GuiItem_Widget::refusedMoveAt(dragged, &kept, buttons, end.releasedAt());
+    // A copy leaves the item where it is, busy or not: only a refused move
+    // says why it did not move.
+    if (result.action == Qt::IgnoreAction && dragged && end.released() && asksForMove(end.releasedWith())) {
+        const QString refusal = DropLanding::refusedMoveAt(dragged, &kept, buttons, end.releasedAt());
         if (!refusal.isEmpty())
             qWarning().noquote() << refusal;
     }

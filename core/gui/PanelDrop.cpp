@@ -1,6 +1,7 @@
 #include "PanelDrop.h"
 
 #include "DragPayload.h"
+#include "DropLanding.h"
 #include "DropRules.h"
 #include "ForeignDragRefusal.h"
 #include "PlatformDragPointer.h"
@@ -68,15 +69,16 @@ void PanelDrop::answerDrag(Plugin_GuiItem_Widget* item, QDropEvent* event)
 {
     PlatformDragPointer::recordDragButtons(item, event);
     auto* source = qobject_cast<Plugin_GuiItem_Widget*>(event->source());
-    Plugin_GuiItem_Widget* target = Plugin_GuiItem_Widget::getGuiElementFromWidget(item->childWidgetAt(event->pos()));
+    Plugin_GuiItem_Widget* target = DropLanding::itemUnder(item, event->pos());
     const QMimeData* data = event->mimeData();
     // Qt sends the moves only to the item that took the enter: an item
     // takes it where one of the children it draws itself would take the
     // drop, and its moves then say where.
     const bool takes = event->type() == QEvent::DragEnter
-                           ? DropRules::takesEnter(item, data, event->mouseButtons(), source, event->pos(),
-                                                   event->keyboardModifiers())
-                           : item->filterDrop(data, event->mouseButtons(), source, target, event->keyboardModifiers());
+                           ? DropLanding::takesEnter(item, data, event->mouseButtons(), source, event->pos(),
+                                                     event->keyboardModifiers())
+                           : DropRules::takes(item, data, event->mouseButtons(), source, target,
+                                              event->keyboardModifiers());
     if (takes && refusedBusyMove(event).isEmpty()) {
         RefusedSignalRelease::disarm();
         ForeignDragRefusal::note(item, event, false);
@@ -97,12 +99,12 @@ void PanelDrop::answerDrag(Plugin_GuiItem_Widget* item, QDropEvent* event)
 void PanelDrop::drop(Plugin_GuiItem_Widget* item, QDropEvent* event)
 {
     auto* source = qobject_cast<Plugin_GuiItem_Widget*>(event->source());
-    Plugin_GuiItem_Widget* target = Plugin_GuiItem_Widget::getGuiElementFromWidget(item->childWidgetAt(event->pos()));
+    Plugin_GuiItem_Widget* target = DropLanding::itemUnder(item, event->pos());
     const QMimeData* data = event->mimeData();
     const Qt::MouseButtons buttons = PlatformDragPointer::takeDropButtons(item, event);
     RefusedSignalRelease::disarm();
     bool taken = false;
-    if (item->filterDrop(data, buttons, source, target, event->keyboardModifiers())) {
+    if (DropRules::takes(item, data, buttons, source, target, event->keyboardModifiers())) {
         if (const QString busy = refusedBusyMove(event); !busy.isEmpty())
             qWarning().noquote() << busy;
         else if (data->hasFormat(DragPayload::initFormat))
@@ -120,7 +122,7 @@ void PanelDrop::drop(Plugin_GuiItem_Widget* item, QDropEvent* event)
         // Shown as refused, a drop does not come; one that comes all the
         // same (the keys changed at the release) says why it was turned down.
         const Plugin_GuiItem_Widget* taker = buttons == Qt::RightButton && target ? target : item;
-        const QString line = taker->signalDropRefusal(data, buttons, event->keyboardModifiers());
+        const QString line = DropRules::signalDropRefusal(taker, data, buttons, event->keyboardModifiers());
         if (!line.isEmpty())
             qWarning().noquote() << line;
     }
@@ -212,7 +214,7 @@ bool PanelDrop::dropSignal(Plugin_GuiItem_Widget* item, QDropEvent* event, Qt::M
         // binding can be made: a binding half made, or to what the item can
         // not hold, is no binding.
         Plugin_GuiItem_Widget* bound = target ? target : item;
-        if (!bound->signalDropRefusal(event->mimeData(), buttons, modifiers).isEmpty())
+        if (!DropRules::signalDropRefusal(bound, event->mimeData(), buttons, modifiers).isEmpty())
             return false;
         if (keys.contains(Plugin_GuiItem_Widget::propertyAutoConnect)) {
             bound->setKavrioProperty(Plugin_GuiItem_Widget::propertyAutoConnect, record.path);
@@ -224,7 +226,7 @@ bool PanelDrop::dropSignal(Plugin_GuiItem_Widget* item, QDropEvent* event, Qt::M
             bound->setKavrioProperty(key, keys.contains(key) ? record.path : none);
         return true;
     }
-    if (!item->signalDropRefusal(event->mimeData(), buttons, modifiers).isEmpty())
+    if (!DropRules::signalDropRefusal(item, event->mimeData(), buttons, modifiers).isEmpty())
         return false;
 
     // Any other button places a new item for the signal: a check box for a

@@ -3,7 +3,9 @@
 #include "DataItem.h"
 #include "DataItemPool.h"
 #include "DragPayload.h"
+#include "DropLanding.h"
 #include "DropRules.h"
+#include "DropWording.h"
 #include "GuiItemTemplates.h"
 #include "ItemDrag.h"
 #include "KavrioProperty_RegexValidator.h"
@@ -20,6 +22,7 @@
 #include <QBoxLayout>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QIntValidator>
 #include <QKeyEvent>
@@ -1128,6 +1131,8 @@ void Plugin_GuiItem_Widget::onEventFilterMouseButtonPress(QMouseEvent*)
 
 bool Plugin_GuiItem_Widget::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+        focusFromPress = qobject_cast<QWidget*>(watched);
     if (captureKey && event->type() == QEvent::KeyPress) {
         if (!outputPort->getSignal())
             return true;
@@ -1184,6 +1189,7 @@ bool Plugin_GuiItem_Widget::filterFaceDrag(QObject* watched, QEvent* event)
         // A press still held back is over: a second button, or a release
         // that went elsewhere. The widget never saw it, so nothing is owed.
         facePress = FacePress();
+        const bool tookFocus = !std::exchange(focusFromPress, nullptr).isNull();
         // In edit mode a press on one of the item's own widgets is held back
         // until it is clear whether it moves the item or uses the widget: a
         // move never reaches the widget, so the item is moved without a
@@ -1199,7 +1205,7 @@ bool Plugin_GuiItem_Widget::filterFaceDrag(QObject* watched, QEvent* event)
         // the press move the item instead, the widget ends it without a
         // click once the drag begins.
         const bool passed = facePressesPassed.contains(widget);
-        facePress = {widget, passed, widget->mapTo(this, mouse->pos()), *mouse};
+        facePress = {widget, passed, tookFocus, widget->mapTo(this, mouse->pos()), *mouse};
         if (passed)
             return false;
         mouse->accept();
@@ -1249,6 +1255,7 @@ bool Plugin_GuiItem_Widget::filterFaceDrag(QObject* watched, QEvent* event)
     // start it. Last: its loop may delete the item.
     QMouseEvent start(QEvent::MouseButtonPress, press.itemPos, press.event->globalPos(), press.event->button(),
                       mouse->buttons(), mouse->modifiers());
+    dragPressTookFocus = press.tookFocus;
     startDrag(this, &start);
     return true;
 }
@@ -1331,6 +1338,9 @@ void Plugin_GuiItem_Widget::mousePressEvent(QMouseEvent* event)
     // A press that one of the item's widgets passed on is the item's own;
     // one handed back to a widget after its release is a click.
     facePress = FacePress();
+    // The item's frame takes no focus: a control that has it was in use.
+    focusFromPress = nullptr;
+    dragPressTookFocus = false;
     if (!editMode || isLayoutRoot() || replayedPress) {
         event->ignore();
         return;
@@ -1869,40 +1879,25 @@ bool Plugin_GuiItem_Widget::filterDrop(const QMimeData* data, Qt::MouseButtons b
                                        Plugin_GuiItem_Widget* source, Plugin_GuiItem_Widget* target,
                                        Qt::KeyboardModifiers modifiers)
 {
-    if (!data || !acceptDrops() || !editMode)
-        return false;
-    // A payload that broke the bounds it is read with is no drop anywhere;
-    // read once per drag, it costs nothing at every further step.
-    if (!DragPayload::refusal(data).isEmpty())
-        return false;
-    return DropRules::filterDrop(this, DropRules::draggedOf(data), buttons, source, target, modifiers);
+    return DropRules::takes(this, data, buttons, source, target, modifiers);
 }
 
 QString Plugin_GuiItem_Widget::signalDropRefusal(const QMimeData* data, Qt::MouseButtons buttons,
                                                  Qt::KeyboardModifiers modifiers) const
 {
-    if (!data || !data->hasFormat(DragPayload::signalFormat))
-        return QString();
-    return DropRules::signalDropRefusal(this, DropRules::draggedOf(data), buttons, modifiers);
+    return DropRules::signalDropRefusal(this, data, buttons, modifiers);
 }
 
 QString Plugin_GuiItem_Widget::refusedSignalDropAt(const QMimeData* data, Qt::MouseButtons buttons,
                                                    Qt::KeyboardModifiers modifiers, const QPoint& globalPos)
 {
-    if (!data || !data->hasFormat(DragPayload::signalFormat))
-        return QString();
-    return DropRules::refusedSignalDropAt(data, buttons, modifiers, globalPos);
+    return DropLanding::refusedSignalDropAt(data, buttons, modifiers, globalPos);
 }
 
 QString Plugin_GuiItem_Widget::refusedReplaceAt(const QMimeData* data, Qt::MouseButtons buttons,
                                                 const QPoint& globalPos)
 {
-    if (!data || !data->hasFormat(DragPayload::initFormat))
-        return QString();
-    const QString kind = DragPayload::templateOf(data).element.tagName();
-    if (kind.isEmpty())
-        return QString();
-    return DropRules::refusedKindAt(data, kind, buttons, globalPos);
+    return DropLanding::refusedKindAt(data, buttons, globalPos);
 }
 
 QString Plugin_GuiItem_Widget::replaceRefusal(const QString& kind) const
@@ -1913,23 +1908,12 @@ QString Plugin_GuiItem_Widget::replaceRefusal(const QString& kind) const
 QString Plugin_GuiItem_Widget::refusedMoveAt(Plugin_GuiItem_Widget* source, const QMimeData* data,
                                              Qt::MouseButtons buttons, const QPoint& globalPos)
 {
-    if (!source || !data || !data->hasFormat(DragPayload::instanceFormat))
-        return QString();
-    const QString refusal = source->busyMoveRefusal();
-    if (refusal.isEmpty())
-        return QString();
-    return DropRules::refusedMoveAt(source, data, buttons, globalPos, refusal);
+    return DropLanding::refusedMoveAt(source, data, buttons, globalPos);
 }
 
 QString Plugin_GuiItem_Widget::refusedPayloadAt(const QMimeData* data, const QPoint& globalPos)
 {
-    // Only where an item in edit mode would have taken a drop at all.
-    for (Plugin_GuiItem_Widget* item = getGuiElementFromWidget(QApplication::widgetAt(globalPos)); item;
-         item = item->parentGuiItem) {
-        if (item->acceptDrops() && item->editMode)
-            return DragPayload::refusal(data);
-    }
-    return QString();
+    return DropLanding::refusedPayloadAt(data, globalPos);
 }
 
 void Plugin_GuiItem_Widget::dragEnterEvent(QDragEnterEvent* event)
@@ -2089,18 +2073,18 @@ QString Plugin_GuiItem_Widget::busyMoveRefusal() const
     if (const Plugin_GuiItem_Widget* waiting = itemAwaitingAnswer(this)) {
         if (waiting == this)
             return QStringLiteral("%1 was not moved: its move into another program waits for that program's answer")
-                .arg(DropRules::itemName(this));
+                .arg(DropWording::itemName(this));
         return QStringLiteral("%1 was not moved: the move of %2 into another program waits for that program's "
                               "answer")
-            .arg(DropRules::itemName(this), DropRules::itemName(waiting));
+            .arg(DropWording::itemName(this), DropWording::itemName(waiting));
     }
     const Plugin_GuiItem_Widget* busy = firstBusyItem(this);
     if (!busy)
         return QString();
     if (busy == this)
-        return QStringLiteral("%1 was not moved: it %2").arg(DropRules::itemName(this), busyReason());
+        return QStringLiteral("%1 was not moved: it %2").arg(DropWording::itemName(this), busyReason());
     return QStringLiteral("%1 was not moved: %2 in it %3")
-        .arg(DropRules::itemName(this), DropRules::itemName(busy), busy->busyReason());
+        .arg(DropWording::itemName(this), DropWording::itemName(busy), busy->busyReason());
 }
 
 QVariantMap Plugin_GuiItem_Widget::faceState() const

@@ -469,6 +469,7 @@ protected:
 private:
     // The drop rules read what an item binds and whether it is edited; the
     // drag and the drop send the item's requests to the project root.
+    friend class DropLanding;
     friend class DropRules;
     friend class ItemDrag;
     friend class PanelDrop;
@@ -512,10 +513,21 @@ private:
         QPointer<QWidget> widget;
         // The widget had the press at once (see passFacePresses).
         bool passed = false;
+        // The press gave the widget the keyboard focus, which it did not
+        // have before.
+        bool tookFocus = false;
         QPoint itemPos;
         std::optional<QMouseEvent> event;
     };
     FacePress facePress;
+    // The widget of the item that a press has just given the keyboard focus
+    // (Qt gives it before any filter sees the press); taken up by that
+    // press.
+    QPointer<QWidget> focusFromPress;
+    // The press that starts the drag running gave the focused control its
+    // focus: the drag takes it back as if it never had it. Otherwise the
+    // control was in use before, and its edit ends as a focus-out ends it.
+    bool dragPressTookFocus = false;
     // The widget a held-back press is being handed to, while it is.
     QPointer<QWidget> replayedPress;
     // The item's own widgets that get their presses at once in edit mode.

@@ -1,6 +1,6 @@
 #include "RefusedSignalRelease.h"
 
-#include "Plugin_GuiItem_Widget.h"
+#include "DropLanding.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -37,9 +37,9 @@ bool RefusedSignalRelease::eventFilter(QObject* watched, QEvent* event)
         const auto* release = static_cast<QMouseEvent*>(event);
         const QPointer<QMimeData> released = std::exchange(data, nullptr);
         if (released && (buttons & release->button())) {
-            QString line = Plugin_GuiItem_Widget::refusedPayloadAt(released, release->globalPos());
+            QString line = DropLanding::refusedPayloadAt(released, release->globalPos());
             if (line.isEmpty())
-                line = Plugin_GuiItem_Widget::refusedSignalDropAt(released, buttons, modifiers, release->globalPos());
+                line = DropLanding::refusedSignalDropAt(released, buttons, modifiers, release->globalPos());
             if (!line.isEmpty())
                 qWarning().noquote() << line;
         }

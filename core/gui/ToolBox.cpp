@@ -3,6 +3,7 @@
 #include "AbstractTreeItem.h"
 #include "DragPayload.h"
 #include "DragReleaseWatch.h"
+#include "DropLanding.h"
 #include "GuiItemTemplates.h"
 #include "NestedLoopGuard.h"
 #include "PlatformDragOutcome.h"
@@ -41,11 +42,17 @@ bool isOwnItem(const QDropEvent* event)
            && qobject_cast<Plugin_GuiItem_Widget*>(event->source());
 }
 
-// An item of the panel hovering over the dock is taken as a move, whatever
-// the drag proposes; anything else is refused.
+// A move of an item of the panel over the dock is taken: the item goes.
+// A copy (Ctrl) would delete nothing, and shows as refused; anything else
+// is refused too.
+bool takesDrop(const QDropEvent* event)
+{
+    return isOwnItem(event) && event->proposedAction() == Qt::MoveAction;
+}
+
 void takeItemsAsMoves(QDragMoveEvent* event)
 {
-    if (isOwnItem(event)) {
+    if (takesDrop(event)) {
         event->setDropAction(Qt::MoveAction);
         event->accept();
     } else {
@@ -139,7 +146,7 @@ void ToolBox::mousePressEvent(QMouseEvent* event)
     // drop: released there, the log says why. Cancelled or released
     // elsewhere, nothing was asked of the item.
     if (result == Qt::IgnoreAction && end.released()) {
-        const QString refusal = Plugin_GuiItem_Widget::refusedReplaceAt(kind.get(), buttons, end.releasedAt());
+        const QString refusal = DropLanding::refusedKindAt(kind.get(), buttons, end.releasedAt());
         if (!refusal.isEmpty())
             qWarning().noquote() << refusal;
     }
@@ -158,7 +165,7 @@ void ToolBox::dragMoveEvent(QDragMoveEvent* event)
 void ToolBox::dropEvent(QDropEvent* event)
 {
     // The dropped item's own drag removes it when the drop ends as a move.
-    if (isOwnItem(event))
+    if (takesDrop(event))
         event->acceptProposedAction();
     else
         event->ignore();

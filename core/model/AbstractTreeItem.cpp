@@ -528,15 +528,23 @@ void AbstractTreeItem::cloneProperties(AbstractTreeItem* source)
     // An item of another kind (one taking the place of the source) takes
     // only the settings both kinds have: asked for one it does not have, the
     // source answers an empty value, which would wipe the new kind's own
-    // defaults (a gauge's range and colours, left at 0 and black).
+    // defaults (a gauge's range and colours, left at 0 and black). Of
+    // those, it takes what was set on the source; where the source stands
+    // at its own kind's default, the new item keeps its kind's (a slider
+    // in a logger's place keeps its horizontal handle, although a logger
+    // lays its channels out top to bottom).
     const bool sameKind = source->objectType == objectType;
     for (KavrioProperty* property : properties) {
         if (!property->isEnabled())
             continue;
         const QString& name = property->getName();
-        if (!sameKind && !source->hasKavrioProperty(name))
-            continue;
-        setKavrioProperty(name, source->getKavrioProperty(name));
+        const QVariant value = source->getKavrioProperty(name);
+        if (!sameKind) {
+            const KavrioProperty* held = source->kavrioProperty(name);
+            if (!held || !held->isEnabled() || value.toString() == held->getDefaultValue().toString())
+                continue;
+        }
+        setKavrioProperty(name, value);
         if (name == QLatin1String("enum"))
             enumeration.clone(source->enumeration);
     }

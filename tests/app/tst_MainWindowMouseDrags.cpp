@@ -35,6 +35,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCommandLineParser>
 #include <QCursor>
 #include <QDomDocument>
@@ -42,6 +43,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -1185,6 +1187,22 @@ TEST_F(MouseDrags, LoggerThatIsLoggingIsNotMovedAndSaysWhy)
     EXPECT_EQ(logger->getParentGuiElement(), root()->layout);
     EXPECT_TRUE(item("moved")->getChildItems().isEmpty());
     EXPECT_TRUE(box->isChecked());
+
+    // Released beside the window: a move says why it did not happen, a copy
+    // with Ctrl says nothing of the sort.
+    const QPoint outside = besideWindow();
+    ASSERT_EQ(QApplication::widgetAt(outside), nullptr) << "no room beside the window";
+    for (const char* key : {"ctrl", ""}) {
+        SCOPED_TRACE(*key ? "a copy" : "a move");
+        ASSERT_TRUE(pointerGesture({centre(logger->getInputWidget()), outside}, 1, QString::fromLatin1(key)));
+        ASSERT_TRUE(waitUntil([] { return !QGuiApplication::overrideCursor(); }));
+        ASSERT_TRUE(runPostedEvents(3));
+    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return logLines(window->getLogDock()->textEdit).count(refusal) == 2; }, waitLimitMs))
+        << logLines(window->getLogDock()->textEdit).join('\n').toStdString();
+    ASSERT_FALSE(logger.isNull());
+    EXPECT_TRUE(box->isChecked());
     EXPECT_EQ(strayMenus, QStringList());
 }
 
@@ -1259,5 +1277,237 @@ TEST_F(MouseDrags, RightButtonSignalOnALegendEntryBindsItsChannel)
     const QDomElement layout = saveAndReadLayout();
     ASSERT_FALSE(layout.isNull());
     EXPECT_EQ(savedProperty(savedItem(layout, "line"), "auto-connect"), "level");
+    EXPECT_EQ(strayMenus, QStringList());
+}
+
+// A line edit being typed in (555, no Return) and then dragged by its field
+// (onto itself, cancelled with Escape, copied with Ctrl into a group) ends
+// its edit as a focus-out ends it: nothing is written, the field shows its
+// signal's value again and goes on showing the values that come.
+TEST_F(MouseDrags, DragEndsTheEditOfALineEditBeingTypedIn)
+{
+    Watchdog watchdog("real mouse drags of a line edit being typed in", std::chrono::seconds(300));
+    openProject("<root version=\"2.38\"><signals><var name=\"setpoint\" type=\"uint16\" access=\"read-write\"/>"
+                "</signals><layout>"
+                "<group id=\"target\" title=\"Target\" layout=\"vertical\" "
+                "style-sheet=\"#target { min-width: 200px; min-height: 150px; }\"/>"
+                "<lineEdit id=\"entry\" title=\"Setpoint\" data-in=\"setpoint\" data-out=\"setpoint\"/>"
+                "<label id=\"caption\" title=\"Caption\"/>"
+                "</layout><config/></root>\n");
+    DataItem* setpoint = root()->getDataItem(QStringLiteral("setpoint"));
+    ASSERT_NE(setpoint, nullptr);
+    RecordingOwner writer;
+    ASSERT_TRUE(writer.attach(setpoint));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    Plugin_GuiItem_Widget* entry = item("entry");
+    ASSERT_NE(entry, nullptr);
+    auto* field = qobject_cast<QLineEdit*>(entry->getInputWidget());
+    ASSERT_NE(field, nullptr);
+    auto face = [field] { return centre(field); };
+
+    struct Gesture
+    {
+        const char* what;
+        std::function<bool()> make;
+    };
+    const Gesture gestures[] = {
+        {"onto itself", [&] { return pointerGesture({face(), centre(item("caption")), face()}, 1); }},
+        {"cancelled with Escape",
+         [&] {
+             return pointerGesture({face(), centre(item("caption"))}, 1, QString(), GestureKey::afterPress, true);
+         }},
+        {"copied with Ctrl into the group", [&] { return pointerGesture(face(), endOf("target"), 1, "ctrl"); }},
+    };
+    quint64 value = 10;
+    for (const Gesture& gesture : gestures) {
+        SCOPED_TRACE(gesture.what);
+        writer.write(++value);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == QString::number(value); }, waitLimitMs));
+        // Clicked and typed in, without Return.
+        ASSERT_TRUE(pointerGesture(std::vector<QPoint>{face(), face()}, 1));
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {"key", "End", "5", "5", "5"}), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->text().endsWith(QStringLiteral("555")); }, waitLimitMs));
+        const int writes = writer.values.size();
+
+        ASSERT_TRUE(gesture.make());
+        ASSERT_TRUE(waitUntil([] { return !QGuiApplication::overrideCursor(); }));
+        ASSERT_TRUE(runPostedEvents(3));
+        ASSERT_EQ(item("entry"), entry);
+        EXPECT_NE(QApplication::focusWidget(), field);
+        EXPECT_EQ(field->text(), QString::number(value));
+        EXPECT_EQ(writer.values.size(), writes);
+        writer.write(++value);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return field->text() == QString::number(value); }, waitLimitMs))
+            << field->text().toStdString();
+    }
+    EXPECT_EQ(strayMenus, QStringList());
+}
+
+// An oscilloscope taken by its Buffer depth field, its Sampling interval
+// field or its Time/Div box moves as when taken by its frame; no field
+// keeps the keyboard, so keys typed next change nothing.
+TEST_F(MouseDrags, OscilloscopeControlsMoveIt)
+{
+    Watchdog watchdog("real mouse moves of an oscilloscope by its controls", std::chrono::seconds(300));
+    openProject(R"(<root version="2.38">
+      <signals><var name="reply" type="char" access="read-write"/></signals>
+      <layout>
+        <group id="left" title="Left" layout="vertical" style-sheet="#left { min-height: 120px; }"/>
+        <group id="right" title="Right" layout="vertical" style-sheet="#right { min-height: 120px; }"/>
+        <oscilloscope id="scope" title="Scope" data-in="reply"/>
+      </layout>
+      <config/>
+    </root>)");
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const struct
+    {
+        const char* control;
+        const char* into;
+    } moves[] = {
+        {"bufferDepthLineEdit", "left"},
+        {"samplingIntervalLineEdit", "right"},
+        {"timePerDivComboBox", "left"},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.control);
+        Plugin_GuiItem_Widget* scope = item("scope");
+        ASSERT_NE(scope, nullptr);
+        auto* control = scope->findChild<QWidget*>(QString::fromLatin1(move.control));
+        ASSERT_NE(control, nullptr);
+        ASSERT_TRUE(control->isVisible());
+        const QPoint from = control->mapToGlobal(QPoint(6, control->height() / 2));
+        ASSERT_TRUE(pointerGesture({from, from + QPoint(60, 0), endOf(move.into)}, 1));
+        ASSERT_TRUE(waitUntil([&] { return item("scope") && item("scope")->getParentGuiElement() == item(move.into); }))
+            << "not moved";
+        ASSERT_TRUE(runPostedEvents(3));
+        EXPECT_EQ(Plugin_GuiItem_Widget::getGuiElementFromWidget(QApplication::focusWidget()), nullptr);
+    }
+    // Keys typed now go to no field of the oscilloscope.
+    Plugin_GuiItem_Widget* scope = item("scope");
+    auto* depth = scope->findChild<QLineEdit*>(QStringLiteral("bufferDepthLineEdit"));
+    auto* timePerDiv = scope->findChild<QComboBox*>(QStringLiteral("timePerDivComboBox"));
+    ASSERT_NE(depth, nullptr);
+    ASSERT_NE(timePerDiv, nullptr);
+    const QString depthBefore = depth->text();
+    const int divisionBefore = timePerDiv->currentIndex();
+    KeyReleaseWatch returned(Qt::Key_Return);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {"key", "7", "7", "Down", "Down", "Return"}), 0);
+    ASSERT_TRUE(waitUntil([&returned] { return returned.released; }) && runPostedEvents(3));
+    EXPECT_EQ(depth->text(), depthBefore);
+    EXPECT_EQ(timePerDiv->currentIndex(), divisionBefore);
+    EXPECT_EQ(strayMenus, QStringList());
+}
+
+// A browser signal right-dragged with Shift onto an oscilloscope's legend
+// entry, straight onto it or over the oscilloscope first: the entry stands
+// for the channel, which takes no signal, so the cursor shows refused
+// there, the oscilloscope keeps its input and the log names the channel in
+// one line each time.
+TEST_F(MouseDrags, RightButtonSignalOnAnOscilloscopeLegendEntryNamesItsChannel)
+{
+    Watchdog watchdog("real mouse drop on an oscilloscope legend entry", std::chrono::seconds(240));
+    openProject(R"(<root version="2.38">
+      <signals>
+        <var name="reply" type="char" access="read-write"/>
+        <var name="other" type="char" access="read-write"/>
+      </signals>
+      <layout>
+        <oscilloscope id="scope" title="Scope" data-in="reply">
+          <oscilloscopeChannel id="first" title="First" visible="yes"/>
+        </oscilloscope>
+      </layout>
+      <config/>
+    </root>)");
+    Plugin_GuiItem_Widget* scope = item("scope");
+    Plugin_GuiItem_Widget* first = item("first");
+    ASSERT_NE(scope, nullptr);
+    ASSERT_NE(first, nullptr);
+    browserBox()->getTreeView()->expandAll();
+    scope->repaint();
+    QRect entry;
+    QPoint canvas;
+    for (int y = 0; y < scope->height(); y += 2) {
+        for (int x = 0; x < scope->width(); x += 2) {
+            QWidget* under = scope->childWidgetAt(QPoint(x, y));
+            if (under == first)
+                entry |= QRect(x, y, 1, 1);
+            else if (canvas.isNull() && under == scope && scope->childAt(x, y) && x > scope->width() / 4
+                     && y > scope->height() / 3)
+                canvas = QPoint(x, y);
+        }
+    }
+    ASSERT_FALSE(entry.isEmpty());
+    ASSERT_FALSE(canvas.isNull());
+    const QPoint onEntry = scope->mapToGlobal(entry.center());
+    const QPoint last = onEntry + QPoint(1, 1);
+    const QString refusal = QStringLiteral(
+        ">>> WARNING  : Oscilloscope Channel 'first' was not bound to signal 'other' (char) as its input: "
+        "Oscilloscope Channel has no input");
+    const struct
+    {
+        const char* what;
+        std::vector<QPoint> path;
+        int steps;
+    } drags[] = {
+        {"straight onto the entry", {signalRow("other"), onEntry}, 1},
+        {"over the oscilloscope onto the entry", {signalRow("other"), scope->mapToGlobal(canvas), onEntry}, 3},
+    };
+    int said = 0;
+    for (const auto& drag : drags) {
+        SCOPED_TRACE(drag.what);
+        DragAnswers shown;
+        ASSERT_TRUE(pointerGestureReleasedWhen(drag.path, 3, [&] { return shown.answered(last); },
+                                               QStringLiteral("shift"), GestureKey::afterPress, false, drag.steps));
+        ASSERT_TRUE(shown.answered(last));
+        EXPECT_EQ(shown.answers.last().shape, Qt::ForbiddenCursor);
+        ++said;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return logLines(window->getLogDock()->textEdit).count(refusal) == said; }, waitLimitMs))
+            << logLines(window->getLogDock()->textEdit).join('\n').toStdString();
+        EXPECT_EQ(scope->getNameIn(), QStringLiteral("reply"));
+        EXPECT_EQ(first->getNameIn(), QString());
+    }
+    EXPECT_EQ(strayMenus, QStringList());
+}
+
+// Where the release would do nothing the cursor shows the drop as refused:
+// an item copied with Ctrl onto the tool box (the tool box deletes only what
+// is moved onto it), a group onto one of its own items. Both stay where they
+// were.
+TEST_F(MouseDrags, CursorShowsRefusedWhereTheReleaseDoesNothing)
+{
+    Watchdog watchdog("real mouse drags that do nothing", std::chrono::seconds(240));
+    const struct
+    {
+        const char* what;
+        std::function<std::vector<QPoint>()> path;
+        const char* key;
+        const char* dragged;
+    } drags[] = {
+        {"a copy onto the tool box", [&] { return std::vector<QPoint>{facePoint(item("entry")), centre(toolBox())}; },
+         "ctrl", "entry"},
+        {"a group onto its own item",
+         [&] { return std::vector<QPoint>{groupTitle("bindings"), centre(item("plain"))}; }, "", "bindings"},
+    };
+    for (const auto& drag : drags) {
+        SCOPED_TRACE(drag.what);
+        QPointer<Plugin_GuiItem_Widget> dragged = item(drag.dragged);
+        ASSERT_NE(dragged, nullptr);
+        Plugin_GuiItem_Widget* parent = dragged->getParentGuiElement();
+        const int place = parent->getChildItems().indexOf(dragged);
+        const std::vector<QPoint> path = drag.path();
+        const QPoint last = path.back() + QPoint(1, 1);
+        DragAnswers shown;
+        ASSERT_TRUE(pointerGestureReleasedWhen(path, 1, [&] { return shown.answered(last); },
+                                               QString::fromLatin1(drag.key)));
+        ASSERT_TRUE(shown.answered(last));
+        EXPECT_EQ(shown.answers.last().shape, Qt::ForbiddenCursor);
+        ASSERT_TRUE(runPostedEvents(3));
+        EXPECT_EQ(item(drag.dragged), dragged.data());
+        EXPECT_EQ(parent->getChildItems().indexOf(dragged), place);
+    }
     EXPECT_EQ(strayMenus, QStringList());
 }

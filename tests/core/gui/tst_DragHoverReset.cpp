@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
@@ -28,8 +29,19 @@ class Row : public QWidget
 public:
     using QWidget::QWidget;
     std::function<void()> onLeave;
+    // Whether the row was last drawn marked, as a hover style draws it.
+    bool drawnMarked = false;
+    int paints = 0;
 
 protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        drawnMarked = underMouse();
+        ++paints;
+    }
+    void dragEnterEvent(QDragEnterEvent* event) override { event->acceptProposedAction(); }
+    void dragMoveEvent(QDragMoveEvent* event) override { event->acceptProposedAction(); }
+
     void leaveEvent(QEvent* event) override
     {
         if (onLeave)
@@ -97,6 +109,33 @@ TEST_F(DragHover, DuringTheDragOnlyTheWidgetsUnderItKeepTheirMark)
     QCoreApplication::sendEvent(window.windowHandle(), &leave);
     ASSERT_TRUE(runPostedEvents(2));
     EXPECT_EQ(marked(), "");
+}
+
+// Qt marks the row a drag enters and takes the mark with the drag's leave,
+// without having the row drawn anew. A row drawn marked meanwhile (under
+// the pointer, or under the drag's pixmap) is drawn again once the leave
+// that the pointer's way out of the window sends has taken its mark: it
+// shows no hover frame that is not there.
+TEST_F(DragHover, ARowDrawnMarkedIsDrawnAgainWhenQtTakesItsMark)
+{
+    // Only what the drag itself marks is marked.
+    for (QWidget* widget : {static_cast<QWidget*>(&window), static_cast<QWidget*>(rows[0]),
+                            static_cast<QWidget*>(rows[1]), static_cast<QWidget*>(rows[2])})
+        widget->setAttribute(Qt::WA_UnderMouse, false);
+    rows[1]->setAcceptDrops(true);
+    sendToWindow(QEvent::DragEnter, 1);
+    sendToWindow(QEvent::DragMove, 1);
+    ASSERT_TRUE(runPostedEvents(2));
+    ASSERT_TRUE(rows[1]->underMouse());
+    rows[1]->repaint();
+    ASSERT_TRUE(rows[1]->drawnMarked);
+
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(window.windowHandle(), &leave);
+    ASSERT_FALSE(rows[1]->underMouse());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !rows[1]->drawnMarked; }, waitLimitMs));
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(rows[row]->drawnMarked, rows[row]->underMouse()) << row;
 }
 
 // However the drag ends, the marks follow the pointer: a drop, or the mouse

@@ -355,7 +355,9 @@ TEST_F(PanelDrop, FilterDropByFormatButtonsSourceAndTarget)
         {"an item onto its own place", "column", labelItem.get(), left, "first", "first", false},
         {"a container into its own subtree", "inner", columnItem.get(), left, "column", "deep", false},
         {"a container into its own child", "inner", innerItem.get(), left, "inner", "inner", false},
-        {"an item next to its own child", "column", innerItem.get(), left, "inner", "deep", true},
+        // Its container would put it right after itself: it stays as it is.
+        {"an item onto its own child", "column", innerItem.get(), left, "inner", "deep", false},
+        {"an item into a container beside it", "column", innerItem.get(), left, "inner", "second", true},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.what);
@@ -682,6 +684,55 @@ TEST_F(PanelDrop, SwapKeepsPlaceAndPropertiesAndLeavesNoDanglingRow)
     EXPECT_EQ(item("second")->title(), "Speed");
     EXPECT_EQ(item("second")->getNameIn(), "motor.speed");
     expectRowsFollowTheTree();
+}
+
+// A kind that takes another kind's place keeps its own defaults and takes
+// only what was set on the old item: a slider in the place of a logger or
+// of an empty group box keeps its horizontal handle (both lay out their
+// children top to bottom), and saves no layout; it takes the title.
+TEST_F(PanelDrop, ReplaceGivesTheNewKindItsOwnDefaults)
+{
+    ASSERT_TRUE(open(R"(
+      <layout>
+        <testContainer id="column" layout="vertical">
+          <logger id="log" title="Log"/>
+          <group id="box" title="Box"/>
+        </testContainer>
+      </layout>
+      <config/>)"))
+        << messages.texts().join('\n').toStdString();
+    root()->setEditMode(true);
+    settle();
+    const std::unique_ptr<QMimeData> slider = templateData("slider");
+    const struct
+    {
+        const char* id;
+        const char* title;
+        const char* layout;
+    } cases[] = {{"log", "Log", "horizontal"}, {"box", "Box", "horizontal"}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.id);
+        Plugin_GuiItem_Widget* column = item("column");
+        const Drop outcome =
+            dropAt(column, centreOf(item(row.id), column), slider.get(), Qt::RightButton, Qt::NoModifier,
+                   Qt::CopyAction);
+        runPostedEvents();
+        settle();
+        EXPECT_TRUE(outcome.accepted);
+        Plugin_GuiItem_Widget* made = item(row.id);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->getObjectType(), "slider");
+        EXPECT_EQ(made->title(), row.title);
+        EXPECT_EQ(made->getKavrioProperty("layout").toString(), row.layout);
+        auto* handle = made->findChild<QSlider*>();
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(handle->orientation(), Qt::Horizontal);
+    }
+    ASSERT_TRUE(map->save());
+    QFile saved(path(QStringLiteral("project.Kavrio")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(saved.readAll());
+    EXPECT_FALSE(text.contains(QStringLiteral("layout=\"vertical\""))) << text.toStdString();
 }
 
 // Right-dropped on a container's own background, the kind replaces the
@@ -1140,6 +1191,70 @@ TEST_F(BindingDrop, RightButtonSignalOnALegendEntryBindsItsChannel)
         EXPECT_EQ(line->getNameIn(), row.dataIn);
         EXPECT_EQ(line->inPort()->getSignal(), signal(row.dataIn));
         expectSavedFileOpensQuietly();
+    }
+}
+
+// A browser signal right-dragged onto an oscilloscope's legend entry: the
+// entry stands for the channel, which takes no signal. Every item the drag
+// meets there sees the channel under the pointer, so the drop shows as
+// refused whether the pointer entered straight onto the entry or over the
+// oscilloscope first, the oscilloscope keeps its own input, and the release
+// names the channel. Beside the entry the oscilloscope takes the signal.
+TEST_F(BindingDrop, RightButtonSignalOnAnOscilloscopeLegendEntryNamesItsChannel)
+{
+    ASSERT_TRUE(open(R"(
+      <signals><var name="reply" type="char"/><var name="other" type="char"/></signals>
+      <layout>
+        <testContainer id="column" layout="vertical">
+          <oscilloscope id="scope" title="Scope" data-in="reply">
+            <oscilloscopeChannel id="first" title="First" visible="yes"/>
+          </oscilloscope>
+        </testContainer>
+      </layout>
+      <config/>)"))
+        << errors().toStdString();
+    root()->setEditMode(true);
+    window.resize(1200, 700);
+    settle();
+    window.repaint();
+    Plugin_GuiItem_Widget* scope = item("scope");
+    const QPoint entry = legendOf("scope", "first");
+    ASSERT_GE(entry.x(), 0);
+    // A point of the oscilloscope's canvas that is no entry.
+    QPoint off(-1, -1);
+    for (int y = entry.y() + 40; y < scope->height() && off.x() < 0; y += 4) {
+        const QPoint point(entry.x(), y);
+        if (scope->childWidgetAt(point) == scope && scope->childAt(point))
+            off = point;
+    }
+    ASSERT_GE(off.x(), 0);
+    const QString refusal = QStringLiteral(
+        "Oscilloscope Channel 'first' was not bound to signal 'other' (char) as its input: Oscilloscope Channel has "
+        "no input");
+    const struct
+    {
+        const char* what;
+        QList<QPoint> path;
+        bool taken;
+    } cases[] = {
+        {"straight onto the entry", {entry, entry + QPoint(1, 0)}, false},
+        {"over the frame onto the entry", {off, entry}, false},
+        {"beside the entry", {entry, off}, true},
+    };
+    const std::unique_ptr<QMimeData> data = signalData("other");
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        QList<QPoint> path;
+        for (const QPoint& point : row.path)
+            path << scope->mapTo(&window, point);
+        messages.clear();
+        const WindowDrag outcome = dragThroughWindow(&window, path, data.get(), Qt::RightButton, Qt::ShiftModifier);
+        runPostedEvents();
+        expectSignalDropOutcome(outcome.taken, outcome.dropped, data.get(), Qt::RightButton, Qt::ShiftModifier,
+                                scope->mapToGlobal(row.path.last()), row.taken ? QString() : refusal);
+        EXPECT_EQ(scope->getNameIn(), QString::fromLatin1(row.taken ? "other" : "reply"));
+        EXPECT_EQ(item("first")->getNameIn(), QString());
+        scope->setKavrioProperty("data-in", QStringLiteral("reply"));
     }
 }
 
@@ -1794,6 +1909,94 @@ TEST_F(PanelDrop, FaceDragsLeaveControlsAndSignalsAlone)
     EXPECT_TRUE(button->isDown());
     QTest::mouseRelease(screen, Qt::LeftButton, Qt::NoModifier, centre);
     EXPECT_TRUE(watch.drags().isEmpty());
+}
+
+// A drag of a line edit that is being typed in ends its edit as a
+// focus-out does: nothing is written, the field shows its signal's value
+// again and goes on showing the values that come. A press that gave the
+// field the focus only now ends no edit (see above).
+TEST_F(PanelDrop, DragEndsTheEditOfALineEditBeingTypedIn)
+{
+    ASSERT_TRUE(open(facesProject)) << messages.texts().join('\n').toStdString();
+    root()->setEditMode(true);
+    settle();
+    QWindow* screen = window.windowHandle();
+    ASSERT_NE(screen, nullptr);
+    RecordingOwner recorder;
+    ASSERT_TRUE(recorder.attach(signal("number")));
+    recorder.write(7);
+    Plugin_GuiItem_Widget* entry = item("text");
+    auto* field = qobject_cast<QLineEdit*>(entry->getInputWidget());
+    ASSERT_NE(field, nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(field->text(), QStringLiteral("7"));
+    const QPoint inField = field->mapTo(&window, QPoint(4, field->height() / 2));
+    const int writesBefore = recorder.values.size();
+
+    // A click on the field is the field's: it takes the keys.
+    QTest::mouseClick(screen, Qt::LeftButton, Qt::NoModifier, inField);
+    ASSERT_EQ(window.focusWidget(), field);
+    QTest::keyClicks(field, QStringLiteral("555"));
+    ASSERT_TRUE(field->text().contains(QStringLiteral("555")));
+
+    DragWatch watch;
+    QTest::mousePress(screen, Qt::LeftButton, Qt::NoModifier, inField);
+    QTest::mouseMove(screen, inField + QPoint(QApplication::startDragDistance() + 3, 0));
+    QTest::mouseRelease(screen, Qt::LeftButton, Qt::NoModifier,
+                        inField + QPoint(QApplication::startDragDistance() + 3, 0));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(watch.drags().size(), 1);
+    ASSERT_EQ(item("text"), entry);
+    EXPECT_EQ(Plugin_GuiItem_Widget::getGuiElementFromWidget(window.focusWidget()), nullptr);
+    EXPECT_EQ(field->text(), QStringLiteral("7"));
+    EXPECT_EQ(recorder.values.size(), writesBefore);
+    recorder.write(8);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field->text(), QStringLiteral("8"));
+}
+
+// The fields and boxes of an oscilloscope's side panel are its controls as
+// a line edit item's field is: in edit mode a press there that moves past
+// the drag distance drags the oscilloscope, selects no text, changes no
+// setting and leaves no control with the keyboard.
+TEST_F(PanelDrop, OscilloscopeControlsMoveTheItemInEditMode)
+{
+    ASSERT_TRUE(open(R"(
+      <signals><var name="reply" type="char"/></signals>
+      <layout><oscilloscope id="scope" title="Scope" data-in="reply"/></layout>
+      <config/>)"))
+        << messages.texts().join('\n').toStdString();
+    root()->setEditMode(true);
+    window.resize(1400, 800);
+    settle();
+    QWindow* screen = window.windowHandle();
+    ASSERT_NE(screen, nullptr);
+    Plugin_GuiItem_Widget* scope = item("scope");
+    ASSERT_NE(scope, nullptr);
+    const int distance = QApplication::startDragDistance();
+    for (const char* name : {"bufferDepthLineEdit", "samplingIntervalLineEdit", "timePerDivComboBox"}) {
+        SCOPED_TRACE(name);
+        auto* control = scope->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(control, nullptr);
+        ASSERT_TRUE(control->isVisible());
+        const QString before = controlState(control);
+        const QPoint press = control->mapTo(&window, QPoint(4, control->height() / 2));
+        const QPoint away = press + QPoint(distance + 20, 0);
+        DragWatch watch;
+        QTest::mousePress(screen, Qt::LeftButton, Qt::NoModifier, press);
+        QTest::mouseMove(screen, press + QPoint(distance / 2 + 1, 0));
+        QTest::mouseMove(screen, away);
+        QTest::mouseRelease(screen, Qt::LeftButton, Qt::NoModifier, away);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(watch.drags().size(), 1);
+        EXPECT_EQ(watch.drags().first().source, scope);
+        EXPECT_EQ(controlState(control), before);
+        EXPECT_EQ(Plugin_GuiItem_Widget::getGuiElementFromWidget(window.focusWidget()), nullptr);
+    }
+    // A click is the control's: a field takes the keys.
+    auto* depth = scope->findChild<QLineEdit*>(QStringLiteral("bufferDepthLineEdit"));
+    QTest::mouseClick(screen, Qt::LeftButton, Qt::NoModifier, depth->mapTo(&window, QPoint(4, depth->height() / 2)));
+    EXPECT_EQ(window.focusWidget(), depth);
 }
 
 // The payload of an item: its text in the file format 2.38, then the

@@ -472,9 +472,10 @@ TEST_F(ProjectPanelReplace, TabReplacedByATabRunsNoPageScript)
 }
 
 // A kind put in place of a label or a check box (every kind that can stand
-// there and take its bindings) takes the settings the old item has: id,
-// title, bindings and the others both kinds have; the rest keep the kind's
-// own defaults, as a new item of it has them. Over an item of its own kind
+// there and take its bindings) takes the settings set on the old item: id,
+// title, bindings and the others both kinds have, where the old item does
+// not stand at its own kind's default; the rest keep the kind's own
+// defaults, as a new item of it has them. Over an item of its own kind
 // it takes them all. A kind that can not stand there, or can not take a
 // binding, replaces nothing and says why. No replace writes a signal, and
 // none ends in a critical line.
@@ -508,8 +509,10 @@ TEST_F(ProjectPanelReplace, ReplacingKindTakesSharedSettingsAndKeepsItsOwn)
             const QString oldName = QStringLiteral("%1 '%2'").arg(old->getDisplayName(), old->title());
             QMap<QString, QVariant> oldValues;
             for (KavrioProperty* property : old->getKavrioProperties()) {
-                if (property->isEnabled())
-                    oldValues.insert(property->getName(), old->getKavrioProperty(property->getName()));
+                const QVariant value = old->getKavrioProperty(property->getName());
+                if (property->isEnabled()
+                    && (type == oldKind || value.toString() != property->getDefaultValue().toString()))
+                    oldValues.insert(property->getName(), value);
             }
             const AbstractTreeItem* kind = item("place")->getChildTemplate(type);
             RecordingOwner speed(QStringLiteral("speed"));
