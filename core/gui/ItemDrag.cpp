@@ -3,6 +3,7 @@
 #include "DragPayload.h"
 #include "DragReleaseWatch.h"
 #include "DropRules.h"
+#include "LogBox.h"
 #include "NestedLoopGuard.h"
 #include "PlatformDragOutcome.h"
 #include "Plugin_GuiItem_Widget.h"
@@ -86,7 +87,7 @@ void ItemDrag::run(Plugin_GuiItem_Widget* item, QMouseEvent* event)
     if (result.action == Qt::IgnoreAction && dragged && end.released()) {
         const QString refusal = Plugin_GuiItem_Widget::refusedMoveAt(dragged, &kept, buttons, end.releasedAt());
         if (!refusal.isEmpty())
-            qWarning().noquote() << refusal;
+            qCWarning(editRefusals).noquote() << refusal;
     }
     if (result.action != Qt::MoveAction || !result.droppedHere || !dragged)
         return;

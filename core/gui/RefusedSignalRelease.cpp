@@ -1,5 +1,6 @@
 #include "RefusedSignalRelease.h"
 
+#include "LogBox.h"
 #include "Plugin_GuiItem_Widget.h"
 
 #include <QCoreApplication>
@@ -41,7 +42,7 @@ bool RefusedSignalRelease::eventFilter(QObject* watched, QEvent* event)
             if (line.isEmpty())
                 line = Plugin_GuiItem_Widget::refusedSignalDropAt(released, buttons, modifiers, release->globalPos());
             if (!line.isEmpty())
-                qWarning().noquote() << line;
+                qCWarning(editRefusals).noquote() << line;
         }
     }
     return false;

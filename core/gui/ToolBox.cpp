@@ -4,6 +4,7 @@
 #include "DragPayload.h"
 #include "DragReleaseWatch.h"
 #include "GuiItemTemplates.h"
+#include "LogBox.h"
 #include "NestedLoopGuard.h"
 #include "PlatformDragOutcome.h"
 #include "PluginInterface_GuiItem.h"
@@ -142,7 +143,7 @@ void ToolBox::mousePressEvent(QMouseEvent* event)
     if (result == Qt::IgnoreAction && end.released()) {
         const QString refusal = Plugin_GuiItem_Widget::refusedReplaceAt(kind.get(), buttons, end.releasedAt());
         if (!refusal.isEmpty())
-            qWarning().noquote() << refusal;
+            qCWarning(editRefusals).noquote() << refusal;
     }
 }
 
