@@ -684,11 +684,15 @@ void MainWindow::onFileOperation(const QString& path, bool running)
     // The log dock is hidden at start: a file that could not be read or
     // written as it is would otherwise fail without a word the user sees.
     // Information alone leaves it as it is.
-    if (fileOperationHadProblems()) {
-        flushPendingMessages();
-        logDock->show();
-        logDock->raise();
-    }
+    if (fileOperationHadProblems())
+        showLogDock();
+}
+
+void MainWindow::showLogDock()
+{
+    flushPendingMessages();
+    logDock->show();
+    logDock->raise();
 }
 
 bool MainWindow::fileOperationHadProblems() const

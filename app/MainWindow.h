@@ -50,6 +50,10 @@ public slots:
     void onLoadStyleSheet(QString path);
     // Shows one message of the program's message log; GUI thread only.
     void onMessage(QString text, bool criticalDialog);
+    // Shows and raises the log dock with every line that waits for it: the
+    // log box starts hidden, and a file problem or a refused edit would
+    // otherwise go without a word the user sees.
+    void showLogDock();
     void onStateChanged(QString text);
 
 protected:

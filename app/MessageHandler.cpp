@@ -1,10 +1,13 @@
 #include "MessageHandler.h"
 
+#include "LogBox.h"
+#include "MainWindow.h"
 #include "MessageHandlerThreadInterface.h"
 #include "NestedLoopGuard.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QMutex>
 #include <QPlainTextEdit>
@@ -89,6 +92,12 @@ QStringList handedLines;
 // Carriers still to arrive whose lines are taken already, with an earlier
 // carrier's or ahead of a line of the GUI thread. GUI thread only.
 int linesTakenAhead = 0;
+
+// A line that tells why an edit of the panel was refused.
+bool isEditRefusal(const QMessageLogContext& context)
+{
+    return context.category && qstrcmp(context.category, editRefusals().categoryName()) == 0;
+}
 
 void echoOnStandardError(const QString& text)
 {
@@ -184,7 +193,7 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
     }
 }
 
-void forwardMessage(const QMessageLogContext&, const QString& text, bool criticalDialog)
+void forwardMessage(const QMessageLogContext& context, const QString& text, bool criticalDialog)
 {
     if (criticalDialog) {
         // Qt aborts the program as soon as the handler returns: the line
@@ -206,6 +215,19 @@ void forwardMessage(const QMessageLogContext&, const QString& text, bool critica
             echoOnStandardError(text);
             linesTakenAhead += takeHandedLines();
             queueLine(text);
+            // Edits are refused in the GUI thread, often inside a drop's
+            // handler: the dock is shown once that is over, and not at all
+            // when the window went meanwhile.
+            if (isEditRefusal(context)) {
+                MainWindow* window = g_mainWindow;
+                QMetaObject::invokeMethod(
+                    window,
+                    [window] {
+                        if (g_mainWindow == window)
+                            window->showLogDock();
+                    },
+                    Qt::QueuedConnection);
+            }
         }
         return;
     }

@@ -1,6 +1,7 @@
 #include "ForeignDragRefusal.h"
 
 #include "DragPayload.h"
+#include "LogBox.h"
 #include "PlatformDragPointer.h"
 #include "DropLanding.h"
 #include "Plugin_GuiItem_Widget.h"
@@ -72,5 +73,5 @@ void ForeignDragRefusal::left(const Kept& left)
         line = DropLanding::refusedSignalDropAt(&data, left.buttons, left.modifiers, pointer.globalPos);
     }
     if (!line.isEmpty())
-        qWarning().noquote() << line;
+        qCWarning(editRefusals).noquote() << line;
 }

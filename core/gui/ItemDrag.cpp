@@ -4,6 +4,7 @@
 #include "DragReleaseWatch.h"
 #include "DropLanding.h"
 #include "DropWording.h"
+#include "LogBox.h"
 #include "NestedLoopGuard.h"
 #include "PlatformDragOutcome.h"
 #include "Plugin_GuiItem_Widget.h"
@@ -115,7 +116,7 @@ void ItemDrag::run(Plugin_GuiItem_Widget* item, QMouseEvent* event)
     if (result.action == Qt::IgnoreAction && dragged && end.released() && asksForMove(end.releasedWith())) {
         const QString refusal = DropLanding::refusedMoveAt(dragged, &kept, buttons, end.releasedAt());
         if (!refusal.isEmpty())
-            qWarning().noquote() << refusal;
+            qCWarning(editRefusals).noquote() << refusal;
     }
     if (result.action != Qt::MoveAction || !result.droppedHere || !dragged)
         return;

@@ -4,6 +4,7 @@
 #include "DropLanding.h"
 #include "DropRules.h"
 #include "ForeignDragRefusal.h"
+#include "LogBox.h"
 #include "PlatformDragPointer.h"
 #include "Plugin_GuiItem_Widget.h"
 #include "QvXmlStore_Node.h"
@@ -106,7 +107,7 @@ void PanelDrop::drop(Plugin_GuiItem_Widget* item, QDropEvent* event)
     bool taken = false;
     if (DropRules::takes(item, data, buttons, source, target, event->keyboardModifiers())) {
         if (const QString busy = refusedBusyMove(event); !busy.isEmpty())
-            qWarning().noquote() << busy;
+            qCWarning(editRefusals).noquote() << busy;
         else if (data->hasFormat(DragPayload::initFormat))
             taken = dropTemplate(item, event, buttons, target);
         else if (data->hasFormat(DragPayload::instanceFormat))
@@ -117,14 +118,14 @@ void PanelDrop::drop(Plugin_GuiItem_Widget* item, QDropEvent* event)
                    data && item->acceptDrops() && item->editMode ? DragPayload::refusal(data) : QString();
                !refusal.isEmpty()) {
         // A payload that broke its bounds, dropped all the same.
-        qWarning().noquote() << refusal;
+        qCWarning(editRefusals).noquote() << refusal;
     } else if (data && DropRules::takesDrops(item, buttons)) {
         // Shown as refused, a drop does not come; one that comes all the
         // same (the keys changed at the release) says why it was turned down.
         const Plugin_GuiItem_Widget* taker = buttons == Qt::RightButton && target ? target : item;
         const QString line = DropRules::signalDropRefusal(taker, data, buttons, event->keyboardModifiers());
         if (!line.isEmpty())
-            qWarning().noquote() << line;
+            qCWarning(editRefusals).noquote() << line;
     }
     // Only a drop that was carried out is accepted: the source of a move
     // takes an accepted drop as done and removes its item.
@@ -189,10 +190,11 @@ bool PanelDrop::dropInstance(Plugin_GuiItem_Widget* item, QDropEvent* event)
             takeFaceStates(added, event->mimeData());
         return true;
     }
-    qWarning().noquote() << QStringLiteral("'%1' was not added: only %2 of its %3 items could be made here")
-                                .arg(widget ? widget->objectName() : added->getObjectType())
-                                .arg(made)
-                                .arg(described);
+    qCWarning(editRefusals).noquote()
+        << QStringLiteral("'%1' was not added: only %2 of its %3 items could be made here")
+               .arg(widget ? widget->objectName() : added->getObjectType())
+               .arg(made)
+               .arg(described);
     if (widget)
         widget->emitRemoveMe();
     return false;

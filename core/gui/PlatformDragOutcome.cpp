@@ -1,5 +1,7 @@
 #include "PlatformDragOutcome.h"
 
+#include "LogBox.h"
+
 #include <QDebug>
 #include <QDrag>
 #include <QGuiApplication>
@@ -31,9 +33,10 @@ int answerWaitSetting = PlatformDragOutcome::answerWaitMs;
 // can not learn.
 void sayNoAnswerCanCome(const QString& name)
 {
-    qWarning().noquote() << QStringLiteral("%1 stays in this window: this platform does not tell whether the "
-                                           "other program took it as a move")
-                                .arg(name);
+    qCWarning(editRefusals).noquote()
+        << QStringLiteral("%1 stays in this window: this platform does not tell whether the "
+                          "other program took it as a move")
+               .arg(name);
 }
 
 } // namespace
@@ -313,9 +316,10 @@ private:
 
     static void sayGone(const QString& name)
     {
-        qWarning().noquote() << QStringLiteral("%1 stays in this window: the other program's window went away "
-                                               "before it answered the drop")
-                                    .arg(name);
+        qCWarning(editRefusals).noquote()
+            << QStringLiteral("%1 stays in this window: the other program's window went away "
+                              "before it answered the drop")
+                   .arg(name);
     }
 
     // The window's answer to its oldest drop not yet answered.
@@ -344,18 +348,20 @@ private:
         if (!drop.isMove || !takenAsMove || !drop.away.context)
             return;
         if (!matched) {
-            qWarning().noquote() << QStringLiteral("%1 stays in this window: the other program took a drop as a "
-                                                   "move after it had let an earlier drop go unanswered, so "
-                                                   "which drop it took is not known")
-                                        .arg(drop.away.name);
+            qCWarning(editRefusals).noquote()
+                << QStringLiteral("%1 stays in this window: the other program took a drop as a "
+                                  "move after it had let an earlier drop go unanswered, so "
+                                  "which drop it took is not known")
+                       .arg(drop.away.name);
             return;
         }
         // The other program holds the item now: it leaves this window, even
         // after the log said it would stay.
         if (drop.overdue)
-            qWarning().noquote() << QStringLiteral("%1 was taken as a move by the other program after all: it "
-                                                   "leaves this window")
-                                        .arg(drop.away.name);
+            qCWarning(editRefusals).noquote()
+                << QStringLiteral("%1 was taken as a move by the other program after all: it "
+                                  "leaves this window")
+                       .arg(drop.away.name);
         // Qt reads the same message after this filter to free its drag; the
         // source acts once that is over, and asks the item then whether it
         // may leave: an item busy meanwhile stays, and the other program
@@ -369,7 +375,8 @@ private:
                     away.moved();
                     return;
                 }
-                qWarning().noquote() << QStringLiteral("%1; the other program now holds a copy of it").arg(refusal);
+                qCWarning(editRefusals).noquote()
+                    << QStringLiteral("%1; the other program now holds a copy of it").arg(refusal);
             },
             Qt::QueuedConnection);
     }
@@ -388,10 +395,11 @@ private:
             drop.overdue = true;
             if (!drop.isMove || !drop.away.context)
                 return;
-            qWarning().noquote() << QStringLiteral("%1 stays in this window: the other program has not said "
-                                                   "within %2 s whether it took it as a move")
-                                        .arg(drop.away.name)
-                                        .arg(answerWaitSetting / 1000.0);
+            qCWarning(editRefusals).noquote()
+                << QStringLiteral("%1 stays in this window: the other program has not said "
+                                  "within %2 s whether it took it as a move")
+                       .arg(drop.away.name)
+                       .arg(answerWaitSetting / 1000.0);
             return;
         }
     }
@@ -442,9 +450,10 @@ PlatformDragOutcome::Result PlatformDragOutcome::exec(QDrag* drag, Qt::DropActio
 #if defined(KAVRIO_X11_DRAG_OUTCOME)
     if (answers) {
         if (!answers->dropped(move ? &away : nullptr) && move)
-            qWarning().noquote() << QStringLiteral("%1 stays in this window: no window of another program was "
-                                                   "there to take the drop")
-                                        .arg(away.name);
+            qCWarning(editRefusals).noquote()
+                << QStringLiteral("%1 stays in this window: no window of another program was "
+                                  "there to take the drop")
+                       .arg(away.name);
         return result;
     }
 #endif

@@ -1,6 +1,7 @@
 #include "RefusedSignalRelease.h"
 
 #include "DropLanding.h"
+#include "LogBox.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -41,7 +42,7 @@ bool RefusedSignalRelease::eventFilter(QObject* watched, QEvent* event)
             if (line.isEmpty())
                 line = DropLanding::refusedSignalDropAt(released, buttons, modifiers, release->globalPos());
             if (!line.isEmpty())
-                qWarning().noquote() << line;
+                qCWarning(editRefusals).noquote() << line;
         }
     }
     return false;

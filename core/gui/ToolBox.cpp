@@ -5,6 +5,7 @@
 #include "DragReleaseWatch.h"
 #include "DropLanding.h"
 #include "GuiItemTemplates.h"
+#include "LogBox.h"
 #include "NestedLoopGuard.h"
 #include "PlatformDragOutcome.h"
 #include "PluginInterface_GuiItem.h"
@@ -148,7 +149,7 @@ void ToolBox::mousePressEvent(QMouseEvent* event)
     if (result == Qt::IgnoreAction && end.released()) {
         const QString refusal = DropLanding::refusedKindAt(kind.get(), buttons, end.releasedAt());
         if (!refusal.isEmpty())
-            qWarning().noquote() << refusal;
+            qCWarning(editRefusals).noquote() << refusal;
     }
 }
 

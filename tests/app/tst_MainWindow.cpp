@@ -4,6 +4,7 @@
 #include "ConfigHandler.h"
 #include "DataItemPool.h"
 #include "DataMap.h"
+#include "DragPayload.h"
 #include "LogBox.h"
 #include "MainWindow.h"
 #include "QvLog_Interface.h"
@@ -16,9 +17,14 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDockWidget>
+#include <QDataStream>
 #include <QDomDocument>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFile>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -30,6 +36,9 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -566,6 +575,219 @@ TEST(WindowLog, KeepsItsHeightBesideATallPanel)
         EXPECT_GE(log->textEdit->viewport()->height(), lines) << "log box " << log->height() << " high";
         window.close();
     }
+}
+
+// Lets the window lay itself out and the log view take its waiting lines.
+void settleWindow()
+{
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+}
+
+// Whether the view shows its last line whole at its foot (the lines before
+// it above, as far as there are), and that line, or one just before it, is
+// `text` (the offscreen platform adds its own warnings).
+bool showsLastLine(const QPlainTextEdit* view, const QString& text)
+{
+    const QTextBlock last = view->document()->lastBlock();
+    const QRect line = view->cursorRect(QTextCursor(last));
+    const bool near = last.text() == text || last.previous().text() == text;
+    const int height = view->viewport()->height();
+    const bool allFit = view->verticalScrollBar()->maximum() == 0;
+    return near && line.top() >= 0 && line.bottom() <= height && (allFit || line.bottom() > height - 2 * line.height());
+}
+
+// Squeezed by the three edit docks, the log box shows its newest line
+// through new lines and every resize of the window, also when the lines
+// came while it was hidden. Scrolled up by the user, it stays where they
+// put it, through new lines and resizes, until they scroll back to the end.
+TEST(WindowLog, ShowsItsNewestLineUntilTheUserScrollsUp)
+{
+    QSettings().clear();
+    QCommandLineParser parser;
+    describeCommandLine(parser);
+    ASSERT_TRUE(parser.parse({QStringLiteral("kavrio")}));
+    MainWindow window(&parser);
+    window.resize(1280, 900);
+    window.show();
+    window.getDataMap()->setEditMode(true);
+    for (const char* name : {"toolBox", "__browserBox", "__propertyBox"})
+        window.findChild<QDockWidget*>(QString::fromLatin1(name))->show();
+    settleWindow();
+    LogBox* log = window.getLogDock();
+    QPlainTextEdit* view = log->textEdit;
+    ASSERT_TRUE(log->isHidden());
+    int count = 0;
+    const auto addLines = [&count](int lines) {
+        for (int index = 0; index < lines; ++index)
+            qInfo().noquote() << QStringLiteral("line %1").arg(++count);
+        settleWindow();
+    };
+    const auto newest = [&count] { return QStringLiteral("line %1").arg(count); };
+
+    addLines(60);
+    log->show();
+    settleWindow();
+    EXPECT_TRUE(showsLastLine(view, newest()));
+    log->hide();
+    settleWindow();
+    addLines(1);
+    log->show();
+    settleWindow();
+    EXPECT_TRUE(showsLastLine(view, newest()));
+    for (const QSize size : {QSize(1280, 720), QSize(1366, 768), QSize(1280, 900), QSize(1280, 720)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        window.resize(size);
+        settleWindow();
+        EXPECT_TRUE(showsLastLine(view, newest())) << "log box " << log->height() << " high";
+        addLines(3);
+        EXPECT_TRUE(showsLastLine(view, newest()));
+    }
+
+    // The user scrolls up a page: the view stays there.
+    QScrollBar* bar = view->verticalScrollBar();
+    bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    const int scrolledTo = bar->value();
+    ASSERT_LT(scrolledTo, bar->maximum());
+    addLines(5);
+    window.resize(1366, 768);
+    settleWindow();
+    EXPECT_EQ(bar->value(), scrolledTo);
+    EXPECT_FALSE(showsLastLine(view, newest()));
+    // Back at the end, it follows again.
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    addLines(2);
+    window.resize(1280, 720);
+    settleWindow();
+    EXPECT_TRUE(showsLastLine(view, newest()));
+    // The keys scroll as the scroll bar does: the text cursor taken to the
+    // first line stays there, taken to the last line follows again.
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    settleWindow();
+    EXPECT_TRUE(showsLastLine(view, newest()));
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    settleWindow();
+    ASSERT_EQ(bar->value(), 0);
+    addLines(3);
+    EXPECT_EQ(bar->value(), 0);
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    settleWindow();
+    addLines(3);
+    EXPECT_TRUE(showsLastLine(view, newest()));
+    window.close();
+}
+
+// An editing refusal shows the hidden log box that says why, as a problem
+// with a project file does; plain lines and other warnings leave it hidden.
+TEST(WindowLog, EditingRefusalShowsTheBox)
+{
+    QSettings().clear();
+    QCommandLineParser parser;
+    describeCommandLine(parser);
+    ASSERT_TRUE(parser.parse({QStringLiteral("kavrio")}));
+    MainWindow window(&parser);
+    window.show();
+    window.getDataMap()->setEditMode(true);
+    settleWindow();
+    LogBox* log = window.getLogDock();
+    ASSERT_TRUE(log->isHidden());
+
+    qInfo().noquote() << QStringLiteral("Saving file");
+    qWarning().noquote() << QStringLiteral("a warning that is no refusal");
+    settleWindow();
+    EXPECT_TRUE(log->isHidden());
+
+    const QString refusal = QStringLiteral("Label 'Top label' was not moved: it is logging");
+    qCWarning(editRefusals).noquote() << refusal;
+    settleWindow();
+    EXPECT_TRUE(log->isVisible());
+    EXPECT_TRUE(showsLastLine(log->textEdit, QStringLiteral(">>> WARNING  : %1").arg(refusal)));
+
+    // Hidden by the user, the next refusal shows it again.
+    log->hide();
+    qCWarning(editRefusals).noquote() << refusal;
+    settleWindow();
+    EXPECT_TRUE(log->isVisible());
+    window.close();
+}
+
+// A drop refused on the panel shows the hidden log box with the reason as
+// its newest line: a signal right-dragged onto a label with Shift (bind its
+// input) and released there without it (auto-connect, which the signal's
+// access does not allow).
+TEST(WindowLog, RefusedDropShowsTheBoxWithTheReason)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString project = folder.filePath(QStringLiteral("refusal.Kavrio"));
+    QFile file(project);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<root version="2.38">
+  <signals><var name="hidden" type="uint16" access="none"/></signals>
+  <layout><label id="shown" title="Shown"/></layout>
+  <config/>
+</root>
+)");
+    file.close();
+    QSettings().clear();
+    QCommandLineParser parser;
+    describeCommandLine(parser);
+    ASSERT_TRUE(parser.parse({QStringLiteral("kavrio"), QStringLiteral("-f"), project}));
+    MainWindow window(&parser);
+    window.show();
+    window.getDataMap()->setEditMode(true);
+    settleWindow();
+    LogBox* log = window.getLogDock();
+    ASSERT_TRUE(log->isHidden());
+    auto* label = window.findChild<Plugin_GuiItem_Widget*>(QStringLiteral("shown"));
+    ASSERT_NE(label, nullptr);
+
+    QByteArray payload;
+    QDataStream stream(&payload, QIODevice::WriteOnly);
+    stream << QStringLiteral("hidden") << false << false;
+    QMimeData data;
+    data.setData(DragPayload::signalFormat, payload);
+    const QPoint centre = label->rect().center();
+    QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::RightButton, Qt::ShiftModifier);
+    QApplication::sendEvent(label, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(centre, Qt::CopyAction, &data, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(label, &drop);
+    EXPECT_FALSE(drop.isAccepted());
+    settleWindow();
+    EXPECT_TRUE(log->isVisible());
+    EXPECT_TRUE(showsLastLine(log->textEdit,
+                              QStringLiteral(">>> WARNING  : Label 'Shown' was not bound to signal 'hidden' (uint16) "
+                                             "through auto-connect: the signal's access matches no binding of Label")))
+        << log->textEdit->toPlainText().toStdString();
+    EXPECT_EQ(label->getNameIn(), "");
+    window.close();
+}
+
+// Shown again at the size it had, after a line came while it was hidden,
+// the box fills its view up to the newest line: no resize tells the view
+// then how many lines fit.
+TEST(WindowLog, ShownAgainItFillsItsViewUpToTheNewestLine)
+{
+    LogBox box(nullptr);
+    box.resize(600, 200);
+    box.show();
+    QPlainTextEdit* view = box.textEdit;
+    for (int line = 1; line <= 30; ++line)
+        view->appendPlainText(QStringLiteral("line %1").arg(line));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(showsLastLine(view, QStringLiteral("line 30")));
+    box.hide();
+    QCoreApplication::processEvents();
+    view->appendPlainText(QStringLiteral("line 31"));
+    box.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box.size(), QSize(600, 200));
+    EXPECT_TRUE(showsLastLine(view, QStringLiteral("line 31")))
+        << view->cursorRect(QTextCursor(view->document()->lastBlock())).bottom() << " of "
+        << view->viewport()->height();
 }
 
 // The room kept for the lines follows the font a style sheet gives the log.

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDataStream>
 #include <QDrag>
+#include <QFile>
 #include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -2027,3 +2028,82 @@ TEST_F(PanelDrop, RootSlotsIgnoreRequestsWithoutAnItem)
 }
 
 } // namespace
+
+// Widgets bound to signals that hold values, for the moves the help
+// describes.
+const QByteArray movedProject = R"(
+  <signals><var name="level" type="uint16"/><var name="on" type="bit" data-size="1"/></signals>
+  <layout>
+    <testContainer id="column" layout="vertical">
+      <slider id="knob" title="Level" data-in="level" data-out="level" max="1000"/>
+      <checkBox id="check" title="On" data-in="on" data-out="on"/>
+      <label id="shown" title="Shown" data-in="level"/>
+      <label id="last" title="Last"/>
+    </testContainer>
+  </layout>
+  <config/>)";
+
+// What the help says of a moved widget holds: made anew from its settings,
+// a slider, a check box and a label bound to signals that hold 321 and 1
+// show what new ones show (0, unchecked, nothing) until their signal next
+// changes, and then its value.
+TEST_F(PanelDrop, MovedWidgetShowsWhatTheHelpSays)
+{
+    QFile page(QStringLiteral(":/help/editorMode.html"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString help = QString::fromUtf8(page.readAll()).simplified();
+    EXPECT_FALSE(help.contains(QStringLiteral("A moved widget shows what it showed")));
+    EXPECT_TRUE(help.contains(QStringLiteral(
+        "A moved widget is made anew from its settings, as a copy is, and shows its signal's value again from the "
+        "signal's next change on; until then it shows what a new widget shows: a label nothing, a slider or a gauge "
+        "0")));
+
+    ASSERT_TRUE(open(movedProject)) << messages.texts().join('\n').toStdString();
+    root()->setEditMode(true);
+    settle();
+    RecordingOwner level;
+    ASSERT_TRUE(level.attach(signal("level")));
+    RecordingOwner on;
+    ASSERT_TRUE(on.attach(signal("on")));
+    level.write(321);
+    on.write(1);
+    settle();
+    const auto sliderOf = [](Plugin_GuiItem_Widget* widget) { return widget->findChild<QSlider*>("__slider"); };
+    const auto checkOf = [](Plugin_GuiItem_Widget* widget) { return widget->findChild<QCheckBox*>(); };
+    ASSERT_EQ(sliderOf(item("knob"))->sliderPosition(), 321);
+    ASSERT_TRUE(checkOf(item("check"))->isChecked());
+    ASSERT_EQ(item("shown")->getValue(), "321");
+
+    // Each moved behind the last label; the fixture's drag leaves the
+    // original where it was.
+    Plugin_GuiItem_Widget* column = item("column");
+    QList<Plugin_GuiItem_Widget*> moved;
+    for (const char* id : {"knob", "check", "shown"}) {
+        SCOPED_TRACE(id);
+        Plugin_GuiItem_Widget* original = item(id);
+        const std::unique_ptr<QMimeData> data = instanceData(original);
+        const Drop outcome = dropAt(column, centreOf(item("last"), column) + QPoint(0, 4), data.get());
+        ASSERT_TRUE(outcome.accepted);
+        ASSERT_EQ(outcome.action, Qt::MoveAction);
+        settle();
+        Plugin_GuiItem_Widget* made = nullptr;
+        for (Plugin_GuiItem_Widget* child : column->getChildItems()) {
+            if (child->objectName() == QLatin1String(id) && child != original)
+                made = child;
+        }
+        ASSERT_NE(made, nullptr);
+        moved << made;
+    }
+    EXPECT_EQ(sliderOf(moved[0])->sliderPosition(), 0);
+    EXPECT_EQ(moved[0]->getValue(), "0");
+    EXPECT_FALSE(checkOf(moved[1])->isChecked());
+    EXPECT_EQ(moved[2]->getValue(), "");
+
+    level.write(500);
+    on.write(0);
+    on.write(1);
+    settle();
+    EXPECT_EQ(sliderOf(moved[0])->sliderPosition(), 500);
+    EXPECT_TRUE(checkOf(moved[1])->isChecked());
+    EXPECT_EQ(moved[2]->getValue(), "500");
+}

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -120,6 +121,7 @@ PGuiItem_Slider_Widget::PGuiItem_Slider_Widget(PluginInterface_GuiItem* plugin)
     connect(slider, &QSlider::sliderMoved, this, &PGuiItem_Slider_Widget::onSliderMoved);
     connect(slider, &QSlider::sliderReleased, this, &PGuiItem_Slider_Widget::onSliderReleased);
     connect(slider, &QSlider::valueChanged, this, &PGuiItem_Slider_Widget::onValueChanged);
+    connect(slider, &QSlider::actionTriggered, this, &PGuiItem_Slider_Widget::onActionTriggered);
     slider->installEventFilter(this);
     installEventFilter(this);
     // A new item shows as its settings say from the start: no empty labels.
@@ -290,6 +292,7 @@ void PGuiItem_Slider_Widget::refreshDisplay()
     // With tracking off only the handle moves and nothing is sent, unless
     // the user holds the handle: Qt reports that as a drag step.
     slider->setSliderPosition(waitingPosition);
+    handleAway = slider->sliderPosition() != slider->value();
 }
 
 // --- Values out -------------------------------------------------------------------
@@ -303,6 +306,7 @@ void PGuiItem_Slider_Widget::onSliderPressed()
 
 void PGuiItem_Slider_Widget::onSliderMoved(int value)
 {
+    handleAway = false;
     if (!outputPort->getSignal())
         return;
     moved = true;
@@ -318,9 +322,21 @@ void PGuiItem_Slider_Widget::onSliderReleased()
 
 void PGuiItem_Slider_Widget::onValueChanged(int value)
 {
+    handleAway = false;
     if (!outputPort->getSignal())
         return;
     send(value);
+}
+
+void PGuiItem_Slider_Widget::onActionTriggered(int)
+{
+    // The slider takes the handle's new position as its value right after
+    // this; an unchanged value raises no valueChanged. Home after a
+    // received 1500 puts the handle at 0, the slider's own value: 0 is
+    // sent, or the signal would stay at 1500 under a handle showing 0.
+    const bool wasAway = std::exchange(handleAway, false);
+    if (wasAway && slider->sliderPosition() == slider->value() && !slider->isSliderDown())
+        onValueChanged(slider->value());
 }
 
 void PGuiItem_Slider_Widget::send(int position)

@@ -62,6 +62,9 @@ public slots:
     void onSliderReleased();
     // Key, page and wheel steps, and the end of a drag.
     void onValueChanged(int value);
+    // A step that lands the handle, moved there by a received value, back
+    // on the slider's own value changes no value: it sends the one shown.
+    void onActionTriggered(int action);
 
 protected:
     // Puts the newest received position on the handle.
@@ -81,6 +84,9 @@ private:
     float max = 0.0f;
     // The current press has sent a drag step.
     bool moved = false;
+    // A received value put the handle away from the slider's own value,
+    // which the next user step sets.
+    bool handleAway = false;
     // A received position that waits for the next refresh.
     bool positionWaiting = false;
     int waitingPosition = 0;

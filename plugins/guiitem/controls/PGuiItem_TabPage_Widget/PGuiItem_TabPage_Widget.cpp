@@ -47,6 +47,19 @@ PGuiItem_TabPage_Widget::PGuiItem_TabPage_Widget(PluginInterface_GuiItem* plugin
     installEventFilter(this);
 }
 
+QSize PGuiItem_TabPage_Widget::minimumSizeHint() const
+{
+    const QSize hint = Plugin_GuiItem_Widget::minimumSizeHint();
+    if (getTreeItemChildCount() > 0)
+        return hint;
+    return hint.expandedTo(QSize(0, emptyRoomHeight(this)));
+}
+
+int PGuiItem_TabPage_Widget::emptyRoomHeight(const QWidget* widget)
+{
+    return 3 * widget->fontMetrics().lineSpacing();
+}
+
 void PGuiItem_TabPage_Widget::reload()
 {
     Plugin_GuiItem_Widget::reload();

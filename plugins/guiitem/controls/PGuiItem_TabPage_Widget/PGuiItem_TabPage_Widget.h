@@ -38,6 +38,13 @@ public:
     // the current one.
     void onFocus();
 
+    // An empty page keeps room to drop a widget into, as an empty group box
+    // has its frame and title: three lines of its font. Pages with widgets
+    // take the room their widgets need.
+    QSize minimumSizeHint() const override;
+    // The room of an empty container of this plug-in in the font of `widget`.
+    static int emptyRoomHeight(const QWidget* widget);
+
 private:
     QString onFocusPath;
 };

@@ -35,6 +35,14 @@ PGuiItem_Tab_Widget::~PGuiItem_Tab_Widget()
     deleteTreeItemChilds();
 }
 
+QSize PGuiItem_Tab_Widget::minimumSizeHint() const
+{
+    const QSize hint = Plugin_GuiItem_Widget::minimumSizeHint();
+    if (tabWidget->count() > 0)
+        return hint;
+    return hint.expandedTo(QSize(0, PGuiItem_TabPage_Widget::emptyRoomHeight(this)));
+}
+
 QWidget* PGuiItem_Tab_Widget::getContainer()
 {
     return tabWidget;

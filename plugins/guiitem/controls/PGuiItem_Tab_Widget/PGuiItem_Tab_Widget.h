@@ -30,6 +30,9 @@ public:
     // The page shown, as an edit: no page's on-focus script runs for it.
     Plugin_GuiItem_Widget* shownChild() const override;
     void showChild(Plugin_GuiItem_Widget* child) override;
+    // A tab without pages keeps the room an empty page keeps, to drop the
+    // first page into; its tab widget alone is a bare frame.
+    QSize minimumSizeHint() const override;
     // "current-page": the index of the page shown.
     QVariantMap faceState() const override;
     void takeFaceState(const QVariantMap& state) override;

@@ -35,6 +35,23 @@ PGuiItem_Channel_Widget::~PGuiItem_Channel_Widget()
         parent->removeChild(this);
 }
 
+bool PGuiItem_Channel_Widget::connectInput(DataItem* signal)
+{
+    const bool bound = Plugin_GuiItem_Widget::connectInput(signal);
+    DataItem* now = inPort()->getSignal();
+    if (!now)
+        return bound;
+    // A signal that went away in the meantime is another signal too.
+    if (plottedSignalKnown && plottedSignal != now) {
+        graphChannel.clear();
+        if (graphChannel.graph)
+            graphChannel.graph->update();
+    }
+    plottedSignal = now;
+    plottedSignalKnown = true;
+    return bound;
+}
+
 void PGuiItem_Channel_Widget::reload()
 {
     Plugin_GuiItem_Widget::reload();

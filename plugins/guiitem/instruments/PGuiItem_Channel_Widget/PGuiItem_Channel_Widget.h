@@ -5,6 +5,8 @@
 #include "Plugin_GuiItem_Widget.h"
 #include "xyGraphChannel.h"
 
+#include <QPointer>
+
 // One line of a graph: every value of the numeric signal bound to its
 // data-in becomes a point (time stamp in seconds since midnight, value) of
 // its plotted channel, which the parent graph draws. Its properties set the
@@ -20,6 +22,10 @@ public:
     // channel whose plotted line is already gone.
     ~PGuiItem_Channel_Widget() override;
 
+    // A line holds the points of one signal: bound to another one, it lets
+    // go of the points it holds. Bound again to the same signal (the channel
+    // moved, or unbound and bound back) it keeps them.
+    bool connectInput(DataItem* signal) override;
     // The legend's name (the title) and unit text.
     void reload() override;
     QVariant setKavrioProperty(QString name, QVariant value) override;
@@ -42,6 +48,12 @@ public:
     xyGraphChannel graphChannel;
     // Set by the graph from its Run/Stop box: values are ignored while off.
     bool running = true;
+
+private:
+    // The signal whose values the points are, once one was bound: points a
+    // graph hands over before are taken as that signal's.
+    QPointer<DataItem> plottedSignal;
+    bool plottedSignalKnown = false;
 };
 
 #endif // PGUIITEM_CHANNEL_WIDGET_H

@@ -264,6 +264,56 @@ TEST_F(SliderItem, UserActionsWriteTheirValues)
     EXPECT_EQ(recorder.values, (QVector<quint64>{43, 53, 52}));
 }
 
+// A received value moves the handle away from the slider's own value; a
+// key step that lands the handle back on that value still sends it: the
+// signal holds what the handle shows. A step that leaves the handle where it
+// stood sends nothing, as before.
+TEST_F(SliderItem, KeyStepOntoTheOwnValueAfterAReceivedOneSendsIt)
+{
+    const struct
+    {
+        const char* name;
+        int own;
+        const char* received;
+        Qt::Key key;
+        QVector<quint64> sent;
+    } cases[] = {
+        {"Home after 1500 arrived", 0, "1500", Qt::Key_Home, {0}},
+        {"End after 5 arrived", 2000, "5", Qt::Key_End, {2000}},
+        {"Left at the lower end after 1500 arrived", 0, "1500", Qt::Key_Left, {0}},
+        {"PageDown onto the lower end after 1500 arrived", 0, "1500", Qt::Key_PageDown, {0}},
+        {"Right after 1500 arrived", 10, "1500", Qt::Key_Right, {11}},
+        {"Home with nothing received", 0, nullptr, Qt::Key_Home, {}},
+        {"Home after the own value arrived", 0, "0", Qt::Key_Home, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plugin_GuiItem_Widget* item = slider("s64", "s64", "0", "2000");
+        QSlider* handle = sliderOf(item);
+        handle->setValue(c.own);
+        showInWindow({item});
+        RecordingOwner recorder;
+        ASSERT_TRUE(recorder.attach(signal("s64")));
+        if (c.received) {
+            write("s64", c.received);
+            const int position = QString::fromLatin1(c.received).toInt();
+            ASSERT_TRUE(waitFor([&] { return handle->sliderPosition() == position; }));
+        }
+        settle();
+        recorder.values.clear();
+        handle->setFocus();
+        QTest::keyClick(handle, c.key);
+        EXPECT_EQ(recorder.values, c.sent);
+        EXPECT_EQ(item->getValue(), QString::number(handle->sliderPosition()));
+        if (!c.sent.isEmpty()) {
+            EXPECT_EQ(handle->sliderPosition(), int(c.sent.last()));
+            EXPECT_EQ(signal("s64")->getValue().toLongLong(), qint64(c.sent.last()));
+        }
+        // The fixture deletes the item; the next case's window must not.
+        item->setParent(nullptr);
+    }
+}
+
 // A position above 2^24 reaches an integer signal exact, which a float on
 // the way would round.
 TEST_F(SliderItem, WrittenIntegersStayExact)

@@ -11,6 +11,7 @@
 #include "PluginInterface_GuiItem.h"
 #include "Version.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -284,4 +285,39 @@ TEST_F(TabItem, PropertiesEachShows)
     }
     EXPECT_FALSE(onFocus->isValidForVersion(Version(2, 36, 0)));
     EXPECT_TRUE(onFocus->isValidForVersion(Version(2, 37, 0)));
+}
+
+// However little room the panel gives them, an empty tab and the empty page
+// of a tab stay as tall as an empty group box beside them, so that a widget
+// can be dropped into them; a page with a widget takes what the widget
+// needs.
+TEST_F(TabItem, EmptyTabAndPageKeepRoomToDropInto)
+{
+    Plugin_GuiItem_Widget* group = create("group");
+    Plugin_GuiItem_Widget* emptyTab = createTab();
+    Plugin_GuiItem_Widget* tab = createTab();
+    Plugin_GuiItem_Widget* page = addPage(tab, "Page");
+    Plugin_GuiItem_Widget* filledTab = createTab();
+    Plugin_GuiItem_Widget* filled = addPage(filledTab, "Filled");
+    Plugin_GuiItem_Widget* label = create("label");
+    ASSERT_TRUE(label->setTreeItemParent(filled, -1));
+    items.removeOne(label);
+    // Taller than the window: every item gets no more than its minimum.
+    auto* tall = new QWidget;
+    tall->setMinimumHeight(2000);
+    showInWindow({group, emptyTab, tab, filledTab, tall});
+    window->resize(320, 100);
+    QApplication::processEvents();
+    ASSERT_EQ(window->height(), window->minimumHeight());
+
+    const int room = group->height();
+    ASSERT_GT(room, 20);
+    EXPECT_GE(emptyTab->height(), room);
+    EXPECT_GE(page->height(), room);
+    EXPECT_LT(filled->height(), room);
+    EXPECT_GE(filled->height(), label->height());
+
+    // The first page dropped into the empty tab has that room too.
+    Plugin_GuiItem_Widget* first = addPage(emptyTab, "First");
+    EXPECT_TRUE(waitFor([&] { return first->height() >= room; })) << first->height();
 }

@@ -171,6 +171,49 @@ TEST_F(GraphChannel, ValuesBecomePointsAtTheirStamps)
     EXPECT_EQ(level->getValue(), "-0.125");
 }
 
+// A line bound to another signal (as a drop on its legend entry binds it)
+// lets go of the points of the one before: the legend's new name and unit
+// never stand over the old signal's values. Bound again to the signal it
+// shows, or unbound and bound back to it (as a moved channel is), it keeps
+// them.
+TEST_F(GraphChannel, BoundToAnotherSignalTheOldPointsGo)
+{
+    PGuiItem_Graph_Widget* graph = newGraph();
+    PGuiItem_Channel_Widget* line = newChannel(graph, "u16");
+    writeStamped<quint64>("u16", 7, 1000);
+    writeStamped<quint64>("u16", 8, 2000);
+    ASSERT_EQ(line->graphChannel.points.size(), 2u);
+
+    EXPECT_TRUE(line->connectInput(signal("u16")));
+    bind(line, QString(), QString());
+    bind(line, "u16", QString());
+    EXPECT_EQ(line->inPort()->getSignal(), signal("u16"));
+    EXPECT_EQ(line->graphChannel.points.size(), 2u);
+    EXPECT_EQ(line->getValue(), "8");
+
+    bind(line, "f", QString());
+    ASSERT_EQ(line->inPort()->getSignal(), signal("f"));
+    EXPECT_EQ(line->graphChannel.name, "");
+    EXPECT_EQ(line->graphChannel.unitY, "");
+    EXPECT_TRUE(line->graphChannel.points.empty());
+    EXPECT_EQ(line->getValue(), "0");
+    writeStamped<float>("f", 2.5f, 3000);
+    ASSERT_EQ(line->graphChannel.points.size(), 1u);
+    EXPECT_EQ(newest(line), QPointF(3.0, 2.5));
+
+    // Unbound first, then bound to another signal: the points go all the
+    // same.
+    bind(line, QString(), QString());
+    EXPECT_EQ(line->graphChannel.points.size(), 1u);
+    bind(line, "u16", QString());
+    EXPECT_EQ(line->graphChannel.name, "Temperature");
+    EXPECT_EQ(line->graphChannel.unitY, " V");
+    EXPECT_TRUE(line->graphChannel.points.empty());
+    writeStamped<quint64>("u16", 9, 4000);
+    ASSERT_EQ(line->graphChannel.points.size(), 1u);
+    EXPECT_EQ(newest(line), QPointF(4.0, 9.0));
+}
+
 // Integers reach the line as 32-bit floats, unsigned ones over their whole
 // range; every numeric type binds, text and registers do not.
 TEST_F(GraphChannel, IntegersAndTypes)
