@@ -1627,7 +1627,7 @@ QString Plugin_GuiItem_Widget::getCaptionText() const
 
 QString Plugin_GuiItem_Widget::getItemName() const
 {
-    return DropRules::itemName(this);
+    return DropWording::itemName(this);
 }
 
 AbstractTreeItemExportFilter* Plugin_GuiItem_Widget::createExportFilter()
@@ -1840,7 +1840,7 @@ std::unique_ptr<QMimeData> Plugin_GuiItem_Widget::createDragData(Plugin_GuiItem_
 //   watch) or refusedSignalDropAt and refusedPayloadAt (RefusedSignalRelease
 //   for a drag of this program at its release; ForeignDragRefusal for one
 //   of another program, when its leave finds the buttons up over the
-//   refusing item); DropRules::landingAt finds the item as Qt would have.
+//   refusing item); DropLanding::landingAt finds the item as Qt would have.
 //   Escape says nothing.
 // - Drop: dropEvent -> PanelDrop::drop -> dropTemplate (a tool box kind;
 //   with the right button a replace: swap -> ConfigHandler::onSwap,

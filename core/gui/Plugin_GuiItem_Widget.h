@@ -142,7 +142,7 @@ public:
     QString getTreeItemShortInfoPath() const override;
     // The title, cut to 23 characters and "..." from 26 characters on.
     QString getCaptionText() const override;
-    // Its kind, then its title or id (DropRules::itemName).
+    // Its kind, then its title or id (DropWording::itemName).
     QString getItemName() const override;
     // Leaves "custom-settings-dialog" out of saved projects, and the data
     // paths too while an auto-connect path decides them.
