@@ -1,6 +1,6 @@
-// Writing and reading a large flat project section (10,000 items) as XML, in
-// items per second, with and without a tree model following the tree, next
-// to parsing the same text with QDomDocument.
+// Writing, reading and removing a large flat project section (10,000 and
+// 40,000 items), in items per second, with and without a tree model
+// following the tree, next to parsing the same text with QDomDocument.
 #include "AbstractTreeModel.h"
 #include "QvXmlStore_Node.h"
 #include "TreeItemGeneric.h"
@@ -168,6 +168,53 @@ void BM_ImportSectionWithModel(benchmark::State& state)
     importSection(state, true);
 }
 
+// Removing every item of the section at once (deleteTreeItemChilds, as a
+// project's close or the browser's "Remove all childs" does), with and
+// without a model whose rows carry a persistent index each (the items make
+// them as they are read). The section is read again, untimed, before each
+// removal. Goal: the time grows in step with the items, with a model as
+// without.
+void removeSection(benchmark::State& state, bool withModel)
+{
+    const int itemCount = int(state.range(0));
+    QDomDocument doc;
+    doc.setContent(sectionText(itemCount));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto root = makeRoot();
+        std::unique_ptr<Model> model;
+        if (withModel) {
+            model = std::make_unique<Model>(root.get());
+            root->setModel(model.get());
+        }
+        for (QDomNode node = doc.documentElement().firstChild(); !node.isNull(); node = node.nextSibling())
+            root->importChildFromXmlX(node, version, -1);
+        if (root->getTreeItemChildCount() != itemCount || (model && model->rowCount() != itemCount))
+            state.SkipWithError("items are missing");
+        state.ResumeTiming();
+
+        root->deleteTreeItemChilds();
+
+        state.PauseTiming();
+        if (root->getTreeItemChildCount() != 0 || (model && model->rowCount() != 0))
+            state.SkipWithError("items are left");
+        root.reset();
+        model.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * itemCount);
+}
+
+void BM_RemoveSection(benchmark::State& state)
+{
+    removeSection(state, false);
+}
+
+void BM_RemoveSectionWithModel(benchmark::State& state)
+{
+    removeSection(state, true);
+}
+
 // Reference: parsing the same text into a DOM, which every import starts with.
 void BM_ParseSectionDom(benchmark::State& state)
 {
@@ -185,6 +232,8 @@ void BM_ParseSectionDom(benchmark::State& state)
 BENCHMARK(BM_ExportSection)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportSection)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportSectionWithModel)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemoveSection)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemoveSectionWithModel)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseSectionDom)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -6,10 +6,13 @@
 //    to a fresh process that shows an empty QMainWindow, each timed by the
 //    process itself from its own start; median of 20 starts each, taken in
 //    turns, and their ratio.
+//  - Memory kept by projects opened in turn (the sample and a tutorial), per
+//    open, next to the heap the open sample takes.
 //  - Idle: CPU time, wake-ups and threads of the workbench in 10 s with the
 //    sample open, its generator off and on, next to an empty event loop and
 //    a bare timer of the generator's interval.
 // The benchmark starts itself as the child process of the last two.
+#include "BenchHeap.h"
 #include "BenchProjectFile.h"
 #include "CommandLine.h"
 #include "ConfigHandler.h"
@@ -23,6 +26,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -30,6 +34,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -89,6 +94,77 @@ void BM_OpenAndSaveProject(benchmark::State& state)
     root.close();
 }
 BENCHMARK(BM_OpenAndSaveProject)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// The heap in use, in bytes, with what freeing put off done first.
+double heapInUse()
+{
+    benchSettleHeap();
+    return double(mallinfo2().uordblks);
+}
+
+// Memory kept by projects opened one after another in a shown workbench
+// window: the sample and a tutorial in turn, 100 opens. The heap in use
+// after the first 20 opens and after all of them; their difference per open
+// is what each opened project leaves behind (goal: about 0), beside the
+// heap the open sample itself takes, measured in the same run (the
+// reference). The log box, which keeps the opens' lines, is cleared before
+// each reading.
+void BM_ProjectsOpenedInTurnHeap(benchmark::State& state)
+{
+    QCommandLineParser parser;
+    describeCommandLine(parser);
+    parser.parse({QStringLiteral("kavrio")});
+    MainWindow window(&parser);
+    window.show();
+    DataMap* dataMap = window.getDataMap();
+    const QStringList projects{QString::fromUtf8(sampleProject), QStringLiteral(KAVRIO_TUTORIAL_PROJECT)};
+    const auto settle = [] {
+        for (int pass = 0; pass < 3; ++pass) {
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+        }
+    };
+    const auto reading = [&window, &settle] {
+        for (QPlainTextEdit* log : window.findChildren<QPlainTextEdit*>())
+            log->clear();
+        settle();
+        return heapInUse();
+    };
+    int opens = 0;
+    const auto openNext = [&] {
+        const bool loaded = dataMap->load(projects.at(opens++ % projects.size()));
+        settle();
+        return loaded;
+    };
+    double warm = 0;
+    double last = 0;
+    double sample = 0;
+    for (auto _ : state) {
+        while (opens < 20)
+            if (!openNext()) {
+                state.SkipWithError("a project did not open");
+                return;
+            }
+        warm = reading();
+        while (opens < 100)
+            if (!openNext()) {
+                state.SkipWithError("a project did not open");
+                return;
+            }
+        last = reading();
+        dataMap->close();
+        settle();
+        const double closed = reading();
+        dataMap->load(projects.at(0));
+        settle();
+        sample = reading() - closed;
+        dataMap->close();
+        settle();
+    }
+    state.counters["kept_per_open_KB"] = (last - warm) / 80 / 1024;
+    state.counters["open_sample_KB"] = sample / 1024;
+}
+BENCHMARK(BM_ProjectsOpenedInTurnHeap)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // --- Child processes -----------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 // each step in the GUI thread's CPU time, started with the heap settled.
 #include "BenchHeap.h"
 #include "BenchProjectFile.h"
+#include "BenchStepClock.h"
 #include "BenchWidgetMain.h"
 #include "BenchWorkbench.h"
 
@@ -21,7 +22,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <map>
 #include <vector>
 
@@ -69,33 +69,6 @@ public:
     int paints = 0;
 };
 
-// The CPU time of the calling thread, in milliseconds. Loads and closes run
-// wholly on the GUI thread, and on a machine shared with other work the
-// thread's own time keeps the figures of one size comparable with another.
-double threadMilliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-// Measures one step in the GUI thread's CPU time.
-class StepClock
-{
-public:
-    void restart() { start = threadMilliseconds(); }
-    double milliseconds() const { return threadMilliseconds() - start; }
-
-private:
-    double start = threadMilliseconds();
-};
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
 // Rounds by size. Every size gets three at least and counts their median:
 // a first round also pays for the fresh memory pages that later rounds
 // reuse, so a single round would not compare with the others.
@@ -134,7 +107,7 @@ void measure(benchmark::State& state, const QByteArray& bytes, bool labels)
             // Each step starts with the heap settled, so that it does not pay
             // for the freeing that the step before it put off.
             benchSettleHeap();
-            StepClock clock;
+            BenchStepClock clock;
             {
                 QDomDocument document;
                 benchmark::DoNotOptimize(document.setContent(bytes));
@@ -164,16 +137,16 @@ void measure(benchmark::State& state, const QByteArray& bytes, bool labels)
     }
     qApp->removeEventFilter(&panelPaints);
 
-    const double parseMs = median(parse);
-    const double loadMs = median(load);
-    const double closeMs = median(close);
+    const double parseMs = benchMedian(parse);
+    const double loadMs = benchMedian(load);
+    const double closeMs = benchMedian(close);
     state.counters["setContent_ms"] = parseMs;
     state.counters["load_ms"] = loadMs;
     state.counters["close_ms"] = closeMs;
     state.counters["load/setContent"] = loadMs / parseMs;
     state.counters["close/setContent"] = closeMs / parseMs;
     state.counters["panel paints in load"] = *std::max_element(paintsInLoad.begin(), paintsInLoad.end());
-    state.counters["panel paints after load"] = median(paintsAfterLoad);
+    state.counters["panel paints after load"] = benchMedian(paintsAfterLoad);
     if (labels) {
         labelCloseMedians()[items] = closeMs;
         const auto smallest = labelCloseMedians().find(500);

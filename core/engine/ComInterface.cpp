@@ -68,8 +68,10 @@ ComInterface::~ComInterface()
     childTemplates.clear();
     delete templateHandler;
 
-    if (comUi && !comUi->parent())
-        delete comUi.data();
+    // The dialog shows this interface's port and goes with it: one left to
+    // its parent window would stay until the program ends, one more with
+    // every project opened.
+    delete comUi.data();
 }
 
 // --- Creation from the project file ------------------------------------------------

@@ -30,10 +30,9 @@ class QVKAVRIO_EXPORT ComInterface : public AbstractTreeItemQObject
 
 public:
     ComInterface();
-    // Deletes the port (through its device and plug-in) and the handler, and
-    // hands the template ports and devices back to their plug-ins. The set-up
-    // dialog belongs to its parent widget; one made without a parent goes
-    // with the interface.
+    // Deletes the port (through its device and plug-in) and the handler,
+    // hands the template ports and devices back to their plug-ins, and
+    // deletes the set-up dialog, whatever its parent widget.
     ~ComInterface() override;
 
     // --- Tree item -----------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "Plugin_GuiItem_Widget.h"
 
+#include "AbstractTreeModel.h"
 #include "DataItem.h"
 #include "DataItemPool.h"
 #include "DragPayload.h"
@@ -1993,19 +1994,25 @@ bool Plugin_GuiItem_Widget::moveTreeItemChildsTo(AbstractTreeItem* holder)
             item->showChild(shown);
     };
 
-    int moved = 0;
-    while (moved < children.size() && children.at(moved)->setTreeItemParent(holder, -1))
-        ++moved;
-    const bool done = moved == children.size();
-    if (done) {
-        showPage(widgetHolder);
-    } else {
-        // The refused child is back in its place; those before it follow,
-        // in front of it. One that the item no longer takes stays in the
-        // holder, which the caller then must not delete.
-        for (int index = 0; index < moved; ++index)
-            children.at(index)->setTreeItemParent(this, index);
-        showPage(this);
+    bool done = false;
+    {
+        // The model moves their rows in two ranges, not one by one.
+        const ChildRowsHold leaving(this);
+        const ChildRowsHold arriving(holder);
+        int moved = 0;
+        while (moved < children.size() && children.at(moved)->setTreeItemParent(holder, -1))
+            ++moved;
+        done = moved == children.size();
+        if (done) {
+            showPage(widgetHolder);
+        } else {
+            // The refused child is back in its place; those before it follow,
+            // in front of it. One that the item no longer takes stays in the
+            // holder, which the caller then must not delete.
+            for (int index = 0; index < moved; ++index)
+                children.at(index)->setTreeItemParent(this, index);
+            showPage(this);
+        }
     }
 
     // What left the tree binds again as a load binds it: through its click

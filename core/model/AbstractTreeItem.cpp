@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -207,6 +208,11 @@ void AbstractTreeItem::deleteTreeItemChild(AbstractTreeItem* child)
 void AbstractTreeItem::deleteTreeItemChilds()
 {
     const bool outer = std::exchange(deletingChilds, true);
+    // The model lets go of all their rows at once; one at a time would cost
+    // it the square of their number.
+    std::optional<ChildRowsHold> hold;
+    if (getTreeItemChildCount() > 1)
+        hold.emplace(this);
     while (getTreeItemChildCount() > 0) {
         AbstractTreeItem* child = getTreeItemChildAt(getTreeItemChildCount() - 1);
         // A child the list holds but does not own up to would stay listed:
@@ -834,8 +840,19 @@ AbstractTreeItem* AbstractTreeItem::importChildFromXmlX(QDomNode node, const Ver
     }
     child->importProperties(element, version);
     logInfo(QStringLiteral("[1]Item '%1' created (path=%2)").arg(child->objectType, child->getTreeItemFullInfoPath()));
-    for (QDomNode grandChild = node.firstChild(); !grandChild.isNull(); grandChild = grandChild.nextSibling())
-        child->importChildFromXmlX(grandChild, version, -1);
+    {
+        // The model takes the child's subtree in one range once it is read:
+        // row by row, every view and proxy would rework its rows at each.
+        bool describesItems = false;
+        for (QDomElement grandChild = element.firstChildElement(); !grandChild.isNull() && !describesItems;
+             grandChild = grandChild.nextSiblingElement())
+            describesItems = describesChildItem(grandChild);
+        std::optional<ChildRowsHold> hold;
+        if (describesItems)
+            hold.emplace(child);
+        for (QDomNode grandChild = node.firstChild(); !grandChild.isNull(); grandChild = grandChild.nextSibling())
+            child->importChildFromXmlX(grandChild, version, -1);
+    }
     child->checkTreeItemConnections();
     return child;
 }

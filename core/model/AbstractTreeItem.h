@@ -107,7 +107,8 @@ public:
     bool insertChild(int index, AbstractTreeItem* child);
     bool removeChild(AbstractTreeItem* child);
     void deleteTreeItemChild(AbstractTreeItem* child);
-    // Removes and deletes the children, last first.
+    // Removes and deletes the children, last first. The item's model lets
+    // go of their rows in one range before the first goes.
     void deleteTreeItemChilds();
     // True while deleteTreeItemChilds() runs: each child leaves only to be
     // deleted right after, so a container need not hand it back first.
@@ -171,6 +172,7 @@ public:
     // Creates the child the node describes (through the scope root) at the
     // index (negative: at the end), attaches it, reads its properties and
     // its subtree. Null when the node makes no item or the tree refuses it.
+    // The item's model shows the child's subtree once it is read whole.
     AbstractTreeItem* importChildFromXmlX(QDomNode node, const Version& version, int index);
     // Whether a child element of an item's XML text describes a child item,
     // and is not one of the item's own settings ("item-configuration", an

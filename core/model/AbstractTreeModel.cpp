@@ -223,6 +223,9 @@ void AbstractTreeModel::onAfterRowInserted(AbstractTreeItem* parent, AbstractTre
 {
     if (!parent || !item)
         return;
+    // Below a held item the rows come in one range at its release.
+    if (isUnderHold(parent))
+        return;
     // Rows are mostly appended (a file being read): look at the last row
     // before scanning. An item is listed once, so both give the same row.
     const int count = parent->getTreeItemChildCount();
@@ -270,6 +273,9 @@ void AbstractTreeModel::onBeforeRowRemoved(AbstractTreeItem* parent, AbstractTre
 {
     if (!parent || !item)
         return;
+    // Below a held item the rows went in one range when it was held.
+    if (isUnderHold(parent))
+        return;
     QModelIndex parentIndex;
     AbstractTreeModelItem* parentNode = root;
     QModelIndex childIndex;
@@ -290,5 +296,132 @@ void AbstractTreeModel::onBeforeRowRemoved(AbstractTreeItem* parent, AbstractTre
     beginRemoveRows(parentIndex, row, row);
     parentNode->removeChildren(row, 1);
     endRemoveRows();
+    dropLapsedHolds();
     beforeRowRemoved(item);
+}
+
+// --- Rows of many children at once -----------------------------------------------
+
+void AbstractTreeModel::holdChildRows(AbstractTreeItem* parent)
+{
+    if (!parent)
+        return;
+    const auto held = heldItems.find(parent);
+    if (held != heldItems.end()) {
+        ++held.value();
+        return;
+    }
+    QModelIndex parentIndex;
+    AbstractTreeModelItem* parentNode = nullptr;
+    if (isUnderHold(parent) || !findShownRow(parent, &parentIndex, &parentNode))
+        return;
+    heldItems.insert(parent, 1);
+    removeAllRows(parentIndex, parentNode);
+}
+
+void AbstractTreeModel::releaseChildRows(AbstractTreeItem* parent)
+{
+    // Looked up before the item is touched: a hold whose row went lapsed
+    // with it, and its item may be gone.
+    const auto held = heldItems.find(parent);
+    if (held == heldItems.end())
+        return;
+    if (--held.value() > 0)
+        return;
+    heldItems.erase(held);
+    QModelIndex parentIndex;
+    AbstractTreeModelItem* parentNode = nullptr;
+    if (isUnderHold(parent) || !findShownRow(parent, &parentIndex, &parentNode))
+        return;
+    // Nothing below the item was let in while it was held; a row that came
+    // all the same goes, so that the rows follow the children's order.
+    removeAllRows(parentIndex, parentNode);
+    QList<AbstractTreeModelItem*> nodes;
+    const int count = parent->getTreeItemChildCount();
+    nodes.reserve(count);
+    for (int index = 0; index < count; ++index) {
+        AbstractTreeModelItem* node = afterRowInserted(parent->getTreeItemChildAt(index));
+        if (!node)
+            continue;
+        if (node->parentNode) {
+            logLine(QvLog_Interface::Type_error,
+                    QStringLiteral("AbstractTreeModelItem::insertChild(): consistency error, expecting parent to be NULL"));
+            continue;
+        }
+        nodes.append(node);
+    }
+    if (nodes.isEmpty())
+        return;
+    beginInsertRows(parentIndex, 0, nodes.size() - 1);
+    for (AbstractTreeModelItem* node : qAsConst(nodes))
+        parentNode->insertChild(parentNode->childCount(), node);
+    endInsertRows();
+}
+
+bool AbstractTreeModel::isUnderHold(const AbstractTreeItem* item) const
+{
+    if (heldItems.isEmpty())
+        return false;
+    for (; item; item = item->getTreeItemParent())
+        if (heldItems.contains(item))
+            return true;
+    return false;
+}
+
+bool AbstractTreeModel::findShownRow(const AbstractTreeItem* item, QModelIndex* index,
+                                     AbstractTreeModelItem** node) const
+{
+    if (item == root->item) {
+        *index = QModelIndex();
+        *node = root;
+        return true;
+    }
+    *index = findIndex(const_cast<AbstractTreeItem*>(item), true);
+    if (!index->isValid())
+        return false;
+    *node = getModelItem(*index);
+    return true;
+}
+
+void AbstractTreeModel::removeAllRows(const QModelIndex& parentIndex, AbstractTreeModelItem* parentNode)
+{
+    const int count = parentNode->childCount();
+    if (count == 0)
+        return;
+    QVector<AbstractTreeItem*> items;
+    items.reserve(count);
+    for (const AbstractTreeModelItem* node : qAsConst(parentNode->children))
+        items.append(node->item);
+    beginRemoveRows(parentIndex, 0, count - 1);
+    parentNode->removeChildren(0, count);
+    endRemoveRows();
+    dropLapsedHolds();
+    // Last first, as the children of a deleted item go.
+    for (auto item = items.crbegin(); item != items.crend(); ++item)
+        if (*item)
+            beforeRowRemoved(*item);
+}
+
+void AbstractTreeModel::dropLapsedHolds()
+{
+    for (auto held = heldItems.begin(); held != heldItems.end();) {
+        if (held.key() == root->item || nodeTable.contains(held.key()))
+            ++held;
+        else
+            held = heldItems.erase(held);
+    }
+}
+
+ChildRowsHold::ChildRowsHold(AbstractTreeItem* item)
+    : model(item ? item->getModel() : nullptr)
+    , item(item)
+{
+    if (model)
+        model->holdChildRows(item);
+}
+
+ChildRowsHold::~ChildRowsHold()
+{
+    if (model)
+        model->releaseChildRows(item);
 }

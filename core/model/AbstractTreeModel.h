@@ -5,6 +5,8 @@
 #include "qvkavrio_export.h"
 
 #include <QAbstractItemModel>
+#include <QHash>
+#include <QPointer>
 #include <QVector>
 
 class AbstractTreeItem;
@@ -52,6 +54,20 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // Many rows below `parent` change at once: its children are deleted or
+    // moved away together, or a subtree is read in below it. Holding takes
+    // the rows of its children out in one range, and the row notices from
+    // below `parent` are let pass while it is held; the release shows the
+    // children it has then in one range. Rows removed or added one at a
+    // time each cost the model's persistent indexes and every proxy's row
+    // mapping once, so n of them cost n squared; a range costs them once.
+    // Holds on one item count up. A parent the model does not show, or
+    // shows only below a held one, is left alone.
+    void holdChildRows(AbstractTreeItem* parent);
+    void releaseChildRows(AbstractTreeItem* parent);
+    // Whether the item or one above it is held.
+    bool isUnderHold(const AbstractTreeItem* item) const;
+
 public slots:
     void onAfterRowInserted(AbstractTreeItem* parent, AbstractTreeItem* item);
     void onBeforeRowRemoved(AbstractTreeItem* parent, AbstractTreeItem* item);
@@ -66,10 +82,35 @@ protected:
 private:
     static bool isValidIndex(const QModelIndex& index);
     QModelIndex walkFindIndex(const QModelIndex& start, AbstractTreeItem* item, bool recursive) const;
+    // The row showing `item` and its node: the root for the root's item.
+    bool findShownRow(const AbstractTreeItem* item, QModelIndex* index, AbstractTreeModelItem** node) const;
+    // Removes every row below the node in one range.
+    void removeAllRows(const QModelIndex& parentIndex, AbstractTreeModelItem* parentNode);
+    // Holds lapse with the rows of their items.
+    void dropLapsedHolds();
 
     AbstractTreeModelItem* root;
     QVector<AbstractTreeModel_Column*> columns;
     AbstractTreeModelItem::NodeTable nodeTable;
+    // Held items, each with its count of holds.
+    QHash<const AbstractTreeItem*, int> heldItems;
+};
+
+// Holds the rows of an item's children in the item's model (see
+// AbstractTreeModel::holdChildRows) for as long as it lives. Without a
+// model it does nothing.
+class QVKAVRIO_EXPORT ChildRowsHold
+{
+public:
+    explicit ChildRowsHold(AbstractTreeItem* item);
+    ~ChildRowsHold();
+
+    ChildRowsHold(const ChildRowsHold&) = delete;
+    ChildRowsHold& operator=(const ChildRowsHold&) = delete;
+
+private:
+    QPointer<AbstractTreeModel> model;
+    AbstractTreeItem* item;
 };
 
 #endif // ABSTRACTTREEMODEL_H

@@ -35,17 +35,27 @@ QString TreeItemGeneric::getTreeItemUniqueId() const
 bool TreeItemGeneric::insertTreeItemChild(int index, AbstractTreeItem* child)
 {
     children.insert(qBound(0, index, children.size()), child);
+    ++listed[child];
     return true;
 }
 
 bool TreeItemGeneric::containsTreeItemChild(AbstractTreeItem* child) const
 {
-    return children.contains(child);
+    return listed.contains(child);
 }
 
 void TreeItemGeneric::removeOneTreeItemChild(AbstractTreeItem* child)
 {
-    children.removeOne(child);
+    const auto entry = listed.find(child);
+    if (entry == listed.end())
+        return;
+    // The first place it holds goes; listed once, that may be the last.
+    if (entry.value() == 1 && children.constLast() == child)
+        children.removeLast();
+    else
+        children.removeOne(child);
+    if (--entry.value() == 0)
+        listed.erase(entry);
 }
 
 void TreeItemGeneric::connectToAll() {}

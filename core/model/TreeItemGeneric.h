@@ -4,6 +4,7 @@
 #include "AbstractTreeItemQObject.h"
 #include "qvkavrio_export.h"
 
+#include <QHash>
 #include <QList>
 
 // A QObject tree item that keeps its children in a plain list, in row order.
@@ -38,6 +39,10 @@ protected:
 
 private:
     QList<AbstractTreeItem*> children;
+    // How many times each child is listed: the list takes a child twice if
+    // asked to, and the one listed once can leave from the last place
+    // without a search of the list (all children go last first).
+    QHash<const AbstractTreeItem*, int> listed;
 };
 
 #endif // TREEITEMGENERIC_H

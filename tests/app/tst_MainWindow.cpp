@@ -382,6 +382,34 @@ TEST_F(Window, SampleProjectShowsTheGeneratedWave)
     EXPECT_TRUE(graphed);
 }
 
+// A project opened after another leaves nothing of the one before behind:
+// after rounds of the sample and a tutorial in turn, the window holds as
+// many objects, and the program as many widgets, as after the first round.
+TEST_F(Window, ProjectsOpenedInTurnLeaveNothingBehind)
+{
+    const QStringList projects{QStringLiteral(KAVRIO_SAMPLE_PROJECT), QStringLiteral(KAVRIO_TUTORIAL_PROJECT)};
+    const auto settle = [] {
+        for (int pass = 0; pass < 3; ++pass) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    };
+    const auto openInTurn = [&] {
+        for (const QString& path : projects) {
+            EXPECT_TRUE(window->getDataMap()->load(path)) << path.toStdString();
+            settle();
+        }
+    };
+    window->show();
+    openInTurn();
+    const int objects = window->findChildren<QObject*>().size();
+    const int widgets = QApplication::allWidgets().size();
+    for (int round = 0; round < 4; ++round)
+        openInTurn();
+    EXPECT_EQ(window->findChildren<QObject*>().size(), objects);
+    EXPECT_EQ(QApplication::allWidgets().size(), widgets);
+}
+
 // How far the pixels of the bar's middle line from `from` to `to` lie, on
 // average, from the lightness of `base`.
 double contrastOn(const QImage& image, int y, int from, int to, const QColor& base)

@@ -324,4 +324,19 @@ TEST_F(ComInterfaceTest, DialogWithoutParentGoesWithTheInterface)
     EXPECT_TRUE(dialog.isNull());
 }
 
+// The dialog made under the main window goes with its project too: left to
+// the window, every project opened would leave one behind until the end.
+TEST_F(ComInterfaceTest, DialogUnderAWindowGoesWithTheInterface)
+{
+    QWidget window;
+    comInterface->createComUi(&window);
+    QPointer<ComUi> dialog = comInterface->getComUi();
+    ASSERT_FALSE(dialog.isNull());
+    import("<port plugin=\"PCom_Loopback::loopbackId\"/>");
+    dialog->show();
+    comInterface.reset();
+    EXPECT_TRUE(dialog.isNull());
+    EXPECT_TRUE(window.findChildren<QObject*>().isEmpty());
+}
+
 } // namespace

@@ -7,8 +7,11 @@
 #include "TreeItemGeneric.h"
 
 #include <QAbstractItemModelTester>
+#include <QDomDocument>
+#include <QItemSelectionModel>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +34,11 @@ public:
     ~GenericItem() override { deleteTreeItemChilds(); }
 
     AbstractTreeItem* createInstance() override { return new GenericItem(QString()); }
+    // As scope root: an item of any element, its id taken from the element.
+    AbstractTreeItem* createTreeItem(QDomNode node) override
+    {
+        return new GenericItem(node.toElement().attribute(QStringLiteral("id")));
+    }
     QString getObjectGroup() override { return QStringLiteral("Test"); }
     void configureTreeItem(AbstractTreeItem* item) override
     {
@@ -255,11 +263,113 @@ TEST(TreeModel, RowSignalsAndRemovalHook)
     EXPECT_EQ(f.model.removed, QStringList{"a2"});
     EXPECT_EQ(modelText(f.model, QModelIndex(), QStringLiteral("top")), QStringLiteral("top[a[a0,a1]]"));
 
-    // deleteTreeItemChilds takes one row at a time, last first.
+    // deleteTreeItemChilds takes their rows in one range; the hook hears
+    // of them last first, as they are deleted.
     removed.clear();
     a->deleteTreeItemChilds();
-    EXPECT_EQ(removed.count(), 2);
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed.at(0).at(0).value<QModelIndex>(), aIndex);
+    EXPECT_EQ(removed.at(0).at(1).toInt(), 0);
+    EXPECT_EQ(removed.at(0).at(2).toInt(), 1);
     EXPECT_EQ(f.model.removed, QStringList({"a2", "a1", "a0"}));
+}
+
+// Children that go or come together reach the model as one range: a
+// bulk removal, a subtree read in, and a hold whose item goes while it is
+// held. Rows, persistent indexes, the selection and a proxy stay in step
+// with the tree throughout.
+TEST(TreeModel, BulkRowsKeepIndexesSelectionAndProxyInStep)
+{
+    Fixture f;
+    MessageCapture messages;
+    QAbstractItemModelTester tester(&f.model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QSortFilterProxyModel proxy;
+    proxy.setSourceModel(&f.model);
+    QAbstractItemModelTester proxyTester(&proxy, QAbstractItemModelTester::FailureReportingMode::Warning);
+    GenericItem* a = f.add(&f.top, QStringLiteral("a"));
+    for (int i = 0; i < 5; ++i)
+        f.add(a, QStringLiteral("a%1").arg(i));
+    f.add(a->getTreeItemChildAt(1), QStringLiteral("a1x"));
+    GenericItem* b = f.add(&f.top, QStringLiteral("b"));
+    f.add(b, QStringLiteral("b0"));
+    const auto indexOf = [&](AbstractTreeItem* item) { return f.model.findIndex(item, true); };
+    // The proxy maps every row, as a view that expanded them all would.
+    const auto mapAll = [&proxy](const QModelIndex& parent, const auto& self) -> void {
+        for (int row = 0; row < proxy.rowCount(parent); ++row)
+            self(proxy.index(row, 0, parent), self);
+    };
+    mapAll(QModelIndex(), mapAll);
+
+    QItemSelectionModel selection(&f.model);
+    selection.select(indexOf(a->getTreeItemChildAt(2)), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection.select(indexOf(b), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const QPersistentModelIndex child(indexOf(a->getTreeItemChildAt(3)));
+    const QPersistentModelIndex grandChild(indexOf(a->getTreeItemChildAt(1)->getTreeItemChildAt(0)));
+    const QPersistentModelIndex sibling(indexOf(b));
+    const QPersistentModelIndex cousin(indexOf(b->getTreeItemChildAt(0)));
+    QSignalSpy removed(&f.model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&f.model, &QAbstractItemModel::rowsInserted);
+
+    a->deleteTreeItemChilds();
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed.at(0).at(0).value<QModelIndex>(), indexOf(a));
+    EXPECT_EQ(removed.at(0).at(1).toInt(), 0);
+    EXPECT_EQ(removed.at(0).at(2).toInt(), 4);
+    EXPECT_EQ(f.model.removed, QStringList({"a4", "a3", "a2", "a1", "a0"}));
+    EXPECT_EQ(f.model.rowCount(indexOf(a)), 0);
+    EXPECT_EQ(proxy.rowCount(proxy.mapFromSource(indexOf(a))), 0);
+    EXPECT_FALSE(child.isValid());
+    EXPECT_FALSE(grandChild.isValid());
+    ASSERT_TRUE(sibling.isValid() && cousin.isValid());
+    EXPECT_EQ(f.model.getItem(sibling), b);
+    EXPECT_EQ(f.model.getItem(cousin), b->getTreeItemChildAt(0));
+    EXPECT_EQ(selection.selectedRows(), QModelIndexList{indexOf(b)});
+    EXPECT_EQ(modelText(f.model, QModelIndex(), QStringLiteral("top")), QStringLiteral("top[a,b[b0]]"));
+
+    // A subtree read in below an item the proxy maps comes as its row and,
+    // once read whole, one range of its children.
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(QStringLiteral(
+        "<item id='c'><item id='c0'/><item id='c1'><item id='c1x'/><item id='c1y'/></item><item id='c2'/></item>")));
+    mapAll(QModelIndex(), mapAll);
+    AbstractTreeItem* c = a->importChildFromXmlX(document.documentElement(), Version(2, 38, 0), -1);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(inserted.count(), 2);
+    EXPECT_EQ(inserted.at(0).at(0).value<QModelIndex>(), indexOf(a));
+    EXPECT_EQ(inserted.at(1).at(0).value<QModelIndex>(), indexOf(c));
+    EXPECT_EQ(inserted.at(1).at(1).toInt(), 0);
+    EXPECT_EQ(inserted.at(1).at(2).toInt(), 2);
+    EXPECT_EQ(modelText(f.model, QModelIndex(), QStringLiteral("top")), treeText(&f.top));
+    EXPECT_EQ(proxy.rowCount(proxy.mapFromSource(indexOf(c))), 3);
+    EXPECT_EQ(selection.selectedRows(), QModelIndexList{indexOf(b)});
+
+    // A held item that goes while it is held takes its hold along; the
+    // release that follows touches nothing.
+    {
+        const ChildRowsHold hold(b);
+        EXPECT_FALSE(cousin.isValid());
+        EXPECT_TRUE(f.model.isUnderHold(b));
+        f.top.deleteTreeItemChild(b);
+        EXPECT_FALSE(sibling.isValid());
+        f.add(&f.top, QStringLiteral("d"));
+    }
+    EXPECT_EQ(modelText(f.model, QModelIndex(), QStringLiteral("top")), treeText(&f.top));
+    EXPECT_TRUE(selection.selectedRows().isEmpty());
+
+    // The top's own children: all rows go, and those that come back while
+    // it is held show at the release.
+    {
+        const ChildRowsHold hold(&f.top);
+        EXPECT_EQ(f.model.rowCount(), 0);
+        f.add(&f.top, QStringLiteral("e"), 0);
+        f.add(a, QStringLiteral("a5"));
+        EXPECT_EQ(f.model.rowCount(), 0);
+    }
+    EXPECT_EQ(modelText(f.model, QModelIndex(), QStringLiteral("top")), treeText(&f.top));
+    mapAll(QModelIndex(), mapAll);
+    EXPECT_EQ(proxy.rowCount(), 3);
+    EXPECT_TRUE(f.log.texts().isEmpty()) << f.log.texts().join('\n').toStdString();
+    EXPECT_FALSE(messages.texts(QtWarningMsg).join('\n').contains("FAIL")) << messages.texts().join('\n').toStdString();
 }
 
 TEST(TreeModel, ItemsTheModelDoesNotShowAreLoggedNotFollowed)

@@ -7,6 +7,8 @@
 #include "BrowserTreeModel.h"
 #include "RunningProject.h"
 
+#include <QAction>
+#include <QItemSelectionModel>
 #include <QTreeView>
 
 namespace {
@@ -70,5 +72,77 @@ TEST_F(ProjectBrowserRows, ShowsEveryRowAfterEachLoadAndClose)
     map->close();
     expectEveryRowShown();
     EXPECT_EQ(rowsBelow(*box->getFilter()), emptyRows);
+    EXPECT_TRUE(errors().isEmpty()) << errors().toStdString();
+}
+
+// Many children at once, as the browser's "Remove all childs", a replace of
+// a filled group and a dropped group bring them: the tree, its filter and
+// the model keep every row in step, and a row selected elsewhere stays
+// selected and current.
+TEST_F(ProjectBrowserRows, ShowsEveryRowAfterChildrenComeAndGoTogether)
+{
+    QByteArray labels;
+    for (int i = 0; i < 40; ++i)
+        labels += "<label id=\"in" + QByteArray::number(i) + "\"/>";
+    ASSERT_TRUE(openShown("<signals/><layout><label id=\"outside\"/><group id=\"box\">" + labels
+                          + "</group></layout><config/>"));
+    root()->setEditMode(true);
+    BrowserBox* box = browser();
+    QTreeView* tree = box->getTreeView();
+    const auto shown = [box](AbstractTreeItem* item) {
+        return box->getFilter()->mapFromSource(box->getModel()->findIndex(item, true));
+    };
+    const auto childRows = [box, &shown](AbstractTreeItem* item) { return box->getFilter()->rowCount(shown(item)); };
+    tree->expandAll();
+    const QModelIndex outside = shown(item("outside"));
+    ASSERT_TRUE(outside.isValid());
+    tree->setCurrentIndex(outside);
+    tree->selectionModel()->select(shown(item("in7")), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const QPersistentModelIndex outsideRow(outside);
+    ASSERT_EQ(childRows(item("box")), 40);
+    const auto outsideStays = [&] {
+        EXPECT_TRUE(outsideRow.isValid());
+        EXPECT_EQ(tree->currentIndex(), shown(item("outside")));
+        EXPECT_TRUE(tree->selectionModel()->isRowSelected(shown(item("outside")).row(),
+                                                          shown(item("outside")).parent()));
+    };
+
+    // A group replaced by a group takes the 40 labels along.
+    root()->onSwap(item("box"), kindElement(QStringLiteral("group")), Version(2, 38, 0));
+    Plugin_GuiItem_Widget* group = item("box");
+    ASSERT_NE(group, nullptr);
+    expectEveryRowShown();
+    EXPECT_EQ(childRows(group), 40);
+    EXPECT_EQ(box->getModel()->getItem(box->getFilter()->mapToSource(shown(item("in39")))), item("in39"));
+    outsideStays();
+
+    // "Remove all childs" on the group.
+    tree->expandAll();
+    tree->setCurrentIndex(shown(group));
+    QAction* removeAll = nullptr;
+    for (QAction* action : box->findChildren<QAction*>())
+        if (action->text() == QLatin1String("Remove all childs"))
+            removeAll = action;
+    ASSERT_NE(removeAll, nullptr);
+    removeAll->trigger();
+    EXPECT_EQ(group->getTreeItemChildCount(), 0);
+    expectEveryRowShown();
+    EXPECT_EQ(childRows(group), 0);
+    EXPECT_EQ(tree->currentIndex(), shown(group));
+    EXPECT_TRUE(outsideRow.isValid());
+
+    // A group of 30 labels dropped on the panel shows whole.
+    QDomDocument dropped;
+    QByteArray text = "<group id=\"dropped\">";
+    for (int i = 0; i < 30; ++i)
+        text += "<label id=\"d" + QByteArray::number(i) + "\"/>";
+    ASSERT_TRUE(dropped.setContent(text + "</group>"));
+    tree->expandAll();
+    tree->setCurrentIndex(shown(item("outside")));
+    root()->onAddElement(root()->layout, dropped.documentElement(), Version(2, 38, 0), -1);
+    ASSERT_NE(item("dropped"), nullptr);
+    expectEveryRowShown();
+    EXPECT_EQ(childRows(item("dropped")), 30);
+    EXPECT_TRUE(outsideRow.isValid());
     EXPECT_TRUE(errors().isEmpty()) << errors().toStdString();
 }
