@@ -112,6 +112,37 @@ QString sectionText(int itemCount)
     return root->exportToText(version);
 }
 
+// A section root, with a model over it when asked for.
+struct Section
+{
+    explicit Section(bool withModel) : root(makeRoot())
+    {
+        if (withModel) {
+            model = std::make_unique<Model>(root.get());
+            root->setModel(model.get());
+        }
+    }
+    void read(const QDomDocument& doc)
+    {
+        for (QDomNode node = doc.documentElement().firstChild(); !node.isNull(); node = node.nextSibling())
+            root->importChildFromXmlX(node, version, -1);
+    }
+    bool holds(int itemCount) const
+    {
+        return root->getTreeItemChildCount() == itemCount && (!model || model->rowCount() == itemCount);
+    }
+
+    // The items go first, then the model that showed them.
+    void clear()
+    {
+        root.reset();
+        model.reset();
+    }
+
+    std::unique_ptr<Item> root;
+    std::unique_ptr<Model> model;
+};
+
 void quietMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 void BM_ExportSection(benchmark::State& state)
@@ -136,23 +167,16 @@ void importSection(benchmark::State& state, bool withModel)
     doc.setContent(sectionText(itemCount));
     for (auto _ : state) {
         state.PauseTiming();
-        auto root = makeRoot();
-        std::unique_ptr<Model> model;
-        if (withModel) {
-            model = std::make_unique<Model>(root.get());
-            root->setModel(model.get());
-        }
+        Section section(withModel);
         state.ResumeTiming();
 
-        for (QDomNode node = doc.documentElement().firstChild(); !node.isNull(); node = node.nextSibling())
-            root->importChildFromXmlX(node, version, -1);
+        section.read(doc);
 
         state.PauseTiming();
-        if (root->getTreeItemChildCount() != itemCount || (model && model->rowCount() != itemCount))
+        if (!section.holds(itemCount))
             state.SkipWithError("items are missing");
-        root->deleteTreeItemChilds();
-        root.reset();
-        model.reset();
+        section.root->deleteTreeItemChilds();
+        section.clear();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * itemCount);
@@ -181,25 +205,18 @@ void removeSection(benchmark::State& state, bool withModel)
     doc.setContent(sectionText(itemCount));
     for (auto _ : state) {
         state.PauseTiming();
-        auto root = makeRoot();
-        std::unique_ptr<Model> model;
-        if (withModel) {
-            model = std::make_unique<Model>(root.get());
-            root->setModel(model.get());
-        }
-        for (QDomNode node = doc.documentElement().firstChild(); !node.isNull(); node = node.nextSibling())
-            root->importChildFromXmlX(node, version, -1);
-        if (root->getTreeItemChildCount() != itemCount || (model && model->rowCount() != itemCount))
+        Section section(withModel);
+        section.read(doc);
+        if (!section.holds(itemCount))
             state.SkipWithError("items are missing");
         state.ResumeTiming();
 
-        root->deleteTreeItemChilds();
+        section.root->deleteTreeItemChilds();
 
         state.PauseTiming();
-        if (root->getTreeItemChildCount() != 0 || (model && model->rowCount() != 0))
+        if (!section.holds(0))
             state.SkipWithError("items are left");
-        root.reset();
-        model.reset();
+        section.clear();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * itemCount);

@@ -35,22 +35,8 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-bash scripts/install-deps.sh
-# clang and its libFuzzer and sanitizer runtimes.
-missing=()
-for p in clang libclang-rt-dev; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+# clang with its libFuzzer and sanitizer runtimes, beside the usual packages.
+bash scripts/install-deps.sh clang libclang-rt-dev
 
 out=build/fuzz
 # target | fuzz project | build folder | program in it | extra build targets | libFuzzer options

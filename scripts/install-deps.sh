@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and benchmarking the
-# workbench needs. Idempotent: when everything is present it says nothing.
+# workbench needs, and any further packages named as arguments (the fuzz
+# script's compiler). Idempotent: when everything is present it says nothing.
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,7 @@ packages=(
   libqt5serialbus5-plugins libqt5xml5 libqt5network5 libqt5sql5
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libqt5x11extras5-dev libxcb1-dev socat xvfb xauth xdotool fonts-dejavu-core xdg-utils
+  "$@"
 )
 
 missing=()
