@@ -137,6 +137,23 @@ TEST(Program, MissingWidgetPluginStopsWithItsReasonOnStandardOutput)
         << run.out.toStdString() << run.err.toStdString();
 }
 
+// The window as the program builds it from its command line (the program's
+// name and `arguments`), in a fresh profile.
+struct FreshWindow
+{
+    explicit FreshWindow(const QStringList& arguments = {})
+    {
+        QSettings().clear();
+        describeCommandLine(parser);
+        parsed = parser.parse(QStringList{QStringLiteral("kavrio")} + arguments);
+        window = std::make_unique<MainWindow>(&parser);
+    }
+
+    QCommandLineParser parser;
+    bool parsed = false;
+    std::unique_ptr<MainWindow> window;
+};
+
 // --- The window ------------------------------------------------------------------------
 
 class Window : public ::testing::Test
@@ -633,11 +650,9 @@ bool showsLastLine(const QPlainTextEdit* view, const QString& text)
 // put it, through new lines and resizes, until they scroll back to the end.
 TEST(WindowLog, ShowsItsNewestLineUntilTheUserScrollsUp)
 {
-    QSettings().clear();
-    QCommandLineParser parser;
-    describeCommandLine(parser);
-    ASSERT_TRUE(parser.parse({QStringLiteral("kavrio")}));
-    MainWindow window(&parser);
+    FreshWindow fresh;
+    ASSERT_TRUE(fresh.parsed);
+    MainWindow& window = *fresh.window;
     window.resize(1280, 900);
     window.show();
     window.getDataMap()->setEditMode(true);
@@ -711,11 +726,9 @@ TEST(WindowLog, ShowsItsNewestLineUntilTheUserScrollsUp)
 // with a project file does; plain lines and other warnings leave it hidden.
 TEST(WindowLog, EditingRefusalShowsTheBox)
 {
-    QSettings().clear();
-    QCommandLineParser parser;
-    describeCommandLine(parser);
-    ASSERT_TRUE(parser.parse({QStringLiteral("kavrio")}));
-    MainWindow window(&parser);
+    FreshWindow fresh;
+    ASSERT_TRUE(fresh.parsed);
+    MainWindow& window = *fresh.window;
     window.show();
     window.getDataMap()->setEditMode(true);
     settleWindow();
@@ -759,11 +772,9 @@ TEST(WindowLog, RefusedDropShowsTheBoxWithTheReason)
 </root>
 )");
     file.close();
-    QSettings().clear();
-    QCommandLineParser parser;
-    describeCommandLine(parser);
-    ASSERT_TRUE(parser.parse({QStringLiteral("kavrio"), QStringLiteral("-f"), project}));
-    MainWindow window(&parser);
+    FreshWindow fresh({QStringLiteral("-f"), project});
+    ASSERT_TRUE(fresh.parsed);
+    MainWindow& window = *fresh.window;
     window.show();
     window.getDataMap()->setEditMode(true);
     settleWindow();
