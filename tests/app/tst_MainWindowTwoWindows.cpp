@@ -23,6 +23,7 @@
 #include "MainWindow.h"
 #include "MessageCapture.h"
 #include "PlatformDragOutcome.h"
+#include "PlatformDragPointer.h"
 #include "PointerGesture.h"
 #include "Plugin_GuiItem_Widget.h"
 #include "QtPrinters.h"
@@ -38,6 +39,7 @@
 #include <QCursor>
 #include <QDomDocument>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -45,6 +47,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -1147,4 +1150,184 @@ TEST_F(TwoWindows, DeepItemOfAnotherProgramIsRefusedAtTheRelease)
     ASSERT_FALSE(savedItem(layout, QStringLiteral("landing")).isNull());
     EXPECT_EQ(second.elementsByTagName(QStringLiteral("a")).count(), 0);
     EXPECT_FALSE(other.errors().contains(QStringLiteral("CRITICAL"))) << other.log().toStdString();
+}
+
+// A drag passes over one target, which answers every position, and is
+// released over a second before that one has answered (stopped, or not yet
+// answering positions): the drop is the second one's, and so is its
+// answer. The first one's next real answer goes to its own drop.
+TEST_F(TwoWindows, DropBelongsToTheWindowItWasReleasedOver)
+{
+    if (!DropTarget::available())
+        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
+    MessageCapture messages;
+    DropTarget passed;
+    ASSERT_TRUE(passed.start(QRect(700, 100, 400, 300), QStringLiteral("later")));
+    DropTarget released;
+    ASSERT_TRUE(released.start(QRect(700, 560, 400, 300), QStringLiteral("later")));
+    const QPoint over = passed.place.center();
+    const QPoint to = released.place.center();
+    const struct
+    {
+        const char* what;
+        const char* id;
+        bool stopped;
+        const char* answer;
+        bool leaves;
+    } rows[] = {
+        {"stopped at the release, then refuses", "aside", true, "refuse", false},
+        {"not answering positions, then takes it as a move", "levelShown", false, "accept-move", true},
+    };
+    int drop = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ++drop;
+        Stopped stopped;
+        released.process.write(row.stopped ? "positions on\n" : "positions off\n");
+        if (row.stopped) {
+            ASSERT_TRUE(stopped.stop(released.process.processId()));
+        }
+        // Over the first target until it has answered, then onto the second
+        // and released there in one step.
+        const QPoint from = centreOf(row.id);
+        ASSERT_FALSE(from.isNull());
+        ASSERT_TRUE(pointerGestureReleasedWhen({from, QPoint(500, from.y()), over}, 1, [&] {
+            if (!passed.answeredAt(over + QPoint(1, 1)))
+                return false;
+            return QProcess::execute(QStringLiteral("xdotool"),
+                                     {"mousemove", QString::number(to.x()), QString::number(to.y())})
+                == 0;
+        }));
+        stopped.go();
+        ASSERT_TRUE(released.waitFor(QStringLiteral("drop %1").arg(drop)))
+            << "passed over: " << passed.lines.join(' ').toStdString() << "\nreleased over: "
+            << released.lines.join(' ').toStdString() << "\n" << messages.texts().join('\n').toStdString();
+        ASSERT_TRUE(runPostedEvents(3));
+        ASSERT_NE(item(row.id), nullptr);
+        released.answer(row.answer);
+        ASSERT_TRUE(released.waitFor(QStringLiteral("finished %1 %2").arg(drop).arg(QLatin1String(row.answer))));
+        if (row.leaves) {
+            EXPECT_TRUE(waitUntil([&] { return !item(row.id); }));
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !item(row.id) || dragAnswered(row.id); }));
+            ASSERT_TRUE(runPostedEvents(3));
+            EXPECT_NE(item(row.id), nullptr);
+        }
+    }
+    EXPECT_FALSE(passed.said(QStringLiteral("drop 1")));
+
+    // The first target's own drop and answer: the group goes, and nothing
+    // else.
+    dropOn(passed, groupTitle(), 1);
+    passed.answer("accept-move");
+    ASSERT_TRUE(passed.waitFor(QStringLiteral("finished 1 accept-move")));
+    EXPECT_TRUE(waitUntil([&] { return !item("gauges"); }));
+    ASSERT_TRUE(runPostedEvents(3));
+    EXPECT_NE(item("aside"), nullptr);
+    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("stays in this window")), QStringList())
+        << messages.texts().join('\n').toStdString();
+}
+
+// A drop is overdue at a target, and the target answers a new move before
+// the drag's loop has even returned: that answer is out of step, as it
+// would be after the loop, and removes nothing.
+TEST_F(TwoWindows, EarlyAnswerIsNotGivenToAnOverdueDrop)
+{
+    if (!DropTarget::available())
+        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
+    MessageCapture messages;
+    DropTarget target;
+    ASSERT_TRUE(target.start(QRect(700, 560, 400, 300), QStringLiteral("later")));
+    ShortAnswerWait shortWait;
+    dropOn(target, centreOf("aside"), 1);
+    const QString overdue = QStringLiteral(" stays in this window: the other program has not said within 1.5 s "
+                                           "whether it took it as a move");
+    ASSERT_TRUE(waitUntil([&] { return messages.contains(QtWarningMsg, QStringLiteral("Label 'Aside'") + overdue); }))
+        << messages.texts().join('\n').toStdString();
+
+    target.process.write("early accept-move\n");
+    dropOn(target, groupTitle(), 2);
+    ASSERT_TRUE(target.said(QStringLiteral("finished 2 accept-move")));
+    // The group's own wait runs out: its answer was not taken as its own.
+    ASSERT_TRUE(waitUntil([&] { return messages.contains(QtWarningMsg, QStringLiteral("Group box 'Gauges'") + overdue); }))
+        << messages.texts().join('\n').toStdString();
+    ASSERT_TRUE(runPostedEvents(3));
+    EXPECT_NE(item("aside"), nullptr);
+    EXPECT_NE(item("gauges"), nullptr);
+    const QStringList lines = messages.texts(QtWarningMsg).filter(QStringLiteral("stays in this window"));
+    EXPECT_EQ(lines,
+              QStringList({QStringLiteral("Label 'Aside'") + overdue,
+                           QStringLiteral("Label 'Aside' stays in this window: the other program took a drop as a "
+                                          "move after it had let an earlier drop go unanswered, so which drop it "
+                                          "took is not known"),
+                           QStringLiteral("Group box 'Gauges'") + overdue}))
+        << messages.texts().join('\n').toStdString();
+}
+
+// A move released where no window of another program takes drops (the bare
+// desktop) stays with one line; a copy says nothing. Released over a target
+// that died under the pointer, its drop went to that dead window: one line
+// says so, and Qt's own line of the dead window does not come beside it.
+TEST_F(TwoWindows, MoveReleasedWhereNoProgramTakesItSaysSoOnce)
+{
+    if (!DropTarget::available())
+        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
+    const QString nobody = QStringLiteral("Label 'Aside' stays in this window: no window of another program was there "
+                                          "to take the drop");
+    const QString gone = QStringLiteral("Label 'Aside' stays in this window: the other program's window went away "
+                                        "before it answered the drop");
+    const QPoint desktop(635, 500);
+    const struct
+    {
+        const char* what;
+        const char* key;
+        bool dying;
+        QStringList lines;
+    } rows[] = {
+        {"moved onto the desktop", "", false, {nobody}},
+        {"copied onto the desktop", "ctrl", false, {}},
+        {"moved onto a target that dies under the pointer", "", true, {gone}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        MessageCapture messages;
+        DropTarget target;
+        const QPoint from = centreOf("aside");
+        bool released = false;
+        if (row.dying) {
+            ASSERT_TRUE(target.start(QRect(700, 560, 400, 300), QStringLiteral("later")));
+            const QString id = target.windowId();
+            const QPoint to = target.place.center();
+            // Released once the X server has closed its window.
+            released = dragOut(from, to, [&] {
+                if (!target.answeredAt(to + QPoint(1, 1)) || !target.die())
+                    return false;
+                QElapsedTimer waited;
+                waited.start();
+                const auto exists = [&] {
+                    QProcess ask;
+                    ask.setStandardErrorFile(QProcess::nullDevice());
+                    ask.start(QStringLiteral("xdotool"), {"getwindowgeometry", id});
+                    return ask.waitForFinished(waitLimitMs) && ask.exitStatus() == QProcess::NormalExit
+                        && ask.exitCode() == 0;
+                };
+                while (exists() && waited.elapsed() < waitLimitMs)
+                    QThread::msleep(10);
+                return true;
+            });
+        } else {
+            released = pointerGesture({from, QPoint(500, from.y()), desktop}, 1, QString::fromLatin1(row.key));
+        }
+        ASSERT_TRUE(released);
+        ASSERT_TRUE(waitUntil([&] { return !QGuiApplication::overrideCursor(); }));
+        if (!row.lines.isEmpty()) {
+            ASSERT_TRUE(waitUntil([&] { return !messages.texts(QtWarningMsg).isEmpty(); }));
+        }
+        // A round trip on the program's X connection: Qt's line of a dead
+        // window, an error to the drop it sent before, is in by now.
+        PlatformDragPointer::pointerState();
+        ASSERT_TRUE(runPostedEvents(3));
+        ASSERT_NE(item("aside"), nullptr);
+        EXPECT_EQ(messages.texts(QtWarningMsg), row.lines) << messages.texts().join('\n').toStdString();
+    }
 }
