@@ -153,7 +153,8 @@ public:
         const quint64 serial = drop.serial;
         // Every drop has its wait: one left unanswered past it puts the
         // window's later answers out of step, whatever the drop was.
-        QTimer::singleShot(AnswerWait::milliseconds(), this, [this, window, serial] { overdue(window, serial); });
+        const int wait = AnswerWait::milliseconds();
+        QTimer::singleShot(wait, this, [this, window, serial, wait] { overdue(window, serial, wait); });
         pending[window].drops.push_back(std::move(drop));
         return true;
     }
@@ -460,7 +461,7 @@ private:
     // The wait of a drop is over: for a move the item stays unless an
     // answer comes after all. Its place in its window's queue is kept, so
     // that the window's next answer still goes to the drop it belongs to.
-    void overdue(xcb_window_t window, quint64 serial)
+    void overdue(xcb_window_t window, quint64 serial, int wait)
     {
         const auto found = pending.find(window);
         if (found == pending.end())
@@ -474,7 +475,7 @@ private:
             qWarning().noquote() << QStringLiteral("%1 stays in this window: the other program has not said "
                                                    "within %2 s whether it took it as a move")
                                         .arg(drop.away.name)
-                                        .arg(AnswerWait::milliseconds() / 1000.0);
+                                        .arg(wait / 1000.0);
             return;
         }
     }
