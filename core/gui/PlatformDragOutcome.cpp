@@ -1,22 +1,22 @@
 #include "PlatformDragOutcome.h"
 
-#include "DragReleaseWatch.h"
-
 #include <QDebug>
 #include <QDrag>
 #include <QGuiApplication>
 #include <QMetaObject>
-#include <QScreen>
 
 // Built where Qt has its X11 platform (cmake/KavrioPlatform.cmake): there
 // the drag protocol's answers are read on Qt's own X connection. This file
 // alone asks which platform the drag runs on.
 #if defined(KAVRIO_X11_DRAG_OUTCOME)
+#include "DragReleaseWatch.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QHash>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 #include <QX11Info>
@@ -30,6 +30,12 @@
 #endif
 
 namespace {
+
+// Set while a move that another program took is asked whether its item may
+// leave: another move of the item that waits for its answer is no reason
+// to stay then. The item goes to the program that took it, and the answer
+// still to come finds it gone.
+bool askingAtAnswer = false;
 
 // The one line of a move into another program whose outcome this program
 // can not learn.
@@ -129,9 +135,9 @@ public:
     // The drag that just ended with an action was dropped outside the
     // program: Qt sent its drop to the window that took drops under the
     // pointer at the drag's last motion (`under`), whatever other windows
-    // the drag passed over said. The drop takes its place in that window's queue,
-    // holding the move to carry out (or nothing). False when no window of
-    // another program was there.
+    // the drag passed over said. The drop takes its place in that window's
+    // queue, holding the move to carry out (or nothing). False when no
+    // window of another program was there.
     bool dropped(const Under& under, const PlatformDragOutcome::MoveAway* away)
     {
         if (under.kind != Under::Kind::otherProgram)
@@ -339,10 +345,10 @@ private:
 
     // Qt sends its drag messages to the window under the pointer, and says
     // in a raw line when that window has gone meanwhile ("BadWindow"): a
-    // target that dies under the pointer is told of already, by this
-    // program's own line. Only that error, only for a message sent (as the
-    // drag's are) while a drag runs or to a window that took a drop, and
-    // only once the window is known to be gone.
+    // target that dies under the pointer has its line from this program
+    // already. Kept out: only that error, only for a message sent (as the
+    // drag's are) while a drag runs or to a window a drag talked to or
+    // dropped on, and only once the server says the window is gone.
     bool isDeadTargetError(const xcb_generic_error_t* error) const
     {
         constexpr uint8_t badWindow = 3;
@@ -448,7 +454,9 @@ private:
         QMetaObject::invokeMethod(
             away.context.data(),
             [away] {
+                askingAtAnswer = true;
                 const QString refusal = away.refusal ? away.refusal() : QString();
+                askingAtAnswer = false;
                 if (refusal.isEmpty()) {
                     away.moved();
                     return;
@@ -560,9 +568,9 @@ PlatformDragOutcome::Result PlatformDragOutcome::exec(QDrag* drag, Qt::DropActio
     if (answers)
         answers->dragStarts();
 #endif
-    // The release, and the drag's target then: the drop goes to it.
-    DragReleaseWatch end(QGuiApplication::mouseButtons());
 #if defined(KAVRIO_X11_DRAG_OUTCOME)
+    // The release, and the drag's target then: the drop goes to it.
+    const DragReleaseWatch end(QGuiApplication::mouseButtons());
     const DragTargetWatch target(answers.data());
 #endif
     result.action = drag->exec(supported, defaultAction);
@@ -605,7 +613,7 @@ bool PlatformDragOutcome::answerPending(const QObject* context)
 {
 #if defined(KAVRIO_X11_DRAG_OUTCOME)
     if (const XdndAnswers* answers = XdndAnswers::existing())
-        return context && answers->isPending(context);
+        return context && !askingAtAnswer && answers->isPending(context);
 #endif
     Q_UNUSED(context);
     return false;

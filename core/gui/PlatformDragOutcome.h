@@ -89,7 +89,9 @@ public:
                        const MoveAway& away = MoveAway());
 
     // Whether a move of this item (a MoveAway's context) into another
-    // program waits for that program's answer, its wait not over yet.
+    // program waits for that program's answer, its wait not over yet. Not
+    // while another move of it, taken by its program, asks whether the
+    // item may leave (MoveAway::refusal): the item goes there.
     static bool answerPending(const QObject* context);
 
     // The wait for an answer in milliseconds (AnswerWait's), answerWaitMs

@@ -1268,6 +1268,42 @@ TEST_F(TwoWindows, EarlyAnswerIsNotGivenToAnOverdueDrop)
         << messages.texts().join('\n').toStdString();
 }
 
+// The label's move goes overdue at one target, and the label is dragged to
+// a second one, which holds its answer. The first takes the overdue move
+// after all: the label leaves, though its move to the second still waits,
+// and that one's answer finds nothing left to remove.
+TEST_F(TwoWindows, MoveTakenAfterAllLeavesThoughAnotherMoveWaits)
+{
+    if (!DropTarget::available())
+        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
+    MessageCapture messages;
+    DropTarget first;
+    ASSERT_TRUE(first.start(QRect(700, 100, 400, 300), QStringLiteral("later")));
+    DropTarget second;
+    ASSERT_TRUE(second.start(QRect(700, 560, 400, 300), QStringLiteral("later")));
+    {
+        ShortAnswerWait shortWait;
+        dropOn(first, centreOf("aside"), 1);
+        ASSERT_TRUE(waitUntil([&] {
+            return messages.contains(QtWarningMsg, QStringLiteral("Label 'Aside' stays in this window: the other "
+                                                                  "program has not said within 1.5 s whether it "
+                                                                  "took it as a move"));
+        })) << messages.texts().join('\n').toStdString();
+    }
+    dropOn(second, centreOf("aside"), 1);
+    ASSERT_TRUE(PlatformDragOutcome::answerPending(item("aside")));
+    first.answer("accept-move");
+    ASSERT_TRUE(first.waitFor(QStringLiteral("finished 1 accept-move")));
+    EXPECT_TRUE(waitUntil([&] { return !item("aside"); })) << messages.texts().join('\n').toStdString();
+    second.answer("accept-move");
+    ASSERT_TRUE(second.waitFor(QStringLiteral("finished 1 accept-move")));
+    PlatformDragPointer::pointerState();
+    ASSERT_TRUE(runPostedEvents(3));
+    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("'Aside'")).size(), 2)
+        << messages.texts().join('\n').toStdString();
+    EXPECT_NE(item("gauges"), nullptr);
+}
+
 // A move released where no window of another program takes drops (the bare
 // desktop) stays with one line; a copy says nothing. Released over a target
 // that died under the pointer, its drop went to that dead window: one line
