@@ -1253,7 +1253,8 @@ TEST_F(TwoWindows, EarlyAnswerIsNotGivenToAnOverdueDrop)
     dropOn(target, groupTitle(), 2);
     ASSERT_TRUE(target.said(QStringLiteral("finished 2 accept-move")));
     // The group's own wait runs out: its answer was not taken as its own.
-    ASSERT_TRUE(waitUntil([&] { return messages.contains(QtWarningMsg, QStringLiteral("Group box 'Gauges'") + overdue); }))
+    ASSERT_TRUE(waitUntil(
+        [&] { return messages.contains(QtWarningMsg, QStringLiteral("Group box 'Gauges'") + overdue); }))
         << messages.texts().join('\n').toStdString();
     ASSERT_TRUE(runPostedEvents(3));
     EXPECT_NE(item("aside"), nullptr);
@@ -1432,8 +1433,7 @@ protected:
         // Lines of its log taken in so far.
         int read = 0;
         // Drags released over it whose outcome (drop or leave) its log
-        // has still to tell, oldest first: the item dragged and whether the
-        // drop had a short wait.
+        // has still to tell, oldest first: the items dragged.
         std::deque<QString> undecided;
         // Its drops, by number (from 1): the item.
         QStringList drops;
@@ -1443,9 +1443,6 @@ protected:
         // answered.
         QString early;
         int answeredEarly = 0;
-        // Visits (enter) whose end (drop or leave) has not come yet.
-        int visits = 0;
-        int ends = 0;
     };
 
     // This program's queue of drops at a target, as its rules say.
@@ -1530,8 +1527,8 @@ protected:
         return QPoint();
     }
 
-    // Takes in the target's new log lines: drops and leaves end visits,
-    // answers answer drops.
+    // Takes in the target's new log lines: a drop or a leave tells the end
+    // of a drag released over it, an answer answers a drop.
     void readLog(int index)
     {
         Target& target = targets[index];
@@ -1543,10 +1540,7 @@ protected:
             const QString line = lines.at(target.read);
             trail << QStringLiteral("T%1: %2").arg(index).arg(line);
             const QStringList words = line.split(QLatin1Char(' '));
-            if (line == QLatin1String("enter")) {
-                ++target.visits;
-            } else if (line == QLatin1String("leave") || words.first() == QLatin1String("drop")) {
-                ++target.ends;
+            if (line == QLatin1String("leave") || words.first() == QLatin1String("drop")) {
                 // A drag released over it (a target waiting to tell one is
                 // passed over by none), or one that passed over it.
                 const bool released = !target.undecided.empty();
@@ -1660,7 +1654,8 @@ protected:
         QStringList shelved;
         for (const QString& id : ids) {
             if (present.contains(id) && !inShelf.contains(id))
-                expected << (id == QLatin1String("recorder") ? QStringLiteral("logger ") : QStringLiteral("label ")) + id;
+                expected << (id == QLatin1String("recorder") ? QStringLiteral("logger ") : QStringLiteral("label "))
+                        + id;
             if (present.contains(id) && inShelf.contains(id))
                 shelved << QStringLiteral("label ") + id;
         }
@@ -1680,8 +1675,6 @@ protected:
         Target& target = targets[index];
         target.process = std::make_unique<DropTarget>();
         target.read = 0;
-        target.visits = 0;
-        target.ends = 0;
         target.drops.clear();
         target.held.clear();
         target.undecided.clear();
@@ -1694,7 +1687,9 @@ protected:
         target.running = true;
         const QString id = target.process->windowId();
         if (!target.windowId.isEmpty())
-            trail << QStringLiteral("T%1 back with %2 window id").arg(index).arg(id == target.windowId ? "the same" : "a new");
+            trail << QStringLiteral("T%1 back with %2 window id")
+                         .arg(index)
+                         .arg(id == target.windowId ? "the same" : "a new");
         target.windowId = id;
         return !id.isEmpty();
     }
@@ -1762,7 +1757,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
             trail << what;
             ASSERT_TRUE(startTarget(index));
         } else if (kind < 8 && (target.isStopped || target.how != QLatin1String("none"))) {
-            what = target.isStopped ? QStringLiteral("T%1 resumed").arg(index) : QStringLiteral("T%1 stopped").arg(index);
+            what = (target.isStopped ? QStringLiteral("T%1 resumed") : QStringLiteral("T%1 stopped")).arg(index);
             trail << what;
             if (target.isStopped) {
                 target.stopped.go();
