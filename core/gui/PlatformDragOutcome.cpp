@@ -11,23 +11,33 @@
 // the drag protocol's answers are read on Qt's own X connection. This file
 // alone asks which platform the drag runs on.
 #if defined(KAVRIO_X11_DRAG_OUTCOME)
+#include "DragReleaseWatch.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QHash>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 #include <QX11Info>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <vector>
 #endif
 
 namespace {
 
-int answerWaitSetting = PlatformDragOutcome::answerWaitMs;
+// Set while a move that another program took is asked whether its item may
+// leave: another move of the item that waits for its answer is no reason
+// to stay then. The item goes to the program that took it, and the answer
+// still to come finds it gone.
+bool askingAtAnswer = false;
 
 // The one line of a move into another program whose outcome this program
 // can not learn.
@@ -39,15 +49,24 @@ void sayNoAnswerCanCome(const QString& name)
                .arg(name);
 }
 
+// The one line of a move released where no window of another program took
+// drops.
+void sayNobodyThere(const QString& name)
+{
+    qCWarning(editRefusals).noquote() << QStringLiteral("%1 stays in this window: no window of another program was there to "
+                                           "take the drop")
+                                .arg(name);
+}
+
 } // namespace
 
 #if defined(KAVRIO_X11_DRAG_OUTCOME)
 namespace {
 
-// Watches the program's X11 events: during a drag, the status replies of
-// the drag's current target say whether it takes the drop; afterwards, each
-// window's finish messages answer that window's drops, in the order they
-// were made, and a window's end answers none of them.
+// Watches the program's X11 events: each window's finish messages answer
+// that window's drops, in the order they were made, and a window's end
+// answers none of them. While a drag runs they wait: its drop, made before
+// any answer to it can come, takes its place first.
 class XdndAnswers final : public QObject, public QAbstractNativeEventFilter
 {
 public:
@@ -68,24 +87,66 @@ public:
     void dragStarts()
     {
         dragRunning = true;
-        statusWindow = XCB_NONE;
-        earlyAnswers.clear();
+        held.clear();
     }
 
-    void dragEnded() { dragRunning = false; }
+    // The drag is over; what came for earlier drops meanwhile is taken in
+    // now, after this drag's drop (if any) took its place.
+    void dragEnded()
+    {
+        dragRunning = false;
+        std::vector<Held> events;
+        events.swap(held);
+        for (const Held& event : events) {
+            if (event.gone)
+                gone(event.window);
+            else
+                answer(event.window, event.takenAsMove);
+        }
+    }
+
+    // What takes drops at a point of the screen.
+    struct Under
+    {
+        enum class Kind
+        {
+            nothing,
+            ownWindow,
+            otherProgram,
+            unknown
+        };
+        Kind kind = Kind::unknown;
+        xcb_window_t window = XCB_NONE;
+    };
+
+    // At a point of the root window, in its pixels.
+    Under at(QPoint root) const { return windowAt(int16_t(root.x()), int16_t(root.y())); }
+
+    // Where the pointer is now.
+    Under underPointer() const
+    {
+        xcb_connection_t* connection = QX11Info::connection();
+        xcb_query_pointer_reply_t* pointer = xcb_query_pointer_reply(
+            connection, xcb_query_pointer(connection, QX11Info::appRootWindow()), nullptr);
+        if (!pointer)
+            return Under();
+        const QPoint root(pointer->root_x, pointer->root_y);
+        std::free(pointer);
+        return at(root);
+    }
 
     // The drag that just ended with an action was dropped outside the
-    // program: Qt sent its drop to the drag's current target. The drop
-    // takes its place in that window's queue, holding the move to carry
-    // out (or nothing). False when no window of another program is known
-    // to have got it.
-    bool dropped(const PlatformDragOutcome::MoveAway* away)
+    // program: Qt sent its drop to the window that took drops under the
+    // pointer at the drag's last motion (`under`), whatever other windows
+    // the drag passed over said. The drop takes its place in that window's
+    // queue, holding the move to carry out (or nothing). False when no
+    // window of another program was there.
+    bool dropped(const Under& under, const PlatformDragOutcome::MoveAway* away)
     {
-        // The current target's status names it; a target that never
-        // answered the drag (a program busy all along) still got the drop.
-        const xcb_window_t window = statusWindow != XCB_NONE ? statusWindow : currentTarget();
-        if (window == XCB_NONE || window == unknownTarget)
+        if (under.kind != Under::Kind::otherProgram)
             return false;
+        const xcb_window_t window = under.window;
+        rememberTarget(window);
         if (!watch(window)) {
             // Gone before its end could be watched: no answer will come.
             if (away)
@@ -101,16 +162,9 @@ public:
         const quint64 serial = drop.serial;
         // Every drop has its wait: one left unanswered past it puts the
         // window's later answers out of step, whatever the drop was.
-        QTimer::singleShot(answerWaitSetting, this, [this, window, serial] { overdue(window, serial); });
+        const int wait = AnswerWait::milliseconds();
+        QTimer::singleShot(wait, this, [this, window, serial, wait] { overdue(window, serial, wait); });
         pending[window].drops.push_back(std::move(drop));
-        // A target that answers at once may do so before the drag's loop
-        // has returned: that answer is this drop's.
-        const auto early = earlyAnswers.find(window);
-        if (early != earlyAnswers.end()) {
-            const bool takenAsMove = *early;
-            earlyAnswers.erase(early);
-            answer(window, takenAsMove);
-        }
         return true;
     }
 
@@ -131,9 +185,14 @@ public:
             return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
         const uint8_t type = event->response_type & 0x7f;
+        if (type == 0)
+            return isDeadTargetError(static_cast<const xcb_generic_error_t*>(message));
         if (type == XCB_DESTROY_NOTIFY) {
             const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
-            gone(destroyed->window);
+            if (dragRunning)
+                held.push_back({destroyed->window, true, false});
+            else
+                gone(destroyed->window);
             return false;
         }
         if (type != XCB_CLIENT_MESSAGE)
@@ -144,19 +203,18 @@ public:
         // Both messages carry the target's window first.
         const xcb_window_t from = client->data.data32[0];
         if (client->type == atoms.status) {
-            // A late status of an earlier drop (a target that was busy at
-            // the release) says nothing of the drag running now, and none
-            // runs between drags. Nor does one from a window the drag has
-            // left, as Qt's drag ignores it too.
-            if (dragRunning) {
-                const xcb_window_t target = currentTarget();
-                if (target == unknownTarget || target == from)
-                    statusWindow = from;
-            }
+            // A window the drag talks to: Qt's messages may find it gone.
+            if (dragRunning)
+                rememberTarget(from);
         } else if (client->type == atoms.finished) {
             const bool accepted = client->data.data32[1] & 1u;
             const bool asMove = client->data.data32[2] == atoms.actionMove;
-            answer(from, accepted && asMove);
+            // While a drag runs, the answer may be to its drop, which
+            // exec() has not filed yet: it waits for the drag's end.
+            if (dragRunning)
+                held.push_back({from, false, accepted && asMove});
+            else
+                answer(from, accepted && asMove);
         }
         // Qt needs every one of these messages itself.
         return false;
@@ -193,8 +251,13 @@ private:
         bool outOfStep = false;
     };
 
-    // Where the window under the pointer can not be told (no reply).
-    static constexpr xcb_window_t unknownTarget = ~xcb_window_t(0);
+    // A finish message or a window's end that came while a drag ran.
+    struct Held
+    {
+        xcb_window_t window = XCB_NONE;
+        bool gone = false;
+        bool takenAsMove = false;
+    };
 
     XdndAnswers(const Atoms& names, QObject* application)
         : QObject(application)
@@ -235,44 +298,76 @@ private:
         return atom;
     }
 
-    // The window the drag's positions go to now, found as Qt's drag finds
-    // it: from the root down through the windows under the pointer to the
-    // first that takes drops ("XdndAware"). XCB_NONE over none; a window
-    // of this program is none of another program's. unknownTarget when the
-    // server gave no answer.
-    xcb_window_t currentTarget() const
+    // The window that takes drops at that point of the root, found as Qt's
+    // drag finds it: from the root down through the windows there to the
+    // first that takes drops ("XdndAware").
+    Under windowAt(int16_t x, int16_t y) const
     {
         xcb_connection_t* connection = QX11Info::connection();
         const xcb_window_t root = QX11Info::appRootWindow();
-        xcb_query_pointer_reply_t* pointer =
-            xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr);
-        if (!pointer)
-            return unknownTarget;
-        int16_t x = pointer->root_x;
-        int16_t y = pointer->root_y;
+        Under under;
         xcb_window_t from = root;
-        xcb_window_t window = pointer->child;
-        std::free(pointer);
+        xcb_window_t window = root;
         while (window != XCB_NONE) {
             xcb_translate_coordinates_reply_t* translated = xcb_translate_coordinates_reply(
                 connection, xcb_translate_coordinates(connection, from, window, x, y), nullptr);
             if (!translated)
-                return unknownTarget;
+                return under;
             x = translated->dst_x;
             y = translated->dst_y;
             const xcb_window_t child = translated->child;
             std::free(translated);
-            xcb_get_property_reply_t* aware = xcb_get_property_reply(
-                connection, xcb_get_property(connection, 0, window, atoms.aware, XCB_GET_PROPERTY_TYPE_ANY, 0, 0),
-                nullptr);
-            const bool takesDrops = aware && aware->type != XCB_NONE;
-            std::free(aware);
-            if (takesDrops)
-                return isOwn(window) ? XCB_NONE : window;
+            if (window != root) {
+                xcb_get_property_reply_t* aware = xcb_get_property_reply(
+                    connection,
+                    xcb_get_property(connection, 0, window, atoms.aware, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr);
+                const bool takesDrops = aware && aware->type != XCB_NONE;
+                std::free(aware);
+                if (takesDrops) {
+                    under.kind = isOwn(window) ? Under::Kind::ownWindow : Under::Kind::otherProgram;
+                    under.window = window;
+                    return under;
+                }
+            }
             from = window;
             window = child;
         }
-        return XCB_NONE;
+        under.kind = Under::Kind::nothing;
+        return under;
+    }
+
+    // The windows the last drags talked to and dropped on, that Qt may
+    // still send drag messages to.
+    void rememberTarget(xcb_window_t window)
+    {
+        recentTargets.erase(std::remove(recentTargets.begin(), recentTargets.end(), window), recentTargets.end());
+        recentTargets.push_back(window);
+        if (recentTargets.size() > 16)
+            recentTargets.erase(recentTargets.begin());
+    }
+
+    // Qt sends its drag messages to the window under the pointer, and says
+    // in a raw line when that window has gone meanwhile ("BadWindow"): a
+    // target that dies under the pointer has its line from this program
+    // already. Kept out: only that error, only for a message sent (as the
+    // drag's are) while a drag runs or to a window a drag talked to or
+    // dropped on, and only once the server says the window is gone.
+    bool isDeadTargetError(const xcb_generic_error_t* error) const
+    {
+        constexpr uint8_t badWindow = 3;
+        if (error->error_code != badWindow || error->major_code != XCB_SEND_EVENT)
+            return false;
+        const xcb_window_t window = error->resource_id;
+        const bool dragTarget = dragRunning || pending.contains(window)
+            || std::find(recentTargets.begin(), recentTargets.end(), window) != recentTargets.end();
+        if (!dragTarget)
+            return false;
+        xcb_connection_t* connection = QX11Info::connection();
+        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, window), nullptr);
+        const bool exists = attributes != nullptr;
+        std::free(attributes);
+        return !exists;
     }
 
     static bool isOwn(xcb_window_t window)
@@ -328,13 +423,8 @@ private:
         const auto found = pending.find(window);
         // A drop this program did not follow (made before its first drag
         // was followed) has nothing waiting for it.
-        if (found == pending.end() || found->drops.empty()) {
-            // While the drag runs, a window with nothing to answer answers
-            // the drop just made, which exec() has not been told of yet.
-            if (dragRunning)
-                earlyAnswers.insert(window, takenAsMove);
+        if (found == pending.end() || found->drops.empty())
             return;
-        }
         // The answer carries no mark of its drop: with an overdue drop
         // ahead of others, it may be the late answer to that one or the
         // answer to a later one whose program let the overdue one go.
@@ -370,7 +460,9 @@ private:
         QMetaObject::invokeMethod(
             away.context.data(),
             [away] {
+                askingAtAnswer = true;
                 const QString refusal = away.refusal ? away.refusal() : QString();
+                askingAtAnswer = false;
                 if (refusal.isEmpty()) {
                     away.moved();
                     return;
@@ -384,7 +476,7 @@ private:
     // The wait of a drop is over: for a move the item stays unless an
     // answer comes after all. Its place in its window's queue is kept, so
     // that the window's next answer still goes to the drop it belongs to.
-    void overdue(xcb_window_t window, quint64 serial)
+    void overdue(xcb_window_t window, quint64 serial, int wait)
     {
         const auto found = pending.find(window);
         if (found == pending.end())
@@ -395,11 +487,10 @@ private:
             drop.overdue = true;
             if (!drop.isMove || !drop.away.context)
                 return;
-            qCWarning(editRefusals).noquote()
-                << QStringLiteral("%1 stays in this window: the other program has not said "
-                                  "within %2 s whether it took it as a move")
-                       .arg(drop.away.name)
-                       .arg(answerWaitSetting / 1000.0);
+            qCWarning(editRefusals).noquote() << QStringLiteral("%1 stays in this window: the other program has not said "
+                                                   "within %2 s whether it took it as a move")
+                                        .arg(drop.away.name)
+                                        .arg(wait / 1000.0);
             return;
         }
     }
@@ -407,19 +498,67 @@ private:
     static QPointer<XdndAnswers> made;
     const Atoms atoms;
     bool dragRunning = false;
-    // The window that sent the running drag's last status, while it was
-    // the drag's current target: the window the drop goes to at the
-    // release.
-    xcb_window_t statusWindow = XCB_NONE;
     // Per target window, its drops not yet answered.
     QHash<xcb_window_t, Target> pending;
-    // Answers that came while the drag still ran, from windows that had
-    // nothing to answer: whether each took its drop as a move.
-    QHash<xcb_window_t, bool> earlyAnswers;
+    // What came while the drag ran, in order.
+    std::vector<Held> held;
+    // The windows of the last drags, newest last.
+    std::vector<xcb_window_t> recentTargets;
     quint64 nextSerial = 1;
 };
 
 QPointer<XdndAnswers> XdndAnswers::made;
+
+// Follows the drag's target as Qt's drag does: Qt finds the window under
+// the pointer at each motion of the drag and sends the drop, at the
+// release, to the one it found last. Lives on the stack around
+// QDrag::exec.
+class DragTargetWatch final : public QObject
+{
+public:
+    explicit DragTargetWatch(const XdndAnswers* answers)
+        : answers(answers)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    // The drag's target at its last motion; unknown when none was seen.
+    XdndAnswers::Under last() const { return lastTarget; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!qobject_cast<QWindow*>(watched))
+            return false;
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            // Filters installed last are asked first: put again, this one
+            // comes before the drag's, which keeps the motions.
+            if (!ahead) {
+                ahead = true;
+                QCoreApplication::instance()->installEventFilter(this);
+            }
+            break;
+        case QEvent::MouseMove:
+            if (ahead && answers) {
+                // The root window's pixels; Qt's global positions are those
+                // divided by the screen's scale.
+                const QScreen* screen = QGuiApplication::primaryScreen();
+                const qreal scale = screen && screen->devicePixelRatio() > 0 ? screen->devicePixelRatio() : 1.0;
+                lastTarget = answers->at(static_cast<QMouseEvent*>(event)->globalPos() * scale);
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    const QPointer<const XdndAnswers> answers;
+    bool ahead = false;
+    XdndAnswers::Under lastTarget;
+};
 
 } // namespace
 #endif
@@ -436,28 +575,43 @@ PlatformDragOutcome::Result PlatformDragOutcome::exec(QDrag* drag, Qt::DropActio
     if (answers)
         answers->dragStarts();
 #endif
+#if defined(KAVRIO_X11_DRAG_OUTCOME)
+    // The release, and the drag's target then: the drop goes to it.
+    const DragReleaseWatch end(QGuiApplication::mouseButtons());
+    const DragTargetWatch target(answers.data());
+#endif
     result.action = drag->exec(supported, defaultAction);
     // A drop in this program names the widget that took it, and has been
     // carried out by now; a drop in another program names none.
     result.droppedHere = followed && followed->target();
-#if defined(KAVRIO_X11_DRAG_OUTCOME)
-    if (answers)
-        answers->dragEnded();
-#endif
-    if (result.action == Qt::IgnoreAction || result.droppedHere)
-        return result;
+    const bool droppedOutside = result.action != Qt::IgnoreAction && !result.droppedHere;
     const bool move = result.action == Qt::MoveAction && away.context && away.moved;
 #if defined(KAVRIO_X11_DRAG_OUTCOME)
     if (answers) {
-        if (!answers->dropped(move ? &away : nullptr) && move)
-            qCWarning(editRefusals).noquote()
-                << QStringLiteral("%1 stays in this window: no window of another program was "
-                                  "there to take the drop")
-                       .arg(away.name);
+        // Where no motion of the drag was seen, the window under the
+        // pointer now.
+        const auto under = [&] {
+            const XdndAnswers::Under last = target.last();
+            return last.kind != XdndAnswers::Under::Kind::unknown ? last : answers->underPointer();
+        };
+        if (droppedOutside) {
+            if (!answers->dropped(under(), move ? &away : nullptr) && move)
+                sayNobodyThere(away.name);
+        } else if (result.action == Qt::IgnoreAction && end.released() && away.context && away.moved
+                   && !(QGuiApplication::keyboardModifiers() & Qt::ControlModifier)
+                   && under().kind == XdndAnswers::Under::Kind::nothing
+                   && !(away.refusal && !away.refusal().isEmpty())) {
+            // Released where nothing takes drops (the desktop): a move had
+            // nowhere to go. A busy item says why it was not moved itself,
+            // and a copy (Ctrl) stays anyway.
+            sayNobodyThere(away.name);
+        }
+        // Answers that came meanwhile go to their drops, this one's filed.
+        answers->dragEnded();
         return result;
     }
 #endif
-    if (move)
+    if (droppedOutside && move)
         sayNoAnswerCanCome(away.name);
     return result;
 }
@@ -466,7 +620,7 @@ bool PlatformDragOutcome::answerPending(const QObject* context)
 {
 #if defined(KAVRIO_X11_DRAG_OUTCOME)
     if (const XdndAnswers* answers = XdndAnswers::existing())
-        return context && answers->isPending(context);
+        return context && !askingAtAnswer && answers->isPending(context);
 #endif
     Q_UNUSED(context);
     return false;
@@ -474,10 +628,10 @@ bool PlatformDragOutcome::answerPending(const QObject* context)
 
 int PlatformDragOutcome::answerWait()
 {
-    return answerWaitSetting;
+    return AnswerWait::milliseconds();
 }
 
 void PlatformDragOutcome::setAnswerWait(int milliseconds)
 {
-    answerWaitSetting = milliseconds;
+    AnswerWait::setMilliseconds(milliseconds);
 }

@@ -1,6 +1,7 @@
 #ifndef PLATFORMDRAGOUTCOME_H
 #define PLATFORMDRAGOUTCOME_H
 
+#include "AnswerWait.h"
 #include "qvkavrio_export.h"
 
 #include <QObject>
@@ -25,25 +26,32 @@ class QDrag;
 // its drops in the order they were made, however many drags start
 // meanwhile. So every drop into another program's window is remembered, per
 // target window and in order, and each answer is matched to the oldest drop
-// that target has not answered yet: a copy's, a tool box kind's or a signal's
+// that target has not answered yet. A drop belongs to the window Qt sends
+// it to, the one that took drops under the pointer at the drag's last
+// motion: what other windows said while the drag passed over them counts
+// for nothing.
+// Answers that come while a drag runs wait until its drop (if any) has
+// taken its place, as the drop was made before them: a copy's, a tool box kind's or a signal's
 // answer is used up by its own drop and never taken for a move's. A window
 // that goes away answers none of its drops; one that let a drop go
 // unanswered past the wait can no longer be matched by order, and its later
 // answers remove nothing.
 //
-// Where the platform gives no such answer (not X11), a move into another
-// program's window keeps the item, and says so.
+// A move released where no window of another program takes drops (over
+// the desktop) keeps the item, and says so. Where the platform gives no
+// such answer (not X11), a move into another program's window keeps the
+// item, and says so.
 //
 // GUI thread only.
 class QVKAVRIO_EXPORT PlatformDragOutcome
 {
 public:
     // How long a move into another program waits for that program's answer
-    // before it says, in one line, that the item stays. An answer that comes
-    // later still counts: the item goes if the other program took it as a
-    // move after all (and a line says so), as the other program then holds
-    // it.
-    static constexpr int answerWaitMs = 30000;
+    // (AnswerWait) before it says, in one line, that the item stays. An
+    // answer that comes later still counts: the item goes if the other
+    // program took it as a move after all (and a line says so), as the
+    // other program then holds it.
+    static constexpr int answerWaitMs = AnswerWait::defaultMs;
 
     // What exec() came to.
     struct Result
@@ -81,11 +89,14 @@ public:
                        const MoveAway& away = MoveAway());
 
     // Whether a move of this item (a MoveAway's context) into another
-    // program waits for that program's answer, its wait not over yet.
+    // program waits for that program's answer, its wait not over yet. Not
+    // while another move of it, taken by its program, asks whether the
+    // item may leave (MoveAway::refusal): the item goes there.
     static bool answerPending(const QObject* context);
 
-    // The wait for an answer in milliseconds, answerWaitMs unless set;
-    // tests shorten it. Counts for the moves that begin afterwards.
+    // The wait for an answer in milliseconds (AnswerWait's), answerWaitMs
+    // unless set; tests shorten it. Counts for the moves that begin
+    // afterwards.
     static int answerWait();
     static void setAnswerWait(int milliseconds);
 };

@@ -23,6 +23,7 @@
 #include "MainWindow.h"
 #include "MessageCapture.h"
 #include "PlatformDragOutcome.h"
+#include "PlatformDragPointer.h"
 #include "PointerGesture.h"
 #include "Plugin_GuiItem_Widget.h"
 #include "QtPrinters.h"
@@ -38,19 +39,25 @@
 #include <QCursor>
 #include <QDomDocument>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -1148,6 +1155,848 @@ TEST_F(TwoWindows, DeepItemOfAnotherProgramIsRefusedAtTheRelease)
     EXPECT_EQ(second.elementsByTagName(QStringLiteral("a")).count(), 0);
     EXPECT_FALSE(other.errors().contains(QStringLiteral("CRITICAL"))) << other.log().toStdString();
 }
+
+// A drag passes over one target, which answers every position, and is
+// released over a second before that one has answered (stopped, or not yet
+// answering positions): the drop is the second one's, and so is its
+// answer. The first one's next real answer goes to its own drop.
+TEST_F(TwoWindows, DropBelongsToTheWindowItWasReleasedOver)
+{
+    if (!DropTarget::available())
+        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
+    MessageCapture messages;
+    DropTarget passed;
+    ASSERT_TRUE(passed.start(QRect(700, 100, 400, 300), QStringLiteral("later")));
+    DropTarget released;
+    ASSERT_TRUE(released.start(QRect(700, 560, 400, 300), QStringLiteral("later")));
+    const QPoint over = passed.place.center();
+    const QPoint to = released.place.center();
+    const struct
+    {
+        const char* what;
+        const char* id;
+        bool stopped;
+        const char* answer;
+        bool leaves;
+    } rows[] = {
+        {"stopped at the release, then refuses", "aside", true, "refuse", false},
+        {"not answering positions, then takes it as a move", "levelShown", false, "accept-move", true},
+    };
+    int drop = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ++drop;
+        Stopped stopped;
+        released.process.write(row.stopped ? "positions on\n" : "positions off\n");
+        if (row.stopped) {
+            ASSERT_TRUE(stopped.stop(released.process.processId()));
+        }
+        // Over the first target until it has answered, then onto the second
+        // and released there in one step.
+        const QPoint from = centreOf(row.id);
+        ASSERT_FALSE(from.isNull());
+        ASSERT_TRUE(pointerGestureReleasedWhen({from, QPoint(500, from.y()), over}, 1, [&] {
+            if (!passed.answeredAt(over + QPoint(1, 1)))
+                return false;
+            return QProcess::execute(QStringLiteral("xdotool"),
+                                     {"mousemove", QString::number(to.x()), QString::number(to.y())})
+                == 0;
+        }));
+        stopped.go();
+        ASSERT_TRUE(released.waitFor(QStringLiteral("drop %1").arg(drop)))
+            << "passed over: " << passed.lines.join(' ').toStdString() << "\nreleased over: "
+            << released.lines.join(' ').toStdString() << "\n" << messages.texts().join('\n').toStdString();
+        ASSERT_TRUE(runPostedEvents(3));
+        ASSERT_NE(item(row.id), nullptr);
+        released.answer(row.answer);
+        ASSERT_TRUE(released.waitFor(QStringLiteral("finished %1 %2").arg(drop).arg(QLatin1String(row.answer))));
+        if (row.leaves) {
+            EXPECT_TRUE(waitUntil([&] { return !item(row.id); }));
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !item(row.id) || dragAnswered(row.id); }));
+            ASSERT_TRUE(runPostedEvents(3));
+            EXPECT_NE(item(row.id), nullptr);
+        }
+    }
+    EXPECT_FALSE(passed.said(QStringLiteral("drop 1")));
+
+    // The first target's own drop and answer: the group goes, and nothing
+    // else.
+    dropOn(passed, groupTitle(), 1);
+    passed.answer("accept-move");
+    ASSERT_TRUE(passed.waitFor(QStringLiteral("finished 1 accept-move")));
+    EXPECT_TRUE(waitUntil([&] { return !item("gauges"); }));
+    ASSERT_TRUE(runPostedEvents(3));
+    EXPECT_NE(item("aside"), nullptr);
+    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("stays in this window")), QStringList())
+        << messages.texts().join('\n').toStdString();
+}
+
+// A drop is overdue at a target, and the target answers a new move before
+// the drag's loop has even returned: that answer is out of step, as it
+// would be after the loop, and removes nothing.
+TEST_F(TwoWindows, EarlyAnswerIsNotGivenToAnOverdueDrop)
+{
+    if (!DropTarget::available())
+        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
+    MessageCapture messages;
+    DropTarget target;
+    ASSERT_TRUE(target.start(QRect(700, 560, 400, 300), QStringLiteral("later")));
+    ShortAnswerWait shortWait;
+    dropOn(target, centreOf("aside"), 1);
+    const QString overdue = QStringLiteral(" stays in this window: the other program has not said within 1.5 s "
+                                           "whether it took it as a move");
+    ASSERT_TRUE(waitUntil([&] { return messages.contains(QtWarningMsg, QStringLiteral("Label 'Aside'") + overdue); }))
+        << messages.texts().join('\n').toStdString();
+
+    target.process.write("early accept-move\n");
+    dropOn(target, groupTitle(), 2);
+    ASSERT_TRUE(target.said(QStringLiteral("finished 2 accept-move")));
+    // The group's own wait runs out: its answer was not taken as its own.
+    ASSERT_TRUE(waitUntil(
+        [&] { return messages.contains(QtWarningMsg, QStringLiteral("Group box 'Gauges'") + overdue); }))
+        << messages.texts().join('\n').toStdString();
+    ASSERT_TRUE(runPostedEvents(3));
+    EXPECT_NE(item("aside"), nullptr);
+    EXPECT_NE(item("gauges"), nullptr);
+    const QStringList lines = messages.texts(QtWarningMsg).filter(QStringLiteral("stays in this window"));
+    EXPECT_EQ(lines,
+              QStringList({QStringLiteral("Label 'Aside'") + overdue,
+                           QStringLiteral("Label 'Aside' stays in this window: the other program took a drop as a "
+                                          "move after it had let an earlier drop go unanswered, so which drop it "
+                                          "took is not known"),
+                           QStringLiteral("Group box 'Gauges'") + overdue}))
+        << messages.texts().join('\n').toStdString();
+}
+
+// The label's move goes overdue at one target, and the label is dragged to
+// a second one, which holds its answer. The first takes the overdue move
+// after all: the label leaves, though its move to the second still waits,
+// and that one's answer finds nothing left to remove.
+TEST_F(TwoWindows, MoveTakenAfterAllLeavesThoughAnotherMoveWaits)
+{
+    if (!DropTarget::available())
+        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
+    MessageCapture messages;
+    DropTarget first;
+    ASSERT_TRUE(first.start(QRect(700, 100, 400, 300), QStringLiteral("later")));
+    DropTarget second;
+    ASSERT_TRUE(second.start(QRect(700, 560, 400, 300), QStringLiteral("later")));
+    {
+        ShortAnswerWait shortWait;
+        dropOn(first, centreOf("aside"), 1);
+        ASSERT_TRUE(waitUntil([&] {
+            return messages.contains(QtWarningMsg, QStringLiteral("Label 'Aside' stays in this window: the other "
+                                                                  "program has not said within 1.5 s whether it "
+                                                                  "took it as a move"));
+        })) << messages.texts().join('\n').toStdString();
+    }
+    dropOn(second, centreOf("aside"), 1);
+    ASSERT_TRUE(PlatformDragOutcome::answerPending(item("aside")));
+    first.answer("accept-move");
+    ASSERT_TRUE(first.waitFor(QStringLiteral("finished 1 accept-move")));
+    EXPECT_TRUE(waitUntil([&] { return !item("aside"); })) << messages.texts().join('\n').toStdString();
+    second.answer("accept-move");
+    ASSERT_TRUE(second.waitFor(QStringLiteral("finished 1 accept-move")));
+    PlatformDragPointer::pointerState();
+    ASSERT_TRUE(runPostedEvents(3));
+    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("'Aside'")).size(), 2)
+        << messages.texts().join('\n').toStdString();
+    EXPECT_NE(item("gauges"), nullptr);
+}
+
+// A move released where no window of another program takes drops (the bare
+// desktop) stays with one line; a copy says nothing. Released over a target
+// that died under the pointer, its drop went to that dead window: one line
+// says so, and Qt's own line of the dead window does not come beside it.
+TEST_F(TwoWindows, MoveReleasedWhereNoProgramTakesItSaysSoOnce)
+{
+    if (!DropTarget::available())
+        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
+    const QString nobody = QStringLiteral("Label 'Aside' stays in this window: no window of another program was there "
+                                          "to take the drop");
+    const QString gone = QStringLiteral("Label 'Aside' stays in this window: the other program's window went away "
+                                        "before it answered the drop");
+    const QPoint desktop(635, 500);
+    const struct
+    {
+        const char* what;
+        const char* key;
+        bool dying;
+        QStringList lines;
+    } rows[] = {
+        {"moved onto the desktop", "", false, {nobody}},
+        {"copied onto the desktop", "ctrl", false, {}},
+        {"moved onto a target that dies under the pointer", "", true, {gone}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        MessageCapture messages;
+        DropTarget target;
+        const QPoint from = centreOf("aside");
+        bool released = false;
+        if (row.dying) {
+            ASSERT_TRUE(target.start(QRect(700, 560, 400, 300), QStringLiteral("later")));
+            const QString id = target.windowId();
+            const QPoint to = target.place.center();
+            // Released once the X server has closed its window.
+            released = dragOut(from, to, [&] {
+                if (!target.answeredAt(to + QPoint(1, 1)) || !target.die())
+                    return false;
+                QElapsedTimer waited;
+                waited.start();
+                const auto exists = [&] {
+                    QProcess ask;
+                    ask.setStandardErrorFile(QProcess::nullDevice());
+                    ask.start(QStringLiteral("xdotool"), {"getwindowgeometry", id});
+                    return ask.waitForFinished(waitLimitMs) && ask.exitStatus() == QProcess::NormalExit
+                        && ask.exitCode() == 0;
+                };
+                while (exists() && waited.elapsed() < waitLimitMs)
+                    QThread::msleep(10);
+                return true;
+            });
+        } else {
+            released = pointerGesture({from, QPoint(500, from.y()), desktop}, 1, QString::fromLatin1(row.key));
+        }
+        ASSERT_TRUE(released);
+        ASSERT_TRUE(waitUntil([&] { return !QGuiApplication::overrideCursor(); }));
+        if (!row.lines.isEmpty()) {
+            ASSERT_TRUE(waitUntil([&] { return !messages.texts(QtWarningMsg).isEmpty(); }));
+        }
+        // A round trip on the program's X connection: Qt's line of a dead
+        // window, an error to the drop it sent before, is in by now.
+        PlatformDragPointer::pointerState();
+        ASSERT_TRUE(runPostedEvents(3));
+        ASSERT_NE(item("aside"), nullptr);
+        EXPECT_EQ(messages.texts(QtWarningMsg), row.lines) << messages.texts().join('\n').toStdString();
+    }
+}
+
+namespace {
+
+// The project of the random protocol test: labels to drag out, a logger
+// that logs all along (busy), and a group for moves inside this window.
+QByteArray protocolProject()
+{
+    QByteArray text = R"(<root version="2.38">
+    <signals/>
+    <layout>
+        <group id="shelf" title="Shelf" layout="vertical" style-sheet="#shelf { min-height: 60px; }"/>
+        <logger id="recorder" title="Recorder" path="rec.txt"/>
+)";
+    for (int n = 0; n < 10; ++n)
+        text += QStringLiteral("        <label id=\"l%1\" title=\"L%1\"/>\n").arg(n).toUtf8();
+    text += R"(    </layout>
+    <config/>
+</root>
+)";
+    return text;
+}
+
+// A number from the environment, or the fallback.
+int environmentNumber(const char* name, int fallback)
+{
+    bool read = false;
+    const int value = qEnvironmentVariableIntValue(name, &read);
+    return read ? value : fallback;
+}
+
+} // namespace
+
+// Drags between this program and three stand-in targets in a random order
+// of events that a seed fixes: drags that pass over one target and are
+// released over another, targets stopped and resumed, answers late, early,
+// refused, copied or missing, targets that die and come back with the same
+// window id, moves inside this window while answers wait, and a busy item.
+// After each step the saved project must hold exactly the items a model of
+// the protocol says: an item leaves if and only if the window that received
+// its drop (as that window's own log tells) answered "move" for that drop,
+// and the answer could be told to be that drop's (not behind an overdue
+// drop, not for a busy item). KAVRIO_PROTOCOL_SEED (a first seed),
+// KAVRIO_PROTOCOL_SEEDS (how many from it) and KAVRIO_PROTOCOL_STEPS make a
+// longer run.
+class DropProtocol : public ::testing::Test
+{
+protected:
+    // What a target is, as the test drives it and its log tells.
+    struct Target
+    {
+        QRect place;
+        std::unique_ptr<DropTarget> process;
+        Stopped stopped;
+        bool running = false;
+        bool isStopped = false;
+        bool positions = true;
+        QString how = QStringLiteral("later");
+        QString windowId;
+        // Lines of its log taken in so far.
+        int read = 0;
+        // Drags released over it whose outcome (drop or leave) its log
+        // has still to tell, oldest first: the items dragged.
+        std::deque<QString> undecided;
+        // Its drops, by number (from 1): the item.
+        QStringList drops;
+        // Drops it holds, to answer when told, by number.
+        std::deque<int> held;
+        // An early answer asked for, to its next drop, and the drop it
+        // answered.
+        QString early;
+        int answeredEarly = 0;
+    };
+
+    // This program's queue of drops at a target, as its rules say.
+    struct Filed
+    {
+        QString item;
+        bool overdue = false;
+        // The item was moved inside this window since (its overdue move
+        // allowed that): the move stands for a widget that is gone, and a
+        // late answer leaves the item where it is now.
+        bool detached = false;
+    };
+    struct Queue
+    {
+        std::deque<Filed> drops;
+        bool outOfStep = false;
+    };
+
+    void SetUp() override
+    {
+        const QString missing = realPointerMissing();
+        if (!missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString();
+        if (!DropTarget::available())
+            GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
+        ASSERT_TRUE(folder.isValid());
+        path = folder.filePath(QStringLiteral("protocol.Kavrio"));
+        QFile file(path);
+        const QByteArray text = protocolProject();
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+        file.close();
+        parser = std::make_unique<QCommandLineParser>();
+        describeCommandLine(*parser);
+        ASSERT_TRUE(parser->parse({QStringLiteral("kavrio"), QStringLiteral("-f"), path}));
+        window = std::make_unique<MainWindow>(parser.get());
+        window->move(0, 0);
+        window->resize(630, 1000);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        for (QAction* candidate : window->findChildren<QAction*>()) {
+            if (candidate->text() == QLatin1String("Edit Mode") && !candidate->isChecked())
+                candidate->trigger();
+            if (candidate->text() == QLatin1String("&Save Configuration..."))
+                save = candidate;
+        }
+        ASSERT_NE(save, nullptr);
+        ASSERT_TRUE(window->getDataMap()->isEditMode());
+        ASSERT_TRUE(runPostedEvents(3));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ASSERT_TRUE(runPostedEvents(3));
+        ASSERT_NE(item("recorder"), nullptr);
+    }
+
+    void TearDown() override
+    {
+        PlatformDragOutcome::setAnswerWait(PlatformDragOutcome::answerWaitMs);
+        if (window)
+            window->close();
+        window.reset();
+    }
+
+    Plugin_GuiItem_Widget* item(const QString& id) const
+    {
+        ConfigHandler* root = window->getDataMap()->getConfigHandler();
+        return root->layout ? root->layout->findChild<Plugin_GuiItem_Widget*>(id) : nullptr;
+    }
+
+    // Where the item is taken: the centre of a label, the frame of the
+    // logger (none of its controls).
+    QPoint grip(const QString& id) const
+    {
+        Plugin_GuiItem_Widget* found = item(id);
+        if (!found)
+            return QPoint();
+        if (id != QLatin1String("recorder"))
+            return found->mapToGlobal(found->rect().center());
+        for (int y = found->height() - 1; y > found->height() / 2; --y) {
+            const QPoint at = found->mapToGlobal(QPoint(found->width() / 2, y));
+            if (QApplication::widgetAt(at) == found->getInputWidget())
+                return at;
+        }
+        return QPoint();
+    }
+
+    // Takes in the target's new log lines: a drop or a leave tells the end
+    // of a drag released over it, an answer answers a drop.
+    void readLog(int index)
+    {
+        Target& target = targets[index];
+        if (!target.process)
+            return;
+        target.process->said(QString());
+        const QStringList& lines = target.process->lines;
+        for (; target.read < lines.size(); ++target.read) {
+            const QString line = lines.at(target.read);
+            trail << QStringLiteral("T%1: %2").arg(index).arg(line);
+            const QStringList words = line.split(QLatin1Char(' '));
+            if (line == QLatin1String("leave") || words.first() == QLatin1String("drop")) {
+                // A drag released over it (a target waiting to tell one is
+                // passed over by none), or one that passed over it.
+                const bool released = !target.undecided.empty();
+                if (words.first() == QLatin1String("drop")) {
+                    ASSERT_TRUE(released) << trail.join('\n').toStdString();
+                    const QString id = target.undecided.front();
+                    target.undecided.pop_front();
+                    target.drops << id;
+                    queues[target.windowId].drops.push_back({id, false});
+                    if (target.how == QLatin1String("later") && target.answeredEarly != target.drops.size())
+                        target.held.push_back(target.drops.size());
+                } else if (released) {
+                    target.undecided.pop_front();
+                }
+            } else if (words.first() == QLatin1String("finished")) {
+                const int number = words.value(1).toInt();
+                ASSERT_GE(number, 1);
+                if (number == target.drops.size() + 1) {
+                    // An early answer: to the drop the drag is making now.
+                    pendingEarly[index] = words.value(2);
+                    target.early.clear();
+                    target.answeredEarly = number;
+                    continue;
+                }
+                answered(target.windowId, words.value(2));
+            }
+        }
+    }
+
+    // The program's rules for an answer from that window: the oldest drop
+    // it has filed there takes it, unless an overdue drop with others
+    // behind it put the window out of step.
+    void answered(const QString& windowId, const QString& answer)
+    {
+        Queue& queue = queues[windowId];
+        if (queue.drops.empty())
+            return;
+        if (queue.drops.front().overdue && queue.drops.size() > 1)
+            queue.outOfStep = true;
+        const bool matched = !queue.outOfStep;
+        const Filed drop = queue.drops.front();
+        queue.drops.pop_front();
+        if (queue.drops.empty())
+            queues.remove(windowId);
+        if (answer == QLatin1String("accept-move") && matched && !drop.detached
+            && drop.item != QLatin1String("recorder"))
+            present.remove(drop.item);
+    }
+
+    // Whether a drag of the item was released over a stopped target,
+    // which has still to tell whether the drop came.
+    bool undecided(const QString& id) const
+    {
+        for (const Target& target : targets) {
+            if (std::find(target.undecided.begin(), target.undecided.end(), id) != target.undecided.end())
+                return true;
+        }
+        return false;
+    }
+
+    // Whether the item's move waits for an answer, by the model.
+    bool waiting(const QString& id) const
+    {
+        for (const Target& target : targets) {
+            if (std::find(target.undecided.begin(), target.undecided.end(), id) != target.undecided.end())
+                return true;
+        }
+        for (const Queue& queue : queues) {
+            for (const Filed& drop : queue.drops) {
+                if (drop.item == id && !drop.overdue)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // Every running target has told the end of each drag released over it.
+    bool settled()
+    {
+        for (int index = 0; index < 3; ++index) {
+            readLog(index);
+            const Target& target = targets[index];
+            if (target.running && !target.isStopped && !target.undecided.empty())
+                return false;
+        }
+        return true;
+    }
+
+    // Saves the project and compares its items, and where they are, with
+    // the model.
+    void checkSaved(const QString& step)
+    {
+        // The program has taken in what the targets sent: a round trip on
+        // its X connection, then what that queued.
+        PlatformDragPointer::pointerState();
+        ASSERT_TRUE(runPostedEvents(3));
+        // Items the model has seen go leave at their answer's turn.
+        for (const QString& id : ids) {
+            if (!present.contains(id)) {
+                ASSERT_TRUE(waitUntil([&] { return !item(id); }))
+                    << step.toStdString() << " " << id.toStdString() << "\n" << trail.join('\n').toStdString();
+            }
+        }
+        save->trigger();
+        QDomDocument document;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(document.setContent(&file));
+        const QDomElement layout = document.documentElement().firstChildElement(QStringLiteral("layout"));
+        QStringList expected;
+        QStringList shelved;
+        for (const QString& id : ids) {
+            if (present.contains(id) && !inShelf.contains(id))
+                expected << (id == QLatin1String("recorder") ? QStringLiteral("logger ") : QStringLiteral("label "))
+                        + id;
+            if (present.contains(id) && inShelf.contains(id))
+                shelved << QStringLiteral("label ") + id;
+        }
+        QStringList saved = savedChildren(layout);
+        saved.removeAll(QStringLiteral("group shelf"));
+        QStringList savedShelf = savedChildren(savedItem(layout, QStringLiteral("shelf")));
+        saved.sort();
+        expected.sort();
+        savedShelf.sort();
+        shelved.sort();
+        ASSERT_EQ(saved, expected) << step.toStdString() << "\n" << trail.join('\n').toStdString();
+        ASSERT_EQ(savedShelf, shelved) << step.toStdString() << "\n" << trail.join('\n').toStdString();
+    }
+
+    bool startTarget(int index)
+    {
+        Target& target = targets[index];
+        target.process = std::make_unique<DropTarget>();
+        target.read = 0;
+        target.drops.clear();
+        target.held.clear();
+        target.undecided.clear();
+        target.early.clear();
+        target.answeredEarly = 0;
+        target.positions = true;
+        target.isStopped = false;
+        if (!target.process->start(target.place, target.how))
+            return false;
+        target.running = true;
+        const QString id = target.process->windowId();
+        if (!target.windowId.isEmpty())
+            trail << QStringLiteral("T%1 back with %2 window id")
+                         .arg(index)
+                         .arg(id == target.windowId ? "the same" : "a new");
+        target.windowId = id;
+        return !id.isEmpty();
+    }
+
+    void runSeed(quint32 seed, int steps);
+
+    // Waits until the X server has closed the window of that id.
+    static bool windowGone(const QString& id)
+    {
+        return waitUntil([&] {
+            QProcess ask;
+            ask.setStandardErrorFile(QProcess::nullDevice());
+            ask.start(QStringLiteral("xdotool"), {"getwindowgeometry", id});
+            return ask.waitForFinished(waitLimitMs) && ask.exitStatus() == QProcess::NormalExit
+                && ask.exitCode() != 0;
+        });
+    }
+
+    QTemporaryDir folder;
+    QString path;
+    std::unique_ptr<QCommandLineParser> parser;
+    std::unique_ptr<MainWindow> window;
+    QAction* save = nullptr;
+    Target targets[3];
+    QHash<QString, Queue> queues;
+    QHash<int, QString> pendingEarly;
+    QSet<QString> present;
+    QSet<QString> inShelf;
+    QStringList ids;
+    QStringList trail;
+};
+
+void DropProtocol::runSeed(quint32 seed, int steps)
+{
+    QRandomGenerator random(seed);
+    trail << QStringLiteral("seed %1").arg(seed);
+    ids << QStringLiteral("recorder");
+    for (int n = 0; n < 10; ++n)
+        ids << QStringLiteral("l%1").arg(n);
+    present = QSet<QString>(ids.begin(), ids.end());
+    auto* enable = item("recorder")->findChild<QCheckBox*>(QStringLiteral("__enable"));
+    ASSERT_NE(enable, nullptr);
+    enable->click();
+    ASSERT_TRUE(enable->isChecked());
+    const QRect places[] = {QRect(660, 20, 280, 280), QRect(980, 20, 280, 280), QRect(660, 560, 400, 300)};
+    for (int index = 0; index < 3; ++index) {
+        targets[index].place = places[index];
+        ASSERT_TRUE(startTarget(index));
+    }
+    const QStringList answers{"accept-move", "accept-copy", "refuse"};
+    const QStringList hows{"later", "later", "accept-move", "accept-copy", "refuse", "none"};
+    // Moves wait long, unless a step wants a drop overdue.
+    const int longWait = 600000;
+    const int shortWait = 300;
+    PlatformDragOutcome::setAnswerWait(longWait);
+
+    for (int step = 0; step < steps; ++step) {
+        const int index = int(random.bounded(3));
+        Target& target = targets[index];
+        const int kind = int(random.bounded(100));
+        QString what;
+        if (!target.running) {
+            // A dead target comes back at the same place.
+            what = QStringLiteral("T%1 comes back").arg(index);
+            trail << what;
+            ASSERT_TRUE(startTarget(index));
+        } else if (kind < 8 && (target.isStopped || target.how != QLatin1String("none"))) {
+            what = (target.isStopped ? QStringLiteral("T%1 resumed") : QStringLiteral("T%1 stopped")).arg(index);
+            trail << what;
+            if (target.isStopped) {
+                target.stopped.go();
+                target.isStopped = false;
+            } else {
+                ASSERT_TRUE(target.stopped.stop(target.process->process.processId()));
+                target.isStopped = true;
+            }
+        } else if (kind < 14 && !target.isStopped) {
+            what = QStringLiteral("T%1 dies").arg(index);
+            trail << what;
+            ASSERT_TRUE(waitUntil([&] { return settled(); })) << trail.join('\n').toStdString();
+            ASSERT_TRUE(target.process->die());
+            target.running = false;
+            // Its drops are answered by none: the program forgets them once
+            // its window's end has come in, before any answer from a window
+            // with its id.
+            queues.remove(target.windowId);
+            target.process.reset();
+            ASSERT_TRUE(windowGone(target.windowId));
+            PlatformDragPointer::pointerState();
+            ASSERT_TRUE(runPostedEvents(3));
+        } else if (kind < 26 && !target.isStopped && !target.held.empty()) {
+            const QString answer = answers.at(int(random.bounded(answers.size())));
+            what = QStringLiteral("T%1 answers %2").arg(index).arg(answer);
+            trail << what;
+            const int number = target.held.front();
+            target.held.pop_front();
+            target.process->answer(answer.toUtf8().constData());
+            ASSERT_TRUE(target.process->waitFor(QStringLiteral("finished %1 %2").arg(number).arg(answer)))
+                << trail.join('\n').toStdString();
+        } else if (kind < 32 && !target.isStopped) {
+            const QString how = hows.at(int(random.bounded(hows.size())));
+            what = QStringLiteral("T%1 answers %2 from now on").arg(index).arg(how);
+            trail << what;
+            target.how = how;
+            target.process->process.write("how " + how.toUtf8() + '\n');
+        } else if (kind < 37 && !target.isStopped) {
+            target.positions = !target.positions;
+            what = QStringLiteral("T%1 positions %2").arg(index).arg(target.positions ? "on" : "off");
+            trail << what;
+            target.process->process.write(target.positions ? "positions on\n" : "positions off\n");
+        } else if (kind < 45) {
+            // A move inside this window, into the group.
+            QStringList candidates;
+            for (const QString& id : ids) {
+                if (present.contains(id) && !inShelf.contains(id) && id != QLatin1String("recorder") && !undecided(id))
+                    candidates << id;
+            }
+            if (candidates.isEmpty())
+                continue;
+            const QString id = candidates.at(int(random.bounded(candidates.size())));
+            what = QStringLiteral("%1 moved into the group").arg(id);
+            trail << what;
+            Plugin_GuiItem_Widget* shelf = item(QStringLiteral("shelf"));
+            const QPoint to = shelf->mapToGlobal(QPoint(shelf->width() / 2, shelf->height() - 8));
+            ASSERT_TRUE(pointerGesture({grip(id), to}, 1, QString(), GestureKey::afterPress, false, 3));
+            if (!waiting(id)) {
+                inShelf.insert(id);
+                for (Queue& queue : queues) {
+                    for (Filed& drop : queue.drops) {
+                        if (drop.item == id)
+                            drop.detached = true;
+                    }
+                }
+                ASSERT_TRUE(waitUntil([&] { return item(id) && item(id)->getParentGuiElement() == shelf; }))
+                    << trail.join('\n').toStdString();
+            }
+        } else if (kind < 50) {
+            QStringList candidates;
+            for (const QString& id : ids) {
+                if (present.contains(id) && !waiting(id))
+                    candidates << id;
+            }
+            if (candidates.isEmpty())
+                continue;
+            const QString id = candidates.at(int(random.bounded(candidates.size())));
+            what = QStringLiteral("%1 released over the desktop").arg(id);
+            trail << what;
+            const QPoint from = grip(id);
+            ASSERT_TRUE(pointerGesture({from, QPoint(500, from.y()), QPoint(645, 430), QPoint(1150, 430)}, 1,
+                                       QString(), GestureKey::afterPress, false, 3));
+        } else {
+            // A drag out: released over this target, maybe after passing
+            // over another one, with an answer early, or a wait cut short.
+            // A drop that is never answered must go overdue before the
+            // target answers another: straight onto a target that answers
+            // positions, with a short wait.
+            const bool silent = target.how == QLatin1String("none");
+            if (silent && (!target.positions || target.isStopped))
+                continue;
+            QStringList candidates;
+            for (const QString& id : ids) {
+                if (present.contains(id) && !waiting(id))
+                    candidates << id;
+            }
+            if (candidates.isEmpty())
+                continue;
+            const QString id = candidates.at(int(random.bounded(candidates.size())));
+            int via = random.bounded(3) == 0 ? int(random.bounded(3)) : -1;
+            if (silent || via == index || (via >= 0 && (!targets[via].running || targets[via].isStopped
+                                              || !targets[via].positions)))
+                via = -1;
+            const bool sure = target.positions && !target.isStopped;
+            // A drop that must go overdue: the target answers it by none
+            // of its own, or later.
+            const bool overdue = sure && via < 0
+                && (target.how == QLatin1String("none")
+                    || (target.how == QLatin1String("later") && random.bounded(3) == 0));
+            const bool early = sure && via < 0 && !overdue && target.how == QLatin1String("later")
+                && random.bounded(4) == 0;
+            QString earlyAnswer;
+            if (early) {
+                earlyAnswer = answers.at(int(random.bounded(answers.size())));
+                target.early = earlyAnswer;
+                target.process->process.write("early " + earlyAnswer.toUtf8() + '\n');
+            }
+            what = QStringLiteral("%1 dragged to T%2%3%4%5%6")
+                       .arg(id)
+                       .arg(index)
+                       .arg(via >= 0 ? QStringLiteral(" over T%1").arg(via) : QString())
+                       .arg(overdue ? " overdue" : "")
+                       .arg(early ? " early " + earlyAnswer : QString())
+                       .arg(sure ? "" : " (not answering)");
+            trail << what;
+            ASSERT_TRUE(waitUntil([&] { return settled(); })) << trail.join('\n').toStdString();
+            PlatformDragOutcome::setAnswerWait(overdue ? shortWait : longWait);
+            const QPoint from = grip(id);
+            ASSERT_FALSE(from.isNull());
+            const QPoint to = target.place.center();
+            // Through the band free of targets, then straight onto the one
+            // passed over or the one released over.
+            DropTarget* passed = via >= 0 ? targets[via].process.get() : nullptr;
+            const QPoint over = via >= 0 ? targets[via].place.center() : to;
+            const std::vector<QPoint> path{from, QPoint(500, from.y()), QPoint(645, 430), QPoint(over.x(), 430), over};
+            target.undecided.push_back(id);
+            ASSERT_TRUE(pointerGestureReleasedWhen(
+                path, 1,
+                [&] {
+                    if (passed) {
+                        if (!passed->answeredAt(over + QPoint(1, 1)))
+                            return false;
+                        return QProcess::execute(QStringLiteral("xdotool"),
+                                                 {"mousemove", QString::number(to.x()), QString::number(to.y())})
+                            == 0;
+                    }
+                    return !sure || target.process->answeredAt(to + QPoint(1, 1));
+                },
+                QString(), GestureKey::afterPress, false, 3))
+                << trail.join('\n').toStdString();
+            PlatformDragOutcome::setAnswerWait(longWait);
+            ASSERT_TRUE(waitUntil([&] { return settled(); })) << trail.join('\n').toStdString();
+            if (!target.isStopped) {
+                // The early answer goes to the drop after it was filed.
+                const auto found = pendingEarly.find(index);
+                if (found != pendingEarly.end()) {
+                    const QString answer = found.value();
+                    pendingEarly.erase(found);
+                    answered(target.windowId, answer);
+                }
+            }
+            if (overdue && !target.drops.isEmpty() && target.drops.last() == id
+                && queues.contains(target.windowId) && !queues[target.windowId].drops.empty()
+                && queues[target.windowId].drops.back().item == id) {
+                // The wait runs out: the drop is overdue from then on.
+                ASSERT_TRUE(waitUntil([&] { return !PlatformDragOutcome::answerPending(item(id)); }))
+                    << trail.join('\n').toStdString();
+                queues[target.windowId].drops.back().overdue = true;
+                // A target that holds it lets it go now and then.
+                if (target.held.size() == 1 && target.held.back() == target.drops.size() && random.bounded(2) == 0) {
+                    trail << QStringLiteral("T%1 lets it go").arg(index);
+                    target.held.pop_back();
+                    target.process->process.write("answer none\n");
+                }
+            }
+        }
+        if (what.isEmpty())
+            continue;
+        ASSERT_TRUE(waitUntil([&] { return settled(); })) << trail.join('\n').toStdString();
+        checkSaved(QStringLiteral("step %1: %2").arg(step).arg(what));
+        if (HasFatalFailure())
+            return;
+    }
+    // Everything resumes and answers what it holds: the model still holds.
+    for (int index = 0; index < 3; ++index) {
+        Target& target = targets[index];
+        if (!target.running)
+            continue;
+        if (target.isStopped) {
+            target.stopped.go();
+            target.isStopped = false;
+        }
+    }
+    ASSERT_TRUE(waitUntil([&] { return settled(); })) << trail.join('\n').toStdString();
+    for (int index = 0; index < 3; ++index) {
+        Target& target = targets[index];
+        while (target.running && !target.held.empty()) {
+            const int number = target.held.front();
+            target.held.pop_front();
+            target.process->answer("accept-move");
+            ASSERT_TRUE(target.process->waitFor(QStringLiteral("finished %1 accept-move").arg(number)))
+                << trail.join('\n').toStdString();
+            ASSERT_TRUE(waitUntil([&] { return settled(); })) << trail.join('\n').toStdString();
+        }
+    }
+    checkSaved(QStringLiteral("at the end"));
+    // The way the seed went, for a long run's record.
+    if (qEnvironmentVariableIsSet("KAVRIO_PROTOCOL_TRAIL"))
+        std::fprintf(stderr, "%s\n", qUtf8Printable(trail.join(QLatin1Char('\n'))));
+}
+
+TEST_F(DropProtocol, RandomOrdersOfDropsAndAnswers)
+{
+    const int first = environmentNumber("KAVRIO_PROTOCOL_SEED", 1);
+    const int seeds = environmentNumber("KAVRIO_PROTOCOL_SEEDS", 2);
+    const int steps = environmentNumber("KAVRIO_PROTOCOL_STEPS", 14);
+    for (int seed = first; seed < first + seeds; ++seed) {
+        SCOPED_TRACE(QStringLiteral("seed %1").arg(seed).toStdString());
+        runSeed(quint32(seed), steps);
+        if (HasFatalFailure())
+            return;
+        if (seed + 1 < first + seeds) {
+            // Each seed on a fresh window and fresh targets.
+            TearDown();
+            for (Target& target : targets) {
+                target.stopped.go();
+                target.process.reset();
+                target = Target();
+            }
+            queues.clear();
+            pendingEarly.clear();
+            inShelf.clear();
+            ids.clear();
+            trail.clear();
+            SetUp();
+        }
+    }
+}
+
 
 namespace {
 

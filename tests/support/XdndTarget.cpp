@@ -6,23 +6,37 @@
 //
 // <how>: "later" holds every drop until a line "answer <answer>" on standard
 // input answers the oldest drop held; an answer given at the start
-// ("accept-move", "accept-copy" or "refuse") answers each drop at once. A
-// target told "later" and nothing more never answers. <answer>:
+// ("accept-move", "accept-copy" or "refuse") answers each drop at once;
+// "none" never answers a drop, and holds none. A target told "later" and
+// nothing more never answers. <answer>:
 //   accept-move   took the drop as a move
 //   accept-copy   took it as a copy
 //   refuse        did not take it
 // Every position over the window is answered with a status that takes the
-// drop with the action the source offers.
+// drop with the action the source offers, unless told otherwise.
+//
+// Commands on standard input, one a line:
+//   answer <answer>    answers the oldest drop held
+//   answer none        lets the oldest drop held go, never to answer it
+//   how <how>          answers the drops that come from now on so
+//   positions off|on   answers no position (a program that has not got
+//                      round to it), or every position again
+//   early <answer>     answers the next drop at the next position, before
+//                      the drop itself has come, as a hasty program may
+//   die                ends at once, as a crash would: the X server closes
+//                      its window, with any drop still held unanswered
+//   quit               ends
 //
 // It prints one line for each of these, on standard output:
 //   window <id>            the X id of its window, in decimal (once, first)
 //   ready                  the window is shown and takes drops
+//   enter                  a drag came over the window
+//   leave                  a drag left it without a drop
 //   status <x> <y>         a position at that root point was answered
 //   drop <n>               the n-th drop came (counted from 1)
 //   finished <n> <answer>  the n-th drop was answered so
-// and ends when standard input closes or says "quit". "die" ends it at
-// once, as a crash would: the X server closes its window, with any drop
-// still held unanswered.
+//   unanswered <n>         the n-th drop was let go without an answer
+// and ends when standard input closes or says "quit".
 #include "XcbTestClient.h"
 
 #include <cstdio>
@@ -50,8 +64,13 @@ struct Target
     xcb_atom_t finished = XCB_NONE;
     xcb_atom_t actionMove = XCB_NONE;
     xcb_atom_t actionCopy = XCB_NONE;
-    // Empty: hold the drops until told.
+    // Empty: hold the drops until told; "none": never answer them.
     std::string answerAtOnce;
+    bool answerPositions = true;
+    // An answer to give at the next position, for the drop still to come.
+    std::string early;
+    // The drop already answered early, 0 when none.
+    int answeredEarly = 0;
     // The drops held: the source's window and the drop's number.
     std::deque<std::pair<xcb_window_t, int>> held;
     int drops = 0;
@@ -69,10 +88,22 @@ struct Target
         XcbTestClient::say("finished " + std::to_string(number) + " " + answer);
     }
 
-    void onMessage(const xcb_client_message_event_t* message, xcb_atom_t position, xcb_atom_t drop)
+    void onMessage(const xcb_client_message_event_t* message, xcb_atom_t position, xcb_atom_t drop,
+                   xcb_atom_t enter, xcb_atom_t leave)
     {
         const xcb_window_t source = message->data.data32[0];
-        if (message->type == position) {
+        if (message->type == enter) {
+            XcbTestClient::say("enter");
+        } else if (message->type == leave) {
+            XcbTestClient::say("leave");
+        } else if (message->type == position) {
+            if (!early.empty()) {
+                answeredEarly = drops + 1;
+                finish(source, answeredEarly, early);
+                early.clear();
+            }
+            if (!answerPositions)
+                return;
             // Takes the drop with the action offered, and wants every
             // position (bit 1), so that each motion is answered.
             send(source, status, 1u | 2u, 0, message->data.data32[4]);
@@ -81,6 +112,8 @@ struct Target
         } else if (message->type == drop) {
             const int number = ++drops;
             XcbTestClient::say("drop " + std::to_string(number));
+            if (number == answeredEarly || answerAtOnce == "none")
+                return;
             if (answerAtOnce.empty())
                 held.emplace_back(source, number);
             else
@@ -96,7 +129,30 @@ struct Target
         if (line == "die")
             std::_Exit(3);
         const std::string prefix = "answer ";
-        if (line.compare(0, prefix.size(), prefix) == 0) {
+        if (line == "positions off" || line == "positions on") {
+            answerPositions = line == "positions on";
+        } else if (line.compare(0, 4, "how ") == 0) {
+            const std::string how = line.substr(4);
+            if (how == "later")
+                answerAtOnce.clear();
+            else if (knownAnswer(how) || how == "none")
+                answerAtOnce = how;
+            else
+                XcbTestClient::say("unknown answer " + how);
+        } else if (line.compare(0, 6, "early ") == 0) {
+            early = line.substr(6);
+            if (!knownAnswer(early)) {
+                XcbTestClient::say("unknown answer " + early);
+                early.clear();
+            }
+        } else if (line == "answer none") {
+            if (held.empty()) {
+                XcbTestClient::say("no drop held");
+            } else {
+                XcbTestClient::say("unanswered " + std::to_string(held.front().second));
+                held.pop_front();
+            }
+        } else if (line.compare(0, prefix.size(), prefix) == 0) {
             const std::string answer = line.substr(prefix.size());
             if (!knownAnswer(answer)) {
                 XcbTestClient::say("unknown answer " + answer);
@@ -119,14 +175,15 @@ struct Target
 int main(int argc, char** argv)
 {
     if (argc != 6) {
-        std::fprintf(stderr, "usage: %s <x> <y> <width> <height> <later|accept-move|accept-copy|refuse>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <x> <y> <width> <height> <later|none|accept-move|accept-copy|refuse>\n",
+                     argv[0]);
         return 2;
     }
     XcbTestClient client;
     Target target(client);
     const std::string how = argv[5];
     if (how != "later") {
-        if (!knownAnswer(how)) {
+        if (!knownAnswer(how) && how != "none") {
             std::fprintf(stderr, "unknown answer: %s\n", argv[5]);
             return 2;
         }
@@ -145,6 +202,8 @@ int main(int argc, char** argv)
     target.actionCopy = client.atom("XdndActionCopy");
     const xcb_atom_t position = client.atom("XdndPosition");
     const xcb_atom_t drop = client.atom("XdndDrop");
+    const xcb_atom_t enter = client.atom("XdndEnter");
+    const xcb_atom_t leave = client.atom("XdndLeave");
     XcbTestClient::say("window " + std::to_string(target.window));
     xcb_map_window(client.connection(), target.window);
     xcb_flush(client.connection());
@@ -152,7 +211,8 @@ int main(int argc, char** argv)
     return client.run(
         [&](const xcb_generic_event_t* event) {
             if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE)
-                target.onMessage(reinterpret_cast<const xcb_client_message_event_t*>(event), position, drop);
+                target.onMessage(reinterpret_cast<const xcb_client_message_event_t*>(event), position, drop,
+                                 enter, leave);
         },
         [&](const std::string& line) { return target.onCommand(line); });
 }

@@ -2,7 +2,7 @@
 
 #include "NamedPipeClient.h"
 
-#include "PlatformDragOutcome.h"
+#include "AnswerWait.h"
 #include "PlatformLocalSockets.h"
 
 #include <QDir>
@@ -195,7 +195,7 @@ void NamedPipeServer::waitForName()
         connect(poll, &QTimer::timeout, this, lookAgain);
         poll->start(50);
     }
-    waitLimit->start(PlatformDragOutcome::answerWait());
+    waitLimit->start(AnswerWait::milliseconds());
     // The name may have gone before the watch began.
     lookAgain();
 }

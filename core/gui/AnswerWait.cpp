@@ -1,0 +1,17 @@
+#include "AnswerWait.h"
+
+namespace {
+
+int waitSetting = AnswerWait::defaultMs;
+
+} // namespace
+
+int AnswerWait::milliseconds()
+{
+    return waitSetting;
+}
+
+void AnswerWait::setMilliseconds(int milliseconds)
+{
+    waitSetting = milliseconds;
+}
