@@ -44,9 +44,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegion>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSet>
@@ -201,6 +203,29 @@ private:
     QTimer poll;
     QProcess escaping;
     QPointer<QDrag> seen;
+};
+
+// Records, while it exists, the part of each widget last drawn hovered:
+// painted while Qt had it under the mouse and not painted since. A style
+// that tints a hovered item's whole area (Lumeno) shows that part tinted
+// until it is drawn again, through the item's see-through children too.
+class DrawnHover : public QObject
+{
+public:
+    DrawnHover() { QCoreApplication::instance()->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        const QRegion painted = static_cast<QPaintEvent*>(event)->region();
+        QRegion& shown = hovered[widget];
+        shown = widget->underMouse() ? shown.united(painted) : shown.subtracted(painted);
+        return false;
+    }
+
+    QHash<const QWidget*, QRegion> hovered;
 };
 
 class MouseDrags : public ::testing::Test
@@ -977,6 +1002,90 @@ TEST_F(MouseDrags, HoverFollowsThePanelThatAMoveShifts)
     EXPECT_EQ(hoverFaults(), QStringList());
     ASSERT_TRUE(jumpPointer(centre(log)));
     EXPECT_EQ(hoverFaults(), QStringList());
+    EXPECT_EQ(strayMenus, QStringList());
+}
+
+// A drag over a group nested in another and over a second group beside
+// them, ended where nothing takes it: outside the window, or over a dock.
+// No item is left drawn hovered once the drag is over, however the drag
+// began (an item of the panel, one inside the nested group, a kind from
+// the tool box, a signal from the browser box): what the screen shows
+// agrees with the pointer, not only Qt's marks. In the Lumeno style a
+// hovered item is tinted all over, so a group drawn hovered while the drag
+// had it marked, around a label the drag left, shows it plainly.
+TEST_F(MouseDrags, NoHoverDrawnOnGroupsAfterADragEndsOffThePanel)
+{
+    Watchdog watchdog("hover drawn after drags ended off the panel", std::chrono::seconds(300));
+    openProject("<root version=\"2.38\"><signals><var name=\"speed\" type=\"uint16\" access=\"read-write\"/>"
+                "</signals><layout><label id=\"source\" title=\"Source\"/>"
+                "<group id=\"row\" title=\"Row\" layout=\"horizontal\">"
+                "<group id=\"outer\" title=\"Outer\" layout=\"vertical\"><label id=\"a\" title=\"Outer label\"/>"
+                "<group id=\"inner\" title=\"Inner\" layout=\"vertical\"><label id=\"b\" title=\"Inner label\"/>"
+                "</group></group>"
+                "<group id=\"second\" title=\"Second\" layout=\"vertical\"><label id=\"c\" title=\"Second label\"/>"
+                "</group></group><label id=\"top\" title=\"Top\"/></layout><config/></root>\n");
+    const QPoint outside = besideWindow();
+    ASSERT_EQ(QApplication::widgetAt(outside), nullptr) << "no room beside the window";
+    QWidget* log = window->getLogDock()->textEdit->viewport();
+    QWidget* browser = browserBox()->getTreeView()->viewport();
+    QAction* lumeno = action(QStringLiteral("Lumeno"));
+    ASSERT_NE(lumeno, nullptr);
+    lumeno->trigger();
+    ASSERT_TRUE(runPostedEvents(3));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_TRUE(runPostedEvents(3));
+    DrawnHover drawn;
+    // The items showing some part drawn hovered that the pointer is not
+    // over.
+    auto hoverLeft = [&] {
+        QStringList left;
+        const auto items = root()->layout->findChildren<Plugin_GuiItem_Widget*>();
+        for (Plugin_GuiItem_Widget* shown : items) {
+            if (!drawn.hovered.value(shown).isEmpty() && !shown->underMouse())
+                left << shown->objectName();
+        }
+        return left;
+    };
+
+    struct Drag
+    {
+        const char* what;
+        std::function<std::vector<QPoint>()> path;
+    };
+    const std::vector<Drag> drags{
+        {"an item of the panel released outside the window",
+         [&] {
+             return std::vector<QPoint>{centre(item("source")), centre(item("b")), endOf("inner"), endOf("outer"),
+                                        endOf("second"), outside};
+         }},
+        {"an item of the panel released over the log box",
+         [&] {
+             return std::vector<QPoint>{centre(item("source")), endOf("inner"), endOf("outer"), endOf("second"),
+                                        centre(log)};
+         }},
+        {"an item of the nested group released over the browser box",
+         [&] { return std::vector<QPoint>{centre(item("b")), endOf("inner"), endOf("second"), centre(browser)}; }},
+        {"an item of the second group released outside the window",
+         [&] { return std::vector<QPoint>{centre(item("c")), endOf("second"), endOf("inner"), outside}; }},
+        {"a kind from the tool box released outside the window",
+         [&] {
+             return std::vector<QPoint>{centre(entry(QStringLiteral("Label"))), endOf("inner"), endOf("outer"),
+                                        endOf("second"), outside};
+         }},
+        {"a signal from the browser box released over the log box",
+         [&] { return std::vector<QPoint>{signalRow("speed"), endOf("inner"), endOf("second"), centre(log)}; }},
+    };
+    for (const Drag& drag : drags) {
+        SCOPED_TRACE(drag.what);
+        ASSERT_TRUE(pointerGesture(drag.path(), 1));
+        EXPECT_TRUE(waitUntil([&] { return hoverFaults().isEmpty(); })) << hoverFaults().join(", ").toStdString();
+        // What the marks asked to be drawn again is drawn.
+        ASSERT_TRUE(runPostedEvents(3));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        EXPECT_EQ(hoverLeft(), QStringList());
+    }
+    // Nothing took a drop: the panel is as it was.
+    EXPECT_EQ(savedChildren(savedItem(saveAndReadLayout(), "row")), QStringList({"group outer", "group second"}));
     EXPECT_EQ(strayMenus, QStringList());
 }
 
