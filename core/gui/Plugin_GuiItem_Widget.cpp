@@ -1465,8 +1465,9 @@ int Plugin_GuiItem_Widget::indexOfTreeItemChild(AbstractTreeItem* item) const
 
 bool Plugin_GuiItem_Widget::containsTreeItemChild(AbstractTreeItem* item) const
 {
-    // Children leave last first when a whole panel goes: the last place is
-    // asked before the list is searched from its start.
+    // Children that go together leave from one end of the list: the last
+    // place is asked first, and the search from the start finds the first
+    // at once.
     if (!childItems.isEmpty() && childItems.constLast() == item)
         return true;
     return indexOfTreeItemChild(item) >= 0;
@@ -1558,7 +1559,11 @@ void Plugin_GuiItem_Widget::deleteChildItems()
         for (int index = childLayout->count() - 1; index >= 0; --index)
             delete childLayout->takeAt(index);
     }
-    deleteTreeItemChilds();
+    // The first go first. Qt looks a deleted widget up in its parent's list
+    // of children from the start, and the children stand there in the
+    // order they were placed: taken from the end, each would be found only
+    // after all the others, the square of their number in all.
+    deleteTreeItemChilds(ChildOrder::FirstFirst);
 }
 
 void Plugin_GuiItem_Widget::setTreeItemParentValue(AbstractTreeItem* parent)

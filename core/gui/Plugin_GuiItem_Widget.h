@@ -380,7 +380,7 @@ protected:
     bool insertTreeItemChild(int index, AbstractTreeItem* item) override;
     void removeOneTreeItemChild(AbstractTreeItem* item) override;
     void setTreeItemParentValue(AbstractTreeItem* parent) override;
-    // Deletes the child items, last first, as the item itself goes: its
+    // Deletes the child items, first first, as the item itself goes: its
     // widgets stop drawing and its layout is emptied first.
     void deleteChildItems();
 

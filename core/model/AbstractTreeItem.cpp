@@ -205,7 +205,7 @@ void AbstractTreeItem::deleteTreeItemChild(AbstractTreeItem* child)
     deleteTreeItem(child);
 }
 
-void AbstractTreeItem::deleteTreeItemChilds()
+void AbstractTreeItem::deleteTreeItemChilds(ChildOrder order)
 {
     const bool outer = std::exchange(deletingChilds, true);
     // The model lets go of all their rows at once; one at a time would cost
@@ -214,7 +214,8 @@ void AbstractTreeItem::deleteTreeItemChilds()
     if (getTreeItemChildCount() > 1)
         hold.emplace(this);
     while (getTreeItemChildCount() > 0) {
-        AbstractTreeItem* child = getTreeItemChildAt(getTreeItemChildCount() - 1);
+        AbstractTreeItem* child =
+            getTreeItemChildAt(order == ChildOrder::FirstFirst ? 0 : getTreeItemChildCount() - 1);
         // A child the list holds but does not own up to would stay listed:
         // stop rather than delete it under the list or loop for ever.
         if (!removeChild(child))

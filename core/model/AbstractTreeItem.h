@@ -107,9 +107,12 @@ public:
     bool insertChild(int index, AbstractTreeItem* child);
     bool removeChild(AbstractTreeItem* child);
     void deleteTreeItemChild(AbstractTreeItem* child);
-    // Removes and deletes the children, last first. The item's model lets
-    // go of their rows in one range before the first goes.
-    void deleteTreeItemChilds();
+    // The order in which deleteTreeItemChilds() takes the children.
+    enum class ChildOrder { LastFirst, FirstFirst };
+    // Removes and deletes the children, last first unless asked otherwise.
+    // The item's model lets go of their rows in one range before the first
+    // goes.
+    void deleteTreeItemChilds(ChildOrder order = ChildOrder::LastFirst);
     // True while deleteTreeItemChilds() runs: each child leaves only to be
     // deleted right after, so a container need not hand it back first.
     bool isDeletingTreeItemChilds() const { return deletingChilds; }

@@ -41,7 +41,8 @@ private:
     QList<AbstractTreeItem*> children;
     // How many times each child is listed: the list takes a child twice if
     // asked to, and the one listed once can leave from the last place
-    // without a search of the list (all children go last first).
+    // without a search of the list (children that go together go last
+    // first unless asked otherwise; the first is found at once).
     QHash<const AbstractTreeItem*, int> listed;
 };
 

@@ -272,6 +272,24 @@ TEST(TreeModel, RowSignalsAndRemovalHook)
     EXPECT_EQ(removed.at(0).at(1).toInt(), 0);
     EXPECT_EQ(removed.at(0).at(2).toInt(), 1);
     EXPECT_EQ(f.model.removed, QStringList({"a2", "a1", "a0"}));
+
+    // Taken first first (as a panel's widgets go), each child leaves from the
+    // front of the list, and their rows still go in one range.
+    QStringList deleted;
+    for (const QString& id : {QStringLiteral("b0"), QStringLiteral("b1"), QStringLiteral("b2")}) {
+        GenericItem* child = f.add(a, id);
+        QObject::connect(child, &QObject::destroyed, [&deleted, id] { deleted.append(id); });
+    }
+    removed.clear();
+    f.model.removed.clear();
+    a->deleteTreeItemChilds(AbstractTreeItem::ChildOrder::FirstFirst);
+    EXPECT_EQ(deleted, QStringList({"b0", "b1", "b2"}));
+    EXPECT_EQ(a->getTreeItemChildCount(), 0);
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed.at(0).at(1).toInt(), 0);
+    EXPECT_EQ(removed.at(0).at(2).toInt(), 2);
+    EXPECT_EQ(f.model.removed, QStringList({"b2", "b1", "b0"}));
+    EXPECT_EQ(modelText(f.model, QModelIndex(), QStringLiteral("top")), QStringLiteral("top[a]"));
 }
 
 // Children that go or come together reach the model as one range: a
