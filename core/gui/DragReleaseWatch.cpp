@@ -15,16 +15,9 @@ bool DragReleaseWatch::eventFilter(QObject* watched, QEvent* event)
 {
     if (!qobject_cast<QWindow*>(watched) || ended)
         return false;
+    // Ahead of the drag's own filter, which keeps the keys and the release.
+    keepAheadOfDragLoop(this, event, ahead);
     switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-        // Filters installed last are asked first: put again, this one comes
-        // before the drag's, which keeps the keys and the release.
-        if (!ahead) {
-            ahead = true;
-            QCoreApplication::instance()->installEventFilter(this);
-        }
-        break;
     case QEvent::KeyPress:
         if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
             ended = true;
@@ -43,4 +36,14 @@ bool DragReleaseWatch::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return false;
+}
+
+void keepAheadOfDragLoop(QObject* filter, QEvent* event, bool& ahead)
+{
+    if (ahead || (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove))
+        return;
+    // Filters installed last are asked first: installed again, the filter
+    // comes before the loop's.
+    ahead = true;
+    QCoreApplication::instance()->installEventFilter(filter);
 }

@@ -32,4 +32,11 @@ private:
     Qt::KeyboardModifiers releaseModifiers;
 };
 
+// A drag's loop installs an application event filter of its own when it
+// starts, and filters installed last are asked first: an application filter
+// that must see the drag's events before the loop takes them calls this for
+// every event, and installs itself once more at the drag's first enter or
+// move. `ahead` says whether it has.
+void keepAheadOfDragLoop(QObject* filter, QEvent* event, bool& ahead);
+
 #endif // DRAGRELEASEWATCH_H

@@ -529,16 +529,9 @@ public:
     {
         if (!qobject_cast<QWindow*>(watched))
             return false;
+        // Ahead of the drag's own filter, which keeps the motions.
+        keepAheadOfDragLoop(this, event, ahead);
         switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-            // Filters installed last are asked first: put again, this one
-            // comes before the drag's, which keeps the motions.
-            if (!ahead) {
-                ahead = true;
-                QCoreApplication::instance()->installEventFilter(this);
-            }
-            break;
         case QEvent::MouseMove:
             if (ahead && answers) {
                 // The root window's pixels; Qt's global positions are those
