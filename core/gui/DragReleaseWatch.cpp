@@ -38,6 +38,13 @@ bool DragReleaseWatch::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
+bool DragReleaseWatch::askedForMove() const
+{
+    if (releaseModifiers & Qt::ControlModifier)
+        return false;
+    return (releaseModifiers & Qt::ShiftModifier) || !(releaseModifiers & Qt::AltModifier);
+}
+
 void keepAheadOfDragLoop(QObject* filter, QEvent* event, bool& ahead)
 {
     if (ahead || (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove))

@@ -22,6 +22,11 @@ public:
     QPoint releasedAt() const { return releasePos; }
     // The keys held at the release, which chose the drop's action.
     Qt::KeyboardModifiers releasedWith() const { return releaseModifiers; }
+    // Whether those keys asked for a move, as Qt chooses the action a drop
+    // proposes: Ctrl copies; Alt and Ctrl+Shift ask for a link, which the
+    // program's drags do not offer, and get a copy too; Shift or no key
+    // moves.
+    bool askedForMove() const;
 
 private:
     const Qt::MouseButtons buttons;

@@ -42,17 +42,6 @@ void takeFocusFromPanelControls(QWidget* window, bool pressGaveFocus)
     focused->clearFocus();
 }
 
-// Whether a drag released with these keys asked for a move, as Qt chooses
-// the action a drop proposes: Ctrl copies; Alt and Ctrl+Shift ask for a
-// link, which this drag does not offer, and get a copy too; Shift or no key
-// moves.
-bool asksForMove(Qt::KeyboardModifiers modifiers)
-{
-    if (modifiers & Qt::ControlModifier)
-        return false;
-    return (modifiers & Qt::ShiftModifier) || !(modifiers & Qt::AltModifier);
-}
-
 } // namespace
 
 std::unique_ptr<QMimeData> ItemDrag::createData(Plugin_GuiItem_Widget* item, const QPoint& offset)
@@ -113,7 +102,7 @@ void ItemDrag::run(Plugin_GuiItem_Widget* item, QMouseEvent* event)
     }
     // A copy leaves the item where it is, busy or not: only a refused move
     // says why it did not move.
-    if (result.action == Qt::IgnoreAction && dragged && end.released() && asksForMove(end.releasedWith())) {
+    if (result.action == Qt::IgnoreAction && dragged && end.released() && end.askedForMove()) {
         const QString refusal = DropLanding::refusedMoveAt(dragged, &kept, buttons, end.releasedAt());
         if (!refusal.isEmpty())
             qCWarning(editRefusals).noquote() << refusal;

@@ -591,7 +591,7 @@ PlatformDragOutcome::Result PlatformDragOutcome::exec(QDrag* drag, Qt::DropActio
             if (!answers->dropped(under(), move ? &away : nullptr) && move)
                 sayNobodyThere(away.name);
         } else if (result.action == Qt::IgnoreAction && end.released() && away.context && away.moved
-                   && !(QGuiApplication::keyboardModifiers() & Qt::ControlModifier)
+                   && end.askedForMove()
                    && under().kind == XdndAnswers::Under::Kind::nothing
                    && !(away.refusal && !away.refusal().isEmpty())) {
             // Released where nothing takes drops (the desktop): a move had
