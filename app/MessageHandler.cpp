@@ -1,6 +1,6 @@
 #include "MessageHandler.h"
 
-#include "LogBox.h"
+#include "EditRefusals.h"
 #include "MainWindow.h"
 #include "MessageHandlerThreadInterface.h"
 #include "NestedLoopGuard.h"

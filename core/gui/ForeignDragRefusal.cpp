@@ -1,7 +1,7 @@
 #include "ForeignDragRefusal.h"
 
 #include "DragPayload.h"
-#include "LogBox.h"
+#include "EditRefusals.h"
 #include "PlatformDragPointer.h"
 #include "DropLanding.h"
 #include "Plugin_GuiItem_Widget.h"

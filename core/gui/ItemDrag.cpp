@@ -4,7 +4,7 @@
 #include "DragReleaseWatch.h"
 #include "DropLanding.h"
 #include "DropWording.h"
-#include "LogBox.h"
+#include "EditRefusals.h"
 #include "NestedLoopGuard.h"
 #include "PlatformDragOutcome.h"
 #include "Plugin_GuiItem_Widget.h"

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -31,8 +30,6 @@ bool isUserInput(QEvent::Type type)
 }
 
 } // namespace
-
-Q_LOGGING_CATEGORY(editRefusals, "kavrio.edit.refusal", QtInfoMsg)
 
 LogBox::LogBox(QWidget* parent)
     : QDockWidget(QStringLiteral("Log box"), parent)

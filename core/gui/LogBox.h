@@ -4,7 +4,6 @@
 #include "qvkavrio_export.h"
 
 #include <QDockWidget>
-#include <QLoggingCategory>
 
 class QPlainTextEdit;
 
@@ -48,12 +47,5 @@ private:
     bool userScrolling = false;
     bool pressedInView = false;
 };
-
-// Lines that tell why an edit of the panel (a drop, a move, a replace, a
-// binding) was refused or did not happen, logged as
-// qCWarning(editRefusals) << line. They are warnings like any other; the
-// program's window shows the log box for them, as it does for a problem
-// with a project file, so that a user who never opened the box learns why.
-QVKAVRIO_EXPORT const QLoggingCategory& editRefusals();
 
 #endif // LOGBOX_H

@@ -4,7 +4,7 @@
 #include "DropLanding.h"
 #include "DropRules.h"
 #include "ForeignDragRefusal.h"
-#include "LogBox.h"
+#include "EditRefusals.h"
 #include "PlatformDragPointer.h"
 #include "Plugin_GuiItem_Widget.h"
 #include "QvXmlStore_Node.h"

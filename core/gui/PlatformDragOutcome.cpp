@@ -1,6 +1,6 @@
 #include "PlatformDragOutcome.h"
 
-#include "LogBox.h"
+#include "EditRefusals.h"
 
 #include <QDebug>
 #include <QDrag>

@@ -1,7 +1,7 @@
 #include "RefusedSignalRelease.h"
 
 #include "DropLanding.h"
-#include "LogBox.h"
+#include "EditRefusals.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

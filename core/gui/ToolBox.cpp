@@ -5,7 +5,7 @@
 #include "DragReleaseWatch.h"
 #include "DropLanding.h"
 #include "GuiItemTemplates.h"
-#include "LogBox.h"
+#include "EditRefusals.h"
 #include "NestedLoopGuard.h"
 #include "PlatformDragOutcome.h"
 #include "PluginInterface_GuiItem.h"

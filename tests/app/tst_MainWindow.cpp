@@ -5,6 +5,7 @@
 #include "DataItemPool.h"
 #include "DataMap.h"
 #include "DragPayload.h"
+#include "EditRefusals.h"
 #include "LogBox.h"
 #include "MainWindow.h"
 #include "QvLog_Interface.h"

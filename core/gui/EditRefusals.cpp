@@ -1,0 +1,3 @@
+#include "EditRefusals.h"
+
+Q_LOGGING_CATEGORY(editRefusals, "kavrio.edit.refusal", QtInfoMsg)
