@@ -2,6 +2,9 @@
 
 #include "QvXmlStore_Node.h"
 
+#include <QDomDocument>
+#include <QHash>
+#include <QIODevice>
 #include <QtGlobal>
 
 #include <memory>
@@ -21,6 +24,13 @@ namespace {
 
 using Node = QvXmlStore_Node;
 
+// How a reading treats internal entities. Counting them needs the parser to
+// report where each is used, which also splits the text it reports at every
+// use: only a reading that builds nothing counts them. A reading that builds
+// a tree within an expansion bound stops at the first declaration instead,
+// so that the document is counted before it is built.
+enum class Entities { expand, count, stopAtDeclaration };
+
 // Refuses where the DOM builder refuses: text outside the document element,
 // an end tag without an open element, and a document that ends inside one.
 // With a root, it adds below it a node for each node the DOM builder makes,
@@ -31,9 +41,11 @@ using Node = QvXmlStore_Node;
 class Handler : public QXmlDefaultHandler
 {
 public:
-    Handler(Node* root, int maximumElements, int maximumDepth)
+    Handler(Node* root, int maximumElements, int maximumDepth, int maximumExpansion, Entities entities)
         : maximumElements(maximumElements)
         , maximumDepth(maximumDepth)
+        , maximumExpansion(maximumExpansion)
+        , entities(entities)
     {
         if (root)
             open.push_back(root);
@@ -127,6 +139,40 @@ public:
     bool startEntity(const QString& name) override
     {
         entityName = name;
+        if (entities != Entities::count)
+            return true;
+        // In the type declaration a parameter entity is used; its name was
+        // declared with a "%".
+        const auto declared = inDtd && replacementLengths.contains(QLatin1Char('%') + name)
+                                  ? replacementLengths.constFind(QLatin1Char('%') + name)
+                                  : replacementLengths.constFind(name);
+        if (declared != replacementLengths.constEnd())
+            expanded += declared.value();
+        if (maximumExpansion > 0 && expanded > maximumExpansion) {
+            broken = QvXmlDomParser::Bound::expansion;
+            return false;
+        }
+        return true;
+    }
+    bool internalEntityDecl(const QString& name, const QString& value) override
+    {
+        if (entities == Entities::stopAtDeclaration) {
+            entitiesDeclared = true;
+            return false;
+        }
+        // The first declaration of a name is the one the parser uses.
+        if (!replacementLengths.contains(name))
+            replacementLengths.insert(name, value.size());
+        return true;
+    }
+    bool startDTD(const QString&, const QString&, const QString&) override
+    {
+        inDtd = true;
+        return true;
+    }
+    bool endDTD() override
+    {
+        inDtd = false;
         return true;
     }
     bool endEntity(const QString&) override
@@ -147,6 +193,7 @@ public:
     int line = 0;
     int column = 0;
     QvXmlDomParser::Bound broken = QvXmlDomParser::Bound::none;
+    bool entitiesDeclared = false;
 
 private:
     static Node* append(Node& parent, Node::Type type)
@@ -164,6 +211,11 @@ private:
 
     const int maximumElements;
     const int maximumDepth;
+    const int maximumExpansion;
+    const Entities entities;
+    QHash<QString, qint64> replacementLengths;
+    qint64 expanded = 0;
+    bool inDtd = false;
     int depth = 0;
     qint64 elements = 0;
     bool cdata = false;
@@ -173,16 +225,20 @@ private:
 };
 
 // Reads the source with the features and handlers setContent gives the
-// parser, into the root when there is one.
-bool parseSource(QvXmlDomParser& parser, QXmlInputSource& source, QvXmlStore_Node* root)
+// parser, into the root when there is one. *entitiesDeclared tells whether a
+// reading that stops at a declaration stopped there.
+bool parseSource(QvXmlDomParser& parser, QXmlInputSource& source, QvXmlStore_Node* root, Entities entities,
+                 bool* entitiesDeclared = nullptr)
 {
     QXmlSimpleReader reader;
     reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespaces"), false);
     reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespace-prefixes"), true);
     reader.setFeature(QStringLiteral("http://trolltech.com/xml/features/report-whitespace-only-CharData"), false);
+    reader.setFeature(QStringLiteral("http://trolltech.com/xml/features/report-start-end-entity"),
+                      entities == Entities::count);
     // The bounds count what the parser reports: elements that an entity's
     // text brings in are as deep and as many as the DOM will hold them.
-    Handler handler(root, parser.maximumElements, parser.maximumDepth);
+    Handler handler(root, parser.maximumElements, parser.maximumDepth, parser.maximumExpansion, entities);
     reader.setContentHandler(&handler);
     reader.setErrorHandler(&handler);
     reader.setLexicalHandler(&handler);
@@ -193,15 +249,36 @@ bool parseSource(QvXmlDomParser& parser, QXmlInputSource& source, QvXmlStore_Nod
     parser.line = accepted ? 0 : handler.line;
     parser.column = accepted ? 0 : handler.column;
     parser.broken = accepted ? QvXmlDomParser::Bound::none : handler.broken;
+    if (entitiesDeclared)
+        *entitiesDeclared = handler.entitiesDeclared;
     return accepted;
 }
 
 } // namespace
 
+QvXmlDomParser QvXmlDomParser::forDocuments()
+{
+    QvXmlDomParser parser;
+    parser.maximumDepth = documentDepth;
+    parser.maximumElements = documentElements;
+    parser.maximumExpansion = documentExpansion;
+    return parser;
+}
+
 bool QvXmlDomParser::parse(QIODevice* device, QvXmlStore_Node* root)
 {
     QXmlInputSource source(device);
-    return parseSource(*this, source, root);
+    return parseSource(*this, source, root, !root && maximumExpansion > 0 ? Entities::count : Entities::expand);
+}
+
+bool QvXmlDomParser::seekBack(QIODevice* device, qint64 position)
+{
+    if (device->seek(position))
+        return true;
+    message = device->errorString();
+    line = 0;
+    column = 0;
+    return false;
 }
 
 bool QvXmlDomParser::check(QIODevice* device)
@@ -213,14 +290,74 @@ bool QvXmlDomParser::check(const QString& text)
 {
     QXmlInputSource source;
     source.setData(text);
-    return parseSource(*this, source, nullptr);
+    return parseSource(*this, source, nullptr, maximumExpansion > 0 ? Entities::count : Entities::expand);
 }
 
 QvXmlStore_Node* QvXmlDomParser::read(QIODevice* device, bool selfClosing)
 {
-    auto root = std::make_unique<QvXmlStore_Node>(QString(), QvXmlStore_Node::Type_element, true);
-    root->selfClosing = selfClosing;
-    return parse(device, root.get()) ? root.release() : nullptr;
+    const auto newRoot = [selfClosing] {
+        auto root = std::make_unique<QvXmlStore_Node>(QString(), QvXmlStore_Node::Type_element, true);
+        root->selfClosing = selfClosing;
+        return root;
+    };
+    auto root = newRoot();
+    if (maximumExpansion <= 0)
+        return parse(device, root.get()) ? root.release() : nullptr;
+    // Within an expansion bound, a document that declares entities is
+    // counted in a reading of its own before it is built; most declare none
+    // and are read once.
+    const qint64 start = device->pos();
+    bool entitiesDeclared = false;
+    {
+        QXmlInputSource source(device);
+        if (parseSource(*this, source, root.get(), Entities::stopAtDeclaration, &entitiesDeclared))
+            return root.release();
+    }
+    if (!entitiesDeclared || !seekBack(device, start) || !check(device) || !seekBack(device, start))
+        return nullptr;
+    root = newRoot();
+    QXmlInputSource source(device);
+    return parseSource(*this, source, root.get(), Entities::expand) ? root.release() : nullptr;
+}
+
+bool QvXmlDomParser::readDocument(QIODevice* device, QDomDocument* document)
+{
+    document->clear();
+    const qint64 start = device->pos();
+    if (!check(device) || !seekBack(device, start))
+        return false;
+    if (!document->setContent(device, false, &message, &line, &column)) {
+        document->clear();
+        return false;
+    }
+    return true;
+}
+
+bool QvXmlDomParser::readDocument(const QString& text, QDomDocument* document)
+{
+    document->clear();
+    if (!check(text))
+        return false;
+    if (!document->setContent(text, false, &message, &line, &column)) {
+        document->clear();
+        return false;
+    }
+    return true;
+}
+
+QString QvXmlDomParser::brokenBound() const
+{
+    switch (broken) {
+    case Bound::depth:
+        return QStringLiteral("elements nested deeper than %1 levels").arg(maximumDepth);
+    case Bound::elements:
+        return QStringLiteral("more than %1 elements").arg(maximumElements);
+    case Bound::expansion:
+        return QStringLiteral("entities expanding to more than %1 characters").arg(maximumExpansion);
+    case Bound::none:
+        break;
+    }
+    return QString();
 }
 
 QT_WARNING_POP

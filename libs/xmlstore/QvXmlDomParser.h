@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class QDomDocument;
 class QIODevice;
 class QvXmlStore_Node;
 
@@ -19,9 +20,23 @@ class QvXmlStore_Node;
 // them in the order of its hash table, which changes from run to run), and an
 // entity reference that the parser cannot resolve leaves no empty node (the
 // import makes one of no kind, which writes nothing).
+//
+// It is also the one reader of XML from outside the program (project files,
+// dragged items and kinds, templates): readDocument() gives the DOM that
+// setContent gives, once the document was checked within the bounds.
 class QVXMLSTORE_EXPORT QvXmlDomParser
 {
 public:
+    // The bounds every document from outside is read with: the nesting the
+    // store and every walk over a tree can follow without overflowing the
+    // stack, elements far beyond any project, and the text that internal
+    // entities may add, as much as the element bound lets elements add.
+    static constexpr int documentDepth = 2048;
+    static constexpr int documentElements = 1024 * 1024;
+    static constexpr int documentExpansion = 1024 * 1024;
+    // A parser with those bounds.
+    static QvXmlDomParser forDocuments();
+
     // Reads the device from its current position to its end and keeps
     // nothing. On a refusal, message, line and column say why and where.
     bool check(QIODevice* device);
@@ -33,6 +48,15 @@ public:
     // deleting it recurses: callers refuse documents nested deeper than the
     // store reads first (QvXmlStore::isNestedTooDeep), as the store does.
     QvXmlStore_Node* read(QIODevice* device, bool selfClosing);
+    // The document setContent reads from the device (from its current
+    // position; it must be able to seek back there) or the text, checked
+    // first within the bounds, so that setContent never meets a document
+    // beyond them. On a refusal the document is empty.
+    bool readDocument(QIODevice* device, QDomDocument* document);
+    bool readDocument(const QString& text, QDomDocument* document);
+    // The words for the bound the last reading broke ("elements nested
+    // deeper than 2048 levels"), empty when it broke none.
+    QString brokenBound() const;
 
     QString message;
     int line = 0;
@@ -42,15 +66,21 @@ public:
     // expanded (the elements of an entity's text count where it is used):
     // past the first element beyond one of them, the reading stops with a
     // refusal, and `broken` tells which bound it was (message, line and
-    // column are then the parser's, not setContent's). 0 leaves a bound
-    // open.
+    // column are then the parser's, not setContent's). The expansion is
+    // the characters of the replacement texts the parser reads, counted at
+    // each use of an entity, in the document and in its type declaration.
+    // 0 leaves a bound open.
     int maximumElements = 0;
     int maximumDepth = 0;
-    enum class Bound { none, elements, depth };
+    int maximumExpansion = 0;
+    enum class Bound { none, elements, depth, expansion };
     Bound broken = Bound::none;
 
 private:
     bool parse(QIODevice* device, QvXmlStore_Node* root);
+    // Back to where a reading began, for the next one; false, with the
+    // device's message, when the device cannot go back.
+    bool seekBack(QIODevice* device, qint64 position);
 };
 
 #endif // QVXMLDOMPARSER_H

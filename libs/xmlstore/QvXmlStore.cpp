@@ -208,10 +208,14 @@ QString readUtf8(QFile& file)
     return QString::fromUtf8(bytes.constData(), bytes.size());
 }
 
+QString documentRefusal(const QString& path, const QString& why)
+{
+    return QStringLiteral("Error in the xml document %1: %2").arg(path, why);
+}
+
 QString depthRefusal(const QString& path)
 {
-    return QStringLiteral("Error in the xml document %1: elements nested deeper than %2 levels")
-        .arg(path, QString::number(maximumDepth));
+    return documentRefusal(path, QStringLiteral("elements nested deeper than %1 levels").arg(maximumDepth));
 }
 
 } // namespace
@@ -250,6 +254,11 @@ bool QvXmlStore::loadFromDom(QDomDocument& document, bool selfClosing)
         newRoot->addNode(node);
     setRoot(newRoot);
     return true;
+}
+
+QString QvXmlStore::boundRefusal(const QString& path, const QvXmlDomParser& parser)
+{
+    return documentRefusal(path, parser.brokenBound());
 }
 
 bool QvXmlStore::isNestedTooDeep(const QString& path)
@@ -297,26 +306,25 @@ bool QvXmlStore::open(const QString& path, bool dom, bool dropWhitespace, bool s
     // Neither reading builds a DOM: the DOM reading builds the nodes that
     // importing one would give, the raw reading only has the text checked.
     // The scan above sees the text; the parser reads what the text's
-    // internal entities expand to, which may nest deeper, and recurses as
-    // deep: it stops at the same bound.
-    QvXmlDomParser parser;
-    parser.maximumDepth = maximumDepth;
-    const auto refuseDepthOr = [&](const QString& message, int line, int column) {
-        if (parser.broken != QvXmlDomParser::Bound::depth)
+    // internal entities expand to, which may nest deeper, hold more elements
+    // and far more text: it stops at the bounds of every outside document.
+    QvXmlDomParser parser = QvXmlDomParser::forDocuments();
+    const auto refuseBoundOr = [&](const QString& message, int line, int column) {
+        if (parser.broken == QvXmlDomParser::Bound::none)
             return refuse(message, line, column);
-        qvLog->log(QvLog_Interface::Type_error, depthRefusal(path));
+        qvLog->log(QvLog_Interface::Type_error, boundRefusal(path, parser));
         return false;
     };
     if (dom) {
         QvXmlStore_Node* newRoot = parser.read(&file, selfClosing);
         if (!newRoot)
-            return refuseDepthOr(parser.message, parser.line, parser.column);
+            return refuseBoundOr(parser.message, parser.line, parser.column);
         qvLog->log(QvLog_Interface::Type_info, QStringLiteral("File loaded..."));
         setRoot(newRoot);
         return true;
     }
     if (!parser.check(&file))
-        return refuseDepthOr(parser.message, parser.line, parser.column);
+        return refuseBoundOr(parser.message, parser.line, parser.column);
     qvLog->log(QvLog_Interface::Type_info, QStringLiteral("File loaded..."));
 
     // The whole file, NUL bytes included: the DOM parser lets a NUL through,

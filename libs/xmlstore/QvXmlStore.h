@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "QvXmlDomParser.h"
+
 class QDomDocument;
 class QvXmlStore_Node;
 
@@ -32,8 +34,12 @@ public:
     // The same scan over a text already in memory (a drag's payload), quiet:
     // the caller says what it refuses.
     static bool nestsTooDeep(const QString& text);
-    // The deepest nesting of elements the store reads.
-    static constexpr int maximumDepth = 2048;
+    // The deepest nesting of elements the store reads; its other bounds are
+    // those of every document from outside (QvXmlDomParser::forDocuments).
+    static constexpr int maximumDepth = QvXmlDomParser::documentDepth;
+    // The line refusing the file at the path for the bound the parser's
+    // last reading broke.
+    static QString boundRefusal(const QString& path, const QvXmlDomParser& parser);
     // True only when the whole text reached the file; on failure the file
     // keeps its old content.
     bool save(const QString& path, bool format, int indent, bool escape);

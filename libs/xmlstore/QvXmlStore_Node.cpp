@@ -1,5 +1,6 @@
 #include "QvXmlStore_Node.h"
 
+#include "QvXmlDomParser.h"
 #include "QvXmlStore_Slab.h"
 
 #include <QDomDocument>
@@ -1077,8 +1078,10 @@ QString QvXmlStore_Node::toText(bool escape) const
 
 QDomNode QvXmlStore_Node::toDomNode() const
 {
+    // The node may hold a document type whose entities expand: read as any
+    // document from outside.
     QDomDocument document;
-    if (!document.setContent(toString(true, 0, 4, false)))
+    if (!QvXmlDomParser::forDocuments().readDocument(toString(true, 0, 4, false), &document))
         return QDomNode();
     return document.firstChild();
 }

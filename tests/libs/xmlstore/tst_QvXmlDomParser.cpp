@@ -52,14 +52,35 @@ Verdict ofSetContent(const QByteArray& bytes)
     return verdict.accepted ? Verdict{true, {}, 0, 0} : verdict;
 }
 
-Verdict ofChecker(const QByteArray& bytes)
+// Within the bounds of documents from outside, the parser counts what
+// entities expand to, which makes the reader report each use of one: the
+// verdicts and trees must not change for it.
+Verdict ofChecker(const QByteArray& bytes, bool bounded = false)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QvXmlDomParser parser;
+    QvXmlDomParser parser = bounded ? QvXmlDomParser::forDocuments() : QvXmlDomParser();
     const bool accepted = parser.check(&buffer);
     return {accepted, parser.message, parser.line, parser.column};
+}
+
+// The reader of documents from outside gives setContent's verdict and
+// document.
+void expectSetContentsDocument(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QvXmlDomParser parser = QvXmlDomParser::forDocuments();
+    QDomDocument read;
+    const bool accepted = parser.readDocument(&buffer, &read);
+    EXPECT_EQ((Verdict{accepted, parser.message, parser.line, parser.column}), ofSetContent(bytes))
+        << bytes.toHex().constData();
+    QDomDocument expected;
+    if (!expected.setContent(bytes))
+        expected.clear(); // a refused document is left empty
+    EXPECT_EQ(read.toString(), expected.toString()) << bytes.toHex().constData();
 }
 
 using Node = QvXmlStore_Node;
@@ -76,22 +97,26 @@ NodePtr importedTree(const QByteArray& bytes, bool selfClosing)
     return NodePtr(std::exchange(store.root, nullptr));
 }
 
-NodePtr parsedTree(const QByteArray& bytes, bool selfClosing)
+NodePtr parsedTree(const QByteArray& bytes, bool selfClosing, bool bounded = false)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    return NodePtr(QvXmlDomParser().read(&buffer, selfClosing));
+    QvXmlDomParser parser = bounded ? QvXmlDomParser::forDocuments() : QvXmlDomParser();
+    return NodePtr(parser.read(&buffer, selfClosing));
 }
 
-// Both trees, or neither, and the same fields in both.
+// Both trees, or neither, and the same fields in both, read within bounds
+// or not.
 void expectSameTree(const QByteArray& bytes, bool selfClosing)
 {
     const NodePtr imported = importedTree(bytes, selfClosing);
-    const NodePtr parsed = parsedTree(bytes, selfClosing);
-    ASSERT_EQ(parsed != nullptr, imported != nullptr) << bytes.left(200).toHex().constData();
-    if (imported) {
-        ASSERT_EQ(treeDump(*parsed), treeDump(*imported)) << bytes.left(200).toHex().constData();
+    for (bool bounded : {false, true}) {
+        const NodePtr parsed = parsedTree(bytes, selfClosing, bounded);
+        ASSERT_EQ(parsed != nullptr, imported != nullptr) << bytes.left(200).toHex().constData();
+        if (imported) {
+            ASSERT_EQ(treeDump(*parsed), treeDump(*imported)) << bytes.left(200).toHex().constData();
+        }
     }
 }
 
@@ -150,6 +175,8 @@ TEST(XmlDomParser, JudgesLikeSetContent)
     };
     for (const QByteArray& input : inputs) {
         EXPECT_EQ(ofChecker(input), ofSetContent(input)) << input.toHex().constData();
+        EXPECT_EQ(ofChecker(input, true), ofSetContent(input)) << input.toHex().constData();
+        expectSetContentsDocument(input);
         expectSameTree(input, true);
     }
 }
@@ -219,6 +246,8 @@ TEST(XmlDomParser, JudgesAndBuildsMutantsLikeSetContent)
             const QByteArray bytes = mutator.mutant(seed);
             const Verdict expected = ofSetContent(bytes);
             ASSERT_EQ(ofChecker(bytes), expected) << "mutant " << i << ": " << bytes.toHex().constData();
+            ASSERT_EQ(ofChecker(bytes, true), expected) << "mutant " << i << ": " << bytes.toHex().constData();
+            expectSetContentsDocument(bytes);
             expectSameTree(bytes, i % 2 == 0);
             ++(expected.accepted ? accepted : refused);
         }

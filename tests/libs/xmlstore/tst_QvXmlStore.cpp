@@ -624,6 +624,50 @@ TEST_F(XmlStoreTest, DepthOfEntitiesExpanded)
     EXPECT_TRUE(store.open(path("within.xml"), true, false, true));
 }
 
+// What internal entities add is counted at each use, wherever they are used
+// (text, attribute values, the document type itself, inside one another):
+// past the bound, refused in one line whichever the reading, before the text
+// is built; up to it, read.
+TEST_F(XmlStoreTest, ExpansionOfEntitiesIsBounded)
+{
+    const QByteArray chars4000 = QByteArray(4000, 'x');
+    const auto doctype = [](const QByteArray& declarations, const QByteArray& body) {
+        return "<!DOCTYPE r [" + declarations + "]>" + body;
+    };
+    const QByteArray declared = "<!ENTITY e \"" + chars4000 + "\">";
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+        bool opens;
+    } cases[] = {
+        {"80 million characters of text", doctype(declared, "<r>" + QByteArray("&e;").repeated(20000) + "</r>"),
+         false},
+        {"in an attribute", doctype(declared, "<r a=\"" + QByteArray("&e;").repeated(300) + "\"/>"), false},
+        {"inside another entity",
+         doctype("<!ENTITY d \"" + QByteArray(400, 'y') + "\"><!ENTITY e \"" + QByteArray("&d;").repeated(10)
+                     + "\">",
+                 "<r>" + QByteArray("&e;").repeated(300) + "</r>"),
+         false},
+        {"parameter entities in the document type",
+         doctype("<!ENTITY % p \"<!ENTITY x '" + chars4000 + "'>\">" + QByteArray("%p;").repeated(300), "<r/>"),
+         false},
+        {"up to the bound", doctype(declared, "<r>" + QByteArray("&e;").repeated(262) + "</r>"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeBytes(path("entities.xml"), c.bytes));
+        for (bool dom : {true, false}) {
+            QvXmlStore store(QString{});
+            EXPECT_EQ(store.open(path("entities.xml"), dom, false, true), c.opens) << "dom " << dom;
+            if (!c.opens) {
+                EXPECT_EQ(log.lines.last().second, "Error in the xml document " + path("entities.xml")
+                                                       + ": entities expanding to more than 1048576 characters");
+            }
+        }
+    }
+}
+
 // The depth of a UTF-16 file is counted in characters: its end tags close a
 // level, and a deep one is refused as deep as one in UTF-8.
 TEST_F(XmlStoreTest, DepthOfUtf16File)
