@@ -9,6 +9,7 @@
 #include "KavrioProperty.h"
 #include "NestedLoopGuard.h"
 #include "PlatformDragOutcome.h"
+#include "QvXmlDomParser.h"
 #include "Version.h"
 
 #include <QAction>
@@ -537,8 +538,10 @@ void BrowserBox::insertSibling(QAction* action, int offset)
 
 void BrowserBox::importTemplate(QAction* action, AbstractTreeItem* parent, int index)
 {
+    // A template's text comes from a plug-in: read as any document from
+    // outside, within its bounds.
     QDomDocument document;
-    document.setContent(action->data().toString());
+    QvXmlDomParser::forDocuments().readDocument(action->data().toString(), &document);
     // The importing item reports what it refuses; nothing is selected then.
     AbstractTreeItem* item = parent->importChildFromXmlX(document.firstChild(), Version::program(), index);
     if (!item)

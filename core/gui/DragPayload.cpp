@@ -3,7 +3,6 @@
 #include "PlatformDragPointer.h"
 #include "Plugin_GuiItem_Widget.h"
 #include "QvXmlDomParser.h"
-#include "QvXmlStore.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -110,46 +109,38 @@ int arrayEntriesUpTo(const QByteArray& text, int bound)
 }
 
 // The element of an item's or a kind's XML text, read within the bounds
-// (the parser and every walk over a DOM recurse): the nesting first, with
-// the XML store's quick scan of the text, then the number and the nesting
-// of the elements as the DOM parser itself reads them, with no DOM built
-// (the entities of an internal subset expanded, whatever prefixes the
-// names carry), and only then the DOM.
+// (the parser and every walk over a DOM recurse) by the reader of every
+// document from outside: the number and the nesting of the elements and the
+// text their entities add, as the DOM parser itself reads them (entities
+// expanded, whatever prefixes the names carry), with no DOM built, and only
+// then the DOM.
 DragPayload::Item parseItemText(const QString& text, const QString& what)
 {
     DragPayload::Item read;
-    const QString tooDeep =
-        refused(what, QStringLiteral("nests its elements deeper than %1 levels").arg(QvXmlStore::maximumDepth));
-    if (QvXmlStore::nestsTooDeep(text)) {
-        read.refusal = tooDeep;
-        return read;
-    }
-    const auto notWellFormed = [&what](const QString& message, int line, int column) {
-        return refused(what, QStringLiteral("is no well-formed XML: %1. line %2, column %3")
-                                 .arg(message, QString::number(line), QString::number(column)));
-    };
-    QvXmlDomParser parser;
+    QvXmlDomParser parser = QvXmlDomParser::forDocuments();
     parser.maximumElements = DragPayload::maximumElements;
-    parser.maximumDepth = QvXmlStore::maximumDepth;
-    if (!parser.check(text)) {
-        if (parser.broken == QvXmlDomParser::Bound::elements)
-            read.refusal =
-                refused(what, QStringLiteral("holds more than %1 elements").arg(DragPayload::maximumElements));
-        else if (parser.broken == QvXmlDomParser::Bound::depth)
-            read.refusal = tooDeep;
-        else
-            read.refusal = notWellFormed(parser.message, parser.line, parser.column);
+    if (parser.readDocument(text, &read.document)) {
+        read.element = read.document.documentElement();
         return read;
     }
-    QString message;
-    int line = 0;
-    int column = 0;
-    if (!read.document.setContent(text, &message, &line, &column)) {
-        read.document = QDomDocument();
-        read.refusal = notWellFormed(message, line, column);
-        return read;
+    switch (parser.broken) {
+    case QvXmlDomParser::Bound::elements:
+        read.refusal = refused(what, QStringLiteral("holds more than %1 elements").arg(parser.maximumElements));
+        break;
+    case QvXmlDomParser::Bound::depth:
+        read.refusal =
+            refused(what, QStringLiteral("nests its elements deeper than %1 levels").arg(parser.maximumDepth));
+        break;
+    case QvXmlDomParser::Bound::expansion:
+        read.refusal = refused(
+            what, QStringLiteral("expands its entities to more than %1 characters").arg(parser.maximumExpansion));
+        break;
+    case QvXmlDomParser::Bound::none:
+        read.refusal = refused(what, QStringLiteral("is no well-formed XML: %1. line %2, column %3")
+                                         .arg(parser.message, QString::number(parser.line),
+                                              QString::number(parser.column)));
+        break;
     }
-    read.element = read.document.documentElement();
     return read;
 }
 

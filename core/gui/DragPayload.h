@@ -30,10 +30,10 @@ class QMimeData;
 //
 // Any program on the display can offer a drag in these formats, so every
 // payload is read with the bounds a project file is read with: its bytes,
-// the nesting and the number of its elements (the XML store's own scan,
-// then the DOM parser's reading with no DOM built, entities expanded), the
-// lengths its strings claim and the number of its face states (counted
-// before they are parsed). A payload that breaks one is refused whole,
+// the nesting and the number of its elements and the text its entities add
+// (by the reader of every document from outside, QvXmlDomParser, with no
+// DOM built until they hold), the lengths its strings claim and the number
+// of its face states (counted before they are parsed). A payload that breaks one is refused whole,
 // with a line that names the bound. A drag's payload is read once per drag
 // (see read()), not at every step of the pointer: another program's data is
 // fetched anew from the window system each time it is asked for.
@@ -49,7 +49,8 @@ public:
     // this version.
     static Version itemVersion();
 
-    // The bounds. The depth is the XML store's (QvXmlStore::maximumDepth).
+    // The bounds. The depth and the expansion are those of every document
+    // from outside (QvXmlDomParser::forDocuments).
     static constexpr int maximumBytes = 16 * 1024 * 1024;
     static constexpr int maximumElements = 65536;
     static constexpr int maximumBusyLength = 4096;

@@ -10,6 +10,7 @@
 #include "NestedLoopGuard.h"
 #include "PluginInterface_GuiItem.h"
 #include "ProtocolEngine.h"
+#include "QvXmlDomParser.h"
 #include "QvXmlStore.h"
 #include "QvXmlStore_Node.h"
 #include "ScriptExecutor.h"
@@ -535,23 +536,20 @@ bool ConfigHandler::load(QWidget* parent, QString path)
         return false;
     }
 
-    // A document nested so deeply that the DOM parser, or any walk over the
-    // tree, would overflow the stack is refused with the XML store's words.
-    {
-        StoreLog storeLog(true);
-        if (QvXmlStore::isNestedTooDeep(path)) {
-            qCritical().noquote() << storeLog.lastError;
-            return false;
-        }
-    }
+    // Read within the bounds of every document from outside: one nested so
+    // deeply that the DOM, or any walk over the tree, would overflow the
+    // stack, or whose entities expand beyond reason, is refused in the XML
+    // store's words before the DOM is built.
     QDomDocument document;
     {
-        QString message;
-        int line = 0;
-        int column = 0;
-        if (!document.setContent(&file, false, &message, &line, &column)) {
-            qCritical().noquote() << QStringLiteral("Error in the xml file '%1': %2. line %3, column %4")
-                                         .arg(path, message, QString::number(line), QString::number(column));
+        QvXmlDomParser parser = QvXmlDomParser::forDocuments();
+        if (!parser.readDocument(&file, &document)) {
+            if (parser.broken != QvXmlDomParser::Bound::none)
+                qCritical().noquote() << QvXmlStore::boundRefusal(path, parser);
+            else
+                qCritical().noquote() << QStringLiteral("Error in the xml file '%1': %2. line %3, column %4")
+                                             .arg(path, parser.message, QString::number(parser.line),
+                                                  QString::number(parser.column));
             return false;
         }
     }

@@ -64,6 +64,22 @@ QString nestedByEntity(int depth)
            + QStringLiteral("\">]><r>&e;&e;") + QStringLiteral("</a>").repeated(2 * half) + QStringLiteral("</r>");
 }
 
+// An internal entity of 4000 characters used `uses` times in the text: 80
+// million characters from a payload of 60 KB at 20000 uses.
+QString expandedByEntity(int uses)
+{
+    return QStringLiteral("<!DOCTYPE r [<!ENTITY e \"") + QString(4000, 'x') + QStringLiteral("\">]><r>")
+           + QStringLiteral("&e;").repeated(uses) + QStringLiteral("</r>");
+}
+
+// Two entities, 1000 start tags and 1000 end tags, each used `uses` times.
+QString nestedByTwoEntities(int uses)
+{
+    return QStringLiteral("<!DOCTYPE r [<!ENTITY o \"") + QStringLiteral("<a>").repeated(1000)
+           + QStringLiteral("\"><!ENTITY c \"") + QStringLiteral("</a>").repeated(1000) + QStringLiteral("\">]><r>")
+           + QStringLiteral("&o;").repeated(uses) + QStringLiteral("&c;").repeated(uses) + QStringLiteral("</r>");
+}
+
 // The elements of a read document and their deepest nesting (the document
 // element at 1), walked without recursion.
 struct Shape
@@ -204,6 +220,12 @@ TEST(DragPayload, RefusesEachBrokenBoundWithItsLine)
          "Drop refused: the dragged item nests its elements deeper than 2048 levels"},
         {"kind nested 3000 deep by an internal entity", kind, DragPayload::templateBytes(nestedByEntity(3000)),
          "Drop refused: the dragged kind nests its elements deeper than 2048 levels"},
+        {"item nested 100000 deep by two entities", instance, streamed(nestedByTwoEntities(100), QPoint()),
+         "Drop refused: the dragged item nests its elements deeper than 2048 levels"},
+        {"item expanding to 80 million characters", instance, streamed(expandedByEntity(20000), QPoint()),
+         "Drop refused: the dragged item expands its entities to more than 1048576 characters"},
+        {"kind expanding to 80 million characters", kind, DragPayload::templateBytes(expandedByEntity(20000)),
+         "Drop refused: the dragged kind expands its entities to more than 1048576 characters"},
         {"item no XML", instance, streamed(QStringLiteral("<a><b></a>"), QPoint()),
          "Drop refused: the dragged item is no well-formed XML: tag mismatch. line 1, column 10"},
         {"item cut short", instance, streamed(label).left(10),
@@ -289,6 +311,7 @@ TEST(DragPayload, GarbledPayloadsAreReadWholeOrRefused)
          1000},
         {kind, DragPayload::templateBytes(prefixedGroup(DragPayload::maximumElements)), 20},
         {instance, streamed(nestedByEntity(QvXmlStore::maximumDepth + 2), QPoint()), 100},
+        {kind, DragPayload::templateBytes(expandedByEntity(300)), 50},
     };
     std::mt19937 random(20261214);
     int read = 0;

@@ -1541,7 +1541,8 @@ TEST_F(PanelDrop, TextDraggedFromAnEditorStaysInTheEditor)
 
 // Payloads cut short at every byte add nothing; garbled ones (a seeded,
 // bounded run of random byte changes) add at most the one item they still
-// describe, and a refused one nothing. Nothing crashes on the way.
+// describe, and a refused one nothing, saying why in at most one line that
+// names what it refused. Nothing crashes on the way.
 TEST_F(PanelDrop, CutShortAndGarbledPayloadsAddNothing)
 {
     Plugin_GuiItem_Widget* column = item("column");
@@ -1554,7 +1555,12 @@ TEST_F(PanelDrop, CutShortAndGarbledPayloadsAddNothing)
         QMimeData data;
         data.setData(format, bytes);
         const int before = column->getTreeItemChildCount();
+        messages.clear();
         const Drop outcome = dropAt(column, point, &data, buttons);
+        const QStringList lines = messages.texts(QtWarningMsg) + messages.texts(QtCriticalMsg);
+        EXPECT_LE(lines.size(), 1) << lines.join('\n').toStdString() << "\n" << bytes.toHex().toStdString();
+        for (const QString& line : lines)
+            EXPECT_FALSE(line.startsWith("''")) << line.toStdString();
         // A taken drop adds its one item, except a right-button kind (a
         // swap) or signal (a binding).
         const bool adds = outcome.accepted && (format == instanceFormat || buttons == Qt::LeftButton);

@@ -542,6 +542,23 @@ QByteArray nested(int depth)
            + "</root>";
 }
 
+// A project whose entities, declared in its document type, are used `uses`
+// times each at the place of `body` (where "%1" stands for the uses).
+QByteArray withEntities(const QByteArray& declarations, const QByteArray& uses, int count, const QByteArray& body)
+{
+    return "<!DOCTYPE root [" + declarations + "]><root version=\"2.38\">"
+           + QByteArray(body).replace("%1", uses.repeated(count)) + "</root>";
+}
+
+// Two entities, 1000 start tags and 1000 end tags, each used 100 times: a
+// file of 8 KB whose elements nest 100000 levels deep once read.
+QByteArray nestedByEntities(int usesOfEach)
+{
+    return withEntities("<!ENTITY o \"" + QByteArray("<a>").repeated(1000) + "\"><!ENTITY c \""
+                            + QByteArray("</a>").repeated(1000) + "\">",
+                        "&o;", usesOfEach, "<layout>%1" + QByteArray("&c;").repeated(usesOfEach) + "</layout>");
+}
+
 TEST_P(BadFile, IsRefusedWithItsMessageAndLeftAsItWas)
 {
     const BadFileCase& c = GetParam();
@@ -582,7 +599,24 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"tooDeep", nested(3000), false, false,
                     "Error in the xml document %1: elements nested deeper than 2048 levels"},
         BadFileCase{"tooDeepUnclosed", QByteArray("<a>").repeated(200000), false, false,
-                    "Error in the xml document %1: elements nested deeper than 2048 levels"}),
+                    "Error in the xml document %1: elements nested deeper than 2048 levels"},
+        // Deeper, more and longer once the entities are expanded than the
+        // text shows.
+        BadFileCase{"nested100000ByEntities", nestedByEntities(100), false, false,
+                    "Error in the xml document %1: elements nested deeper than 2048 levels"},
+        BadFileCase{"nested3000ByEntities", nestedByEntities(3), false, false,
+                    "Error in the xml document %1: elements nested deeper than 2048 levels"},
+        BadFileCase{"textOf80MillionCharacters",
+                    withEntities("<!ENTITY e \"" + QByteArray(4000, 'x') + "\">", "&e;", 20000,
+                                 "<config>%1</config>"),
+                    false, false, "Error in the xml document %1: entities expanding to more than 1048576 characters"},
+        BadFileCase{"attributeOf80MillionCharacters",
+                    withEntities("<!ENTITY e \"" + QByteArray(4000, 'x') + "\">", "&e;", 20000,
+                                 "<config title=\"%1\"/>"),
+                    false, false, "Error in the xml document %1: entities expanding to more than 1048576 characters"},
+        BadFileCase{"tooManyElements", "<root version=\"2.38\"><signals>" + QByteArray("<a/>").repeated(1048577)
+                                           + "</signals></root>",
+                    false, false, "Error in the xml document %1: more than 1048576 elements"}),
     [](const ::testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
 
 // --- What a load refused --------------------------------------------------------
