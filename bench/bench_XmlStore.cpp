@@ -2,6 +2,10 @@
 // against QDomDocument::setContent on the same bytes, interleaved in the same
 // iterations so that the ratio holds on a busy machine.
 //
+// Reading a project file as the project loader does, within the bounds of
+// every document from outside (a checking reading, then setContent), next
+// to setContent alone, at 500 and 5,000 signals and labels.
+//
 // Two inputs of about 2 MB, built from files of the test corpus by repeating
 // the content of their document element:
 //   attributes  the iso-codes language list: short elements, five attributes
@@ -13,9 +17,11 @@
 //                                           one open and save (or one parse),
 //                                           for /usr/bin/time -v
 #include "BenchHeap.h"
+#include "BenchProjectFile.h"
 #include "QvLog.h"
 #include "QvXmlStore.h"
 
+#include <QBuffer>
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -131,6 +138,50 @@ void BM_RawOpenUnformattedSave(benchmark::State& state)
 
 BENCHMARK(BM_DomOpenFormattedSave)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RawOpenUnformattedSave)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The loader's reading of a project file from its device, within the bounds,
+// against setContent on the same device; the ratio is the bounds' cost on
+// the project-open path.
+void BM_ReadProjectWithinBounds(benchmark::State& state)
+{
+    const QByteArray bytes = projectText(int(state.range(0))).toUtf8();
+    state.SetLabel(std::to_string(bytes.size()) + " bytes");
+    qint64 boundedNs = 0;
+    qint64 referenceNs = 0;
+    for (auto _ : state) {
+        QBuffer device;
+        device.setData(bytes);
+        device.open(QIODevice::ReadOnly);
+        QElapsedTimer timer;
+        timer.start();
+        bool read = false;
+        {
+            QDomDocument document;
+            QvXmlDomParser parser = QvXmlDomParser::forDocuments();
+            read = parser.readDocument(&device, &document);
+        }
+        const qint64 boundedTime = timer.nsecsElapsed();
+        benchSettleHeap();
+        device.seek(0);
+        timer.restart();
+        {
+            QDomDocument document;
+            read = document.setContent(&device, false) && read;
+        }
+        referenceNs += timer.nsecsElapsed();
+        benchSettleHeap();
+        boundedNs += boundedTime;
+        if (!read) {
+            state.SkipWithError("the project was not read");
+            break;
+        }
+        state.SetIterationTime(double(boundedTime) / 1e9);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+    state.counters["setContent_ms"] = double(referenceNs) / 1e6 / double(qMax<int64_t>(1, state.iterations()));
+    state.counters["ratio"] = referenceNs > 0 ? double(boundedNs) / double(referenceNs) : 0.0;
+}
+BENCHMARK(BM_ReadProjectWithinBounds)->Arg(500)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 
