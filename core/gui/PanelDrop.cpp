@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QMimeData>
 #include <QPointer>
+#include <QThread>
 #include <QtDebug>
 
 #include <memory>
@@ -57,6 +58,81 @@ int countTreeItems(const AbstractTreeItem* item)
         count += countTreeItems(item->getTreeItemChildAt(index));
     return count;
 }
+
+// Holds back the warnings and critical messages of the thread that made it
+// while it holds (every other message goes on at once), until it passes
+// them on or forgets them: a drop that turns its item down says why in one
+// line of its own, in place of what the item's making said on the way.
+class HeldMessages
+{
+public:
+    HeldMessages()
+        : outer(current)
+    {
+        current = this;
+        previous = qInstallMessageHandler(&HeldMessages::handler);
+    }
+    ~HeldMessages() { passOn(); }
+    HeldMessages(const HeldMessages&) = delete;
+    HeldMessages& operator=(const HeldMessages&) = delete;
+
+    void passOn()
+    {
+        if (!stop())
+            return;
+        for (const Held& message : qAsConst(held)) {
+            const QMessageLogContext context(message.file, message.line, message.function, message.category);
+            if (previous)
+                previous(message.type, context, message.text);
+        }
+        held.clear();
+    }
+    void forget()
+    {
+        stop();
+        held.clear();
+    }
+
+private:
+    struct Held
+    {
+        QtMsgType type;
+        const char* file;
+        int line;
+        const char* function;
+        const char* category;
+        QString text;
+    };
+
+    // False when it had stopped holding already.
+    bool stop()
+    {
+        if (current != this)
+            return false;
+        qInstallMessageHandler(previous);
+        current = outer;
+        return true;
+    }
+
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        HeldMessages* holder = current;
+        if (!holder)
+            return;
+        if ((type == QtWarningMsg || type == QtCriticalMsg) && QThread::currentThread() == holder->thread) {
+            holder->held.append(Held{type, context.file, context.line, context.function, context.category, text});
+            return;
+        }
+        if (holder->previous)
+            holder->previous(type, context, text);
+    }
+
+    static inline HeldMessages* current = nullptr;
+    HeldMessages* const outer;
+    QtMessageHandler previous = nullptr;
+    QThread* const thread = QThread::currentThread();
+    QList<Held> held;
+};
 
 // Hands a clone back to the plug-in that made it.
 struct WidgetRelease
@@ -169,6 +245,7 @@ bool PanelDrop::dropInstance(Plugin_GuiItem_Widget* item, QDropEvent* event)
         return false;
     int index = -1;
     Plugin_GuiItem_Widget* container = item->getInsertPosition(event->pos(), &index);
+    HeldMessages making;
     AbstractTreeItem* added = container ? requestAddElement(item, container, dragged.element, index) : nullptr;
     if (!added)
         return false;
@@ -179,6 +256,7 @@ bool PanelDrop::dropInstance(Plugin_GuiItem_Widget* item, QDropEvent* event)
     const int made = countTreeItems(added);
     auto* widget = dynamic_cast<Plugin_GuiItem_Widget*>(added);
     if (made >= described) {
+        making.passOn();
         // An item from another program's window may name signals this
         // project does not have: it keeps those paths, and the drop warns
         // of each as a load does.
@@ -190,9 +268,14 @@ bool PanelDrop::dropInstance(Plugin_GuiItem_Widget* item, QDropEvent* event)
             takeFaceStates(added, event->mimeData());
         return true;
     }
+    // The line that says why is this one; an item without an id is named
+    // by its kind.
+    making.forget();
+    const QString name = widget && !widget->objectName().isEmpty() ? widget->objectName()
+                                                                     : dragged.element.tagName();
     qCWarning(editRefusals).noquote()
         << QStringLiteral("'%1' was not added: only %2 of its %3 items could be made here")
-               .arg(widget ? widget->objectName() : added->getObjectType())
+               .arg(name)
                .arg(made)
                .arg(described);
     if (widget)

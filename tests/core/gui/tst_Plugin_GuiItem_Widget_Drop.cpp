@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStyle>
@@ -1503,6 +1504,44 @@ TEST_F(PanelDrop, RefusedDropsChangeNothing)
     EXPECT_EQ(item("trend")->getTreeItemChildCount(), 1);
 }
 
+// A dropped item of which only a part can be made (a garbled kind name in
+// its subtree, a child that has no place there) is turned down in one line,
+// which names the item: by its id, or by its kind when it has none.
+TEST_F(PanelDrop, ItemOnlyPartlyMadeIsTurnedDownInOneLineNamingIt)
+{
+    Plugin_GuiItem_Widget* column = item("column");
+    const QPoint point = centreOf(item("first"), column);
+    const struct
+    {
+        const char* what;
+        QString text;
+        QString line;
+    } cases[] = {
+        {"an unknown kind below an item with an id",
+         R"(<testContainer id="half" layout="horizontal"><label id="kept"/><labxl id="lost"/></testContainer>)",
+         "'half' was not added: only 2 of its 3 items could be made here"},
+        {"an unknown kind below an item without an id",
+         R"(<testContainer layout="horizontal"><labxl id="lost"/></testContainer>)",
+         "'testContainer' was not added: only 1 of its 2 items could be made here"},
+        {"a child with no place there",
+         R"(<testContainer id="half" layout="vertical"><label id="kept"/><channel id="stray"/></testContainer>)",
+         "'half' was not added: only 2 of its 3 items could be made here"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        const QStringList tree = treeOf(panel());
+        const std::unique_ptr<QMimeData> data = instanceData(row.text);
+        messages.clear();
+        EXPECT_FALSE(dropAt(column, point, data.get(), Qt::LeftButton).accepted);
+        runPostedEvents();
+        // The offscreen platform's own warnings aside.
+        const QStringList lines = (messages.texts(QtWarningMsg) + messages.texts(QtCriticalMsg))
+                                      .filter(QRegularExpression("^(?!This plugin does not support)"));
+        EXPECT_EQ(lines, QStringList(row.line));
+        EXPECT_EQ(treeOf(panel()), tree);
+    }
+}
+
 // Text dragged out of a multi-line editor moves by default: were the drop
 // taken, the editor would delete the text. No item takes it.
 TEST_F(PanelDrop, TextDraggedFromAnEditorStaysInTheEditor)
@@ -1557,7 +1596,8 @@ TEST_F(PanelDrop, CutShortAndGarbledPayloadsAddNothing)
         const int before = column->getTreeItemChildCount();
         messages.clear();
         const Drop outcome = dropAt(column, point, &data, buttons);
-        const QStringList lines = messages.texts(QtWarningMsg) + messages.texts(QtCriticalMsg);
+        const QStringList lines = (messages.texts(QtWarningMsg) + messages.texts(QtCriticalMsg))
+                                      .filter(QRegularExpression("^(?!This plugin does not support)"));
         EXPECT_LE(lines.size(), 1) << lines.join('\n').toStdString() << "\n" << bytes.toHex().toStdString();
         for (const QString& line : lines)
             EXPECT_FALSE(line.startsWith("''")) << line.toStdString();
