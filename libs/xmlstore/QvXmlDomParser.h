@@ -45,8 +45,8 @@ public:
     // The document's nodes below a new transparent root, or null on a
     // refusal. Elements get selfClosing from their parent, the root from
     // the argument. The caller owns the tree. Like every walk over a tree,
-    // deleting it recurses: callers refuse documents nested deeper than the
-    // store reads first (QvXmlStore::isNestedTooDeep), as the store does.
+    // deleting it recurses: callers read within a depth bound (the bounds of
+    // forDocuments()), as the store does.
     QvXmlStore_Node* read(QIODevice* device, bool selfClosing);
     // The document setContent reads from the device (from its current
     // position; it must be able to seek back there) or the text, checked
