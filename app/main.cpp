@@ -1,6 +1,7 @@
 // The workbench program: parses the command line and runs the main window.
 #include "CommandLine.h"
 #include "MainWindow.h"
+#include "Platform.h"
 #include "Version.h"
 
 #include <QApplication>
@@ -18,6 +19,10 @@ int main(int argc, char** argv)
     // logger stops and says so, a project save keeps the old file.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
+    // A reader that leaves a pipe or socket the program writes (a logger's
+    // FIFO, a pipe server's client, a TCP peer) stops that writer with its
+    // own message, never the program.
+    Platform::ignoreBrokenPipes();
     qunsetenv("QT_DEVICE_PIXEL_RATIO");
     QCoreApplication::setApplicationVersion(Version::program().toString());
 

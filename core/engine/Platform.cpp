@@ -4,6 +4,10 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#if !defined(Q_OS_WIN)
+#include <csignal>
+#endif
+
 namespace {
 // Plug-in names in project files made on Windows carry this extension.
 const QString windowsSuffix = QStringLiteral(".dll");
@@ -73,4 +77,14 @@ QString Platform::desktopOpener()
 {
     // Searches PATH only, never the current folder.
     return QStandardPaths::findExecutable(desktopOpenerName());
+}
+
+void Platform::ignoreBrokenPipes()
+{
+#if !defined(Q_OS_WIN)
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+#endif
 }

@@ -61,6 +61,15 @@ public:
     // Absolute path of the opener as found on PATH at the time of the call;
     // empty when PATH holds none.
     static QString desktopOpener();
+
+    // Makes a write into a pipe or socket whose reader has gone fail with
+    // "Broken pipe", which the writer reports and stops on, instead of
+    // ending the whole program by SIGPIPE (with every buffered row and
+    // unsaved edit). Process-wide and cheap to call again; the program
+    // calls it at start-up, and the writers that may meet a pipe (a
+    // logger's file) call it before they open one. Programs the workbench
+    // starts through QProcess get the default back.
+    static void ignoreBrokenPipes();
 };
 
 #endif // PLATFORM_H

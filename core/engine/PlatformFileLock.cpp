@@ -1,5 +1,7 @@
 #include "PlatformFileLock.h"
 
+#include "Platform.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -17,17 +19,24 @@ PlatformFileLock::~PlatformFileLock()
 bool PlatformFileLock::open(const QString& path)
 {
     close();
+    Platform::ignoreBrokenPipes();
+    fifoWithoutReader = false;
     const QByteArray name = QFile::encodeName(path);
+    // Without O_NONBLOCK the open of a FIFO waits for a reader, and the
+    // program with it.
     int opened;
     do
-        opened = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        opened = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     while (opened < 0 && errno == EINTR);
     if (opened < 0) {
         lastError = errno;
+        struct stat status;
+        fifoWithoutReader = lastError == ENXIO && ::stat(name.constData(), &status) == 0 && S_ISFIFO(status.st_mode);
         return false;
     }
     struct stat status;
-    if (::fstat(opened, &status) != 0) {
+    const int flags = ::fcntl(opened, F_GETFL);
+    if (::fstat(opened, &status) != 0 || flags < 0 || ::fcntl(opened, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         lastError = errno;
         ::close(opened);
         return false;
@@ -83,5 +92,7 @@ void PlatformFileLock::close()
 
 QString PlatformFileLock::errorString() const
 {
+    if (fifoWithoutReader)
+        return QStringLiteral("no program reads from this FIFO");
     return qt_error_string(lastError);
 }

@@ -46,7 +46,12 @@ public:
     PlatformFileLock& operator=(const PlatformFileLock&) = delete;
 
     // Opens `path` for writing: created when missing, never emptied here.
-    // False, with error() set, when it cannot be opened.
+    // False, with error() set, when it cannot be opened. Never waits: a
+    // FIFO that no program reads from is refused at once (ENXIO, "no
+    // program reads from this FIFO"), where a plain open would block until
+    // a reader came. Writes to the open file wait as usual. A write into a
+    // pipe whose reader has gone fails with EPIPE and ends nothing
+    // (Platform::ignoreBrokenPipes).
     bool open(const QString& path);
     // The open file; zeros when none is open.
     FileId file() const { return fileId; }
@@ -70,6 +75,8 @@ private:
     int descriptor = -1;
     FileId fileId;
     int lastError = 0;
+    // The last failure was a FIFO without a reader.
+    bool fifoWithoutReader = false;
 };
 
 #endif // PLATFORMFILELOCK_H

@@ -6,8 +6,10 @@
 #include <QThread>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -215,19 +217,44 @@ public:
     SocketFolder& operator=(const SocketFolder&) = delete;
 
     // Waits for the folder's lock, which programs of this kind hold while
-    // they look at a name in it and bind it. A program that holds it for
-    // long (stopped, or another program's lock on the folder) is not
-    // waited for beyond two seconds: the name is then bound without it,
-    // as it was before there was a lock.
-    void lock() const
+    // they look at a name in it and bind it: for a few milliseconds at
+    // most. A program that holds it for long (stopped, or another
+    // program's lock on the folder) is not waited for beyond
+    // PlatformLocalSockets::folderLockWaitMs: the name is then bound without
+    // it, as it was before there was a lock. The GUI thread waits here, so
+    // it sleeps between tries, each sleep twice the last: a dozen tries in
+    // all, where a short sleep after each would spin.
+    bool lock() const
     {
         if (!readable)
-            return;
+            return false;
         QElapsedTimer waited;
         waited.start();
-        while (::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EINTR)
-               && waited.elapsed() < 2000)
-            QThread::usleep(200);
+        unsigned long pause = 250;
+        for (;;) {
+            if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0)
+                return true;
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return false;
+            const qint64 left = PlatformLocalSockets::folderLockWaitMs * 1000LL - waited.nsecsElapsed() / 1000;
+            if (left <= 0)
+                return false;
+            QThread::usleep(std::min<unsigned long>(pause, static_cast<unsigned long>(left)));
+            pause *= 2;
+        }
+    }
+
+    // Lets go of the lock, while the descriptor stays open.
+    void unlock() const
+    {
+        if (readable)
+            ::flock(descriptor, LOCK_UN);
+    }
+
+    // Hands the descriptor over to the caller, who closes it.
+    int take()
+    {
+        return std::exchange(descriptor, -1);
     }
 
     // An address of the file `name` in the folder: by the folder's path
@@ -257,7 +284,9 @@ public:
     {
         if (!readable)
             return;
-        const int listing = ::dup(descriptor);
+        // Close-on-exec like every descriptor of the layer: a program
+        // started meanwhile by another thread must not keep the folder.
+        const int listing = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
         if (listing < 0)
             return;
         DIR* entries = ::fdopendir(listing);
@@ -280,7 +309,12 @@ public:
             sockaddr_un at;
             if (!address(name, at) || holderOf(status, &at).holder != PlatformLocalSockets::Holder::nobody)
                 continue;
-            ::unlinkat(descriptor, name.constData(), 0);
+            // Only the file judged: another may have taken the name while
+            // it was asked about.
+            struct stat again;
+            if (::fstatat(descriptor, name.constData(), &again, AT_SYMLINK_NOFOLLOW) == 0
+                && fileIdOf(again) == fileIdOf(status))
+                ::unlinkat(descriptor, name.constData(), 0);
         }
         ::closedir(entries);
     }
@@ -340,7 +374,7 @@ PlatformLocalSockets::Listener PlatformLocalSockets::listenAt(const QByteArray& 
         made.found = look(path);
         return made;
     }
-    folder.lock();
+    const bool locked = folder.lock();
     folder.removeLeftovers();
 
     // Qt's local server removes the file under the name its socket was
@@ -404,9 +438,22 @@ PlatformLocalSockets::Listener PlatformLocalSockets::listenAt(const QByteArray& 
     made.descriptor = descriptor;
     made.file = fileIdOf(status);
     made.found = {};
-    if (throughFolder)
-        made.folder = ::fcntl(folder.descriptor, F_DUPFD_CLOEXEC, 0);
+    if (throughFolder) {
+        // The socket's name is "/proc/self/fd/N/..." with this very number,
+        // and Qt's server removes that name when it closes: N must lead to
+        // this folder till then, not to whatever would reuse the number.
+        // The lock goes now, the descriptor stays.
+        if (locked)
+            folder.unlock();
+        made.folder = folder.take();
+    }
     return made;
+}
+
+int PlatformLocalSockets::maxPathBytes()
+{
+    // sun_path ends with a zero byte.
+    return int(sizeof(sockaddr_un::sun_path)) - 1;
 }
 
 void PlatformLocalSockets::removeSocketFile(const QByteArray& path, const FileId& file)

@@ -75,9 +75,10 @@ public:
         // tells what.
         int error = 0;
         Look found;
-        // The folder, kept open while the socket was bound through it (Qt's
+        // The very descriptor of the folder that the socket was bound
+        // through ("/proc/self/fd/N/..."), kept open till release (Qt's
         // local server removes its socket's bound name, that private name,
-        // when it closes: the name must lead to the same folder till then).
+        // when it closes: N must lead to the same folder till then).
         int folder = -1;
     };
 
@@ -99,6 +100,14 @@ public:
     // socket address's length, which no client could reach, fails with
     // ENAMETOOLONG.
     static Listener listenAt(const QByteArray& path);
+
+    // The longest path a socket can be bound to, in bytes.
+    static int maxPathBytes();
+
+    // How long listenAt waits for another program's lock on the folder
+    // before it binds without it. Programs of this kind hold it for a few
+    // milliseconds.
+    static constexpr int folderLockWaitMs = 250;
 
     // Removes the socket file at `path` when it is still `file`: a server
     // that stops listening removes its own file, and nothing that came to

@@ -105,18 +105,19 @@ TEST(ProgramUnderFileSizeLimit, LoggerAndSaveFailWithFileTooLargeAndTheProgramLi
     EXPECT_EQ(process.exitCode(), 0) << output;
 
     const QString logged = out.mid(out.indexOf(QStringLiteral("--- log dock ---")));
-    EXPECT_TRUE(logged.contains(QStringLiteral("ERROR: PGuiItem_Logger_Widget::write(): Can't write file '%1': File "
-                                               "too large. Logging stopped")
-                                    .arg(logPath)))
-        << output;
+    const QString stopped = QStringLiteral("Can't write file '%1': File too large. Logging stopped").arg(logPath);
+    EXPECT_TRUE(logged.contains(stopped)) << output;
+    EXPECT_TRUE(err.contains(stopped)) << output;
     EXPECT_TRUE(logged.contains(QStringLiteral("ERROR: Can't write file %1: File too large").arg(projectPath)))
         << output;
 
-    // The log file stops at the limit, in the middle of a line; every line
-    // before is whole.
+    // The log file stops within a line's length of the limit, after the
+    // last line that fit whole: no line is cut.
     const QByteArray written = readAll(logPath);
-    EXPECT_EQ(written.size(), qint64(sizeLimit));
+    EXPECT_LE(written.size(), qint64(sizeLimit));
+    EXPECT_GT(written.size(), qint64(sizeLimit) - 64);
     EXPECT_TRUE(written.startsWith("time\twave\t\n")) << written.left(100).toStdString();
+    EXPECT_TRUE(written.endsWith('\n')) << written.right(100).toStdString();
     QList<QByteArray> lines = written.split('\n');
     lines.removeFirst();
     lines.removeLast();

@@ -3,12 +3,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtGlobal>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <ostream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -116,3 +121,29 @@ TEST(Platform, DesktopOpenerIsFoundOnPath)
 }
 
 } // namespace
+
+// A write into a pipe whose reader has gone fails with EPIPE instead of
+// ending the program; a program started afterwards still gets the default,
+// so a pipeline it runs ends as it would anywhere else.
+TEST(Platform, BrokenPipeFailsTheWriteAndStartedProgramsGetTheDefault)
+{
+    const auto previous = std::signal(SIGPIPE, SIG_DFL);
+    Platform::ignoreBrokenPipes();
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    errno = 0;
+    EXPECT_EQ(::write(ends[1], "x", 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+    ::close(ends[1]);
+
+    QProcess child;
+    child.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("grep '^SigIgn:' /proc/self/status")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray line = child.readAllStandardOutput().trimmed();
+    bool parsed = false;
+    const qulonglong ignored = line.mid(line.indexOf('\t') + 1).toULongLong(&parsed, 16);
+    ASSERT_TRUE(parsed) << line.constData();
+    EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << line.constData();
+    std::signal(SIGPIPE, previous);
+}

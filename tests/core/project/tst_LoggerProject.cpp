@@ -152,7 +152,9 @@ TEST_P(LoggerPaths, FileWhereThePathSays)
         EXPECT_TRUE(lines[1].endsWith("\t7\t")) << lines[1].toStdString();
         EXPECT_EQ(lines[2], "");
     } else {
-        EXPECT_EQ(log.texts(QvLog_Interface::Type_error),
+        // Among Qt's own warnings (the offscreen platform's), the refusal
+        // once.
+        EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("Can't open")),
                   QStringList{
                       QStringLiteral("Can't open file for write: '%1': No such file or directory").arg(resolved)});
         EXPECT_FALSE(QFileInfo::exists(resolved));

@@ -26,6 +26,26 @@ QString socketPath(const QString& localName)
                                                   : QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/') + localName;
 }
 
+// "Named pipe 'name': 'path' <what>, not listening": the path where the
+// name leads elsewhere, the name alone where it is the path.
+QString notListening(const QString& name, const QString& path, const QString& what)
+{
+    const QString subject = path == name ? QStringLiteral("Named pipe '%1'").arg(name)
+                                         : QStringLiteral("Named pipe '%1': '%2'").arg(name, path);
+    return subject + QLatin1Char(' ') + what + QStringLiteral(", not listening");
+}
+
+// Why a socket could not be bound, in the words of the system, with the
+// limit where the path is too long for any socket.
+QString bindFailure(int error)
+{
+    if (error == ENAMETOOLONG)
+        return QStringLiteral("%1: a socket path takes at most %2 bytes")
+            .arg(qt_error_string(error))
+            .arg(PlatformLocalSockets::maxPathBytes());
+    return qt_error_string(error);
+}
+
 // The servers of this program that listen, by socket path.
 QHash<QString, NamedPipeServer*>& listeners()
 {
@@ -78,10 +98,16 @@ bool NamedPipeServer::listen(const QString& pipeName)
         // the name as surely.
         if (holder != PlatformLocalSockets::Holder::socket && PlatformLocalSockets::servedBehind(encodedPath))
             holder = PlatformLocalSockets::Holder::socket;
+        // Where no served socket lies behind it, a path ending in "/" can
+        // name no socket, whatever lies there.
+        if (holder != PlatformLocalSockets::Holder::socket && path.endsWith(QLatin1Char('/'))) {
+            qWarning("%s", qUtf8Printable(notListening(name, path, QStringLiteral("ends in '/', where a socket name "
+                                                                                  "belongs"))));
+            return false;
+        }
         switch (holder) {
         case PlatformLocalSockets::Holder::notASocket:
-            qWarning("%s", qUtf8Printable(QStringLiteral("Named pipe '%1': '%2' is no socket, not listening")
-                                              .arg(name, path)));
+            qWarning("%s", qUtf8Printable(notListening(name, path, QStringLiteral("is no socket"))));
             return false;
         case PlatformLocalSockets::Holder::socket:
         case PlatformLocalSockets::Holder::unknown:
@@ -90,9 +116,9 @@ bool NamedPipeServer::listen(const QString& pipeName)
             // it tells right after it is made, and may listen once that one
             // lets go. A copy says at the next pass that it does not.
             heldLine = holder == PlatformLocalSockets::Holder::socket
-                           ? QStringLiteral("Named pipe '%1': '%2' is in use, not listening").arg(name, path)
-                           : QStringLiteral("Named pipe '%1': '%2' may be in use (%3), not listening")
-                                 .arg(name, path, qt_error_string(made.found.error));
+                           ? notListening(name, path, QStringLiteral("is in use"))
+                           : notListening(name, path, QStringLiteral("may be in use (%1)")
+                                                          .arg(qt_error_string(made.found.error)));
             QMetaObject::invokeMethod(
                 this,
                 [this] {
@@ -107,14 +133,13 @@ bool NamedPipeServer::listen(const QString& pipeName)
         }
     }
     auto cannotBind = [&](const QString& reason) {
-        qWarning("%s", qUtf8Printable(QStringLiteral("Named pipe '%1': '%2' cannot be bound (%3), not listening")
-                                          .arg(name, path, reason)));
+        qWarning("%s", qUtf8Printable(notListening(name, path, QStringLiteral("cannot be bound (%1)").arg(reason))));
         return false;
     };
     // A folder that does not exist, a path beyond a local socket's length, a
     // folder the user may not write to.
     if (made.descriptor < 0)
-        return cannotBind(qt_error_string(made.error));
+        return cannotBind(bindFailure(made.error));
     // One client at a time.
     server->setMaxPendingConnections(1);
     if (server->listen(made.descriptor)) {

@@ -1,5 +1,6 @@
 #include "PGuiItem_Logger_Widget.h"
 
+#include "EditRefusals.h"
 #include "KavrioProperty.h"
 #include "KavrioProperty_RegexValidator.h"
 #include "PGuiItem_EnableGroup.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QGroupBox>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -20,6 +22,9 @@ namespace {
 
 const QString keyPath = QStringLiteral("path");
 const QString keyLayout = QStringLiteral("layout");
+
+// Rows are written in blocks of about this size, as a buffered file would.
+constexpr int writeBlock = 16384;
 
 // Room for the longest value text: 20 digits of a uint64, or a sign, 8
 // digits, point and a four-character exponent of a float.
@@ -218,56 +223,63 @@ bool PGuiItem_Logger_Widget::startLogging()
 {
     if (logging)
         return true;
-    if (path.isEmpty()) {
-        log(QvLog_Interface::Type_error, QStringLiteral("File path not set for '") + title() + QLatin1Char('\''));
-        return false;
-    }
     // Every start that fails leaves the box unticked and says why.
-    auto refuse = [this](const QString& shownPath, const QString& reason) {
-        log(QvLog_Interface::Type_error, QStringLiteral("Can't open file for write: '%1': %2").arg(shownPath, reason));
+    auto refuseStart = [this](const QString& line) {
         enableCheckBox->setChecked(false);
+        refuse(line);
         return false;
     };
+    if (path.isEmpty())
+        return refuseStart(QStringLiteral("File path not set for '") + title() + QLatin1Char('\''));
+    const QString cannotOpen = QStringLiteral("Can't open file for write: '%1': %2");
     // A relative path of a project that was never saved has no folder to
     // lie in: it would land in the working directory or the root.
     const QString working = resolvedPath();
     if (QDir::isRelativePath(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'))) && basePath.isEmpty())
-        return refuse(path, QStringLiteral("a relative path needs a saved project"));
+        return refuseStart(cannotOpen.arg(path, QStringLiteral("a relative path needs a saved project")));
+    // The system would answer "Is a directory" even where nothing lies.
+    if (working.endsWith(QLatin1Char('/')))
+        return refuseStart(cannotOpen.arg(working, QStringLiteral("the path ends in '/', where a file name belongs")));
     // Opened without emptying it: the file may be another logger's, of this
     // program or of another one, and is emptied only once it is ours.
     PlatformFileLock opened;
     if (!opened.open(working))
-        return refuse(working, opened.errorString());
+        return refuseStart(cannotOpen.arg(working, opened.errorString()));
     for (const PGuiItem_Logger_Widget* other : qAsConst(writingLoggers())) {
         if (other != this && other->openFile == opened.file())
-            return refuse(working, QStringLiteral("%1 is writing it").arg(loggerName(other)));
+            return refuseStart(cannotOpen.arg(working, QStringLiteral("%1 is writing it").arg(loggerName(other))));
     }
     switch (opened.lockAndEmpty()) {
     case PlatformFileLock::Lock::taken:
         break;
     case PlatformFileLock::Lock::held:
-        return refuse(working, QStringLiteral("another program is writing it"));
+        return refuseStart(cannotOpen.arg(working, QStringLiteral("another program is writing it")));
     case PlatformFileLock::Lock::failed:
-        return refuse(working, opened.errorString());
+        return refuseStart(cannotOpen.arg(working, opened.errorString()));
     }
-    // The file takes the descriptor over; closing it drops the lock.
+    // The file takes the descriptor over; closing it drops the lock. The
+    // logger keeps its rows itself (writeRows), so that it always knows
+    // which of them reached the file whole.
     filePath = working;
-    if (!file.open(opened.handle(), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
-        return refuse(working, file.errorString());
+    if (!file.open(opened.handle(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        return refuseStart(cannotOpen.arg(working, file.errorString()));
     opened.release();
     openFile = opened.file();
 
     rowCells.resize(size_t(channels.size()));
-    QByteArray header("time\t");
+    waitingRows.clear();
+    waitingRows.reserve(size_t(writeBlock) + 256);
+    writtenBytes = 0;
+    waitingRows += "time\t";
     for (int index = 0; index < channels.size(); ++index) {
         channels[index]->column = index;
-        header += channels[index]->getNameIn().toUtf8();
-        header += '\t';
+        waitingRows += channels[index]->getNameIn().toUtf8().toStdString();
+        waitingRows += '\t';
     }
-    header += '\n';
-    // The header goes to disk at once, so that a file that cannot take a
-    // single line is reported now and not at the first full buffer.
-    if (!writeChecked(header.constData(), header.size()) || !flushChecked())
+    waitingRows += '\n';
+    // The header goes to the file at once, so that a file that cannot take
+    // a single line is reported now and not at the first full block.
+    if (!writeRows())
         return false;
     logging = true;
     writingLoggers().append(this);
@@ -279,7 +291,7 @@ void PGuiItem_Logger_Widget::stopLogging()
 {
     if (!logging)
         return;
-    if (!flushRow() || !flushChecked())
+    if (!flushRow() || !writeRows())
         return;
     logging = false;
     writingLoggers().removeAll(this);
@@ -351,37 +363,40 @@ bool PGuiItem_Logger_Widget::flushRow()
 {
     if (!rowDirty)
         return true;
-    lineBuffer.clear();
-    appendStamp(lineBuffer, rowTime);
-    lineBuffer += '\t';
+    appendStamp(waitingRows, rowTime);
+    waitingRows += '\t';
     for (const QString& cell : rowCells) {
         // Cells hold digits, signs, letters and TABs only.
         for (QChar character : cell)
-            lineBuffer += char(character.unicode());
+            waitingRows += char(character.unicode());
     }
-    lineBuffer += '\n';
+    waitingRows += '\n';
     rowDirty = false;
-    return writeChecked(lineBuffer.data(), qint64(lineBuffer.size()));
+    return waitingRows.size() < size_t(writeBlock) || writeRows();
 }
 
-// errno is taken right after the call that failed: QFile reports a write
+// errno is taken right after the write that failed: QFile reports a write
 // that stopped short (a full disk, the file size limit) as "Unknown error",
 // while the system named the reason when it refused the rest.
-bool PGuiItem_Logger_Widget::writeChecked(const char* data, qint64 length)
+bool PGuiItem_Logger_Widget::writeRows()
 {
+    const qint64 length = qint64(waitingRows.size());
     errno = 0;
-    if (file.write(data, length) == length)
+    const qint64 written = file.write(waitingRows.data(), length);
+    const int systemError = errno;
+    if (written == length) {
+        writtenBytes += length;
+        waitingRows.clear();
         return true;
-    failWrite(errno);
-    return false;
-}
-
-bool PGuiItem_Logger_Widget::flushChecked()
-{
-    errno = 0;
-    if (file.flush())
-        return true;
-    failWrite(errno);
+    }
+    // A row cut short is taken off again, so that the file holds whole rows
+    // only. A pipe or a device keeps whatever it took.
+    if (!file.isSequential()) {
+        const size_t reached = size_t(std::max<qint64>(written, 0));
+        const size_t lastRowEnd = reached == 0 ? std::string::npos : waitingRows.rfind('\n', reached - 1);
+        file.resize(writtenBytes + (lastRowEnd == std::string::npos ? 0 : qint64(lastRowEnd) + 1));
+    }
+    failWrite(systemError != 0 ? systemError : (written >= 0 ? EIO : 0));
     return false;
 }
 
@@ -389,16 +404,25 @@ void PGuiItem_Logger_Widget::failWrite(int systemError)
 {
     // Read before close() replaces the error by its own.
     const QString reason = systemError != 0 ? qt_error_string(systemError) : file.errorString();
-    log(QvLog_Interface::Type_error, QStringLiteral("PGuiItem_Logger_Widget::write(): Can't write file '%1': %2. "
-                                                    "Logging stopped")
-                                         .arg(filePath, reason));
-    // The file keeps what reached it; what is still buffered is dropped.
+    QString line = QStringLiteral("Can't write file '%1': %2").arg(filePath, reason);
+    if (logging)
+        line += QStringLiteral(". Logging stopped");
+    // The file keeps the whole rows that reached it; the rest is dropped.
     logging = false;
     writingLoggers().removeAll(this);
     rowDirty = false;
+    waitingRows.clear();
     if (file.isOpen())
         file.close();
     enableCheckBox->setChecked(false);
+    refuse(line);
+}
+
+void PGuiItem_Logger_Widget::refuse(const QString& line)
+{
+    // Logged as an edit's refusal is: the window shows it in its status
+    // bar and on standard error, not only in the log box.
+    qCWarning(editRefusals).noquote() << line;
 }
 
 // --- Children ---------------------------------------------------------------------------

@@ -55,7 +55,8 @@ public:
     // Opens (emptying) the file and writes the header; false, with the reason
     // logged, when logging could not start. True when already logging. A
     // file another logger of this program or another program is writing is
-    // left alone. A start that fails for want of a file unticks the box.
+    // left alone. Every start that fails unticks the box. A FIFO that no
+    // program reads is refused at once, never waited for.
     bool startLogging();
     // Writes the pending row and closes the file.
     void stopLogging();
@@ -89,17 +90,21 @@ private:
     void storeCell(PGuiItem_LoggerChannel_Widget* channel, const char* text, int length);
     // Starts a new empty row stamped `time`.
     void resetRow(const QTime& time);
-    // Writes the pending row when it holds a value; false after a failed
-    // write (logging has then stopped).
+    // Adds the pending row, when it holds a value, to the rows waiting for
+    // the file, and writes them once they fill a block; false after a
+    // failed write (logging has then stopped).
     bool flushRow();
-    // Write to and flush the file; on a failure they report it and stop
-    // (failWrite) and answer false.
-    bool writeChecked(const char* data, qint64 length);
-    bool flushChecked();
+    // Writes the waiting rows; on a failure it reports it and stops
+    // (failWrite) and answers false. The file then ends after the last row
+    // that reached it whole: a row cut short by a full disk or the file
+    // size limit is taken off again.
+    bool writeRows();
     // Reports the file's failure with its reason, closes the file, stops
     // logging and unticks the box. The reason is the system's for
     // `systemError` (an errno value), the file's own when it is 0.
     void failWrite(int systemError);
+    // Says why the logger did not or no longer logs, where a user sees it.
+    void refuse(const QString& line);
 
     QString path;
     QFile file;
@@ -110,8 +115,10 @@ private:
     QTime rowTime;
     std::vector<QString> rowCells;
     bool rowDirty = false;
-    // The line being built, kept between rows so that its storage is reused.
-    std::string lineBuffer;
+    // Whole rows not yet written, kept between writes so that its storage
+    // is reused, and the bytes that reached the file since the start.
+    std::string waitingRows;
+    qint64 writtenBytes = 0;
 };
 
 #endif // PGUIITEM_LOGGER_WIDGET_H

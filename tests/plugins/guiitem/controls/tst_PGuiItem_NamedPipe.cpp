@@ -51,6 +51,15 @@ const QString serverKind = QStringLiteral("namedPipeServer");
 const QString keyPipeName = QStringLiteral("pipe-name");
 constexpr int maxWaitingOutput = 4 * 1024 * 1024;
 
+// A server's line for a name it does not listen under: the path is named
+// once, after the name only where the two differ.
+QString notListening(const QString& name, const QString& path, const QString& what)
+{
+    return (path == name ? QStringLiteral("Named pipe '%1'").arg(name)
+                         : QStringLiteral("Named pipe '%1': '%2'").arg(name, path))
+        + QLatin1Char(' ') + what + QStringLiteral(", not listening");
+}
+
 QString uniqueName()
 {
     return QStringLiteral("kavrio-pipe-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -633,8 +642,7 @@ TEST_F(NamedPipeItem, ServerLeavesWhatIsNoSocketAlone)
         item->setKavrioProperty(keyPipeName, name);
         EXPECT_EQ(item->getKavrioProperty(keyPipeName).toString(), name);
         EXPECT_FALSE(item->findChild<QLocalServer*>()->isListening());
-        EXPECT_EQ(messages.texts(QtWarningMsg),
-                  QStringList(QStringLiteral("Named pipe '%1': '%2' is no socket, not listening").arg(name, path)));
+        EXPECT_EQ(messages.texts(QtWarningMsg), QStringList(notListening(name, path, "is no socket")));
 
         struct stat after;
         ASSERT_EQ(::lstat(encoded.constData(), &after), 0);
@@ -657,16 +665,17 @@ TEST_F(NamedPipeItem, ServerWarnsWhyANameCannotBeBound)
     // sockaddr_un holds 108 bytes with the terminating zero.
     const QString longBare = QString(120, QLatin1Char('n'));
     const QString longPath = temp + QLatin1Char('/') + QString(120, QLatin1Char('p'));
+    const QString tooLong = QStringLiteral("File name too long: a socket path takes at most 107 bytes");
     const struct
     {
         const char* title;
         QString name;
         QString path;
-        int error;
+        QString reason;
     } rows[] = {
-        {"folder that does not exist", missingFolder, missingFolder, ENOENT},
-        {"absolute path beyond the socket limit", longPath, longPath, ENAMETOOLONG},
-        {"bare name beyond the socket limit", longBare, temp + QLatin1Char('/') + longBare, ENAMETOOLONG},
+        {"folder that does not exist", missingFolder, missingFolder, QStringLiteral("No such file or directory")},
+        {"absolute path beyond the socket limit", longPath, longPath, tooLong},
+        {"bare name beyond the socket limit", longBare, temp + QLatin1Char('/') + longBare, tooLong},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.title);
@@ -676,8 +685,7 @@ TEST_F(NamedPipeItem, ServerWarnsWhyANameCannotBeBound)
         EXPECT_EQ(item->getKavrioProperty(keyPipeName).toString(), row.name);
         EXPECT_FALSE(item->findChild<QLocalServer*>()->isListening());
         EXPECT_EQ(messages.texts(QtWarningMsg),
-                  QStringList(QStringLiteral("Named pipe '%1': '%2' cannot be bound (%3), not listening")
-                                  .arg(row.name, row.path, qt_error_string(row.error))));
+                  QStringList(notListening(row.name, row.path, "cannot be bound (" + row.reason + ")")));
         EXPECT_TRUE(messages.texts(QtCriticalMsg).isEmpty());
         struct stat status;
         EXPECT_NE(::lstat(QFile::encodeName(row.path).constData(), &status), 0);
@@ -1022,7 +1030,7 @@ TEST_F(NamedPipeItem, OtherSpellingOfAHeldNameLeavesItsHolderServing)
         if (row.holder != serverItem) {
             EXPECT_FALSE(plain.hasPendingClient()) << "the check connected to the server";
         }
-        const QString inUse = QStringLiteral("Named pipe '%1': '%2' is in use, not listening").arg(spelled, spelled);
+        const QString inUse = notListening(spelled, spelled, "is in use");
         ASSERT_TRUE(waitFor([&] { return !messages.texts(QtWarningMsg).isEmpty(); }));
         EXPECT_EQ(messages.texts(QtWarningMsg), QStringList(inUse));
         EXPECT_FALSE(second->findChild<QLocalServer*>()->isListening());
@@ -1113,7 +1121,7 @@ TEST_F(NamedPipeItem, ServerMovedFromAnotherProgramTakesTheNameOnceItIsLetGo)
     const QString path = QDir::cleanPath(QDir::tempPath()) + QLatin1Char('/') + uniqueName();
     PlainSocketServer source;
     ASSERT_TRUE(source.start(path, true));
-    const QString inUse = QStringLiteral("Named pipe '%1': '%2' is in use, not listening").arg(path, path);
+    const QString inUse = notListening(path, path, "is in use");
     const QVariantMap listening{{QStringLiteral("listening"), true}};
 
     messages.clear();
@@ -1151,7 +1159,7 @@ TEST_F(NamedPipeItem, ServerMovedFromAnotherProgramTakesTheNameOnceItIsLetGo)
     Plugin_GuiItem_Widget* waiting = pipeItem(serverKind);
     waiting->setKavrioProperty(keyPipeName, keptPath);
     waiting->takeFaceState(listening);
-    const QString keptInUse = QStringLiteral("Named pipe '%1': '%2' is in use, not listening").arg(keptPath, keptPath);
+    const QString keptInUse = notListening(keptPath, keptPath, "is in use");
     ASSERT_TRUE(waitFor([&] { return !messages.texts(QtWarningMsg).isEmpty(); }));
     EXPECT_EQ(messages.texts(QtWarningMsg), QStringList(keptInUse));
     EXPECT_FALSE(waiting->findChild<QLocalServer*>()->isListening());
@@ -1335,7 +1343,7 @@ TEST_F(NamedPipeItem, ProgramsRacingForAStaleNameLeaveOneServerThatClientsReach)
         QFile goFile(go);
         ASSERT_TRUE(goFile.open(QIODevice::WriteOnly));
         std::vector<qint64> listening;
-        const QString inUse = QStringLiteral("Named pipe '%1': '%1' is in use, not listening").arg(path);
+        const QString inUse = notListening(path, path, "is in use");
         for (auto& program : programs) {
             const QByteArray answer = program->answer();
             ASSERT_FALSE(answer.isEmpty()) << "round " << round;
@@ -1452,7 +1460,7 @@ TEST_F(NamedPipeItem, ServerSaysInUseWhereASocketIsServedBehindTheName)
     } rows[] = {
         {"trailing slash, served", trailingSlash, true, "is in use"},
         {"link, served", link, true, "is in use"},
-        {"trailing slash, crashed holder", trailingSlash, false, "cannot be bound (Not a directory)"},
+        {"trailing slash, crashed holder", trailingSlash, false, "ends in '/', where a socket name belongs"},
         {"link, crashed holder", link, false, "is no socket"},
     };
     for (const auto& row : rows) {
@@ -1472,8 +1480,7 @@ TEST_F(NamedPipeItem, ServerSaysInUseWhereASocketIsServedBehindTheName)
         messages.clear();
         item->setKavrioProperty(keyPipeName, name);
         ASSERT_TRUE(waitFor([&] { return !messages.texts(QtWarningMsg).isEmpty(); }));
-        EXPECT_EQ(messages.texts(QtWarningMsg),
-                  QStringList(QStringLiteral("Named pipe '%1': '%1' %2, not listening").arg(name, row.words)));
+        EXPECT_EQ(messages.texts(QtWarningMsg), QStringList(notListening(name, name, row.words)));
         EXPECT_FALSE(item->findChild<QLocalServer*>()->isListening());
         if (row.served) {
             EXPECT_FALSE(holder.hasPendingClient()) << "the check connected to the server";

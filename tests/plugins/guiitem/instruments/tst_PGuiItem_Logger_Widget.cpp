@@ -1,10 +1,12 @@
 // The logger and its channels: the files they write, read back byte for byte
 // on the pinned clock, from values of real signals; paths, refusals and
-// failures of a full disk or a size limit; channels taken out of a logger
-// that go on receiving values.
+// failures of a full disk, a size limit, a FIFO without a reader and one
+// whose reader left; channels taken out of a logger that go on receiving
+// values.
 #include "InstrumentsFixture.h"
 
 #include "DataItem.h"
+#include "EditRefusals.h"
 #include "FileSizeLimit.h"
 #include "KavrioProperty.h"
 #include "LogCapture.h"
@@ -27,16 +29,89 @@
 #include <QTest>
 #include <QValidator>
 
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <limits>
+#include <mutex>
 #include <random>
 #include <string>
 #include <system_error>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+// Records the lines logged as refusals (the category a window shows in its
+// status bar and on standard error) while it lives, and passes every
+// message on.
+class RefusalCapture
+{
+public:
+    RefusalCapture()
+    {
+        active = this;
+        previous = qInstallMessageHandler(&RefusalCapture::handler);
+    }
+    ~RefusalCapture()
+    {
+        qInstallMessageHandler(previous);
+        active = nullptr;
+    }
+    QStringList lines;
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (active && context.category && qstrcmp(context.category, editRefusals().categoryName()) == 0)
+            active->lines << text;
+        if (active && active->previous)
+            active->previous(type, context, text);
+    }
+    static inline RefusalCapture* active = nullptr;
+    QtMessageHandler previous = nullptr;
+};
+
+// Opens a FIFO for reading, without waiting for a writer, if it is still
+// waited for after the limit: a writer blocked in its open then goes on, and
+// a test of an open that must not block fails instead of hanging.
+class FifoRescue
+{
+public:
+    explicit FifoRescue(const QByteArray& path)
+        : thread([this, path] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!condition.wait_for(lock, std::chrono::milliseconds(waitLimitMs), [this] { return done; }))
+                reader = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        })
+    {
+    }
+    ~FifoRescue()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        condition.notify_one();
+        thread.join();
+        if (reader >= 0)
+            ::close(reader);
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool done = false;
+    int reader = -1;
+    std::thread thread;
+};
 
 QTime at(int hour, int minute, int second, int millisecond)
 {
@@ -125,17 +200,25 @@ protected:
         return file.readAll().toStdString();
     }
 
-    QStringList errors() const { return log.texts(QvLog_Interface::Type_error); }
+    // The errors in the log box and the refusals a window shows.
+    QStringList errors() const { return log.texts(QvLog_Interface::Type_error) + refusals.lines; }
 
     // What a write beyond the file size limit reports.
-    QString tooLarge() const
+    QString tooLarge(const char* after = ". Logging stopped") const
     {
-        return QStringLiteral("PGuiItem_Logger_Widget::write(): Can't write file '%1': File too large. Logging stopped")
-            .arg(pathOf(QStringLiteral("log.txt")));
+        return QStringLiteral("Can't write file '%1': File too large%2")
+            .arg(pathOf(QStringLiteral("log.txt")), QLatin1String(after));
+    }
+
+    void clearLines()
+    {
+        log.clear();
+        refusals.lines.clear();
     }
 
     QTemporaryDir folder;
     LogCapture log;
+    RefusalCapture refusals;
 };
 
 // The width of the panel the logger gets: less than its channel needs, or
@@ -300,7 +383,7 @@ TEST_F(Logger, RefusesOtherChildrenParentsAndSignals)
     // Once in, a second insertion is refused without a word.
     EXPECT_TRUE(channel->setTreeItemParent(logger, -1));
     items.removeOne(channel);
-    log.clear();
+    clearLines();
     EXPECT_FALSE(logger->insertChild(-1, channel));
     EXPECT_TRUE(errors().isEmpty());
     EXPECT_EQ(logger->channels.size(), 1);
@@ -647,7 +730,7 @@ TEST_F(Logger, SecondLoggerOnTheFileBeingWrittenDoesNotStart)
         PGuiItem_Logger_Widget* copy = newLogger(spelling);
         copy->setKavrioProperty("title", "Engine");
         newChannel(copy, "u8");
-        log.clear();
+        clearLines();
         click(copy);
         EXPECT_FALSE(copy->isLogging());
         EXPECT_FALSE(copy->enableCheckBox->isChecked());
@@ -664,7 +747,7 @@ TEST_F(Logger, SecondLoggerOnTheFileBeingWrittenDoesNotStart)
         EXPECT_EQ(read(), "time\tu8\t\n09:05:03.007\t1\t\n09:05:03.009\t2\t\n");
 
         // Once the original has stopped, the copy may take the file.
-        log.clear();
+        clearLines();
         click(copy);
         EXPECT_TRUE(copy->isLogging());
         EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
@@ -703,7 +786,7 @@ TEST_F(Logger, RenamedFileBeingWrittenStaysItsLoggers)
 
     PGuiItem_Logger_Widget* second = newLogger(QStringLiteral("b.log"));
     newChannel(second, "u16");
-    log.clear();
+    clearLines();
     second->enableCheckBox->setChecked(true);
     second->onReleased();
     EXPECT_FALSE(second->isLogging());
@@ -714,7 +797,7 @@ TEST_F(Logger, RenamedFileBeingWrittenStaysItsLoggers)
                   .toStdString());
 
     PGuiItem_Logger_Widget* third = newLogger(QStringLiteral("a.log"));
-    log.clear();
+    clearLines();
     EXPECT_TRUE(third->startLogging());
     EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
     third->stopLogging();
@@ -788,7 +871,7 @@ TEST_F(Logger, LoggersOfTwoProgramsNeverShareAFile)
 
     PGuiItem_Logger_Widget* logger = newLogger(file);
     newChannel(logger, "u8");
-    log.clear();
+    clearLines();
     logger->enableCheckBox->setChecked(true);
     logger->onReleased();
     EXPECT_FALSE(logger->isLogging());
@@ -802,7 +885,7 @@ TEST_F(Logger, LoggersOfTwoProgramsNeverShareAFile)
     EXPECT_EQ(other.exitCode(), 0) << output.toStdString();
     EXPECT_EQ(read(QStringLiteral("shared.txt")), "time\tu32\t\n09:05:03.007\t5\t\n09:05:03.008\t6\t\n");
 
-    log.clear();
+    clearLines();
     logger->enableCheckBox->setChecked(true);
     logger->onReleased();
     EXPECT_TRUE(logger->isLogging());
@@ -811,12 +894,15 @@ TEST_F(Logger, LoggersOfTwoProgramsNeverShareAFile)
     EXPECT_EQ(read(QStringLiteral("shared.txt")), "time\tu8\t\n");
 }
 
-// A start that cannot open its file says why and unticks the box; nothing is
-// created on the way. A path without a file name leaves the box as the click
-// left it.
+// A start that cannot open its file says why, where a user sees it, and
+// unticks the box; nothing is created on the way. A FIFO that no program
+// reads is refused at once: the tick never waits for a reader.
 TEST_F(Logger, StartsThatCannotOpen)
 {
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("folder.txt")));
+    const QByteArray fifo = QFile::encodeName(pathOf(QStringLiteral("fifo.txt")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    FifoRescue rescue(fifo);
     {
         QFile plain(pathOf(QStringLiteral("plain.txt")));
         ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
@@ -830,7 +916,7 @@ TEST_F(Logger, StartsThatCannotOpen)
     };
     const QString cannotOpen = QStringLiteral("Can't open file for write: '%1': %2");
     QList<Case> cases{
-        {QString(), QStringLiteral("File path not set for 'Run'"), true, true},
+        {QString(), QStringLiteral("File path not set for 'Run'"), true, false},
         {QStringLiteral("missing\\log.txt"),
          cannotOpen.arg(pathOf(QStringLiteral("missing/log.txt")), QStringLiteral("No such file or directory")), true,
          false},
@@ -840,6 +926,18 @@ TEST_F(Logger, StartsThatCannotOpen)
          cannotOpen.arg(pathOf(QStringLiteral("folder.txt")), QStringLiteral("Is a directory")), true, false},
         {QStringLiteral("plain.txt/log.txt"),
          cannotOpen.arg(pathOf(QStringLiteral("plain.txt/log.txt")), QStringLiteral("Not a directory")), true, false},
+        // Named as such, whether or not a folder lies there.
+        {QStringLiteral("new.txt/"),
+         cannotOpen.arg(pathOf(QStringLiteral("new.txt/")), QStringLiteral("the path ends in '/', where a file name "
+                                                                           "belongs")),
+         true, false},
+        {QStringLiteral("folder.txt\\"),
+         cannotOpen.arg(pathOf(QStringLiteral("folder.txt/")), QStringLiteral("the path ends in '/', where a file "
+                                                                              "name belongs")),
+         true, false},
+        {QStringLiteral("fifo.txt"),
+         cannotOpen.arg(pathOf(QStringLiteral("fifo.txt")), QStringLiteral("no program reads from this FIFO")), true,
+         false},
         // A project never saved has no folder for a relative path.
         {QStringLiteral("logs\\log.txt"),
          cannotOpen.arg(QStringLiteral("logs\\log.txt"), QStringLiteral("a relative path needs a saved project")),
@@ -866,20 +964,22 @@ TEST_F(Logger, StartsThatCannotOpen)
         }
         logger->setKavrioProperty("title", "Run");
         newChannel(logger, "u8");
-        log.clear();
+        clearLines();
         logger->enableCheckBox->setChecked(true);
         logger->onReleased();
-        EXPECT_EQ(errors().join('\n').toStdString(), entry.message.toStdString());
+        EXPECT_EQ(refusals.lines.join('\n').toStdString(), entry.message.toStdString());
+        EXPECT_TRUE(log.texts(QvLog_Interface::Type_error).isEmpty());
         EXPECT_FALSE(logger->isLogging());
         EXPECT_EQ(logger->enableCheckBox->isChecked(), entry.staysTicked);
         put("u8", quint64(1));
         // Releasing the box again unticked only leaves it unticked.
-        log.clear();
+        clearLines();
         logger->enableCheckBox->setChecked(false);
         logger->onReleased();
         EXPECT_TRUE(errors().isEmpty());
     }
     EXPECT_FALSE(QFileInfo::exists(pathOf(QStringLiteral("missing"))));
+    EXPECT_FALSE(QFileInfo::exists(pathOf(QStringLiteral("new.txt"))));
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/logs/log.txt")));
     EXPECT_TRUE(QFileInfo(pathOf(QStringLiteral("folder.txt"))).isDir());
     EXPECT_TRUE(QFileInfo(pathOf(QStringLiteral("plain.txt"))).isFile());
@@ -894,10 +994,8 @@ TEST_F(Logger, FullDeviceStopsAtTheHeader)
     newChannel(logger, "u8");
     logger->enableCheckBox->setChecked(true);
     logger->onReleased();
-    ASSERT_EQ(errors().size(), 1);
-    EXPECT_TRUE(errors()[0].startsWith(
-        QStringLiteral("PGuiItem_Logger_Widget::write(): Can't write file '/dev/full': No space left on device")))
-        << errors()[0].toStdString();
+    // It never logged: nothing "stopped".
+    EXPECT_EQ(errors(), QStringList("Can't write file '/dev/full': No space left on device"));
     EXPECT_FALSE(logger->isLogging());
     EXPECT_FALSE(logger->enableCheckBox->isChecked());
     put("u8", quint64(1));
@@ -931,10 +1029,12 @@ TEST_F(Logger, SizeLimitStopsLoggingAndKeepsWhatFit)
     }
     EXPECT_EQ(errors().join('\n').toStdString(), tooLarge().toStdString());
     EXPECT_FALSE(logger->enableCheckBox->isChecked());
-    EXPECT_EQ(read(), expected.left(4096).toStdString());
+    // Whole rows only: the row the limit cut is taken off.
+    const QByteArray fit = expected.left(4096);
+    EXPECT_EQ(read(), fit.left(fit.lastIndexOf('\n') + 1).toStdString());
 
     // Without the limit a new start works again.
-    log.clear();
+    clearLines();
     QTest::mouseClick(logger->enableCheckBox, Qt::LeftButton);
     EXPECT_TRUE(logger->isLogging());
     QTest::mouseClick(logger->enableCheckBox, Qt::LeftButton);
@@ -942,8 +1042,8 @@ TEST_F(Logger, SizeLimitStopsLoggingAndKeepsWhatFit)
     EXPECT_TRUE(errors().isEmpty());
 }
 
-// A stop whose rows do not fit reports it once, with the file keeping what
-// fit.
+// A stop whose rows do not fit reports it once, with the file keeping the
+// whole rows that fit.
 TEST_F(Logger, SizeLimitAtTheStop)
 {
     PGuiItem_Logger_Widget* logger = newLogger();
@@ -958,10 +1058,11 @@ TEST_F(Logger, SizeLimitAtTheStop)
     logger->onReleased();
     EXPECT_FALSE(logger->isLogging());
     EXPECT_EQ(errors().join('\n').toStdString(), tooLarge().toStdString());
-    EXPECT_EQ(read(), std::string("time\tu8\t\n09:05:03.007\t200\t\n").substr(0, 20));
+    EXPECT_EQ(read(), "time\tu8\t\n");
 }
 
-// A header that does not fit stops the start that wrote it.
+// A header that does not fit stops the start that wrote it, and is not left
+// cut in the file.
 TEST_F(Logger, SizeLimitAtTheHeader)
 {
     PGuiItem_Logger_Widget* logger = newLogger();
@@ -972,8 +1073,51 @@ TEST_F(Logger, SizeLimitAtTheHeader)
     logger->onReleased();
     EXPECT_FALSE(logger->isLogging());
     EXPECT_FALSE(logger->enableCheckBox->isChecked());
-    EXPECT_EQ(errors().join('\n').toStdString(), tooLarge().toStdString());
-    EXPECT_EQ(read(), "time\t");
+    EXPECT_EQ(errors().join('\n').toStdString(), tooLarge("").toStdString());
+    EXPECT_EQ(read(), "");
+}
+
+// A FIFO whose reader reads, then leaves: the rows it read came whole, and
+// the next write stops the logger with one line, where a user sees it,
+// instead of ending the program by SIGPIPE.
+TEST_F(Logger, FifoWhoseReaderLeftStopsTheLoggerNotTheProgram)
+{
+    // As the program starts: a broken pipe would end it.
+    const auto previousHandler = std::signal(SIGPIPE, SIG_DFL);
+    const QString path = pathOf(QStringLiteral("fifo.txt"));
+    const QByteArray name = QFile::encodeName(path);
+    ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
+    int reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+
+    PGuiItem_Logger_Widget* logger = newLogger(QStringLiteral("fifo.txt"));
+    newChannel(logger, "u32");
+    showInWindow({logger});
+    QTest::mouseClick(logger->enableCheckBox, Qt::LeftButton);
+    ASSERT_TRUE(logger->isLogging()) << errors().join('\n').toStdString();
+    // More rows than one block: the first blocks reach the reader.
+    QByteArray expected = "time\tu32\t\n";
+    for (int row = 0; row < 2000; ++row) {
+        const QTime time = QTime::fromMSecsSinceStartOfDay(row);
+        PGuiItem_TimeOfDay::pin(time);
+        put("u32", quint64(row));
+        expected += time.toString(QStringLiteral("hh:mm:ss.zzz")).toUtf8() + '\t' + QByteArray::number(row) + "\t\n";
+    }
+    QByteArray received;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) > 0;)
+        received.append(buffer, int(got));
+    ::close(reader);
+    EXPECT_GT(received.size(), 16000);
+    EXPECT_TRUE(received.endsWith('\n'));
+    EXPECT_TRUE(expected.startsWith(received));
+
+    QTest::mouseClick(logger->enableCheckBox, Qt::LeftButton);
+    EXPECT_FALSE(logger->isLogging());
+    EXPECT_FALSE(logger->enableCheckBox->isChecked());
+    EXPECT_EQ(refusals.lines, QStringList(QStringLiteral("Can't write file '%1': Broken pipe. Logging stopped").arg(path)));
+    EXPECT_TRUE(log.texts(QvLog_Interface::Type_error).isEmpty());
+    std::signal(SIGPIPE, previousHandler);
 }
 
 // --- On the panel ----------------------------------------------------------------------------
