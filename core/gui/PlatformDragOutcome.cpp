@@ -535,14 +535,17 @@ public:
         : answers(answers)
     {
         QCoreApplication::instance()->installEventFilter(this);
-        // Qt's drag looks first where the pointer is as it starts, scaled
-        // with the screen of the window it starts in.
-        if (answers)
-            lastTarget = found(PlatformDropTarget::at(QCursor::pos(), QGuiApplication::topLevelAt(QCursor::pos())));
     }
 
-    // The drag's target at its last motion; unknown when none was seen.
-    XdndAnswers::Under last() const { return lastTarget; }
+    // The drag's target at its last motion; where none was seen, the
+    // target where the pointer is now.
+    XdndAnswers::Under last() const
+    {
+        if (lastTarget.kind != XdndAnswers::Under::Kind::unknown || !answers)
+            return lastTarget;
+        const QPoint pointer = QCursor::pos();
+        return found(PlatformDropTarget::at(pointer, QGuiApplication::screenAt(pointer)));
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {

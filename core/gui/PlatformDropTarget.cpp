@@ -298,15 +298,16 @@ bool isOwnWindow(xcb_window_t window)
 
 } // namespace
 
-PlatformDropTarget::Found PlatformDropTarget::at(const QPoint& globalPosition, const QWindow* scaledBy)
+PlatformDropTarget::Found PlatformDropTarget::at(const QPoint& globalPosition, const QScreen* scaledBy)
 {
     if (!QX11Info::isPlatformX11())
         return Found();
     // Qt scales a motion's position with the screen its drag's pixmap window
     // is on, or without one with the primary screen.
-    if (!scaledBy)
-        scaledBy = dragPixmapWindow();
-    const QScreen* screen = scaledBy && scaledBy->screen() ? scaledBy->screen() : QGuiApplication::primaryScreen();
+    const QWindow* pixmapWindow = scaledBy ? nullptr : dragPixmapWindow();
+    const QScreen* screen = scaledBy                                 ? scaledBy
+        : pixmapWindow && pixmapWindow->screen() ? pixmapWindow->screen()
+                                                 : QGuiApplication::primaryScreen();
     if (!screen)
         return Found();
     ScreenScale scale;
@@ -353,7 +354,7 @@ PlatformDropTarget::Found PlatformDropTarget::atRootPixel(const QPoint& rootPixe
 
 #else
 
-PlatformDropTarget::Found PlatformDropTarget::at(const QPoint&, const QWindow*)
+PlatformDropTarget::Found PlatformDropTarget::at(const QPoint&, const QScreen*)
 {
     return Found();
 }

@@ -8,7 +8,7 @@
 #include <QVector>
 #include <QtGlobal>
 
-class QWindow;
+class QScreen;
 
 // The part of the platform layer that finds the window a drag of this
 // program sends its drop to, found the way Qt's X11 drag finds it at each
@@ -64,11 +64,11 @@ public:
     };
 
     // The target at a position in Qt's global coordinates (device
-    // independent pixels), as Qt's drag finds it at a motion there; with
-    // `scaledBy`, as it finds it at the drag's start, where it scales the
-    // position with the screen of the window the drag started in. Where the
+    // independent pixels), as Qt's drag finds it at a motion there: it
+    // scales the position with the screen its pixmap window is on. With
+    // `scaledBy`, the position is scaled with that screen instead. Where the
     // program does not run on X11: unsure.
-    static Found at(const QPoint& globalPosition, const QWindow* scaledBy = nullptr);
+    static Found at(const QPoint& globalPosition, const QScreen* scaledBy = nullptr);
 
     // The target at a point of the root window, in its pixels.
     static Found atRootPixel(const QPoint& rootPixel);
