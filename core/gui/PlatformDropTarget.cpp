@@ -174,7 +174,9 @@ public:
         const xcb_window_t proxy = proxyNamedBy(window);
         if (proxy == XCB_NONE)
             return XCB_NONE;
-        return proxyNamedBy(proxy) == proxy ? proxy : XCB_NONE;
+        // A proxy that is gone (a desktop that ended and left its name on
+        // the root window) is none, for Qt as here.
+        return proxyNamedBy(proxy, false) == proxy ? proxy : XCB_NONE;
     }
 
     bool takesDrops(xcb_window_t window)
@@ -191,12 +193,14 @@ private:
     // As deep as Qt's second search goes.
     static constexpr int searchDepth = 6;
 
-    xcb_window_t proxyNamedBy(xcb_window_t window)
+    // The window `window` names as its proxy. With `mustExist`, a window
+    // that is gone makes the search unsure.
+    xcb_window_t proxyNamedBy(xcb_window_t window, bool mustExist = true)
     {
         const ReplyPointer<xcb_get_property_reply_t> named(xcb_get_property_reply(
             connection, xcb_get_property(connection, 0, window, server.proxy, XCB_ATOM_WINDOW, 0, 1), nullptr));
         if (!named) {
-            unsure = true;
+            unsure = unsure || mustExist;
             return XCB_NONE;
         }
         if (named->type != XCB_ATOM_WINDOW || xcb_get_property_value_length(named.get()) < 4)

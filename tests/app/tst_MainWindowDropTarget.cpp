@@ -88,6 +88,24 @@ public:
     QStringList lines;
 };
 
+// Records that a drag has passed over a window of this program: the
+// program's watches of the drag have seen it then, however late a loaded
+// machine took the gesture in.
+class DragSeen : public QObject
+{
+public:
+    DragSeen() { QCoreApplication::instance()->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::DragMove && watched->isWindowType())
+            seen = true;
+        return false;
+    }
+
+    bool seen = false;
+};
+
 bool dropTakenShown()
 {
     const QCursor* cursor = QGuiApplication::overrideCursor();
@@ -202,6 +220,30 @@ TEST_F(DropTarget, MoveLeavesWhenTheWindowQtDroppedOnTookIt)
         EXPECT_TRUE(messages.texts(QtWarningMsg).isEmpty()) << messages.texts().join('\n').toStdString();
         EXPECT_NE(item(QStringLiteral("kept")), nullptr);
     }
+#endif
+}
+
+// A desktop whose root window still names a proxy that has gone takes no
+// drop: the move stays, and the line says that no window was there.
+TEST_F(DropTarget, MoveOverADesktopWhoseProxyIsGoneSaysNobodyWasThere)
+{
+#if defined(KAVRIO_XDND_COVER)
+    MessageCapture messages;
+    Helper cover;
+    ASSERT_TRUE(cover.start(KAVRIO_XDND_COVER, {"proxy", "gone"}));
+    Plugin_GuiItem_Widget* dragged = item(QStringLiteral("first"));
+    const QPoint from = dragged->mapToGlobal(dragged->rect().center());
+    // Out of the window only once the drag has been seen in it.
+    DragSeen drag;
+    ASSERT_TRUE(pointerGestureReleasedWhen({from, QPoint(500, from.y())}, 1, [&] {
+        return drag.seen && QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "--sync", "900", "600"}) == 0;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return !messages.texts(QtWarningMsg).isEmpty(); }));
+    ASSERT_TRUE(runPostedEvents(3));
+    EXPECT_NE(item(QStringLiteral("first")), nullptr);
+    EXPECT_EQ(messages.texts(QtWarningMsg),
+              QStringList{"Label 'First' stays in this window: no window of another program was there to take "
+                          "the drop"});
 #endif
 }
 

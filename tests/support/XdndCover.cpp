@@ -11,7 +11,9 @@
 //       over the desktop and answers each at once as taken as a move. Its
 //       statuses name the root window, as the drag's messages do; its
 //       answers name the root window (<names> "root") or its own window
-//       ("self"), as programs do either way.
+//       ("self"), as programs do either way. With <names> "gone" the root
+//       window names a proxy that no longer exists, as a desktop that ended
+//       leaves it: nothing takes drops over the desktop then.
 //
 // It prints, one a line on standard output:
 //   window <id>            the X id of its window, in decimal (once, first)
@@ -30,9 +32,10 @@ int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
     const bool cover = mode == "cover" && argc == 6;
-    const bool proxy = mode == "proxy" && argc == 3 && (std::string(argv[2]) == "root" || std::string(argv[2]) == "self");
+    const std::string names = argc == 3 ? argv[2] : "";
+    const bool proxy = mode == "proxy" && (names == "root" || names == "self" || names == "gone");
     if (!cover && !proxy) {
-        std::fprintf(stderr, "usage: %s cover <x> <y> <width> <height> | proxy <root|self>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s cover <x> <y> <width> <height> | proxy <root|self|gone>\n", argv[0]);
         return 2;
     }
     XcbTestClient client;
@@ -56,9 +59,14 @@ int main(int argc, char** argv)
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, client.atom("XdndAware"), XCB_ATOM_ATOM, 32,
                             1, &version);
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, proxyName, XCB_ATOM_WINDOW, 32, 1, &window);
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, proxyName, XCB_ATOM_WINDOW, 32, 1, &window);
+        xcb_window_t named = window;
+        if (names == "gone") {
+            named = client.createWindow(0, 0, 1, 1, client.screen()->white_pixel, 0);
+            xcb_destroy_window(connection, named);
+        }
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, proxyName, XCB_ATOM_WINDOW, 32, 1, &named);
     }
-    const xcb_window_t answersName = proxy && std::string(argv[2]) == "self" ? window : root;
+    const xcb_window_t answersName = names == "self" ? window : root;
     const xcb_atom_t position = client.atom("XdndPosition");
     const xcb_atom_t drop = client.atom("XdndDrop");
     const xcb_atom_t status = client.atom("XdndStatus");
