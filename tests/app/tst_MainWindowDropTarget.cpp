@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -43,6 +44,7 @@ const QByteArray project = R"(<root version="2.38">
         <label id="first" title="First"/>
         <label id="second" title="Second"/>
         <label id="third" title="Third"/>
+        <label id="fourth" title="Fourth"/>
         <label id="kept" title="Kept"/>
     </layout>
     <config/>
@@ -183,7 +185,8 @@ protected:
 
 // The drop goes where Qt sends it, and the item leaves when that window
 // takes it as a move: through a window that takes no drops to the target
-// below it, and over the desktop to the proxy its root window names (whose
+// below it (past a target between them whose input shape leaves the point
+// out), and over the desktop to the proxy its root window names (whose
 // answers name the root window or the proxy itself).
 TEST_F(DropTarget, MoveLeavesWhenTheWindowQtDroppedOnTookIt)
 {
@@ -193,13 +196,18 @@ TEST_F(DropTarget, MoveLeavesWhenTheWindowQtDroppedOnTookIt)
         const char* what;
         const char* id;
         QStringList target;
+        // A target over it whose input shape the cover empties.
+        QStringList unshaped;
         QStringList cover;
         QPoint to;
     } rows[] = {
-        {"a tooltip lies over the target", "first", {"700", "100", "400", "300", "accept-move"},
+        {"a tooltip lies over the target", "first", {"700", "100", "400", "300", "accept-move"}, {},
          {"cover", "850", "200", "100", "100"}, {900, 250}},
-        {"the desktop's proxy answers for the root", "second", {}, {"proxy", "root"}, {900, 600}},
-        {"the desktop's proxy answers for itself", "third", {}, {"proxy", "self"}, {900, 600}},
+        {"a tooltip and a target it passes through lie over the target", "fourth",
+         {"700", "100", "400", "300", "accept-move"}, {"750", "150", "300", "200", "refuse"},
+         {"cover", "850", "200", "100", "100"}, {900, 250}},
+        {"the desktop's proxy answers for the root", "second", {}, {}, {"proxy", "root"}, {900, 600}},
+        {"the desktop's proxy answers for itself", "third", {}, {}, {"proxy", "self"}, {900, 600}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -209,8 +217,16 @@ TEST_F(DropTarget, MoveLeavesWhenTheWindowQtDroppedOnTookIt)
         if (!row.target.isEmpty()) {
             ASSERT_TRUE(target.start(KAVRIO_XDND_TARGET, row.target));
         }
+        Helper unshaped;
+        QStringList coverArguments = row.cover;
+        if (!row.unshaped.isEmpty()) {
+            ASSERT_TRUE(unshaped.start(KAVRIO_XDND_TARGET, row.unshaped));
+            const QStringList id = unshaped.lines.filter(QRegularExpression(QStringLiteral("^window \\d+$")));
+            ASSERT_FALSE(id.isEmpty());
+            coverArguments << QStringLiteral("unshape") << id.first().mid(7);
+        }
         Helper cover;
-        ASSERT_TRUE(cover.start(KAVRIO_XDND_COVER, row.cover));
+        ASSERT_TRUE(cover.start(KAVRIO_XDND_COVER, coverArguments));
         Helper& receiver = row.target.isEmpty() ? cover : target;
         ASSERT_TRUE(moveOut(id, row.to, receiver));
         ASSERT_TRUE(receiver.waitFor(QStringLiteral("drop 1")));
@@ -219,6 +235,7 @@ TEST_F(DropTarget, MoveLeavesWhenTheWindowQtDroppedOnTookIt)
         EXPECT_EQ(item(id), nullptr);
         EXPECT_TRUE(messages.texts(QtWarningMsg).isEmpty()) << messages.texts().join('\n').toStdString();
         EXPECT_NE(item(QStringLiteral("kept")), nullptr);
+        EXPECT_FALSE(unshaped.said(QStringLiteral("enter")));
     }
 #endif
 }

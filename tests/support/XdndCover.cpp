@@ -2,9 +2,12 @@
 // being an ordinary target themselves, for the tests of drags between
 // programs:
 //
-//   kavrio_xdnd_cover cover <x> <y> <width> <height>
+//   kavrio_xdnd_cover cover <x> <y> <width> <height> [unshape <window>]
 //       an override-redirect window that takes no drops (a tooltip, a
-//       notification, an on-screen display), shown over what lies there
+//       notification, an on-screen display), shown over what lies there;
+//       with "unshape", another program's window (its X id in decimal) is
+//       given an empty input shape first: the pointer passes through it, as
+//       through a window that takes input only in part
 //   kavrio_xdnd_cover proxy <names>
 //       a desktop that takes drops through a proxy: the root window names a
 //       window of this program ("XdndProxy"), which takes the drops made
@@ -24,6 +27,8 @@
 // proxy takes its name off the root window first.
 #include "XcbTestClient.h"
 
+#include <xcb/shape.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -31,11 +36,12 @@
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
-    const bool cover = mode == "cover" && argc == 6;
+    const bool cover = mode == "cover" && (argc == 6 || (argc == 8 && std::string(argv[6]) == "unshape"));
     const std::string names = argc == 3 ? argv[2] : "";
     const bool proxy = mode == "proxy" && (names == "root" || names == "self" || names == "gone");
     if (!cover && !proxy) {
-        std::fprintf(stderr, "usage: %s cover <x> <y> <width> <height> | proxy <root|self|gone>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s cover <x> <y> <width> <height> [unshape <window>] | proxy <root|self|gone>\n",
+                     argv[0]);
         return 2;
     }
     XcbTestClient client;
@@ -46,6 +52,9 @@ int main(int argc, char** argv)
     xcb_window_t window = XCB_NONE;
     const xcb_atom_t proxyName = client.atom("XdndProxy");
     if (cover) {
+        if (argc == 8)
+            xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+                                 static_cast<xcb_window_t>(std::strtoul(argv[7], nullptr, 10)), 0, 0, 0, nullptr);
         window = client.createWindow(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
                                      client.screen()->black_pixel, XCB_EVENT_MASK_EXPOSURE);
         const uint32_t overrideRedirect = 1;
