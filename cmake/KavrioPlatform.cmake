@@ -46,13 +46,16 @@ find_package(Qt5 5.15 QUIET COMPONENTS Gui X11Extras)
 find_package(PkgConfig QUIET)
 if(PkgConfig_FOUND)
   pkg_check_modules(KAVRIO_XCB QUIET IMPORTED_TARGET xcb)
+  # The shapes of the windows a drag passes over (libxcb-shape0-dev).
+  pkg_check_modules(KAVRIO_XCB_SHAPE QUIET IMPORTED_TARGET xcb-shape)
 endif()
-if(TARGET Qt5::QXcbIntegrationPlugin AND TARGET Qt5::X11Extras AND TARGET PkgConfig::KAVRIO_XCB)
+if(TARGET Qt5::QXcbIntegrationPlugin AND TARGET Qt5::X11Extras AND TARGET PkgConfig::KAVRIO_XCB
+   AND TARGET PkgConfig::KAVRIO_XCB_SHAPE)
   set(KAVRIO_X11 ON)
-  set(KAVRIO_X11_LIBS Qt5::X11Extras PkgConfig::KAVRIO_XCB)
+  set(KAVRIO_X11_LIBS Qt5::X11Extras PkgConfig::KAVRIO_XCB PkgConfig::KAVRIO_XCB_SHAPE)
 else()
   set(KAVRIO_X11 OFF)
   set(KAVRIO_X11_LIBS)
-  message(STATUS "Qt's X11 platform, QX11Info or xcb not found: "
+  message(STATUS "Qt's X11 platform, QX11Info, xcb or xcb-shape not found: "
                  "a move into another program's window keeps the item")
 endif()

@@ -9,7 +9,7 @@ packages=(
   qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev libqt5serialbus5-dev
   libqt5serialbus5-plugins libqt5xml5 libqt5network5 libqt5sql5
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libqt5x11extras5-dev libxcb1-dev socat xvfb xauth xdotool fonts-dejavu-core xdg-utils
+  libqt5x11extras5-dev libxcb1-dev libxcb-shape0-dev socat xvfb xauth xdotool fonts-dejavu-core xdg-utils
   "$@"
 )
 

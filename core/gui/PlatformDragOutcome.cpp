@@ -1,6 +1,7 @@
 #include "PlatformDragOutcome.h"
 
 #include "EditRefusals.h"
+#include "PlatformDropTarget.h"
 
 #include <QDebug>
 #include <QDrag>
@@ -16,6 +17,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QHash>
 #include <QMouseEvent>
 #include <QScreen>
@@ -62,6 +64,16 @@ void sayNobodyThere(const QString& name)
 
 #if defined(KAVRIO_X11_DRAG_OUTCOME)
 namespace {
+
+// The one line of a move whose drop went to a window this program can not
+// name.
+void sayWhoTookItUnknown(const QString& name)
+{
+    qCWarning(editRefusals).noquote()
+        << QStringLiteral("%1 stays in this window: this program can not tell which window took the "
+                          "drop, and the other program may hold a copy of it")
+               .arg(name);
+}
 
 // Watches the program's X11 events: each window's finish messages answer
 // that window's drops, in the order they were made, and a window's end
@@ -113,6 +125,8 @@ public:
             nothing,
             ownWindow,
             otherProgram,
+            // Which window took drops there is not known.
+            unsure,
             unknown
         };
         Kind kind = Kind::unknown;
@@ -200,8 +214,9 @@ public:
         const auto* client = static_cast<const xcb_client_message_event_t*>(message);
         if (client->format != 32)
             return false;
-        // Both messages carry the target's window first.
-        const xcb_window_t from = client->data.data32[0];
+        // Both messages carry the target's window first (a proxy's answers
+        // may name the window it takes drops for).
+        const xcb_window_t from = PlatformDropTarget::answeringWindow(client->data.data32[0]);
         if (client->type == atoms.status) {
             // A window the drag talks to: Qt's messages may find it gone.
             if (dragRunning)
@@ -522,8 +537,15 @@ public:
         QCoreApplication::instance()->installEventFilter(this);
     }
 
-    // The drag's target at its last motion; unknown when none was seen.
-    XdndAnswers::Under last() const { return lastTarget; }
+    // The drag's target at its last motion; where none was seen, the
+    // target where the pointer is now.
+    XdndAnswers::Under last() const
+    {
+        if (lastTarget.kind != XdndAnswers::Under::Kind::unknown || !answers)
+            return lastTarget;
+        const QPoint pointer = QCursor::pos();
+        return found(PlatformDropTarget::at(pointer, QGuiApplication::screenAt(pointer)));
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -533,13 +555,8 @@ public:
         keepAheadOfDragLoop(this, event, ahead);
         switch (event->type()) {
         case QEvent::MouseMove:
-            if (ahead && answers) {
-                // The root window's pixels; Qt's global positions are those
-                // divided by the screen's scale.
-                const QScreen* screen = QGuiApplication::primaryScreen();
-                const qreal scale = screen && screen->devicePixelRatio() > 0 ? screen->devicePixelRatio() : 1.0;
-                lastTarget = answers->at(static_cast<QMouseEvent*>(event)->globalPos() * scale);
-            }
+            if (ahead && answers)
+                lastTarget = found(PlatformDropTarget::at(static_cast<QMouseEvent*>(event)->globalPos()));
             break;
         default:
             break;
@@ -548,6 +565,30 @@ public:
     }
 
 private:
+    // The drop's answers come from the window Qt sends it to, a proxy
+    // where the target names one.
+    static XdndAnswers::Under found(const PlatformDropTarget::Found& target)
+    {
+        using Kind = XdndAnswers::Under::Kind;
+        XdndAnswers::Under under;
+        switch (target.kind) {
+        case PlatformDropTarget::Found::Kind::nothing:
+            under.kind = Kind::nothing;
+            break;
+        case PlatformDropTarget::Found::Kind::ownWindow:
+            under.kind = Kind::ownWindow;
+            break;
+        case PlatformDropTarget::Found::Kind::otherProgram:
+            under.kind = Kind::otherProgram;
+            break;
+        case PlatformDropTarget::Found::Kind::unsure:
+            under.kind = Kind::unsure;
+            break;
+        }
+        under.window = target.receiver;
+        return under;
+    }
+
     const QPointer<const XdndAnswers> answers;
     bool ahead = false;
     XdndAnswers::Under lastTarget;
@@ -588,8 +629,13 @@ PlatformDragOutcome::Result PlatformDragOutcome::exec(QDrag* drag, Qt::DropActio
             return last.kind != XdndAnswers::Under::Kind::unknown ? last : answers->underPointer();
         };
         if (droppedOutside) {
-            if (!answers->dropped(under(), move ? &away : nullptr) && move)
-                sayNobodyThere(away.name);
+            const XdndAnswers::Under dropTarget = under();
+            if (!answers->dropped(dropTarget, move ? &away : nullptr) && move) {
+                if (dropTarget.kind == XdndAnswers::Under::Kind::unsure)
+                    sayWhoTookItUnknown(away.name);
+                else
+                    sayNobodyThere(away.name);
+            }
         } else if (result.action == Qt::IgnoreAction && end.released() && away.context && away.moved
                    && end.askedForMove()
                    && under().kind == XdndAnswers::Under::Kind::nothing

@@ -1298,12 +1298,21 @@ TEST_F(MouseDrags, LoggerThatIsLoggingIsNotMovedAndSaysWhy)
     EXPECT_TRUE(box->isChecked());
 
     // Released beside the window: a move says why it did not happen, a copy
-    // with Ctrl says nothing of the sort.
+    // with Ctrl says nothing of the sort. The pointer leaves the window only
+    // once the drag has been answered over the panel: a program that takes
+    // the gesture in late would start the drag with the pointer outside
+    // already, where no window of its own sees the drag, and the drag's loop
+    // would take the release alone.
     const QPoint outside = besideWindow();
     ASSERT_EQ(QApplication::widgetAt(outside), nullptr) << "no room beside the window";
+    const QStringList leave{"mousemove", "--sync", QString::number(outside.x()), QString::number(outside.y())};
     for (const char* key : {"ctrl", ""}) {
         SCOPED_TRACE(*key ? "a copy" : "a move");
-        ASSERT_TRUE(pointerGesture({centre(logger->getInputWidget()), outside}, 1, QString::fromLatin1(key)));
+        DragAnswers overPanel;
+        ASSERT_TRUE(pointerGestureReleasedWhen(
+            {centre(logger->getInputWidget()), target}, 1,
+            [&] { return overPanel.answered(last) && QProcess::execute(QStringLiteral("xdotool"), leave) == 0; },
+            QString::fromLatin1(key)));
         ASSERT_TRUE(waitUntil([] { return !QGuiApplication::overrideCursor(); }));
         ASSERT_TRUE(runPostedEvents(3));
     }
