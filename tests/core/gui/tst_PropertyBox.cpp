@@ -867,13 +867,12 @@ TEST_F(FloatProject, EveryWholeNumberPropertyIsCheckedAsAnIntegerOfItsType)
     EXPECT_EQ(found, expected);
 }
 
-// Where a kind is loaded: "%1" stands where the attributes of the item
-// with the id "it" go. Items float in a group, so that their place and size
-// are their own.
+// Where a kind is loaded: in its parent where it has one. Items float in a
+// group, so that their place and size are their own.
 struct WholeNumberHome
 {
     const char* kind;
-    const char* layout;
+    const char* parent;
 };
 
 void PrintTo(const WholeNumberHome& home, std::ostream* out)
@@ -882,36 +881,36 @@ void PrintTo(const WholeNumberHome& home, std::ostream* out)
 }
 
 const WholeNumberHome wholeNumberHomes[] = {
-    {"barGauge", R"(<group id="home" layout="float"><barGauge id="it" title="probe"%1/></group>)"},
-    {"channel", R"(<group id="home" layout="float"><graph id="parent"><channel id="it" title="probe"%1/></graph></group>)"},
-    {"checkBox", R"(<group id="home" layout="float"><checkBox id="it" title="probe"%1/></group>)"},
-    {"clockGauge", R"(<group id="home" layout="float"><clockGauge id="it" title="probe"%1/></group>)"},
-    {"comboBox", R"(<group id="home" layout="float"><comboBox id="it" title="probe"%1/></group>)"},
-    {"graph", R"(<group id="home" layout="float"><graph id="it" title="probe"%1/></group>)"},
-    {"group", R"(<group id="home" layout="float"><group id="it" title="probe"%1/></group>)"},
-    {"image", R"(<group id="home" layout="float"><image id="it" title="probe"%1/></group>)"},
-    {"imageBuffer", R"(<group id="home" layout="float"><imageBuffer id="it" title="probe"%1/></group>)"},
-    {"label", R"(<group id="home" layout="float"><label id="it" title="probe"%1/></group>)"},
-    {"lineEdit", R"(<group id="home" layout="float"><lineEdit id="it" title="probe"%1/></group>)"},
-    {"logger", R"(<group id="home" layout="float"><logger id="it" title="probe"%1/></group>)"},
-    {"muxDemux", R"(<group id="home" layout="float"><muxDemux id="it" title="probe"%1/></group>)"},
-    {"namedPipeClient", R"(<group id="home" layout="float"><namedPipeClient id="it" title="probe"%1/></group>)"},
-    {"namedPipeServer", R"(<group id="home" layout="float"><namedPipeServer id="it" title="probe"%1/></group>)"},
-    {"oscilloscope", R"(<group id="home" layout="float"><oscilloscope id="it" title="probe"%1/></group>)"},
-    {"oscilloscopeChannel", R"(<group id="home" layout="float"><oscilloscope id="parent"><oscilloscopeChannel id="it" title="probe"%1/></oscilloscope></group>)"},
-    {"plainTextEdit", R"(<group id="home" layout="float"><plainTextEdit id="it" title="probe"%1/></group>)"},
-    {"pushButton", R"(<group id="home" layout="float"><pushButton id="it" title="probe"%1/></group>)"},
-    {"radarMap", R"(<group id="home" layout="float"><radarMap id="it" title="probe"%1/></group>)"},
-    {"script", R"(<group id="home" layout="float"><script id="it" title="probe"%1/></group>)"},
-    {"signalGenerator", R"(<group id="home" layout="float"><signalGenerator id="it" title="probe"%1/></group>)"},
-    {"signalGeneratorChannelImageBuffer", R"(<group id="home" layout="float"><signalGenerator id="parent"><signalGeneratorChannelImageBuffer id="it" title="probe"%1/></signalGenerator></group>)"},
-    {"signalGeneratorChannelRadarMap", R"(<group id="home" layout="float"><signalGenerator id="parent"><signalGeneratorChannelRadarMap id="it" title="probe"%1/></signalGenerator></group>)"},
-    {"slider", R"(<group id="home" layout="float"><slider id="it" title="probe"%1/></group>)"},
-    {"spacer", R"(<group id="home" layout="float"><spacer id="it" title="probe"%1/></group>)"},
-    {"tab", R"(<group id="home" layout="float"><tab id="it" title="probe"%1/></group>)"},
-    {"textBrowser", R"(<group id="home" layout="float"><textBrowser id="it" title="probe"%1/></group>)"},
-    {"textEdit", R"(<group id="home" layout="float"><textEdit id="it" title="probe"%1/></group>)"},
-    {"tree", R"(<group id="home" layout="float"><tree id="it" title="probe"%1/></group>)"},
+    {"barGauge", nullptr},
+    {"channel", "graph"},
+    {"checkBox", nullptr},
+    {"clockGauge", nullptr},
+    {"comboBox", nullptr},
+    {"graph", nullptr},
+    {"group", nullptr},
+    {"image", nullptr},
+    {"imageBuffer", nullptr},
+    {"label", nullptr},
+    {"lineEdit", nullptr},
+    {"logger", nullptr},
+    {"muxDemux", nullptr},
+    {"namedPipeClient", nullptr},
+    {"namedPipeServer", nullptr},
+    {"oscilloscope", nullptr},
+    {"oscilloscopeChannel", "oscilloscope"},
+    {"plainTextEdit", nullptr},
+    {"pushButton", nullptr},
+    {"radarMap", nullptr},
+    {"script", nullptr},
+    {"signalGenerator", nullptr},
+    {"signalGeneratorChannelImageBuffer", "signalGenerator"},
+    {"signalGeneratorChannelRadarMap", "signalGenerator"},
+    {"slider", nullptr},
+    {"spacer", nullptr},
+    {"tab", nullptr},
+    {"textBrowser", nullptr},
+    {"textEdit", nullptr},
+    {"tree", nullptr},
 };
 
 bool isPosition(const QString& name)
@@ -955,10 +954,15 @@ const char* const refusedWholeNumbers[] = {"abc", "", "5e", "0x10", "inf", "nan"
 class WholeNumber : public FloatProject, public ::testing::WithParamInterface<WholeNumberHome>
 {
 public:
+    // The item has the id "it" and the title "probe".
     QByteArray layoutWith(const QString& attributes) const
     {
-        return "<signals/><layout>" + QString::fromLatin1(GetParam().layout).arg(attributes).toUtf8()
-               + "</layout><config/>";
+        const WholeNumberHome& home = GetParam();
+        QString item = QStringLiteral(R"(<%1 id="it" title="probe"%2/>)").arg(QLatin1String(home.kind), attributes);
+        if (home.parent)
+            item = QStringLiteral(R"(<%1 id="parent">%2</%1>)").arg(QLatin1String(home.parent), item);
+        return "<signals/><layout><group id=\"home\" layout=\"float\">" + item.toUtf8()
+               + "</group></layout><config/>";
     }
 
     QStringList loadWarnings() const
@@ -981,7 +985,10 @@ public:
         return item("it") != nullptr;
     }
 
-    QString valueOf(const QString& name) { return KavrioProperty::valueText(item("it")->getKavrioProperty(name)); }
+    QString valueOf(const QString& name)
+    {
+        return KavrioProperty::valueText(item("it")->getKavrioProperty(name));
+    }
 };
 
 // Every whole-number property of a kind meets one check where it is loaded
