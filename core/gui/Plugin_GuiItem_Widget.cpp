@@ -389,6 +389,8 @@ Plugin_GuiItem_Widget::Plugin_GuiItem_Widget(PluginInterface_GuiItem* plugin, QS
     inputPort = new Signal_PortInChar(this);
     outputPort = new Signal_PortOutChar(this);
     setProperty("edit-mode", false);
+    // Every kind reads its whole numbers as QVariant does, in decimal only.
+    wholeNumbersInDecimal = true;
 
     if (withTitle) {
         titleLabel = new QLabel(this);

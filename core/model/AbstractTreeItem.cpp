@@ -3,7 +3,7 @@
 #include "AbstractTreeItemExportFilter.h"
 #include "AbstractTreeItem_PropertyEditor.h"
 #include "AbstractTreeModel.h"
-#include "KavrioProperty_FloatValidator.h"
+#include "KavrioProperty_IntegerValidator.h"
 #include "QvXmlStore_Node.h"
 
 #include <QDir>
@@ -748,16 +748,27 @@ QString AbstractTreeItem::getItemName() const
     return text;
 }
 
+const QValidator* AbstractTreeItem::numberCheck(const KavrioProperty* property) const
+{
+    if (property->getInputType() != KavrioProperty::InputType_lineEdit)
+        return nullptr;
+    const QValidator* check = property->numberCheck(getKavrioProperty(property->getName()).userType());
+    if (!wholeNumbersInDecimal && dynamic_cast<const KavrioProperty_IntegerValidator*>(check))
+        return nullptr;
+    return check;
+}
+
 bool AbstractTreeItem::takesLoadedNumber(const KavrioProperty* property, const QString& text) const
 {
     // The check of a value typed into the property box, without the
     // property's own validator: a file may hold what the box does not offer
     // (an angle beyond its field's range), but never a number the item can
-    // not work with.
-    if (property->getInputType() != KavrioProperty::InputType_lineEdit)
+    // not work with, nor text that is no number of the value's type, which
+    // would be read as 0. The property's default is what the item starts
+    // with: always taken.
+    if (text == property->getDefaultValue().toString())
         return true;
-    const QValidator* check = KavrioProperty_FloatValidator::forType(
-        getKavrioProperty(property->getName()).userType(), property->getNumberRule());
+    const QValidator* check = numberCheck(property);
     QString probe = text;
     int position = 0;
     return !check || check->validate(probe, position) == QValidator::Acceptable;

@@ -61,6 +61,10 @@ public:
     // The item as log lines name it: its kind, then what tells it from the
     // others of its kind (here its scope path, where it has one).
     virtual QString getItemName() const;
+    // The check a value of the property meets alike where it is typed into
+    // the property box and where it is loaded, beyond the property's own
+    // validator (KavrioProperty::numberCheck); null where there is none.
+    const QValidator* numberCheck(const KavrioProperty* property) const;
     virtual void deleteTreeItem(AbstractTreeItem* item) const;
     virtual void notifyStartEditProperty() = 0;
     virtual void notifyStopEditProperty() = 0;
@@ -241,6 +245,11 @@ protected:
     KavrioProperty_Enum enumeration;
     bool hasEnumeration = false;
     bool importing = false;
+    // Whether the item reads its whole-number properties in decimal as they
+    // stand, so that text that is no such number would be read as 0: they
+    // then meet the whole-number check. Items that read other number forms
+    // too (a signal's hex) keep their own reading.
+    bool wholeNumbersInDecimal = false;
 
 private:
     // Whether a loaded value may be set: a number that the property's rule

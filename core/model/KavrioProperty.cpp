@@ -1,5 +1,7 @@
 #include "KavrioProperty.h"
 
+#include "KavrioProperty_FloatValidator.h"
+#include "KavrioProperty_IntegerValidator.h"
 #include "NumberText.h"
 
 #include <QDoubleValidator>
@@ -83,6 +85,15 @@ void KavrioProperty::setFormatAsFloat(int precision, char formatChar, QString fo
     this->formatString = std::move(formatString);
     this->fieldWidth = fieldWidth;
     this->fillChar = fillChar;
+}
+
+const QValidator* KavrioProperty::numberCheck(int metaType) const
+{
+    if (const QValidator* check = KavrioProperty_FloatValidator::forType(metaType, numberRule))
+        return check;
+    if (formatKind != FormatKind_default)
+        return nullptr;
+    return KavrioProperty_IntegerValidator::forType(metaType);
 }
 
 QString KavrioProperty::valueText(const QVariant& value)

@@ -92,6 +92,13 @@ public:
     void setNumberRule(NumberRule rule) { numberRule = rule; }
     NumberRule getNumberRule() const { return numberRule; }
 
+    // The check a number held as metaType meets wherever it is typed or
+    // loaded: a float or a double that of its type under the number rule, a
+    // whole number that of its type's range. Null for any other value, and
+    // for a whole number the property shows in a format of its own, whose
+    // text is decoded rather than read as it stands.
+    const QValidator* numberCheck(int metaType) const;
+
     // The text of a property's value wherever it is written or shown: a
     // file, the property box. A float gives the shortest text that reads
     // back to it, any other value its QVariant text.

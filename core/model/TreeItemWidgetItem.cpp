@@ -361,17 +361,14 @@ bool TreeItemWidgetItem::isAcceptable(const QString& text) const
         int position = 0;
         return !validator || validator->validate(probe, position) == QValidator::Acceptable;
     };
-    // A property that holds a float or a double takes a number of its range
-    // only, and one its item can work with (its number rule), whatever else
-    // its own validator lets through: text that is no number would be kept
-    // as 0, one beyond the range as "inf". The rule is the one a loaded value
-    // meets, and it alone decides on the words "inf" and "nan", which a
-    // number validator knows nothing of.
-    const QValidator* numberCheck =
-        property->getInputType() == KavrioProperty::InputType_lineEdit
-            ? KavrioProperty_FloatValidator::forType(owner->getKavrioProperty(property->getName()).userType(),
-                                                     property->getNumberRule())
-            : nullptr;
+    // A property that holds a float or a double, or a whole number its item
+    // reads in decimal, takes a number of its type's range only, and for a
+    // float or a double one its item can work with (its number rule),
+    // whatever else its own validator lets through: text that is no number
+    // would be kept as 0, a float beyond the range as "inf". The check is the
+    // one a loaded value meets, and it alone decides on the words "inf" and
+    // "nan", which a number validator knows nothing of.
+    const QValidator* numberCheck = owner->numberCheck(property);
     if (numberCheck && KavrioProperty_FloatValidator::isWord(text))
         return accepts(numberCheck);
     return accepts(property->getValidator()) && accepts(numberCheck);

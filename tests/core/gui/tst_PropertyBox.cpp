@@ -6,6 +6,7 @@
 #include "ComInterface.h"
 #include "DataMessageHandler.h"
 #include "GuiItemTemplates.h"
+#include "KavrioProperty_IntegerValidator.h"
 #include "PluginInterface_GuiItem.h"
 #include "PropertyBox.h"
 #include "PropertyTestItem.h"
@@ -13,6 +14,7 @@
 #include "TreeItemWidgetItem.h"
 
 #include <QFile>
+#include <QMap>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -806,5 +808,287 @@ TEST_F(FloatProject, LoadLinesNameTheItemByKindAndTitle)
                                      "Bar Bauge 'tank' can not work with max 'inf': max stays 25"}));
     EXPECT_EQ(errors(), QString());
 }
+
+// --- Whole numbers ---------------------------------------------------------------------
+
+// Whether the item keeps the property as a whole number that is typed in a
+// line edit as it stands.
+bool isWholeNumber(const AbstractTreeItem& item, const KavrioProperty& property)
+{
+    return property.isEnabled()
+           && dynamic_cast<const KavrioProperty_IntegerValidator*>(item.numberCheck(&property)) != nullptr;
+}
+
+// Every whole-number property that is typed in a line edit, kind by kind; a
+// new one is checked as an integer of its type where it is typed and where
+// it is loaded, and its kind needs a place in the table below.
+TEST_F(FloatProject, EveryWholeNumberPropertyIsCheckedAsAnIntegerOfItsType)
+{
+    QList<AbstractTreeItem*> templates;
+    GuiItemTemplates::getGuiItemTemplates(templates);
+    ASSERT_FALSE(templates.isEmpty());
+    // The test plug-in's kinds are no kinds of the program.
+    QStringList found;
+    QStringList kinds;
+    for (AbstractTreeItem* kind : templates) {
+        if (kind->getObjectType().startsWith(QLatin1String("test")))
+            continue;
+        kinds << kind->getObjectType();
+        for (const KavrioProperty* property : kind->getKavrioProperties()) {
+            if (isWholeNumber(*kind, *property))
+                found << kind->getObjectType() + '/' + property->getName();
+        }
+    }
+    for (AbstractTreeItem* kind : templates) {
+        auto* widget = dynamic_cast<Plugin_GuiItem_Widget*>(kind);
+        widget->getPlugin()->deleteWidget(widget);
+    }
+    // Every kind but the tab page, which its tab places, has the four
+    // positions of the common table; its own whole numbers are listed kind
+    // by kind.
+    kinds.removeAll(QStringLiteral("tabPage"));
+    QStringList expected;
+    for (const QString& kind : qAsConst(kinds)) {
+        for (const char* position : {"pos-x", "pos-y", "pos-width", "pos-hight"})
+            expected << kind + '/' + QLatin1String(position);
+    }
+    expected << QStringList{
+        "barGauge/frame-alpha", "barGauge/niddle-alpha", "barGauge/text-alpha", "channel/format-field-width",
+        "channel/format-precision", "channel/pen-width", "clockGauge/format-base", "clockGauge/format-field-width",
+        "clockGauge/format-precision", "graph/buffer-depth", "graph/division-x", "graph/division-y",
+        "lineEdit/format-base", "lineEdit/format-field-width", "lineEdit/format-precision",
+        "oscilloscope/division-x", "oscilloscope/division-y", "oscilloscopeChannel/format-field-width",
+        "oscilloscopeChannel/format-precision", "oscilloscopeChannel/pen-width", "signalGenerator/update-interval",
+        "signalGeneratorChannelImageBuffer/image-height", "signalGeneratorChannelImageBuffer/image-width",
+        "signalGeneratorChannelRadarMap/target-count",
+    };
+    found.sort();
+    expected.sort();
+    EXPECT_EQ(found, expected);
+}
+
+// Where a kind is loaded: in its parent where it has one. Items float in a
+// group, so that their place and size are their own.
+struct WholeNumberHome
+{
+    const char* kind;
+    const char* parent;
+};
+
+void PrintTo(const WholeNumberHome& home, std::ostream* out)
+{
+    *out << home.kind;
+}
+
+const WholeNumberHome wholeNumberHomes[] = {
+    {"barGauge", nullptr},
+    {"channel", "graph"},
+    {"checkBox", nullptr},
+    {"clockGauge", nullptr},
+    {"comboBox", nullptr},
+    {"graph", nullptr},
+    {"group", nullptr},
+    {"image", nullptr},
+    {"imageBuffer", nullptr},
+    {"label", nullptr},
+    {"lineEdit", nullptr},
+    {"logger", nullptr},
+    {"muxDemux", nullptr},
+    {"namedPipeClient", nullptr},
+    {"namedPipeServer", nullptr},
+    {"oscilloscope", nullptr},
+    {"oscilloscopeChannel", "oscilloscope"},
+    {"plainTextEdit", nullptr},
+    {"pushButton", nullptr},
+    {"radarMap", nullptr},
+    {"script", nullptr},
+    {"signalGenerator", nullptr},
+    {"signalGeneratorChannelImageBuffer", "signalGenerator"},
+    {"signalGeneratorChannelRadarMap", "signalGenerator"},
+    {"slider", nullptr},
+    {"spacer", nullptr},
+    {"tab", nullptr},
+    {"textBrowser", nullptr},
+    {"textEdit", nullptr},
+    {"tree", nullptr},
+};
+
+bool isPosition(const QString& name)
+{
+    return name == QLatin1String("pos-x") || name == QLatin1String("pos-y") || name == QLatin1String("pos-width")
+           || name == QLatin1String("pos-hight");
+}
+
+// Every kind with a whole-number property of its own has a place above; the
+// positions of the common table are checked on every kind placed there (a
+// channel placed in its parent has none to offer).
+TEST_F(FloatProject, EveryKindWithAWholeNumberHasAPlaceInTheTable)
+{
+    QList<AbstractTreeItem*> templates;
+    GuiItemTemplates::getGuiItemTemplates(templates);
+    QStringList homeless;
+    for (AbstractTreeItem* kind : templates) {
+        if (kind->getObjectType().startsWith(QLatin1String("test")))
+            continue;
+        bool hasHome = false;
+        for (const WholeNumberHome& home : wholeNumberHomes)
+            hasHome = hasHome || kind->getObjectType() == QLatin1String(home.kind);
+        bool wholeNumbers = false;
+        for (const KavrioProperty* property : kind->getKavrioProperties())
+            wholeNumbers = wholeNumbers || (isWholeNumber(*kind, *property) && !isPosition(property->getName()));
+        if (wholeNumbers && !hasHome)
+            homeless << kind->getObjectType();
+    }
+    for (AbstractTreeItem* kind : templates) {
+        auto* widget = dynamic_cast<Plugin_GuiItem_Widget*>(kind);
+        widget->getPlugin()->deleteWidget(widget);
+    }
+    EXPECT_EQ(homeless, QStringList());
+}
+
+// Texts the property box refuses for a whole number: no number, a number in
+// another notation or base, a word for a value that is no finite number, a
+// fraction, and numbers beyond every integer type.
+const char* const refusedWholeNumbers[] = {"abc", "", "5e", "0x10", "inf", "nan", "1e-50", "3.5e38", "2.5"};
+
+class WholeNumber : public FloatProject, public ::testing::WithParamInterface<WholeNumberHome>
+{
+public:
+    // The item has the id "it" and the title "probe".
+    QByteArray layoutWith(const QString& attributes) const
+    {
+        const WholeNumberHome& home = GetParam();
+        QString item = QStringLiteral(R"(<%1 id="it" title="probe"%2/>)").arg(QLatin1String(home.kind), attributes);
+        if (home.parent)
+            item = QStringLiteral(R"(<%1 id="parent">%2</%1>)").arg(QLatin1String(home.parent), item);
+        return "<signals/><layout><group id=\"home\" layout=\"float\">" + item.toUtf8()
+               + "</group></layout><config/>";
+    }
+
+    QStringList loadWarnings() const
+    {
+        QStringList warnings = messages.texts(QtWarningMsg);
+        warnings.removeAll(QStringLiteral("This plugin does not support propagateSizeHints()"));
+        warnings.sort();
+        return warnings;
+    }
+
+    bool load(const QString& attributes)
+    {
+        messages.clear();
+        if (!writeFile(path(QStringLiteral("project.Kavrio")), projectText(layoutWith(attributes))))
+            return false;
+        if (!map->load(path(QStringLiteral("project.Kavrio"))))
+            return false;
+        map->setupAction();
+        QCoreApplication::processEvents();
+        return item("it") != nullptr;
+    }
+
+    QString valueOf(const QString& name)
+    {
+        return KavrioProperty::valueText(item("it")->getKavrioProperty(name));
+    }
+};
+
+// Every whole-number property of a kind meets one check where it is loaded
+// and where it is typed: a text the property box refuses gives one line
+// that names the item by kind and title, the property and the text, and the
+// property keeps what a new item holds; a whole number loads, saves and
+// loads again unchanged, as it is taken where it is typed.
+TEST_P(WholeNumber, LoadedAndTypedAlike)
+{
+    ASSERT_TRUE(load(QString())) << errors().toStdString();
+    Plugin_GuiItem_Widget* fresh = item("it");
+    QStringList names;
+    QMap<QString, QString> defaults;
+    QMap<QString, QString> kept;
+    for (const KavrioProperty* property : fresh->getKavrioProperties()) {
+        if (!isWholeNumber(*fresh, *property))
+            continue;
+        const QString& name = property->getName();
+        names << name;
+        defaults.insert(name, property->getDefaultValue().toString());
+        kept.insert(name, valueOf(name));
+    }
+    ASSERT_FALSE(names.isEmpty());
+    // A whole number next to what a new item holds, and what the item makes
+    // of it (a position only counts in a floating parent).
+    QString goodAttributes;
+    QMap<QString, QString> good;
+    QMap<QString, QString> taken;
+    for (const QString& name : qAsConst(names)) {
+        // Within what the field takes: one less where one more is beyond it.
+        QString next = QString::number(kept.value(name).toLongLong() + 1);
+        int position = 0;
+        const QValidator* field = fresh->kavrioProperty(name)->getValidator();
+        if (field && field->validate(next, position) != QValidator::Acceptable)
+            next = QString::number(kept.value(name).toLongLong() - 1);
+        good.insert(name, next);
+        goodAttributes += QStringLiteral(" %1=\"%2\"").arg(name, good.value(name));
+        fresh->setKavrioProperty(name, good.value(name));
+        taken.insert(name, valueOf(name));
+    }
+
+    for (const char* refused : refusedWholeNumbers) {
+        const QString text = QString::fromLatin1(refused);
+        SCOPED_TRACE(refused);
+        QString attributes;
+        QStringList expected;
+        for (const QString& name : qAsConst(names))
+            attributes += QStringLiteral(" %1=\"%2\"").arg(name, text);
+        ASSERT_TRUE(load(attributes)) << errors().toStdString();
+        EXPECT_EQ(errors(), QString());
+        const QString itemName = item("it")->getItemName();
+        for (const QString& name : qAsConst(names)) {
+            EXPECT_EQ(valueOf(name), kept.value(name)) << name.toStdString();
+            if (text != defaults.value(name))
+                expected << QStringLiteral("%1 can not work with %2 '%3': %2 stays %4")
+                                .arg(itemName, name, text, defaults.value(name));
+        }
+        expected.sort();
+        EXPECT_EQ(loadWarnings(), expected);
+    }
+
+    ASSERT_TRUE(load(goodAttributes)) << errors().toStdString();
+    EXPECT_EQ(loadWarnings(), QStringList());
+    for (const QString& name : qAsConst(names))
+        EXPECT_EQ(valueOf(name), taken.value(name)) << name.toStdString();
+    ASSERT_TRUE(map->save());
+    const QString saved = savedText();
+    ASSERT_TRUE(reopen(path(QStringLiteral("project.Kavrio")))) << errors().toStdString();
+    EXPECT_EQ(loadWarnings(), QStringList());
+    for (const QString& name : qAsConst(names))
+        EXPECT_EQ(valueOf(name), taken.value(name)) << name.toStdString();
+    ASSERT_TRUE(map->save());
+    EXPECT_EQ(savedText(), saved);
+
+    // Typed into the property box of a new item: refused text is red and
+    // put back, a whole number green and taken.
+    ASSERT_TRUE(load(QString())) << errors().toStdString();
+    map->setEditMode(true);
+    Plugin_GuiItem_Widget* edited = item("it");
+    edited->notifyStartEditProperty();
+    ASSERT_EQ(box()->currentItem(), edited);
+    for (const QString& name : qAsConst(names)) {
+        SCOPED_TRACE(name.toStdString());
+        for (const QString& text : {QStringLiteral("2.5"), QStringLiteral("0x10"), good.value(name)}) {
+            QLineEdit* edit = lineEditOf(*edited, name);
+            ASSERT_NE(edit, nullptr);
+            const QString before = valueOf(name);
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+            const bool isGood = text == good.value(name);
+            EXPECT_EQ(edit->styleSheet(), isGood ? QStringLiteral("color:green;") : QStringLiteral("color:red;"));
+            QTest::keyClick(edit, Qt::Key_Return);
+            EXPECT_EQ(valueOf(name), isGood ? taken.value(name) : before);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, WholeNumber, ::testing::ValuesIn(wholeNumberHomes),
+                         [](const ::testing::TestParamInfo<WholeNumberHome>& info) {
+                             return std::string(info.param.kind);
+                         });
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "KavrioProperty.h"
 #include "KavrioProperty_Enum.h"
+#include "KavrioProperty_IntegerValidator.h"
 #include "KavrioProperty_RegexValidator.h"
 #include "QtPrinters.h"
 #include "QvXmlStore_Node.h"
@@ -7,6 +8,7 @@
 #include <QDomDocument>
 #include <QDoubleValidator>
 #include <QIntValidator>
+#include <QMetaType>
 #include <QPixmap>
 #include <QPointer>
 
@@ -16,6 +18,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -477,5 +480,109 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    R"(<var><option data="1" value="a&lt;b &amp; &quot;c&quot;" matchEvent="x > 1"/></var>)"}),
     [](const ::testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
+
+struct WholeNumberCase
+{
+    int metaType;
+    const char* text;
+    QValidator::State state;
+};
+
+// A whole number is read in decimal within its type's range, at both ends
+// of every type; letters, fractions, exponents and base prefixes are no
+// whole number, an empty text, a lone sign and a number beyond the range
+// not one yet. Floats and texts have no whole-number check, nor has a whole
+// number shown in a format of its own.
+TEST(KavrioProperty, WholeNumbersAreCheckedInTheRangeOfTheirType)
+{
+    using S = QValidator::State;
+    const WholeNumberCase cases[] = {
+        {QMetaType::Int, "0", S::Acceptable},
+        {QMetaType::Int, " -12 ", S::Acceptable},
+        {QMetaType::Int, "+7", S::Acceptable},
+        {QMetaType::Int, "-0", S::Acceptable},
+        {QMetaType::Int, "2147483647", S::Acceptable},
+        {QMetaType::Int, "2147483648", S::Intermediate},
+        {QMetaType::Int, "-2147483648", S::Acceptable},
+        {QMetaType::Int, "-2147483649", S::Intermediate},
+        {QMetaType::Int, "99999999999999999999999", S::Intermediate},
+        {QMetaType::Int, "", S::Intermediate},
+        {QMetaType::Int, "-", S::Intermediate},
+        {QMetaType::Int, "abc", S::Invalid},
+        {QMetaType::Int, "2.5", S::Invalid},
+        {QMetaType::Int, "5e", S::Invalid},
+        {QMetaType::Int, "1e3", S::Invalid},
+        {QMetaType::Int, "0x10", S::Invalid},
+        {QMetaType::Int, "inf", S::Invalid},
+        {QMetaType::Int, "1 000", S::Invalid},
+        {QMetaType::UInt, "4294967295", S::Acceptable},
+        {QMetaType::UInt, "4294967296", S::Intermediate},
+        {QMetaType::UInt, "-1", S::Intermediate},
+        {QMetaType::UInt, "-0", S::Acceptable},
+        {QMetaType::LongLong, "9223372036854775807", S::Acceptable},
+        {QMetaType::LongLong, "9223372036854775808", S::Intermediate},
+        {QMetaType::LongLong, "-9223372036854775808", S::Acceptable},
+        {QMetaType::LongLong, "-9223372036854775809", S::Intermediate},
+        {QMetaType::ULongLong, "18446744073709551615", S::Acceptable},
+        {QMetaType::ULongLong, "18446744073709551616", S::Intermediate},
+        {QMetaType::Short, "-32768", S::Acceptable},
+        {QMetaType::Short, "32768", S::Intermediate},
+        {QMetaType::UShort, "65535", S::Acceptable},
+        {QMetaType::UShort, "65536", S::Intermediate},
+    };
+    KavrioProperty property(QStringLiteral("count"), KavrioProperty::InputType_lineEdit, true, QStringLiteral("0"),
+                            false, false);
+    for (const WholeNumberCase& c : cases) {
+        SCOPED_TRACE(std::string(QMetaType::typeName(c.metaType)) + " '" + c.text + "'");
+        const QValidator* check = property.numberCheck(c.metaType);
+        ASSERT_NE(dynamic_cast<const KavrioProperty_IntegerValidator*>(check), nullptr);
+        QString text = QString::fromLatin1(c.text);
+        int position = 0;
+        EXPECT_EQ(check->validate(text, position), c.state);
+    }
+    EXPECT_EQ(dynamic_cast<const KavrioProperty_IntegerValidator*>(property.numberCheck(QMetaType::Float)), nullptr);
+    EXPECT_EQ(property.numberCheck(QMetaType::QString), nullptr);
+    property.setFormatAsUint(16, QStringLiteral("0x%1"), 0, QLatin1Char('0'));
+    EXPECT_EQ(property.numberCheck(QMetaType::UInt), nullptr);
+}
+
+// Texts from a file are read by the same check: random texts of signs,
+// digits, spaces and the characters of other notations are taken exactly
+// when Qt reads them as a decimal number within the type's range.
+TEST(KavrioProperty, WholeNumberCheckAgreesWithQtsDecimalReadingOnRandomTexts)
+{
+    const char alphabet[] = "0123456789999-+ .eExabcinf";
+    std::mt19937 random(20261215);
+    std::uniform_int_distribution<int> length(0, 22);
+    std::uniform_int_distribution<int> pick(0, int(sizeof(alphabet)) - 2);
+    const struct
+    {
+        int metaType;
+        qint64 bottom;
+        qint64 top;
+    } types[] = {{QMetaType::Int, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()},
+                 {QMetaType::UInt, 0, qint64(std::numeric_limits<uint>::max())},
+                 {QMetaType::Short, std::numeric_limits<short>::min(), std::numeric_limits<short>::max()},
+                 {QMetaType::LongLong, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()}};
+    int accepted = 0;
+    for (int round = 0; round < 20000; ++round) {
+        QString text;
+        for (int n = length(random); n > 0; --n)
+            text += QLatin1Char(alphabet[pick(random)]);
+        for (const auto& type : types) {
+            bool isNumber = false;
+            const qint64 value = text.toLongLong(&isNumber);
+            const bool expected = isNumber && value >= type.bottom && value <= type.top;
+            QString probe = text;
+            int position = 0;
+            const bool taken = KavrioProperty_IntegerValidator::forType(type.metaType)->validate(probe, position)
+                               == QValidator::Acceptable;
+            ASSERT_EQ(taken, expected) << "seed 20261215, round " << round << ", '" << text.toStdString() << "'";
+            accepted += taken;
+        }
+    }
+    // The texts reach both answers.
+    EXPECT_GT(accepted, 100);
+}
 
 } // namespace

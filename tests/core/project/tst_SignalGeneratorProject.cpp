@@ -298,7 +298,8 @@ TEST_F(GeneratorProject, PropertiesSurviveSaveAndReload)
 
 // Values a hand-edited file may hold, as the items read them back, with the
 // ticks they give: no interval below 1 ms, none that spins, none that wraps
-// around; a generator switched on ticks, one switched off does not.
+// around (text that is no whole number of milliseconds keeps the default);
+// a generator switched on ticks, one switched off does not.
 struct FileValues
 {
     const char* interval;
@@ -356,8 +357,8 @@ TEST_P(FileValuesRead, AsTheItemTakesThem)
 INSTANTIATE_TEST_SUITE_P(Table, FileValuesRead,
                          ::testing::Values(FileValues{"0", "true", QVariant(1), true},
                                            FileValues{"-5", "true", QVariant(1), true},
-                                           FileValues{"abc", "true", QVariant(1), true},
-                                           FileValues{"99999999999", "true", QVariant(INT_MAX), true},
+                                           FileValues{"abc", "true", QVariant(100), true},
+                                           FileValues{"99999999999", "true", QVariant(100), true},
                                            FileValues{"250", "yes", QVariant(250), true},
                                            FileValues{"250", "", QVariant(250), false}));
 

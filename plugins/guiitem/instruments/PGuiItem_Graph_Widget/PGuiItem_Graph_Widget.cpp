@@ -195,7 +195,8 @@ int PGuiItem_Graph_Widget::bufferDepthOf(const QVariant& value)
 {
     // Files hold the depth as an unsigned number; one beyond what a channel
     // can keep, or a negative one, is brought into range rather than wrapped
-    // into a negative count. Text that is no number gives 0, as elsewhere.
+    // into a negative count. Text that is no number (a script's: a file's is
+    // refused before it comes here) gives 0.
     bool isNumber = false;
     double depth = double(value.toLongLong(&isNumber));
     if (!isNumber) {
@@ -204,11 +205,13 @@ int PGuiItem_Graph_Widget::bufferDepthOf(const QVariant& value)
             return 0;
     }
     const double bounded = qBound(0.0, std::trunc(depth), double(xyGraph::maximumBufferDepth));
+    // Said as the other lines of a load say theirs: naming the item, on the
+    // program's warning output.
     if (bounded != depth)
-        log(QvLog_Interface::Type_warning,
-            QStringLiteral("Property '%1' only supports values from 0 to %2, found: '%3'. Value set to %4")
-                .arg(keyBufferDepth, QString::number(xyGraph::maximumBufferDepth), value.toString(),
-                     QString::number(int(bounded))));
+        qWarning("%s", qUtf8Printable(QStringLiteral("%1 only supports %2 from 0 to %3, found: '%4'. Value set to %5")
+                                          .arg(getItemName(), keyBufferDepth,
+                                               QString::number(xyGraph::maximumBufferDepth), value.toString(),
+                                               QString::number(int(bounded)))));
     return int(bounded);
 }
 

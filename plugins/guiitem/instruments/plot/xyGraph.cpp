@@ -172,6 +172,10 @@ QString xyGraph::scaleText() const
 {
     if (unitX.isEmpty())
         return QString();
+    // -1 that could not be worked out yet (no divisions, no buffer or no
+    // sample period): what it asks for, not a scale of -1.
+    if (timePerDivision == -1.0f)
+        return QStringLiteral("X: fits the whole buffer");
     return QStringLiteral("X: ") + QString::number(view.unitsPerDivX() * samplePeriodFactor * samplePeriod, 'g', 6)
            + QLatin1Char(' ') + unitX + QStringLiteral("/Div");
 }

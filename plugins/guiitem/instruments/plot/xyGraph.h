@@ -86,7 +86,8 @@ public:
     // The first visible channel whose legend box, as last painted, holds
     // the point (canvas coordinates); null when none does.
     xyGraphChannel* channelAt(QPoint point) const;
-    // "X: <units per division> <unit>/Div", empty without a unit.
+    // "X: <units per division> <unit>/Div", empty without a unit; while a
+    // time per division of -1 is not worked out, what -1 asks for.
     QString scaleText() const;
     QRect plotArea() const { return plotRect; }
 

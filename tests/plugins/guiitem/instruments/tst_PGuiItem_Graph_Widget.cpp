@@ -242,9 +242,10 @@ TEST_F(GraphItem, TimePerDivisionAndDivisions)
     EXPECT_EQ(graph->setKavrioProperty("division-x", "20"), 20);
     EXPECT_EQ(graph->getKavrioProperty("time-per-division-x"), 600.0);
     EXPECT_EQ(graph->setKavrioProperty("division-x", "abc"), 0);
-    // Without divisions nothing can be fitted: -1 is kept, and fits the
-    // buffer once there are divisions again.
+    // Without divisions nothing can be fitted: -1 is kept, shown as what it
+    // asks for, and fits the buffer once there are divisions again.
     EXPECT_EQ(graph->setKavrioProperty("time-per-division-x", "-1"), -1.0);
+    EXPECT_EQ(graph->getCanvas()->scaleLabel->text(), "X: fits the whole buffer");
     EXPECT_EQ(graph->setKavrioProperty("division-y", "4"), 4);
     EXPECT_EQ(graph->getKavrioProperty("time-per-division-x"), -1.0);
     EXPECT_EQ(graph->setKavrioProperty("division-x", "5"), 5);
@@ -267,13 +268,14 @@ struct DepthCase
 
 // The buffer depth arrives as an unsigned number: what lies beyond the range
 // a channel can keep is clamped with a warning instead of turning negative.
+// The warning names the graph and goes where the other lines of a load go.
 TEST_F(GraphItem, BufferDepthIsClampedWithAWarning)
 {
     const QList<DepthCase> cases{
         {"4294967295", 16777216,
-         "Property 'buffer-depth' only supports values from 0 to 16777216, found: '4294967295'. Value set to "
+         "Graph 'trend' only supports buffer-depth from 0 to 16777216, found: '4294967295'. Value set to "
          "16777216"},
-        {"-5", 0, "Property 'buffer-depth' only supports values from 0 to 16777216, found: '-5'. Value set to 0"},
+        {"-5", 0, "Graph 'trend' only supports buffer-depth from 0 to 16777216, found: '-5'. Value set to 0"},
         {"16777216", 16777216, nullptr},
         {"0", 0, nullptr},
         {"12", 12, nullptr},
@@ -282,10 +284,11 @@ TEST_F(GraphItem, BufferDepthIsClampedWithAWarning)
     for (const DepthCase& c : cases) {
         SCOPED_TRACE(c.text);
         PGuiItem_Graph_Widget* graph = newGraph();
-        log.clear();
+        graph->setKavrioProperty("title", "trend");
+        messages.clear();
         EXPECT_EQ(graph->setKavrioProperty("buffer-depth", c.text), c.depth);
         EXPECT_EQ(graph->getCanvas()->bufferDepth, c.depth);
-        EXPECT_EQ(log.texts(QvLog_Interface::Type_warning),
+        EXPECT_EQ(messages.texts(QtWarningMsg),
                   c.warning ? QStringList{QString::fromLatin1(c.warning)} : QStringList());
     }
 
