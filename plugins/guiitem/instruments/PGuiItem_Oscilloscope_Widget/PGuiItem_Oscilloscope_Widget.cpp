@@ -816,9 +816,14 @@ void PGuiItem_Oscilloscope_Widget::takeFaceState(const QVariantMap& state)
     levelEdit->setText(QString::number(double(triggerLevel), 'g', 6));
     samplingIntervalEdit->setText(QString::number(samplingInterval));
     samplingPeriodEdit->setText(QString::number(double(canvas->samplePeriod), 'g', 6));
-    selectByData(triggerModeBox, triggerMode);
-    selectByData(slopeBox, slope);
-    selectByData(triggerChannelBox, triggerChannel);
+    // Before the target has told its settings the boxes show what a new
+    // item shows, as the original's did; a setting they do not offer
+    // leaves them so too.
+    for (const auto& pair : {qMakePair(triggerModeBox, triggerMode), qMakePair(slopeBox, slope),
+                             qMakePair(triggerChannelBox, triggerChannel)}) {
+        if (pair.first->findData(pair.second) >= 0)
+            selectByData(pair.first, pair.second);
+    }
     onChannelSelectionChange();
     PGuiItem_PlotFace::takeView(canvas, state);
 }
