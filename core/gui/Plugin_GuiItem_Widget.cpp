@@ -2106,6 +2106,24 @@ QVariantMap Plugin_GuiItem_Widget::faceState() const
 
 void Plugin_GuiItem_Widget::takeFaceState(const QVariantMap&) {}
 
+bool Plugin_GuiItem_Widget::receiptOnlyShows() const
+{
+    return false;
+}
+
+void Plugin_GuiItem_Widget::showSignalValue()
+{
+    const DataItem* signal = inputPort->getSignal();
+    if (!signal)
+        return;
+    // A copy: the port keeps what it is handed as its latest value.
+    Signal_Data current = signal->currentValue;
+    if (current.isScalar())
+        inputPort->setValueAsScalar(current, true);
+    else
+        inputPort->setValueAsByteArray(current);
+}
+
 Plugin_GuiItem_Widget* Plugin_GuiItem_Widget::shownChild() const
 {
     return nullptr;

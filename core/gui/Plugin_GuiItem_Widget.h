@@ -263,6 +263,15 @@ public:
     // that they travel to another program too. Empty in the base.
     virtual QVariantMap faceState() const;
     virtual void takeFaceState(const QVariantMap& state);
+    // True for kinds that only show the values they receive (a label, a
+    // field, a gauge): an item of such a kind made in place of a moved one
+    // shows its signal's current value at once. Kinds whose receipt goes
+    // somewhere (a file, a pipe, a plot's points) answer false and wait for
+    // the signal's next change.
+    virtual bool receiptOnlyShows() const;
+    // Hands the input signal's current value to the item as a change of the
+    // signal hands it, under the item's update rule. Nothing is written.
+    void showSignalValue();
     // The child shown in front of the others (a tab's current page); null
     // where every child shows.
     virtual Plugin_GuiItem_Widget* shownChild() const;

@@ -39,6 +39,7 @@
 #include <QWindow>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
@@ -2032,78 +2033,117 @@ TEST_F(PanelDrop, RootSlotsIgnoreRequestsWithoutAnItem)
 // Widgets bound to signals that hold values, for the moves the help
 // describes.
 const QByteArray movedProject = R"(
-  <signals><var name="level" type="uint16"/><var name="on" type="bit" data-size="1"/></signals>
+  <signals>
+    <var name="level" type="uint16"/><var name="on" type="bit" data-size="1"/>
+    <var name="mode" type="uint8" enum="true"><option data="1" value="run"/><option data="2" value="stop"/></var>
+    <var name="reading" type="float"/>
+  </signals>
   <layout>
     <testContainer id="column" layout="vertical">
       <slider id="knob" title="Level" data-in="level" data-out="level" max="1000"/>
       <checkBox id="check" title="On" data-in="on" data-out="on"/>
       <label id="shown" title="Shown" data-in="level"/>
+      <lineEdit id="typed" title="Typed" data-in="level" data-out="level"/>
+      <comboBox id="choice" title="Mode" data-in="mode" data-out="mode"/>
+      <barGauge id="bar" title="Bar" data-in="reading"/>
+      <clockGauge id="clock" title="Clock" data-in="reading"/>
       <label id="last" title="Last"/>
     </testContainer>
   </layout>
   <config/>)";
 
-// What the help says of a moved widget holds: made anew from its settings,
-// a slider, a check box and a label bound to signals that hold 321 and 1
-// show what new ones show (0, unchecked, nothing) until their signal next
-// changes, and then its value.
-TEST_F(PanelDrop, MovedWidgetShowsWhatTheHelpSays)
+// A moved widget that only shows its signal shows the signal's current
+// value at once, as the help says kind by kind, and writes nothing: no
+// signal hears of the move. The values that come next show as before.
+TEST_F(PanelDrop, MovedWidgetThatOnlyShowsItsSignalShowsItsValueAtOnce)
 {
     QFile page(QStringLiteral(":/help/editorMode.html"));
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     const QString help = QString::fromUtf8(page.readAll()).simplified();
-    EXPECT_FALSE(help.contains(QStringLiteral("A moved widget shows what it showed")));
     EXPECT_TRUE(help.contains(QStringLiteral(
-        "A moved widget is made anew from its settings, as a copy is, and shows its signal's value again from the "
-        "signal's next change on; until then it shows what a new widget shows: a label nothing, a slider or a gauge "
-        "0")));
+        "A label, a line edit, a slider, a check box, a combo box, a bar gauge and a clock gauge only show their "
+        "signal: a moved one shows the signal's current value at once")));
 
     ASSERT_TRUE(open(movedProject)) << messages.texts().join('\n').toStdString();
     root()->setEditMode(true);
     settle();
-    RecordingOwner level;
-    ASSERT_TRUE(level.attach(signal("level")));
-    RecordingOwner on;
-    ASSERT_TRUE(on.attach(signal("on")));
-    level.write(321);
-    on.write(1);
-    settle();
-    const auto sliderOf = [](Plugin_GuiItem_Widget* widget) { return widget->findChild<QSlider*>("__slider"); };
-    const auto checkOf = [](Plugin_GuiItem_Widget* widget) { return widget->findChild<QCheckBox*>(); };
-    ASSERT_EQ(sliderOf(item("knob"))->sliderPosition(), 321);
-    ASSERT_TRUE(checkOf(item("check"))->isChecked());
-    ASSERT_EQ(item("shown")->getValue(), "321");
+    std::map<std::string, std::unique_ptr<RecordingOwner>> writers;
+    for (const char* path : {"level", "on", "mode", "reading"}) {
+        writers[path] = std::make_unique<RecordingOwner>();
+        ASSERT_TRUE(writers[path]->attach(signal(path))) << path;
+    }
+    writers["level"]->write(321);
+    writers["on"]->write(1);
+    writers["mode"]->write(2);
+    Signal_Data reading;
+    writers["reading"]->out->toSignalData(12.5f, reading);
+    writers["reading"]->out->setValue(reading);
+
+    // The item's value as the test reads it: the slider's handle, the
+    // others' own texts.
+    const auto shownBy = [](Plugin_GuiItem_Widget* widget) {
+        if (auto* slider = widget->findChild<QSlider*>("__slider"))
+            return QString::number(slider->sliderPosition());
+        if (auto* field = widget->findChild<QLineEdit*>("__lineEdit"))
+            return field->text();
+        return widget->getValue();
+    };
+    const struct
+    {
+        const char* id;
+        const char* shown;
+    } rows[] = {
+        {"knob", "321"}, {"check", "true"}, {"shown", "321"}, {"typed", "321"},
+        {"choice", "2"}, {"bar", "12.5"},   {"clock", "12.5"},
+    };
+    for (const auto& row : rows) {
+        ASSERT_TRUE(waitUntil([&] { return shownBy(item(row.id)) == QLatin1String(row.shown); }))
+            << row.id << " shows " << shownBy(item(row.id)).toStdString();
+    }
+    // A field being typed in shows what is typed until the edit ends.
+    auto* typing = item("typed")->findChild<QLineEdit*>("__lineEdit");
+    typing->setFocus();
+    QTest::keyClicks(typing, QStringLiteral("555"));
+    for (auto& writer : writers) {
+        writer.second->values.clear();
+        writer.second->floats.clear();
+        writer.second->byteArrays.clear();
+    }
 
     // Each moved behind the last label; the fixture's drag leaves the
     // original where it was.
     Plugin_GuiItem_Widget* column = item("column");
-    QList<Plugin_GuiItem_Widget*> moved;
-    for (const char* id : {"knob", "check", "shown"}) {
-        SCOPED_TRACE(id);
-        Plugin_GuiItem_Widget* original = item(id);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.id);
+        Plugin_GuiItem_Widget* original = item(row.id);
         const std::unique_ptr<QMimeData> data = instanceData(original);
         const Drop outcome = dropAt(column, centreOf(item("last"), column) + QPoint(0, 4), data.get());
         ASSERT_TRUE(outcome.accepted);
         ASSERT_EQ(outcome.action, Qt::MoveAction);
-        settle();
         Plugin_GuiItem_Widget* made = nullptr;
         for (Plugin_GuiItem_Widget* child : column->getChildItems()) {
-            if (child->objectName() == QLatin1String(id) && child != original)
+            if (child->objectName() == QLatin1String(row.id) && child != original)
                 made = child;
         }
         ASSERT_NE(made, nullptr);
-        moved << made;
+        // At once for the value's item; the slider's handle follows at the
+        // next frame.
+        EXPECT_TRUE(waitUntil([&] { return shownBy(made) == QLatin1String(row.shown); }))
+            << "shows " << shownBy(made).toStdString();
+        settle();
+        for (auto& writer : writers) {
+            EXPECT_EQ(writer.second->values.size() + writer.second->floats.size()
+                          + writer.second->byteArrays.size(),
+                      0)
+                << writer.first;
+        }
+        // The next value shows as before.
+        if (QLatin1String(row.id) == QLatin1String("knob") || QLatin1String(row.id) == QLatin1String("shown")) {
+            writers["level"]->write(500);
+            EXPECT_TRUE(waitUntil([&] { return shownBy(made) == QLatin1String("500"); }));
+            writers["level"]->write(321);
+            settle();
+            writers["level"]->values.clear();
+        }
     }
-    EXPECT_EQ(sliderOf(moved[0])->sliderPosition(), 0);
-    EXPECT_EQ(moved[0]->getValue(), "0");
-    EXPECT_FALSE(checkOf(moved[1])->isChecked());
-    EXPECT_EQ(moved[2]->getValue(), "");
-
-    level.write(500);
-    on.write(0);
-    on.write(1);
-    settle();
-    EXPECT_EQ(sliderOf(moved[0])->sliderPosition(), 500);
-    EXPECT_TRUE(checkOf(moved[1])->isChecked());
-    EXPECT_EQ(moved[2]->getValue(), "500");
 }
