@@ -424,6 +424,13 @@ protected:
     // sees it) or is a click (then the widget gets press and release). A
     // widget that answers edit-mode presses itself gets them at once.
     void passFacePresses(QWidget* widget);
+    // Every control of the item's own (a button, a check box, a field, a
+    // combo box, a slider, a spin box) is one of its watched widgets in edit
+    // mode, whatever kind of item it is part of: a press on it moves the
+    // item, a click uses it. Run when edit mode comes on, so that the
+    // controls an item made since are watched too.
+    void watchControls();
+    void watchControlsIn(QWidget* parent);
     // The unit label's text for a unit: in parentheses. Kinds that show the
     // unit bare answer it as it is.
     virtual QString unitLabelText(const QString& unit) const;
@@ -541,6 +548,8 @@ private:
     QPointer<QWidget> replayedPress;
     // The item's own widgets that get their presses at once in edit mode.
     QVector<QWidget*> facePressesPassed;
+    // The item's own controls that it watches itself; see watchControls.
+    QVector<QPointer<QWidget>> watchedControls;
 };
 
 #endif // PLUGIN_GUIITEM_WIDGET_H

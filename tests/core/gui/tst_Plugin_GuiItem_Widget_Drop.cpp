@@ -1957,32 +1957,61 @@ TEST_F(PanelDrop, DragEndsTheEditOfALineEditBeingTypedIn)
     EXPECT_EQ(field->text(), QStringLiteral("8"));
 }
 
-// The fields and boxes of an oscilloscope's side panel are its controls as
-// a line edit item's field is: in edit mode a press there that moves past
-// the drag distance drags the oscilloscope, selects no text, changes no
-// setting and leaves no control with the keyboard.
-TEST_F(PanelDrop, OscilloscopeControlsMoveTheItemInEditMode)
+// One rule for the controls of every item in edit mode: a press on a field,
+// a box or a button that moves past the drag distance drags the item it is
+// part of, changes no setting and leaves no control with the keyboard,
+// whichever kind of item it is; a click without a move is the control's.
+TEST_F(PanelDrop, ItemControlsMoveTheItemInEditMode)
 {
-    ASSERT_TRUE(open(R"(
-      <signals><var name="reply" type="char"/></signals>
-      <layout><oscilloscope id="scope" title="Scope" data-in="reply"/></layout>
-      <config/>)"))
-        << messages.texts().join('\n').toStdString();
-    root()->setEditMode(true);
-    window.resize(1400, 800);
-    settle();
-    QWindow* screen = window.windowHandle();
-    ASSERT_NE(screen, nullptr);
-    Plugin_GuiItem_Widget* scope = item("scope");
-    ASSERT_NE(scope, nullptr);
+    const struct
+    {
+        const char* item;
+        // The control: its object name, or a button's text.
+        const char* control;
+    } rows[] = {
+        {R"(<oscilloscope id="subject" title="Scope" data-in="reply"/>)", "bufferDepthLineEdit"},
+        {R"(<oscilloscope id="subject" title="Scope" data-in="reply"/>)", "samplingIntervalLineEdit"},
+        {R"(<oscilloscope id="subject" title="Scope" data-in="reply"/>)", "timePerDivComboBox"},
+        {R"(<oscilloscope id="subject" title="Scope" data-in="reply"/>)", "runCheckBox"},
+        {R"(<oscilloscope id="subject" title="Scope" data-in="reply"/>)", "controlButton"},
+        {R"(<graph id="subject" title="Trend"/>)", "Run/Stop"},
+        {R"(<graph id="subject" title="Trend"/>)", "Reset zoom"},
+        {R"(<graph id="subject" title="Trend"/>)", "Control"},
+        {R"(<graph id="subject" title="Trend"/>)", "Info"},
+        {R"(<logger id="subject" title="Log" path="rows.txt"/>)", "__enable"},
+        {R"(<script id="subject" title="Script"/>)", "__execute"},
+    };
+    const auto controlOf = [](Plugin_GuiItem_Widget* subject, const char* key) -> QWidget* {
+        for (QWidget* widget : subject->findChildren<QWidget*>()) {
+            auto* button = qobject_cast<QAbstractButton*>(widget);
+            if (widget->objectName() == QLatin1String(key) || (button && button->text() == QLatin1String(key)))
+                return widget;
+        }
+        return nullptr;
+    };
     const int distance = QApplication::startDragDistance();
-    for (const char* name : {"bufferDepthLineEdit", "samplingIntervalLineEdit", "timePerDivComboBox"}) {
-        SCOPED_TRACE(name);
-        auto* control = scope->findChild<QWidget*>(QString::fromLatin1(name));
+    QByteArray opened;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.item) + " " + row.control);
+        if (opened != row.item) {
+            opened = row.item;
+            ASSERT_TRUE(open(R"(<signals><var name="reply" type="char"/></signals><layout>)" + opened
+                             + R"(</layout><config/>)"))
+                << messages.texts().join('\n').toStdString();
+            root()->setEditMode(true);
+            window.resize(1400, 800);
+            settle();
+        }
+        QWindow* screen = window.windowHandle();
+        ASSERT_NE(screen, nullptr);
+        Plugin_GuiItem_Widget* subject = item("subject");
+        ASSERT_NE(subject, nullptr);
+        QWidget* control = controlOf(subject, row.control);
         ASSERT_NE(control, nullptr);
         ASSERT_TRUE(control->isVisible());
         const QString before = controlState(control);
         const QPoint press = control->mapTo(&window, QPoint(4, control->height() / 2));
+        ASSERT_EQ(window.childAt(press), control);
         const QPoint away = press + QPoint(distance + 20, 0);
         DragWatch watch;
         QTest::mousePress(screen, Qt::LeftButton, Qt::NoModifier, press);
@@ -1991,13 +2020,37 @@ TEST_F(PanelDrop, OscilloscopeControlsMoveTheItemInEditMode)
         QTest::mouseRelease(screen, Qt::LeftButton, Qt::NoModifier, away);
         QCoreApplication::processEvents();
         ASSERT_EQ(watch.drags().size(), 1);
-        EXPECT_EQ(watch.drags().first().source, scope);
+        EXPECT_EQ(watch.drags().first().source, subject);
         EXPECT_EQ(controlState(control), before);
         EXPECT_EQ(Plugin_GuiItem_Widget::getGuiElementFromWidget(window.focusWidget()), nullptr);
     }
-    // A click is the control's: a field takes the keys.
-    auto* depth = scope->findChild<QLineEdit*>(QStringLiteral("bufferDepthLineEdit"));
-    QTest::mouseClick(screen, Qt::LeftButton, Qt::NoModifier, depth->mapTo(&window, QPoint(4, depth->height() / 2)));
+
+    // A click is the control's: the graph's Run/Stop box toggles, and no
+    // drag starts.
+    ASSERT_TRUE(open(R"(<signals/><layout><graph id="subject" title="Trend"/></layout><config/>)"));
+    root()->setEditMode(true);
+    window.resize(1400, 800);
+    settle();
+    Plugin_GuiItem_Widget* graph = item("subject");
+    auto* runStop = qobject_cast<QCheckBox*>(controlOf(graph, "Run/Stop"));
+    ASSERT_NE(runStop, nullptr);
+    const bool running = runStop->isChecked();
+    DragWatch watch;
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      runStop->mapTo(&window, QPoint(4, runStop->height() / 2)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runStop->isChecked(), !running);
+    EXPECT_TRUE(watch.drags().isEmpty());
+    // So is a click on the oscilloscope's field: it takes the keys.
+    ASSERT_TRUE(open(R"(<signals><var name="reply" type="char"/></signals>
+      <layout><oscilloscope id="scope" title="Scope" data-in="reply"/></layout><config/>)"));
+    root()->setEditMode(true);
+    window.resize(1400, 800);
+    settle();
+    auto* depth = item("scope")->findChild<QLineEdit*>(QStringLiteral("bufferDepthLineEdit"));
+    ASSERT_NE(depth, nullptr);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      depth->mapTo(&window, QPoint(4, depth->height() / 2)));
     EXPECT_EQ(window.focusWidget(), depth);
 }
 

@@ -127,15 +127,6 @@ PGuiItem_Oscilloscope_Widget::PGuiItem_Oscilloscope_Widget(PluginInterface_GuiIt
     canvas->installEventFilter(this);
     // A press on a channel's legend box drags the channel at once.
     passFacePresses(canvas);
-    // The side panel's fields, boxes and buttons are the item's controls as
-    // a line edit item's field is: in edit mode a press on one moves the
-    // item unless it is a click, and selects no text.
-    for (QWidget* control : findChildren<QWidget*>()) {
-        if ((qobject_cast<QLineEdit*>(control) || qobject_cast<QComboBox*>(control)
-             || qobject_cast<QAbstractButton*>(control))
-            && getGuiElementFromWidget(control) == this)
-            control->installEventFilter(this);
-    }
     installEventFilter(this);
     acceptedChildTypes.append(QStringLiteral("oscilloscopeChannel"));
 
