@@ -264,8 +264,10 @@ bool PanelDrop::dropInstance(Plugin_GuiItem_Widget* item, QDropEvent* event)
             widget->checkConnectionsRecursive();
         // A moved item shows what the original showed; a copy starts as a
         // new item of that text does.
-        if (event->proposedAction() == Qt::MoveAction)
+        if (event->proposedAction() == Qt::MoveAction) {
             takeFaceStates(added, event->mimeData());
+            showSignalValues(added);
+        }
         return true;
     }
     // The line that says why is this one; an item without an id is named
@@ -366,6 +368,14 @@ void PanelDrop::takeFaceStates(AbstractTreeItem* added, const QMimeData* data)
         return;
     int next = 0;
     DragPayload::applyFaceStates(added, states, &next);
+}
+
+void PanelDrop::showSignalValues(AbstractTreeItem* added)
+{
+    if (auto* widget = dynamic_cast<Plugin_GuiItem_Widget*>(added); widget && widget->receiptOnlyShows())
+        widget->showSignalValue();
+    for (int index = 0; index < added->getTreeItemChildCount(); ++index)
+        showSignalValues(added->getTreeItemChildAt(index));
 }
 
 AbstractTreeItem* PanelDrop::requestAddElement(Plugin_GuiItem_Widget* item, Plugin_GuiItem_Widget* container,

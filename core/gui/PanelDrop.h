@@ -48,6 +48,9 @@ private:
     // A moved item's subtree, made anew here, takes what its original's
     // faces showed (carried in the payload), item by item in tree order.
     static void takeFaceStates(AbstractTreeItem* added, const QMimeData* data);
+    // The items of a moved subtree that only show what they receive show
+    // their signals' current values, as the originals did.
+    static void showSignalValues(AbstractTreeItem* added);
     // Has `item` ask for the element and answers the child the container
     // gained, or null: the request is a void signal, so its outcome shows
     // only in the container's children.

@@ -16,11 +16,16 @@
 #include "PluginInterface_GuiItem.h"
 #include "Plugin_GuiItem_Widget_ExportFilter.h"
 #include "ScriptFile.h"
+#include "Signal_Data.h"
 #include "Signal_PortTyped.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QFocusEvent>
@@ -28,12 +33,14 @@
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimerEvent>
 #include <QtDebug>
@@ -1089,6 +1096,8 @@ void Plugin_GuiItem_Widget::onSetEditMode(bool enabled)
 {
     const bool changed = editMode != enabled;
     editMode = enabled;
+    if (enabled)
+        watchControls();
     // Style-sheet rules on the "edit-mode" property take effect only when the
     // item is polished again; an unchanged mode (every item placed on the
     // panel is told the current one) needs neither the property set again
@@ -1261,6 +1270,33 @@ bool Plugin_GuiItem_Widget::filterFaceDrag(QObject* watched, QEvent* event)
     dragPressTookFocus = press.tookFocus;
     startDrag(this, &start);
     return true;
+}
+
+void Plugin_GuiItem_Widget::watchControls()
+{
+    // The panel has no controls of its own, only items.
+    if (isLayoutRoot())
+        return;
+    watchControlsIn(this);
+}
+
+void Plugin_GuiItem_Widget::watchControlsIn(QWidget* parent)
+{
+    for (QObject* child : parent->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        // A child item watches its own controls; a pop-up is no face.
+        if (!widget || widget->isWindow() || qobject_cast<Plugin_GuiItem_Widget*>(widget))
+            continue;
+        // A scroll bar scrolls what the item shows; it sets nothing.
+        const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget)
+                             || qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractSpinBox*>(widget)
+                             || (qobject_cast<QAbstractSlider*>(widget) && !qobject_cast<QScrollBar*>(widget));
+        if (control && !watchedControls.contains(widget)) {
+            widget->installEventFilter(this);
+            watchedControls.append(widget);
+        }
+        watchControlsIn(widget);
+    }
 }
 
 void Plugin_GuiItem_Widget::passFacePresses(QWidget* widget)
@@ -2107,6 +2143,24 @@ QVariantMap Plugin_GuiItem_Widget::faceState() const
 }
 
 void Plugin_GuiItem_Widget::takeFaceState(const QVariantMap&) {}
+
+bool Plugin_GuiItem_Widget::receiptOnlyShows() const
+{
+    return false;
+}
+
+void Plugin_GuiItem_Widget::showSignalValue()
+{
+    const DataItem* signal = inputPort->getSignal();
+    if (!signal)
+        return;
+    // A copy: the port keeps what it is handed as its latest value.
+    Signal_Data current = signal->currentValue;
+    if (current.isScalar())
+        inputPort->setValueAsScalar(current, true);
+    else
+        inputPort->setValueAsByteArray(current);
+}
 
 Plugin_GuiItem_Widget* Plugin_GuiItem_Widget::shownChild() const
 {

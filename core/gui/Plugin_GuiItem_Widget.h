@@ -263,6 +263,15 @@ public:
     // that they travel to another program too. Empty in the base.
     virtual QVariantMap faceState() const;
     virtual void takeFaceState(const QVariantMap& state);
+    // True for kinds that only show the values they receive (a label, a
+    // field, a gauge): an item of such a kind made in place of a moved one
+    // shows its signal's current value at once. Kinds whose receipt goes
+    // somewhere (a file, a pipe, a plot's points) answer false and wait for
+    // the signal's next change.
+    virtual bool receiptOnlyShows() const;
+    // Hands the input signal's current value to the item as a change of the
+    // signal hands it, under the item's update rule. Nothing is written.
+    void showSignalValue();
     // The child shown in front of the others (a tab's current page); null
     // where every child shows.
     virtual Plugin_GuiItem_Widget* shownChild() const;
@@ -415,6 +424,13 @@ protected:
     // sees it) or is a click (then the widget gets press and release). A
     // widget that answers edit-mode presses itself gets them at once.
     void passFacePresses(QWidget* widget);
+    // Every control of the item's own (a button, a check box, a field, a
+    // combo box, a slider, a spin box) is one of its watched widgets in edit
+    // mode, whatever kind of item it is part of: a press on it moves the
+    // item, a click uses it. Run when edit mode comes on, so that the
+    // controls an item made since are watched too.
+    void watchControls();
+    void watchControlsIn(QWidget* parent);
     // The unit label's text for a unit: in parentheses. Kinds that show the
     // unit bare answer it as it is.
     virtual QString unitLabelText(const QString& unit) const;
@@ -532,6 +548,8 @@ private:
     QPointer<QWidget> replayedPress;
     // The item's own widgets that get their presses at once in edit mode.
     QVector<QWidget*> facePressesPassed;
+    // The item's own controls that it watches itself; see watchControls.
+    QVector<QPointer<QWidget>> watchedControls;
 };
 
 #endif // PLUGIN_GUIITEM_WIDGET_H

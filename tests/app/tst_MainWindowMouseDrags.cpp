@@ -45,6 +45,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPaintEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -1463,59 +1464,93 @@ TEST_F(MouseDrags, DragEndsTheEditOfALineEditBeingTypedIn)
     EXPECT_EQ(strayMenus, QStringList());
 }
 
-// An oscilloscope taken by its Buffer depth field, its Sampling interval
-// field or its Time/Div box moves as when taken by its frame; no field
+// Every item's controls follow one rule in edit mode: an oscilloscope taken
+// by a field or its Time/Div box, a graph by its Run/Stop box or one of its
+// buttons, a logger by its enable box, a script by its Execute button moves
+// as when taken by its frame; the control is left as it was, and no field
 // keeps the keyboard, so keys typed next change nothing.
-TEST_F(MouseDrags, OscilloscopeControlsMoveIt)
+TEST_F(MouseDrags, ItemControlsMoveTheirItem)
 {
-    Watchdog watchdog("real mouse moves of an oscilloscope by its controls", std::chrono::seconds(300));
-    openProject(R"(<root version="2.38">
-      <signals><var name="reply" type="char" access="read-write"/></signals>
-      <layout>
-        <group id="left" title="Left" layout="vertical" style-sheet="#left { min-height: 120px; }"/>
-        <group id="right" title="Right" layout="vertical" style-sheet="#right { min-height: 120px; }"/>
-        <oscilloscope id="scope" title="Scope" data-in="reply"/>
-      </layout>
-      <config/>
-    </root>)");
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    Watchdog watchdog("real mouse moves of items by their controls", std::chrono::seconds(480));
     const struct
     {
+        const char* item;
+        // The control: its object name, or a button's text.
         const char* control;
-        const char* into;
-    } moves[] = {
-        {"bufferDepthLineEdit", "left"},
-        {"samplingIntervalLineEdit", "right"},
-        {"timePerDivComboBox", "left"},
+    } rows[] = {
+        {R"(<oscilloscope id="subject" title="Scope" data-in="reply"/>)", "bufferDepthLineEdit"},
+        {R"(<oscilloscope id="subject" title="Scope" data-in="reply"/>)", "samplingIntervalLineEdit"},
+        {R"(<oscilloscope id="subject" title="Scope" data-in="reply"/>)", "timePerDivComboBox"},
+        {R"(<graph id="subject" title="Trend"/>)", "Run/Stop"},
+        {R"(<graph id="subject" title="Trend"/>)", "Reset zoom"},
+        {R"(<graph id="subject" title="Trend"/>)", "Control"},
+        {R"(<graph id="subject" title="Trend"/>)", "Info"},
+        {R"(<logger id="subject" title="Log" path="rows.txt"/>)", "__enable"},
+        {R"(<script id="subject" title="Script"/>)", "__execute"},
     };
-    for (const auto& move : moves) {
-        SCOPED_TRACE(move.control);
-        Plugin_GuiItem_Widget* scope = item("scope");
-        ASSERT_NE(scope, nullptr);
-        auto* control = scope->findChild<QWidget*>(QString::fromLatin1(move.control));
+    const auto controlOf = [](Plugin_GuiItem_Widget* subject, const char* key) -> QWidget* {
+        for (QWidget* widget : subject->findChildren<QWidget*>()) {
+            auto* button = qobject_cast<QAbstractButton*>(widget);
+            if (widget->objectName() == QLatin1String(key) || (button && button->text() == QLatin1String(key)))
+                return widget;
+        }
+        return nullptr;
+    };
+    // How the control stands, as a user sees it.
+    const auto stateOf = [](QWidget* control) {
+        if (auto* button = qobject_cast<QAbstractButton*>(control))
+            return QStringLiteral("checked=%1").arg(button->isChecked());
+        if (auto* field = qobject_cast<QLineEdit*>(control))
+            return QStringLiteral("text=%1 selected=%2").arg(field->text(), field->selectedText());
+        if (auto* box = qobject_cast<QComboBox*>(control))
+            return QStringLiteral("current=%1").arg(box->currentIndex());
+        return QStringLiteral("?");
+    };
+    QByteArray opened;
+    const char* into = "right";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.item) + " " + row.control);
+        if (opened != row.item) {
+            opened = row.item;
+            openProject(R"(<root version="2.38">
+              <signals><var name="reply" type="char" access="read-write"/></signals>
+              <layout>
+                <group id="left" title="Left" layout="vertical" style-sheet="#left { min-height: 120px; }"/>
+                <group id="right" title="Right" layout="vertical" style-sheet="#right { min-height: 120px; }"/>
+                )" + opened + R"(
+              </layout>
+              <config/>
+            </root>)");
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        }
+        into = qstrcmp(into, "left") == 0 ? "right" : "left";
+        Plugin_GuiItem_Widget* subject = item("subject");
+        ASSERT_NE(subject, nullptr);
+        QWidget* control = controlOf(subject, row.control);
         ASSERT_NE(control, nullptr);
         ASSERT_TRUE(control->isVisible());
+        const QString before = stateOf(control);
         const QPoint from = control->mapToGlobal(QPoint(6, control->height() / 2));
-        ASSERT_TRUE(pointerGesture({from, from + QPoint(60, 0), endOf(move.into)}, 1));
-        ASSERT_TRUE(waitUntil([&] { return item("scope") && item("scope")->getParentGuiElement() == item(move.into); }))
+        ASSERT_EQ(QApplication::widgetAt(from), control);
+        ASSERT_TRUE(pointerGesture({from, from + QPoint(60, 0), endOf(into)}, 1));
+        ASSERT_TRUE(waitUntil([&] { return item("subject") && item("subject")->getParentGuiElement() == item(into); }))
             << "not moved";
         ASSERT_TRUE(runPostedEvents(3));
         EXPECT_EQ(Plugin_GuiItem_Widget::getGuiElementFromWidget(QApplication::focusWidget()), nullptr);
+        // The moved item is a new one; its control shows what the old one's did.
+        QWidget* after = controlOf(item("subject"), row.control);
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(stateOf(after), before);
     }
-    // Keys typed now go to no field of the oscilloscope.
-    Plugin_GuiItem_Widget* scope = item("scope");
-    auto* depth = scope->findChild<QLineEdit*>(QStringLiteral("bufferDepthLineEdit"));
-    auto* timePerDiv = scope->findChild<QComboBox*>(QStringLiteral("timePerDivComboBox"));
-    ASSERT_NE(depth, nullptr);
-    ASSERT_NE(timePerDiv, nullptr);
-    const QString depthBefore = depth->text();
-    const int divisionBefore = timePerDiv->currentIndex();
+    // Keys typed now go to no part of the script moved last.
+    auto* script = item("subject")->findChild<QPlainTextEdit*>(QStringLiteral("__script"));
+    ASSERT_NE(script, nullptr);
+    const QString scriptBefore = script->toPlainText();
     KeyReleaseWatch returned(Qt::Key_Return);
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {"key", "7", "7", "Down", "Down", "Return"}), 0);
     ASSERT_TRUE(waitUntil([&returned] { return returned.released; }) && runPostedEvents(3));
-    EXPECT_EQ(depth->text(), depthBefore);
-    EXPECT_EQ(timePerDiv->currentIndex(), divisionBefore);
+    EXPECT_EQ(script->toPlainText(), scriptBefore);
     EXPECT_EQ(strayMenus, QStringList());
 }
 

@@ -40,6 +40,7 @@
 #include <QWindow>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
@@ -2002,32 +2003,61 @@ TEST_F(PanelDrop, DragEndsTheEditOfALineEditBeingTypedIn)
     EXPECT_EQ(field->text(), QStringLiteral("8"));
 }
 
-// The fields and boxes of an oscilloscope's side panel are its controls as
-// a line edit item's field is: in edit mode a press there that moves past
-// the drag distance drags the oscilloscope, selects no text, changes no
-// setting and leaves no control with the keyboard.
-TEST_F(PanelDrop, OscilloscopeControlsMoveTheItemInEditMode)
+// One rule for the controls of every item in edit mode: a press on a field,
+// a box or a button that moves past the drag distance drags the item it is
+// part of, changes no setting and leaves no control with the keyboard,
+// whichever kind of item it is; a click without a move is the control's.
+TEST_F(PanelDrop, ItemControlsMoveTheItemInEditMode)
 {
-    ASSERT_TRUE(open(R"(
-      <signals><var name="reply" type="char"/></signals>
-      <layout><oscilloscope id="scope" title="Scope" data-in="reply"/></layout>
-      <config/>)"))
-        << messages.texts().join('\n').toStdString();
-    root()->setEditMode(true);
-    window.resize(1400, 800);
-    settle();
-    QWindow* screen = window.windowHandle();
-    ASSERT_NE(screen, nullptr);
-    Plugin_GuiItem_Widget* scope = item("scope");
-    ASSERT_NE(scope, nullptr);
+    const struct
+    {
+        const char* item;
+        // The control: its object name, or a button's text.
+        const char* control;
+    } rows[] = {
+        {R"(<oscilloscope id="subject" title="Scope" data-in="reply"/>)", "bufferDepthLineEdit"},
+        {R"(<oscilloscope id="subject" title="Scope" data-in="reply"/>)", "samplingIntervalLineEdit"},
+        {R"(<oscilloscope id="subject" title="Scope" data-in="reply"/>)", "timePerDivComboBox"},
+        {R"(<oscilloscope id="subject" title="Scope" data-in="reply"/>)", "runCheckBox"},
+        {R"(<oscilloscope id="subject" title="Scope" data-in="reply"/>)", "controlButton"},
+        {R"(<graph id="subject" title="Trend"/>)", "Run/Stop"},
+        {R"(<graph id="subject" title="Trend"/>)", "Reset zoom"},
+        {R"(<graph id="subject" title="Trend"/>)", "Control"},
+        {R"(<graph id="subject" title="Trend"/>)", "Info"},
+        {R"(<logger id="subject" title="Log" path="rows.txt"/>)", "__enable"},
+        {R"(<script id="subject" title="Script"/>)", "__execute"},
+    };
+    const auto controlOf = [](Plugin_GuiItem_Widget* subject, const char* key) -> QWidget* {
+        for (QWidget* widget : subject->findChildren<QWidget*>()) {
+            auto* button = qobject_cast<QAbstractButton*>(widget);
+            if (widget->objectName() == QLatin1String(key) || (button && button->text() == QLatin1String(key)))
+                return widget;
+        }
+        return nullptr;
+    };
     const int distance = QApplication::startDragDistance();
-    for (const char* name : {"bufferDepthLineEdit", "samplingIntervalLineEdit", "timePerDivComboBox"}) {
-        SCOPED_TRACE(name);
-        auto* control = scope->findChild<QWidget*>(QString::fromLatin1(name));
+    QByteArray opened;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.item) + " " + row.control);
+        if (opened != row.item) {
+            opened = row.item;
+            ASSERT_TRUE(open(R"(<signals><var name="reply" type="char"/></signals><layout>)" + opened
+                             + R"(</layout><config/>)"))
+                << messages.texts().join('\n').toStdString();
+            root()->setEditMode(true);
+            window.resize(1400, 800);
+            settle();
+        }
+        QWindow* screen = window.windowHandle();
+        ASSERT_NE(screen, nullptr);
+        Plugin_GuiItem_Widget* subject = item("subject");
+        ASSERT_NE(subject, nullptr);
+        QWidget* control = controlOf(subject, row.control);
         ASSERT_NE(control, nullptr);
         ASSERT_TRUE(control->isVisible());
         const QString before = controlState(control);
         const QPoint press = control->mapTo(&window, QPoint(4, control->height() / 2));
+        ASSERT_EQ(window.childAt(press), control);
         const QPoint away = press + QPoint(distance + 20, 0);
         DragWatch watch;
         QTest::mousePress(screen, Qt::LeftButton, Qt::NoModifier, press);
@@ -2036,13 +2066,37 @@ TEST_F(PanelDrop, OscilloscopeControlsMoveTheItemInEditMode)
         QTest::mouseRelease(screen, Qt::LeftButton, Qt::NoModifier, away);
         QCoreApplication::processEvents();
         ASSERT_EQ(watch.drags().size(), 1);
-        EXPECT_EQ(watch.drags().first().source, scope);
+        EXPECT_EQ(watch.drags().first().source, subject);
         EXPECT_EQ(controlState(control), before);
         EXPECT_EQ(Plugin_GuiItem_Widget::getGuiElementFromWidget(window.focusWidget()), nullptr);
     }
-    // A click is the control's: a field takes the keys.
-    auto* depth = scope->findChild<QLineEdit*>(QStringLiteral("bufferDepthLineEdit"));
-    QTest::mouseClick(screen, Qt::LeftButton, Qt::NoModifier, depth->mapTo(&window, QPoint(4, depth->height() / 2)));
+
+    // A click is the control's: the graph's Run/Stop box toggles, and no
+    // drag starts.
+    ASSERT_TRUE(open(R"(<signals/><layout><graph id="subject" title="Trend"/></layout><config/>)"));
+    root()->setEditMode(true);
+    window.resize(1400, 800);
+    settle();
+    Plugin_GuiItem_Widget* graph = item("subject");
+    auto* runStop = qobject_cast<QCheckBox*>(controlOf(graph, "Run/Stop"));
+    ASSERT_NE(runStop, nullptr);
+    const bool running = runStop->isChecked();
+    DragWatch watch;
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      runStop->mapTo(&window, QPoint(4, runStop->height() / 2)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runStop->isChecked(), !running);
+    EXPECT_TRUE(watch.drags().isEmpty());
+    // So is a click on the oscilloscope's field: it takes the keys.
+    ASSERT_TRUE(open(R"(<signals><var name="reply" type="char"/></signals>
+      <layout><oscilloscope id="scope" title="Scope" data-in="reply"/></layout><config/>)"));
+    root()->setEditMode(true);
+    window.resize(1400, 800);
+    settle();
+    auto* depth = item("scope")->findChild<QLineEdit*>(QStringLiteral("bufferDepthLineEdit"));
+    ASSERT_NE(depth, nullptr);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      depth->mapTo(&window, QPoint(4, depth->height() / 2)));
     EXPECT_EQ(window.focusWidget(), depth);
 }
 
@@ -2078,78 +2132,117 @@ TEST_F(PanelDrop, RootSlotsIgnoreRequestsWithoutAnItem)
 // Widgets bound to signals that hold values, for the moves the help
 // describes.
 const QByteArray movedProject = R"(
-  <signals><var name="level" type="uint16"/><var name="on" type="bit" data-size="1"/></signals>
+  <signals>
+    <var name="level" type="uint16"/><var name="on" type="bit" data-size="1"/>
+    <var name="mode" type="uint8" enum="true"><option data="1" value="run"/><option data="2" value="stop"/></var>
+    <var name="reading" type="float"/>
+  </signals>
   <layout>
     <testContainer id="column" layout="vertical">
       <slider id="knob" title="Level" data-in="level" data-out="level" max="1000"/>
       <checkBox id="check" title="On" data-in="on" data-out="on"/>
       <label id="shown" title="Shown" data-in="level"/>
+      <lineEdit id="typed" title="Typed" data-in="level" data-out="level"/>
+      <comboBox id="choice" title="Mode" data-in="mode" data-out="mode"/>
+      <barGauge id="bar" title="Bar" data-in="reading"/>
+      <clockGauge id="clock" title="Clock" data-in="reading"/>
       <label id="last" title="Last"/>
     </testContainer>
   </layout>
   <config/>)";
 
-// What the help says of a moved widget holds: made anew from its settings,
-// a slider, a check box and a label bound to signals that hold 321 and 1
-// show what new ones show (0, unchecked, nothing) until their signal next
-// changes, and then its value.
-TEST_F(PanelDrop, MovedWidgetShowsWhatTheHelpSays)
+// A moved widget that only shows its signal shows the signal's current
+// value at once, as the help says kind by kind, and writes nothing: no
+// signal hears of the move. The values that come next show as before.
+TEST_F(PanelDrop, MovedWidgetThatOnlyShowsItsSignalShowsItsValueAtOnce)
 {
     QFile page(QStringLiteral(":/help/editorMode.html"));
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     const QString help = QString::fromUtf8(page.readAll()).simplified();
-    EXPECT_FALSE(help.contains(QStringLiteral("A moved widget shows what it showed")));
     EXPECT_TRUE(help.contains(QStringLiteral(
-        "A moved widget is made anew from its settings, as a copy is, and shows its signal's value again from the "
-        "signal's next change on; until then it shows what a new widget shows: a label nothing, a slider or a gauge "
-        "0")));
+        "A label, a line edit, a slider, a check box, a combo box, a bar gauge and a clock gauge only show their "
+        "signal: a moved one shows the signal's current value at once")));
 
     ASSERT_TRUE(open(movedProject)) << messages.texts().join('\n').toStdString();
     root()->setEditMode(true);
     settle();
-    RecordingOwner level;
-    ASSERT_TRUE(level.attach(signal("level")));
-    RecordingOwner on;
-    ASSERT_TRUE(on.attach(signal("on")));
-    level.write(321);
-    on.write(1);
-    settle();
-    const auto sliderOf = [](Plugin_GuiItem_Widget* widget) { return widget->findChild<QSlider*>("__slider"); };
-    const auto checkOf = [](Plugin_GuiItem_Widget* widget) { return widget->findChild<QCheckBox*>(); };
-    ASSERT_EQ(sliderOf(item("knob"))->sliderPosition(), 321);
-    ASSERT_TRUE(checkOf(item("check"))->isChecked());
-    ASSERT_EQ(item("shown")->getValue(), "321");
+    std::map<std::string, std::unique_ptr<RecordingOwner>> writers;
+    for (const char* path : {"level", "on", "mode", "reading"}) {
+        writers[path] = std::make_unique<RecordingOwner>();
+        ASSERT_TRUE(writers[path]->attach(signal(path))) << path;
+    }
+    writers["level"]->write(321);
+    writers["on"]->write(1);
+    writers["mode"]->write(2);
+    Signal_Data reading;
+    writers["reading"]->out->toSignalData(12.5f, reading);
+    writers["reading"]->out->setValue(reading);
+
+    // The item's value as the test reads it: the slider's handle, the
+    // others' own texts.
+    const auto shownBy = [](Plugin_GuiItem_Widget* widget) {
+        if (auto* slider = widget->findChild<QSlider*>("__slider"))
+            return QString::number(slider->sliderPosition());
+        if (auto* field = widget->findChild<QLineEdit*>("__lineEdit"))
+            return field->text();
+        return widget->getValue();
+    };
+    const struct
+    {
+        const char* id;
+        const char* shown;
+    } rows[] = {
+        {"knob", "321"}, {"check", "true"}, {"shown", "321"}, {"typed", "321"},
+        {"choice", "2"}, {"bar", "12.5"},   {"clock", "12.5"},
+    };
+    for (const auto& row : rows) {
+        ASSERT_TRUE(waitUntil([&] { return shownBy(item(row.id)) == QLatin1String(row.shown); }))
+            << row.id << " shows " << shownBy(item(row.id)).toStdString();
+    }
+    // A field being typed in shows what is typed until the edit ends.
+    auto* typing = item("typed")->findChild<QLineEdit*>("__lineEdit");
+    typing->setFocus();
+    QTest::keyClicks(typing, QStringLiteral("555"));
+    for (auto& writer : writers) {
+        writer.second->values.clear();
+        writer.second->floats.clear();
+        writer.second->byteArrays.clear();
+    }
 
     // Each moved behind the last label; the fixture's drag leaves the
     // original where it was.
     Plugin_GuiItem_Widget* column = item("column");
-    QList<Plugin_GuiItem_Widget*> moved;
-    for (const char* id : {"knob", "check", "shown"}) {
-        SCOPED_TRACE(id);
-        Plugin_GuiItem_Widget* original = item(id);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.id);
+        Plugin_GuiItem_Widget* original = item(row.id);
         const std::unique_ptr<QMimeData> data = instanceData(original);
         const Drop outcome = dropAt(column, centreOf(item("last"), column) + QPoint(0, 4), data.get());
         ASSERT_TRUE(outcome.accepted);
         ASSERT_EQ(outcome.action, Qt::MoveAction);
-        settle();
         Plugin_GuiItem_Widget* made = nullptr;
         for (Plugin_GuiItem_Widget* child : column->getChildItems()) {
-            if (child->objectName() == QLatin1String(id) && child != original)
+            if (child->objectName() == QLatin1String(row.id) && child != original)
                 made = child;
         }
         ASSERT_NE(made, nullptr);
-        moved << made;
+        // At once for the value's item; the slider's handle follows at the
+        // next frame.
+        EXPECT_TRUE(waitUntil([&] { return shownBy(made) == QLatin1String(row.shown); }))
+            << "shows " << shownBy(made).toStdString();
+        settle();
+        for (auto& writer : writers) {
+            EXPECT_EQ(writer.second->values.size() + writer.second->floats.size()
+                          + writer.second->byteArrays.size(),
+                      0)
+                << writer.first;
+        }
+        // The next value shows as before.
+        if (QLatin1String(row.id) == QLatin1String("knob") || QLatin1String(row.id) == QLatin1String("shown")) {
+            writers["level"]->write(500);
+            EXPECT_TRUE(waitUntil([&] { return shownBy(made) == QLatin1String("500"); }));
+            writers["level"]->write(321);
+            settle();
+            writers["level"]->values.clear();
+        }
     }
-    EXPECT_EQ(sliderOf(moved[0])->sliderPosition(), 0);
-    EXPECT_EQ(moved[0]->getValue(), "0");
-    EXPECT_FALSE(checkOf(moved[1])->isChecked());
-    EXPECT_EQ(moved[2]->getValue(), "");
-
-    level.write(500);
-    on.write(0);
-    on.write(1);
-    settle();
-    EXPECT_EQ(sliderOf(moved[0])->sliderPosition(), 500);
-    EXPECT_TRUE(checkOf(moved[1])->isChecked());
-    EXPECT_EQ(moved[2]->getValue(), "500");
 }

@@ -301,16 +301,24 @@ void PGuiItem_LineEdit_Widget::writeText(const QString& text)
     const int type = port->getSignal()->typeId;
     Signal_Data data(Signal_Data::currentTime());
 
+    // A text that is no number of the signal's kind (an empty field, a
+    // typo, a fraction for an integer) writes nothing: the signal keeps its
+    // value and the field shows it again.
+    bool number = false;
     if (type & unsignedTypes) {
-        port->toSignalData(
-            limitedAndScaled<quint64>(DataItem::stringToUint(text), isLimited(), min, max, gain, offset, &toUint64),
-            data);
+        const quint64 typed = DataItem::stringToUint(text, &number);
+        if (!number)
+            return;
+        port->toSignalData(limitedAndScaled<quint64>(typed, isLimited(), min, max, gain, offset, &toUint64), data);
     } else if (type & signedTypes) {
-        port->toSignalData(
-            limitedAndScaled<qint64>(DataItem::stringToSint(text), isLimited(), min, max, gain, offset, &toSint64),
-            data);
+        const qint64 typed = DataItem::stringToSint(text, &number);
+        if (!number)
+            return;
+        port->toSignalData(limitedAndScaled<qint64>(typed, isLimited(), min, max, gain, offset, &toSint64), data);
     } else if (type & DataItem::TypeId_float) {
-        double real = text.toFloat();
+        double real = text.toFloat(&number);
+        if (!number)
+            return;
         if (isLimited()) {
             if (real < min)
                 real = min;

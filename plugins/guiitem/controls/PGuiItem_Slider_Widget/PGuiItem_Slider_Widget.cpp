@@ -10,11 +10,11 @@
 #include <QBoxLayout>
 #include <QDoubleValidator>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QSlider>
 
 #include <cmath>
 #include <limits>
-#include <utility>
 
 namespace {
 
@@ -121,7 +121,6 @@ PGuiItem_Slider_Widget::PGuiItem_Slider_Widget(PluginInterface_GuiItem* plugin)
     connect(slider, &QSlider::sliderMoved, this, &PGuiItem_Slider_Widget::onSliderMoved);
     connect(slider, &QSlider::sliderReleased, this, &PGuiItem_Slider_Widget::onSliderReleased);
     connect(slider, &QSlider::valueChanged, this, &PGuiItem_Slider_Widget::onValueChanged);
-    connect(slider, &QSlider::actionTriggered, this, &PGuiItem_Slider_Widget::onActionTriggered);
     slider->installEventFilter(this);
     installEventFilter(this);
     // A new item shows as its settings say from the start: no empty labels.
@@ -292,7 +291,37 @@ void PGuiItem_Slider_Widget::refreshDisplay()
     // With tracking off only the handle moves and nothing is sent, unless
     // the user holds the handle: Qt reports that as a drag step.
     slider->setSliderPosition(waitingPosition);
-    handleAway = slider->sliderPosition() != slider->value();
+}
+
+// --- User steps --------------------------------------------------------------------
+
+bool PGuiItem_Slider_Widget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == slider) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::Wheel:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        // The repeat of a held page step comes as a timer event.
+        case QEvent::Timer:
+            takeShownPosition();
+            break;
+        default:
+            break;
+        }
+    }
+    return Plugin_GuiItem_Widget::eventFilter(watched, event);
+}
+
+void PGuiItem_Slider_Widget::takeShownPosition()
+{
+    // While the handle is held its position is the drag's, not a received one.
+    if (slider->isSliderDown() || slider->sliderPosition() == slider->value())
+        return;
+    // Nothing is sent: the handle already shows this value.
+    const QSignalBlocker quiet(slider);
+    slider->setValue(slider->sliderPosition());
 }
 
 // --- Values out -------------------------------------------------------------------
@@ -306,7 +335,6 @@ void PGuiItem_Slider_Widget::onSliderPressed()
 
 void PGuiItem_Slider_Widget::onSliderMoved(int value)
 {
-    handleAway = false;
     if (!outputPort->getSignal())
         return;
     moved = true;
@@ -322,21 +350,9 @@ void PGuiItem_Slider_Widget::onSliderReleased()
 
 void PGuiItem_Slider_Widget::onValueChanged(int value)
 {
-    handleAway = false;
     if (!outputPort->getSignal())
         return;
     send(value);
-}
-
-void PGuiItem_Slider_Widget::onActionTriggered(int)
-{
-    // The slider takes the handle's new position as its value right after
-    // this; an unchanged value raises no valueChanged. Home after a
-    // received 1500 puts the handle at 0, the slider's own value: 0 is
-    // sent, or the signal would stay at 1500 under a handle showing 0.
-    const bool wasAway = std::exchange(handleAway, false);
-    if (wasAway && slider->sliderPosition() == slider->value() && !slider->isSliderDown())
-        onValueChanged(slider->value());
 }
 
 void PGuiItem_Slider_Widget::send(int position)

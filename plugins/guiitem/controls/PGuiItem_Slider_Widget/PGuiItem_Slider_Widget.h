@@ -39,6 +39,8 @@ public:
     bool acceptsDataItem(DataItem* signal) override;
     AbstractTreeItem* createInstance() override;
     QString getDocPath() const override { return PGuiItem_Doc::folder(getObjectType()); }
+    // A moved item shows its signal's current value at once.
+    bool receiptOnlyShows() const override { return true; }
 
     void receiveValue(Signal_PortIn* port, quint64 value, bool direct) override;
     void receiveValue(Signal_PortIn* port, qint64 value, bool direct) override;
@@ -62,11 +64,10 @@ public slots:
     void onSliderReleased();
     // Key, page and wheel steps, and the end of a drag.
     void onValueChanged(int value);
-    // A step that lands the handle, moved there by a received value, back
-    // on the slider's own value changes no value: it sends the one shown.
-    void onActionTriggered(int action);
 
 protected:
+    // Steps of the user's keys, wheel and presses count from the handle.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Puts the newest received position on the handle.
     void refreshDisplay() override;
 
@@ -75,6 +76,10 @@ private:
     void showPosition(int position);
     void send(int position);
     void applyRange();
+    // A received value moves only the handle; QSlider counts its steps from
+    // its own value. Before the user acts the value quietly becomes the
+    // handle's position, so that a step goes from what is shown.
+    void takeShownPosition();
 
     QSlider* slider = nullptr;
     QLabel* minLabel = nullptr;
@@ -84,9 +89,6 @@ private:
     float max = 0.0f;
     // The current press has sent a drag step.
     bool moved = false;
-    // A received value put the handle away from the slider's own value,
-    // which the next user step sets.
-    bool handleAway = false;
     // A received position that waits for the next refresh.
     bool positionWaiting = false;
     int waitingPosition = 0;

@@ -127,15 +127,6 @@ PGuiItem_Oscilloscope_Widget::PGuiItem_Oscilloscope_Widget(PluginInterface_GuiIt
     canvas->installEventFilter(this);
     // A press on a channel's legend box drags the channel at once.
     passFacePresses(canvas);
-    // The side panel's fields, boxes and buttons are the item's controls as
-    // a line edit item's field is: in edit mode a press on one moves the
-    // item unless it is a click, and selects no text.
-    for (QWidget* control : findChildren<QWidget*>()) {
-        if ((qobject_cast<QLineEdit*>(control) || qobject_cast<QComboBox*>(control)
-             || qobject_cast<QAbstractButton*>(control))
-            && getGuiElementFromWidget(control) == this)
-            control->installEventFilter(this);
-    }
     installEventFilter(this);
     acceptedChildTypes.append(QStringLiteral("oscilloscopeChannel"));
 
@@ -816,9 +807,14 @@ void PGuiItem_Oscilloscope_Widget::takeFaceState(const QVariantMap& state)
     levelEdit->setText(QString::number(double(triggerLevel), 'g', 6));
     samplingIntervalEdit->setText(QString::number(samplingInterval));
     samplingPeriodEdit->setText(QString::number(double(canvas->samplePeriod), 'g', 6));
-    selectByData(triggerModeBox, triggerMode);
-    selectByData(slopeBox, slope);
-    selectByData(triggerChannelBox, triggerChannel);
+    // Before the target has told its settings the boxes show what a new
+    // item shows, as the original's did; a setting they do not offer
+    // leaves them so too.
+    for (const auto& pair : {qMakePair(triggerModeBox, triggerMode), qMakePair(slopeBox, slope),
+                             qMakePair(triggerChannelBox, triggerChannel)}) {
+        if (pair.first->findData(pair.second) >= 0)
+            selectByData(pair.first, pair.second);
+    }
     onChannelSelectionChange();
     PGuiItem_PlotFace::takeView(canvas, state);
 }

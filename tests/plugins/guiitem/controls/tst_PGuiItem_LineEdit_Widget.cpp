@@ -85,11 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LineEditTyping,
     ::testing::Values(
         TypedCase{"Hexadecimal", "u8", {}, "0x1F", "31"}, TypedCase{"Binary", "u8", {}, "0b101", "5"},
-        TypedCase{"NoNumber", "u8", {}, "abc", "0"},
         // The port cuts 300 to the uint8 it writes; the field shows 44, not 300.
         TypedCase{"CutToTheSignalsWidth", "u8", {}, "300", "44"},
-        TypedCase{"NegativeIntoUnsigned", "u16", {}, "-7", "0"},
-        TypedCase{"DecimalPointIsNoInteger", "s16", {}, "3.9", "0"},
         TypedCase{"GainTruncatesTowardZero", "s16", {{"gain", "2"}}, "7", "3"},
         TypedCase{"GainTruncatesNegativeTowardZero", "s16", {{"gain", "2"}}, "-7", "-3"},
         TypedCase{"Float", "f", {}, "7", "7"},
@@ -129,6 +126,41 @@ INSTANTIATE_TEST_SUITE_P(
         // Rows from a file that are no numbers read as 0.
         TypedCase{"GainThatIsNoNumber", "u8", {{"gain", "abc"}, {"offset", "9"}}, "9", "9"}),
     [](const ::testing::TestParamInfo<TypedCase>& info) { return std::string(info.param.name); });
+
+// Return on a text that is no number of the output's kind writes nothing:
+// the signal keeps its value, and the field shows it again.
+TEST_F(LineEditItem, ReturnOnATextThatIsNoNumberWritesNothing)
+{
+    const struct
+    {
+        const char* path;
+        const char* typed;
+    } cases[] = {
+        {"u8", ""}, {"u8", "abc"}, {"u16", "-7"}, {"s16", "3.9"}, {"s16", ""},
+        {"s64", "0x"}, {"u32", "12 volts"}, {"f", ""}, {"f", "abc"}, {"f", "1.5.2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " '" + c.typed + "'");
+        const QString path = QString::fromLatin1(c.path);
+        Plugin_GuiItem_Widget* item = lineEditItem();
+        bind(item, path, path);
+        write(path, "12");
+        ASSERT_TRUE(waitFor([&] { return field(item)->text() == "12"; }));
+        RecordingOwner recorder;
+        ASSERT_TRUE(recorder.attach(signal(path)));
+
+        QTest::keyClick(field(item), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field(item), Qt::Key_Backspace);
+        type(item, QString::fromLatin1(c.typed));
+        ASSERT_EQ(field(item)->text(), QString::fromLatin1(c.typed));
+        pressReturn(item);
+
+        EXPECT_EQ(recorder.values.size() + recorder.floats.size(), 0);
+        EXPECT_EQ(signal(path)->getValue().toString(), "12");
+        EXPECT_EQ(field(item)->text(), "12");
+        EXPECT_EQ(item->getValue(), "12");
+    }
+}
 
 TEST_F(LineEditItem, CharOutputTakesTheTextAsTyped)
 {

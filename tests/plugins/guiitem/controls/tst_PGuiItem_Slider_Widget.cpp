@@ -16,7 +16,9 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QWheelEvent>
 
+#include <functional>
 #include <limits>
 
 namespace {
@@ -264,27 +266,51 @@ TEST_F(SliderItem, UserActionsWriteTheirValues)
     EXPECT_EQ(recorder.values, (QVector<quint64>{43, 53, 52}));
 }
 
-// A received value moves the handle away from the slider's own value; a
-// key step that lands the handle back on that value still sends it: the
-// signal holds what the handle shows. A step that leaves the handle where it
-// stood sends nothing, as before.
-TEST_F(SliderItem, KeyStepOntoTheOwnValueAfterAReceivedOneSendsIt)
+// A received value moves the handle away from the slider's own value. The
+// user's steps count from the handle, as QSlider's own steps count from the
+// value it shows: a wheel notch, a key, a page key or a press on the handle
+// sends the handle's position moved by the step. A step that
+// leaves the handle where it stood sends nothing.
+TEST_F(SliderItem, UserStepsCountFromTheShownHandle)
 {
+    const auto key = [](Qt::Key pressed) {
+        return [pressed](QSlider* handle) {
+            handle->setFocus();
+            QTest::keyClick(handle, pressed);
+        };
+    };
+    // One notch is QApplication::wheelScrollLines() single steps.
+    const auto wheel = [](int delta) {
+        return [delta](QSlider* handle) {
+            const QPoint at = handle->rect().center();
+            QWheelEvent notch(at, handle->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(handle, &notch);
+        };
+    };
+    const auto onHandle = [](QSlider* handle) {
+        QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, geometryOf(handle).handle.center());
+    };
+    const int lines = QApplication::wheelScrollLines();
     const struct
     {
         const char* name;
         int own;
         const char* received;
-        Qt::Key key;
+        std::function<void(QSlider*)> act;
         QVector<quint64> sent;
     } cases[] = {
-        {"Home after 1500 arrived", 0, "1500", Qt::Key_Home, {0}},
-        {"End after 5 arrived", 2000, "5", Qt::Key_End, {2000}},
-        {"Left at the lower end after 1500 arrived", 0, "1500", Qt::Key_Left, {0}},
-        {"PageDown onto the lower end after 1500 arrived", 0, "1500", Qt::Key_PageDown, {0}},
-        {"Right after 1500 arrived", 10, "1500", Qt::Key_Right, {11}},
-        {"Home with nothing received", 0, nullptr, Qt::Key_Home, {}},
-        {"Home after the own value arrived", 0, "0", Qt::Key_Home, {}},
+        {"wheel up after 1500 arrived", 0, "1500", wheel(120), {quint64(1500 + lines)}},
+        {"wheel down after 1500 arrived", 0, "1500", wheel(-120), {quint64(1500 - lines)}},
+        {"Right after 1500 arrived", 10, "1500", key(Qt::Key_Right), {1501}},
+        {"Left after 1500 arrived", 0, "1500", key(Qt::Key_Left), {1499}},
+        {"PageDown after 1500 arrived", 0, "1500", key(Qt::Key_PageDown), {1300}},
+        {"click on the handle after 1500 arrived", 0, "1500", onHandle, {1500}},
+        {"Home after 1500 arrived", 0, "1500", key(Qt::Key_Home), {0}},
+        {"End after 5 arrived", 2000, "5", key(Qt::Key_End), {2000}},
+        {"wheel up with nothing received", 7, nullptr, wheel(120), {quint64(7 + lines)}},
+        {"Home with nothing received", 0, nullptr, key(Qt::Key_Home), {}},
+        {"Home after the own value arrived", 0, "0", key(Qt::Key_Home), {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,6 +318,8 @@ TEST_F(SliderItem, KeyStepOntoTheOwnValueAfterAReceivedOneSendsIt)
         QSlider* handle = sliderOf(item);
         handle->setValue(c.own);
         showInWindow({item});
+        window->resize(600, 60);
+        QApplication::processEvents();
         RecordingOwner recorder;
         ASSERT_TRUE(recorder.attach(signal("s64")));
         if (c.received) {
@@ -301,12 +329,12 @@ TEST_F(SliderItem, KeyStepOntoTheOwnValueAfterAReceivedOneSendsIt)
         }
         settle();
         recorder.values.clear();
-        handle->setFocus();
-        QTest::keyClick(handle, c.key);
+        c.act(handle);
         EXPECT_EQ(recorder.values, c.sent);
         EXPECT_EQ(item->getValue(), QString::number(handle->sliderPosition()));
         if (!c.sent.isEmpty()) {
             EXPECT_EQ(handle->sliderPosition(), int(c.sent.last()));
+            EXPECT_EQ(handle->value(), int(c.sent.last()));
             EXPECT_EQ(signal("s64")->getValue().toLongLong(), qint64(c.sent.last()));
         }
         // The fixture deletes the item; the next case's window must not.

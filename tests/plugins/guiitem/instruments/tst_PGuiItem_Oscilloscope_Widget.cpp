@@ -697,6 +697,51 @@ TEST_F(Oscilloscope, FaceStateKeepsTheChannelNames)
     EXPECT_EQ(entries(part<QComboBox>(moved, "channelComboBox")), (QStringList{"CH0: beta", "CH1"}));
 }
 
+// A moved scope shows the settings it carries: every box, field and check
+// box of its Control and Trigger boxes shows what the original's showed,
+// before any state came from the target (Trigger mode "Normal", Slope
+// "Falling edge") and after one set others.
+TEST_F(Oscilloscope, MovedScopeShowsTheSettingsItCarries)
+{
+    const auto faces = [](PGuiItem_Oscilloscope_Widget* scope) {
+        QStringList shown;
+        QList<QWidget*> settings = part<QWidget>(scope, "controlBox")->findChildren<QWidget*>();
+        settings += part<QWidget>(scope, "triggerBox")->findChildren<QWidget*>();
+        for (QWidget* widget : settings) {
+            if (auto* box = qobject_cast<QComboBox*>(widget))
+                shown << widget->objectName() + "=" + box->currentText();
+            else if (auto* field = qobject_cast<QLineEdit*>(widget))
+                shown << widget->objectName() + "=" + field->text();
+            else if (auto* check = qobject_cast<QCheckBox*>(widget))
+                shown << widget->objectName() + "=" + (check->isChecked() ? "on" : "off");
+        }
+        return shown;
+    };
+    for (const bool stated : {false, true}) {
+        SCOPED_TRACE(stated ? "after a state" : "before any state");
+        PGuiItem_Oscilloscope_Widget* scope = newScope();
+        if (stated) {
+            State state;
+            state.count = 2;
+            state.flags = 0x14;
+            reply(stateReply(state));
+        }
+        const QStringList before = faces(scope);
+        ASSERT_TRUE(before.contains(stated ? "triggerModeComboBox=Automatic" : "triggerModeComboBox=Normal"))
+            << before.join(", ").toStdString();
+        ASSERT_TRUE(before.contains(stated ? "slopeComboBox=Rising edge" : "slopeComboBox=Falling edge"));
+
+        PGuiItem_Oscilloscope_Widget* moved = newScope();
+        for (int index = 0; index < scope->getChannels().size(); ++index) {
+            Plugin_GuiItem_Widget* channel = create("oscilloscopeChannel");
+            ASSERT_TRUE(channel->setTreeItemParent(moved, -1));
+            items.removeOne(channel);
+        }
+        moved->takeFaceState(QJsonObject::fromVariantMap(scope->faceState()).toVariantMap());
+        EXPECT_EQ(faces(moved).join(", ").toStdString(), before.join(", ").toStdString());
+    }
+}
+
 // The scale text and the cursor's time stand apart at any width of the
 // panel, also where the row gives each no more than it asks for: never
 // "X: 1 s/Div0 s".
