@@ -21,8 +21,7 @@
 // window with its central object (DataMap) and the real plug-ins, opening
 // project files from a temporary folder. Message boxes are closed as soon
 // as their loop runs, so that no input waits for a user. Made once, in
-// LLVMFuzzerInitialize, after the application; gone at exit, before the
-// plug-ins are let go and the leak check runs.
+// LLVMFuzzerInitialize, after the application.
 class FuzzWorkbench
 {
 public:
@@ -57,13 +56,13 @@ public:
         // Lives to the end: Qt's own statics are gone by the time exit
         // handlers run.
         new QApplication(*argc, *argv);
+        // Kept to the end and reachable, not deleted at exit: by then Qt has
+        // let go of what its windows' destructors need. The plug-in table
+        // (made while the workbench loads its templates) is emptied before
+        // the exit's leak check.
         static FuzzWorkbench* made = nullptr;
         made = new FuzzWorkbench;
-        std::atexit([] {
-            delete made;
-            made = nullptr;
-            PluginManager::unloadAll();
-        });
+        std::atexit([] { PluginManager::unloadAll(); });
         return made;
     }
 

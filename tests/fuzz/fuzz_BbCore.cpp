@@ -8,6 +8,7 @@
 // of the core. A crash, a sanitizer report or a hang is a finding.
 #include "BbReference.h"
 #include "PluginManager.h"
+#include "Plugin_Protocol_Core.h"
 #include "SignalFixtures.h"
 #include "TestProject.h"
 

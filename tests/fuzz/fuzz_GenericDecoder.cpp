@@ -62,6 +62,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     application = new QCoreApplication(*argc, *argv);
+    // The plug-in table is made by the first load: the exit handler that
+    // empties it, before the leak check, must come after it.
+    {
+        TestProject first;
+        if (!first.load(QString::fromLatin1(projectText).arg(QStringLiteral("x"))))
+            std::abort();
+    }
     std::atexit([] { PluginManager::unloadAll(); });
     return 0;
 }

@@ -40,8 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 </root>)")
                                    .arg(name)
                                    .toUtf8();
-    if (!workbench->open(workbench->path(QStringLiteral("pipe.Kavrio")), project))
-        std::abort();
+    workbench->open(workbench->path(QStringLiteral("pipe.Kavrio")), project);
     DataItem* signal = workbench->root()->getDataItem(QStringLiteral("fromPipe"));
     reader = std::make_unique<RecordingOwner>(QStringLiteral("reader"));
     if (!signal || !reader->attach(signal))

@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     workbench = FuzzWorkbench::start(argc, argv);
     projectPath = workbench->path(QStringLiteral("project.Kavrio"));
-    if (!workbench->open(projectPath, projectText))
+    workbench->open(projectPath, projectText);
+    if (workbench->root()->filePath != projectPath)
         std::abort();
     return 0;
 }
@@ -57,7 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     workbench->root()->runScriptFile(main);
     // Loads the scripts asked for run now.
     QCoreApplication::processEvents();
-    if (workbench->root()->filePath != projectPath && !workbench->open(projectPath, projectText))
-        std::abort();
+    if (workbench->root()->filePath != projectPath) {
+        workbench->open(projectPath, projectText);
+        if (workbench->root()->filePath != projectPath)
+            std::abort();
+    }
     return 0;
 }
