@@ -2,7 +2,9 @@
 // QDomDocument::setContent and by the parser. check() must give setContent's
 // verdict, message and position, and read() the tree that importing
 // setContent's document builds, field by field. Any difference is printed
-// and aborts.
+// and aborts. Each input is parsed no more often than the comparison needs:
+// one bounded check() serves both for the depth bound and for the verdict,
+// and the trees are compared node by node, printed only when they differ.
 #include "QvLog_Interface.h"
 #include "QvXmlDomParser.h"
 #include "QvXmlStore.h"
@@ -10,6 +12,7 @@
 #include "XmlTreeDump.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QDomDocument>
 #include <QTemporaryFile>
 
@@ -60,6 +63,49 @@ using NodePtr = std::unique_ptr<Node>;
     std::abort();
 }
 
+// The import's children of a node: without the empty nodes that the import
+// makes for entity references (as in treeDump).
+QList<const Node*> keptChildren(const Node& node)
+{
+    QList<const Node*> children;
+    for (const Node* child : node.children) {
+        if (child->type != Node::Type_undefined)
+            children << child;
+    }
+    return children;
+}
+
+QStringList sortedAttributes(const Node& node)
+{
+    QStringList attributes;
+    for (const QvXmlStore_Attribute* attribute : node.attributes)
+        attributes << attribute->name + QLatin1Char('=') + attribute->value;
+    attributes.sort();
+    return attributes;
+}
+
+// Whether the trees hold the same fields that treeDump prints, without
+// building its text.
+bool sameTree(const Node& left, const Node& right)
+{
+    if (left.type != right.type || left.name != right.name || left.value != right.value
+        || left.selfClosing != right.selfClosing || left.transparent != right.transparent
+        || left.attributes.size() != right.attributes.size())
+        return false;
+    if (!left.attributes.isEmpty() && sortedAttributes(left) != sortedAttributes(right))
+        return false;
+    const QList<const Node*> leftChildren = keptChildren(left);
+    const QList<const Node*> rightChildren = keptChildren(right);
+    if (leftChildren.size() != rightChildren.size()
+        || leftChildren.indexOf(left.defaultNode) != rightChildren.indexOf(right.defaultNode))
+        return false;
+    for (int i = 0; i < leftChildren.size(); ++i) {
+        if (!sameTree(*leftChildren.at(i), *rightChildren.at(i)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -74,24 +120,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // deeper than its recursive walks (and the DOM's) can follow before
     // parsing, judging the file by its own scan. A deeper tree that gets past
     // the scan overflows the stack here, as it would in the store.
-    static QTemporaryFile scratch;
+    // In memory where the system offers a folder for it: the file is
+    // written for every input.
+    static QTemporaryFile scratch(QDir(QStringLiteral("/dev/shm")).exists()
+                                      ? QStringLiteral("/dev/shm/kavrio-fuzz-xml-XXXXXX")
+                                      : QDir::tempPath() + QStringLiteral("/kavrio-fuzz-xml-XXXXXX"));
     static const bool scratchOpen = scratch.open();
-    if (!scratchOpen || !scratch.resize(0) || !scratch.seek(0) || scratch.write(bytes) != bytes.size()
+    if (!scratchOpen || !scratch.seek(0) || scratch.write(bytes) != bytes.size() || !scratch.resize(bytes.size())
         || !scratch.flush())
         std::abort();
     if (QvXmlStore::isNestedTooDeep(scratch.fileName()))
         return 0;
     // Nor what nests that deep once its internal entities are expanded: the
-    // store's parser stops there, setContent would follow it down.
-    {
-        QBuffer boundInput;
-        boundInput.setData(bytes);
-        boundInput.open(QIODevice::ReadOnly);
-        QvXmlDomParser bounded;
-        bounded.maximumDepth = QvXmlStore::maximumDepth;
-        if (!bounded.check(&boundInput) && bounded.broken == QvXmlDomParser::Bound::depth)
-            return 0;
-    }
+    // store's parser stops there, setContent would follow it down. Below the
+    // bound, the bounded check's verdict is check()'s.
+    QBuffer checkInput;
+    checkInput.setData(bytes);
+    checkInput.open(QIODevice::ReadOnly);
+    QvXmlDomParser checker;
+    checker.maximumDepth = QvXmlStore::maximumDepth;
+    const bool checkAccepted = checker.check(&checkInput);
+    if (!checkAccepted && checker.broken == QvXmlDomParser::Bound::depth)
+        return 0;
     // The length's parity picks how elements close, so that the seeds stay
     // plain documents.
     const bool selfClosing = size % 2 == 0;
@@ -106,11 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (expected.accepted)
         expected = Verdict{true, {}, 0, 0};
 
-    QBuffer checkInput;
-    checkInput.setData(bytes);
-    checkInput.open(QIODevice::ReadOnly);
-    QvXmlDomParser checker;
-    const Verdict checked{checker.check(&checkInput), checker.message, checker.line, checker.column};
+    const Verdict checked{checkAccepted, checker.message, checker.line, checker.column};
     if (checked != expected)
         differs("check()", bytes, checked.toString(), expected.toString());
 
@@ -125,9 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QvXmlStore store(QString{});
     store.loadFromDom(document, selfClosing);
     const NodePtr imported(std::exchange(store.root, nullptr));
-    const QString parsedDump = treeDump(*parsed);
-    const QString importedDump = treeDump(*imported);
-    if (parsedDump != importedDump)
-        differs("read()", bytes, parsedDump, importedDump);
+    if (!sameTree(*parsed, *imported))
+        differs("read()", bytes, treeDump(*parsed), treeDump(*imported));
     return 0;
 }
