@@ -545,6 +545,39 @@ TEST_F(Commands, RecentFilesNewestFirstAtMostTen)
     EXPECT_FALSE(recentMenu(window)->isEnabled());
 }
 
+// A file opened with the command line's "file" joins the history the
+// settings bring, at its front as one opened from the menu, and its folder
+// is where the next file dialog opens; one already in the history moves to
+// the front.
+TEST_F(Commands, FileOfTheCommandLineJoinsTheHistory)
+{
+    const QString older = writeProject(QStringLiteral("older.Kavrio"));
+    const QString oldest = projects.filePath(QStringLiteral("oldest.Kavrio"));
+    QDir(projects.path()).mkdir(QStringLiteral("sub"));
+    const QString opened = projects.filePath(QStringLiteral("sub/opened.Kavrio"));
+    QFile::rename(writeProject(QStringLiteral("opened.Kavrio")), opened);
+    const struct
+    {
+        const char* name;
+        QString file;
+        QStringList history;
+        QString folder;
+    } rows[] = {
+        {"new to the history", opened, {opened, older, oldest}, projects.filePath(QStringLiteral("sub"))},
+        {"already in it", older, {older, oldest}, projects.path()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QSettings().clear();
+        seedHistory({older, oldest});
+        QSettings().setValue(QStringLiteral("lastPath"), QStringLiteral("/seeded"));
+        TestWindow* window = makeWindow({QStringLiteral("-f"), row.file});
+        EXPECT_EQ(history(window), row.history);
+        EXPECT_EQ(window->getDataMap()->lastPath, row.folder);
+        window->close();
+    }
+}
+
 // A missing file is never handed to the project; one in the history may be
 // removed from it.
 TEST_F(Commands, MissingFileAsksWhetherToForgetIt)
@@ -682,8 +715,8 @@ TEST_F(Commands, RelativeFileOnTheCommandLineIsMadeAbsolute)
     TestWindow* window = makeWindow({QStringLiteral("-f"), QStringLiteral("./cli.Kavrio")});
     QDir::setCurrent(previous);
     EXPECT_EQ(window->getDataMap()->path(), path);
-    // The settings, read after this load, bring the stored history.
-    EXPECT_TRUE(history(window).isEmpty());
+    // The history names it as the file it is.
+    EXPECT_EQ(history(window), QStringList{path});
 }
 
 // The project of the command line loads before the window shows; its
