@@ -45,6 +45,10 @@
 #include <QTextDocument>
 #include <QTest>
 #include <QTimer>
+#include <QImage>
+#include <QWindow>
+#include <QScreen>
+#include <QPointer>
 #include <QTreeView>
 #include <QStyleOptionSlider>
 
@@ -437,6 +441,57 @@ TEST_F(Window, SampleOnOffSignalDropsAsACheckBox)
     QCoreApplication::processEvents();
     EXPECT_EQ(bound("checkBox"), checkBoxes + 1);
     EXPECT_EQ(bound("lineEdit"), 0);
+}
+
+// A group of many labels deleted as a drop on the tool box deletes it
+// leaves the panel drawn: what the screen shows of the label above it is
+// the label, not what stood there before or nothing.
+TEST_F(Window, DeletedFilledGroupLeavesThePanelDrawn)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString project = folder.filePath(QStringLiteral("filled.Kavrio"));
+    QFile file(project);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray labels;
+    for (int i = 0; i < 2000; ++i)
+        labels += "<label title=\"Value\"/>";
+    file.write("<root version=\"2.38\"><signals/><layout><label id=\"above\" title=\"Above\"/>"
+               "<group id=\"filled\" title=\"Filled\">" + labels + "</group></layout><config/></root>");
+    file.close();
+    ASSERT_TRUE(window->getDataMap()->load(project));
+    window->resize(1000, 700);
+    window->show();
+    window->getDataMap()->setEditMode(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const auto settle = [] {
+        for (int round = 0; round < 4; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    };
+    settle();
+    auto* group = named<Plugin_GuiItem_Widget>("filled");
+    ASSERT_NE(group, nullptr);
+    const QPointer<Plugin_GuiItem_Widget> going(group);
+    emit group->removeMe(group);
+    settle();
+    ASSERT_TRUE(going.isNull());
+    auto* above = named<QWidget>("above");
+    ASSERT_NE(above, nullptr);
+    ASSERT_TRUE(above->isVisible());
+    // The screen's pixels, as the window last put them there, against the
+    // label as it draws itself.
+    const QImage drawn = above->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const auto shownOnScreen = [&] {
+        const QRect place(above->mapTo(window.get(), QPoint()), above->size());
+        return window->windowHandle()
+            ->screen()
+            ->grabWindow(window->winId(), place.x(), place.y(), place.width(), place.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownOnScreen() == drawn; }, waitLimitMs));
 }
 
 // A project opened after another leaves nothing of the one before behind:

@@ -26,6 +26,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -576,6 +577,39 @@ TEST_F(Commands, FileOfTheCommandLineJoinsTheHistory)
         EXPECT_EQ(window->getDataMap()->lastPath, row.folder);
         window->close();
     }
+}
+
+// Closed with its shortcut while a control of the panel has the keyboard,
+// the project goes and the window keeps the keyboard: the next shortcut
+// works without a click.
+TEST_F(Commands, ShortcutsWorkRightAfterTheCloseShortcut)
+{
+    const QString path = projects.filePath(QStringLiteral("typed.Kavrio"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<root version="2.38"><signals><var name="a" type="uint16"/></signals>
+  <layout><label id="top" title="Top"/><lineEdit id="typed" data-in="a" data-out="a"/></layout><config/></root>)");
+    file.close();
+    TestWindow* window = makeWindow({QStringLiteral("-f"), path});
+    window->show();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* field = window->findChild<QWidget*>(QStringLiteral("typed"))->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    QTest::mouseClick(field, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClicks(field, QStringLiteral("55"));
+
+    QTest::keyClick(field, Qt::Key_W, Qt::ControlModifier);
+    ASSERT_FALSE(window->getDataMap()->isFileLoaded());
+    QCoreApplication::processEvents();
+    QWidget* keyboard = QApplication::focusWidget();
+    EXPECT_TRUE(keyboard && keyboard->window() == window && keyboard->isVisible())
+        << (keyboard ? keyboard->metaObject()->className() : "no widget has the keyboard");
+    EXPECT_EQ(QApplication::activeWindow(), window);
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(window->fileQuestions.size(), 1);
+    EXPECT_EQ(window->fileQuestions[0][0], "save");
 }
 
 // A missing file is never handed to the project; one in the history may be
