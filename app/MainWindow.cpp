@@ -40,6 +40,10 @@ const QString projectFileFilter = QStringLiteral("*.Kavrio");
 const QString projectFileSuffix = QStringLiteral("Kavrio");
 const QString newFileCaption = QStringLiteral("Select new configuation file");
 
+// How long a refused edit's reason stays in the status bar: long enough to
+// read a sentence after the gesture; the log box keeps it.
+constexpr int editRefusalShownMs = 10000;
+
 // The built-in styles, in the order of their actions.
 const QStringList builtInStyles = {QStringLiteral("default"), QStringLiteral("blue"), QStringLiteral("lumeno")};
 
@@ -158,11 +162,20 @@ MainWindow::MainWindow(QCommandLineParser* parser, QWidget* parent)
     applyStyleSheet(loadStyleFromCommandLine(parser));
     loadFileFromCommandLine(parser);
     // The settings put the docks back as they were left; a log dock that the
-    // command line's project showed stays shown.
+    // command line's project showed stays shown. They also bring the history
+    // and the folder of the runs before, read over what the command line's
+    // project set: it joins them afterwards, as a file opened from the menu
+    // does.
     const bool logShown = !logDock->isHidden();
+    const QString openedFile = dataMap->path();
+    const QString openedFolder = dataMap->lastPath;
     readSettings();
     if (logShown)
         logDock->show();
+    if (!openedFile.isEmpty()) {
+        updateRecentFiles(openedFile);
+        dataMap->lastPath = openedFolder;
+    }
     dataMap->captureState();
     aboutDialog = new AboutDialog(this);
 }
@@ -693,6 +706,11 @@ void MainWindow::showLogDock()
     flushPendingMessages();
     logDock->show();
     logDock->raise();
+}
+
+void MainWindow::showEditRefusal(const QString& line)
+{
+    statusBar()->showMessage(line, editRefusalShownMs);
 }
 
 bool MainWindow::fileOperationHadProblems() const

@@ -51,9 +51,14 @@ public slots:
     // Shows one message of the program's message log; GUI thread only.
     void onMessage(QString text, bool criticalDialog);
     // Shows and raises the log dock with every line that waits for it: the
-    // log box starts hidden, and a file problem or a refused edit would
-    // otherwise go without a word the user sees.
+    // log box starts hidden, and a file problem would otherwise go without a
+    // word the user sees.
     void showLogDock();
+    // Shows why an edit of the panel was refused in the status bar, at once.
+    // The log dock keeps the line but is not shown for it: coming up, it
+    // would squeeze the panel under the pointer, and the user's next drag
+    // from the same place would grab another item.
+    void showEditRefusal(const QString& line);
     void onStateChanged(QString text);
 
 protected:

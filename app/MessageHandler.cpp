@@ -138,6 +138,34 @@ int takeHandedLines()
 
 } // namespace
 
+namespace {
+
+// Puts a refusal's line in the window's status bar. Edits are refused in the
+// GUI thread, often inside a drop's handler: the line shows at once there,
+// since it moves nothing on the screen. From another thread it goes to the
+// GUI thread, and to no window that went meanwhile.
+void announceEditRefusal(const QString& line)
+{
+    if (isGuiThread()) {
+        if (g_mainWindow)
+            g_mainWindow->showEditRefusal(line);
+        return;
+    }
+    QReadLocker windowInUse(&windowLock);
+    MainWindow* window = g_mainWindow;
+    if (!window)
+        return;
+    QMetaObject::invokeMethod(
+        window,
+        [window, line] {
+            if (g_mainWindow == window)
+                window->showEditRefusal(line);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
 void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& msg)
 {
     QString message = msg;
@@ -149,6 +177,14 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
     if (end >= 0)
         message.truncate(end);
 
+    // A refusal of an edit is also shown where the user looks after the
+    // gesture, in its own words without the log's mark.
+    const auto forwardShown = [&context](const QString& text, const QString& shown) {
+        forwardMessage(context, text, false);
+        if (isEditRefusal(context))
+            announceEditRefusal(shown);
+    };
+
     switch (type) {
     case QtFatalMsg:
         countProblem();
@@ -157,13 +193,13 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
     case QtCriticalMsg:
         if (verbosityLevel >= 1) {
             countProblem();
-            forwardMessage(context, QStringLiteral(">>> CRITICAL : %1").arg(message), false);
+            forwardShown(QStringLiteral(">>> CRITICAL : %1").arg(message), message);
         }
         break;
     case QtWarningMsg:
         if (verbosityLevel >= 2) {
             countProblem();
-            forwardMessage(context, QStringLiteral(">>> WARNING  : %1").arg(message), false);
+            forwardShown(QStringLiteral(">>> WARNING  : %1").arg(message), message);
         }
         break;
     case QtInfoMsg: {
@@ -180,7 +216,8 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
             markerLevel = -1;
         if (markerLevel > infoDetailLevel)
             break;
-        forwardMessage(context, markerLevel < 0 ? message : message.mid(3), false);
+        const QString shown = markerLevel < 0 ? message : message.mid(3);
+        forwardShown(shown, shown);
         break;
     }
     case QtDebugMsg:
@@ -195,6 +232,9 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
 
 void forwardMessage(const QMessageLogContext& context, const QString& text, bool criticalDialog)
 {
+    // What the context names (an edit refusal's category) the handler has
+    // read already.
+    Q_UNUSED(context)
     if (criticalDialog) {
         // Qt aborts the program as soon as the handler returns: the line
         // must be out before that, also when standard output is a pipe.
@@ -215,19 +255,6 @@ void forwardMessage(const QMessageLogContext& context, const QString& text, bool
             echoOnStandardError(text);
             linesTakenAhead += takeHandedLines();
             queueLine(text);
-            // Edits are refused in the GUI thread, often inside a drop's
-            // handler: the dock is shown once that is over, and not at all
-            // when the window went meanwhile.
-            if (isEditRefusal(context)) {
-                MainWindow* window = g_mainWindow;
-                QMetaObject::invokeMethod(
-                    window,
-                    [window] {
-                        if (g_mainWindow == window)
-                            window->showLogDock();
-                    },
-                    Qt::QueuedConnection);
-            }
         }
         return;
     }

@@ -9,6 +9,7 @@
 #include "KavrioProperty.h"
 #include "NestedLoopGuard.h"
 #include "PlatformDragOutcome.h"
+#include "Plugin_GuiItem_Widget.h"
 #include "QvXmlDomParser.h"
 #include "Version.h"
 
@@ -577,7 +578,11 @@ void BrowserBox::onRemoveAll()
         return;
     if (!item->canChildsBeDeleted() || item->isAnyChildsManaged())
         return;
-    item->deleteTreeItemChilds();
+    // Widgets go in the order that costs Qt least, and draw once.
+    if (auto* widget = dynamic_cast<Plugin_GuiItem_Widget*>(item))
+        widget->removeChildItems();
+    else
+        item->deleteTreeItemChilds();
 }
 
 void BrowserBox::enableModelValueUpdate()

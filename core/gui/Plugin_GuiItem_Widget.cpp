@@ -1604,6 +1604,23 @@ void Plugin_GuiItem_Widget::deleteChildItems()
     deleteTreeItemChilds(ChildOrder::FirstFirst);
 }
 
+void Plugin_GuiItem_Widget::removeChildItems()
+{
+    if (childItems.isEmpty())
+        return;
+    // Drawn, each deleted widget would add its own area to the window's
+    // dirty region; held, the item is drawn again once, whole. An item that
+    // does not draw now is left as it is.
+    const bool drawing = updatesEnabled();
+    if (drawing)
+        setUpdatesEnabled(false);
+    // First first, as Qt looks each deleted widget up from the start of its
+    // parent's children and of the layout's items.
+    deleteTreeItemChilds(ChildOrder::FirstFirst);
+    if (drawing)
+        setUpdatesEnabled(true);
+}
+
 void Plugin_GuiItem_Widget::setTreeItemParentValue(AbstractTreeItem* parent)
 {
     parentGuiItem = dynamic_cast<Plugin_GuiItem_Widget*>(parent);

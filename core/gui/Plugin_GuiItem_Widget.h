@@ -241,6 +241,10 @@ public:
     // when holder refuses one of them: every item is back here in its place,
     // except one that could not go back, which stays in holder.
     bool moveTreeItemChildsTo(AbstractTreeItem* holder);
+    // Deletes the child items while the item stays ("Remove all childs"):
+    // first first, with the item's drawing held until the last has gone,
+    // then drawn again once.
+    void removeChildItems();
 
     // --- What an item is doing and showing, through a move or a replace ----
     // A move rebuilds the item (and all it holds) from its text where it is

@@ -1,12 +1,15 @@
 // The program's window, its start and its central object.
 #include "BrowserBox.h"
+#include "BrowserTreeModel.h"
 #include "CommandLine.h"
 #include "ConfigHandler.h"
 #include "DataItemPool.h"
 #include "DataMap.h"
 #include "DragPayload.h"
 #include "EditRefusals.h"
+#include "GuiItemPool.h"
 #include "LogBox.h"
+#include "LogWindow.h"
 #include "MainWindow.h"
 #include "QvLog_Interface.h"
 #include "MessageCapture.h"
@@ -42,6 +45,10 @@
 #include <QTextDocument>
 #include <QTest>
 #include <QTimer>
+#include <QImage>
+#include <QWindow>
+#include <QScreen>
+#include <QPointer>
 #include <QTreeView>
 #include <QStyleOptionSlider>
 
@@ -400,6 +407,93 @@ TEST_F(Window, SampleProjectShowsTheGeneratedWave)
     EXPECT_TRUE(graphed);
 }
 
+// The sample's on/off signal is a single bit: dropped from the browser onto
+// the panel, it becomes a check box bound to it, as the drop makes for one.
+TEST_F(Window, SampleOnOffSignalDropsAsACheckBox)
+{
+    ASSERT_TRUE(window->getDataMap()->load(QStringLiteral(KAVRIO_SAMPLE_PROJECT)));
+    window->show();
+    window->getDataMap()->setEditMode(true);
+    QCoreApplication::processEvents();
+    ConfigHandler* root = window->getDataMap()->getConfigHandler();
+    DataItem* pump = root->getDataItem(QStringLiteral("pump"));
+    ASSERT_NE(pump, nullptr);
+    const QModelIndex row = root->model->findIndex(pump, true);
+    ASSERT_TRUE(row.isValid());
+    const std::unique_ptr<QMimeData> data(root->model->mimeData({row}));
+    auto* panel = window->findChild<GuiItemPool*>();
+    ASSERT_NE(panel, nullptr);
+    const auto bound = [&](const char* kind) {
+        int count = 0;
+        for (Plugin_GuiItem_Widget* item : panel->findChildren<Plugin_GuiItem_Widget*>())
+            count += item->getObjectType() == QLatin1String(kind) && item->getNameIn() == QLatin1String("pump");
+        return count;
+    };
+    const int checkBoxes = bound("checkBox");
+
+    const QPoint foot(panel->width() / 2, panel->height() - 2);
+    QDragEnterEvent enter(foot, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(panel, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(foot, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(panel, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bound("checkBox"), checkBoxes + 1);
+    EXPECT_EQ(bound("lineEdit"), 0);
+}
+
+// A group of many labels deleted as a drop on the tool box deletes it
+// leaves the panel drawn: what the screen shows of the label above it is
+// the label, not what stood there before or nothing.
+TEST_F(Window, DeletedFilledGroupLeavesThePanelDrawn)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString project = folder.filePath(QStringLiteral("filled.Kavrio"));
+    QFile file(project);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray labels;
+    for (int i = 0; i < 2000; ++i)
+        labels += "<label title=\"Value\"/>";
+    file.write("<root version=\"2.38\"><signals/><layout><label id=\"above\" title=\"Above\"/>"
+               "<group id=\"filled\" title=\"Filled\">" + labels + "</group></layout><config/></root>");
+    file.close();
+    ASSERT_TRUE(window->getDataMap()->load(project));
+    window->resize(1000, 700);
+    window->show();
+    window->getDataMap()->setEditMode(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const auto settle = [] {
+        for (int round = 0; round < 4; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    };
+    settle();
+    auto* group = named<Plugin_GuiItem_Widget>("filled");
+    ASSERT_NE(group, nullptr);
+    const QPointer<Plugin_GuiItem_Widget> going(group);
+    emit group->removeMe(group);
+    settle();
+    ASSERT_TRUE(going.isNull());
+    auto* above = named<QWidget>("above");
+    ASSERT_NE(above, nullptr);
+    ASSERT_TRUE(above->isVisible());
+    // The screen's pixels, as the window last put them there, against the
+    // label as it draws itself.
+    const QImage drawn = above->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const auto shownOnScreen = [&] {
+        const QRect place(above->mapTo(window.get(), QPoint()), above->size());
+        return window->windowHandle()
+            ->screen()
+            ->grabWindow(window->winId(), place.x(), place.y(), place.width(), place.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownOnScreen() == drawn; }, waitLimitMs));
+}
+
 // A project opened after another leaves nothing of the one before behind:
 // after rounds of the sample and a tutorial in turn, the window holds as
 // many objects, and the program as many widgets, as after the first round.
@@ -723,43 +817,72 @@ TEST(WindowLog, ShowsItsNewestLineUntilTheUserScrollsUp)
     window.close();
 }
 
-// An editing refusal shows the hidden log box that says why, as a problem
-// with a project file does; plain lines and other warnings leave it hidden.
-TEST(WindowLog, EditingRefusalShowsTheBox)
+// An editing refusal says why in the status bar at once and moves nothing
+// on the screen: the log box keeps the line but stays hidden, so that the
+// panel and the tool box stay where they were under the pointer, whatever
+// the style (the status bar's own labels make way for the line). Plain lines
+// and other warnings leave the status bar alone.
+TEST(WindowLog, EditingRefusalShowsInTheStatusBarAndMovesNothing)
 {
-    FreshWindow fresh;
-    ASSERT_TRUE(fresh.parsed);
-    MainWindow& window = *fresh.window;
-    window.show();
-    window.getDataMap()->setEditMode(true);
-    settleWindow();
-    LogBox* log = window.getLogDock();
-    ASSERT_TRUE(log->isHidden());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString project = folder.filePath(QStringLiteral("panel.Kavrio"));
+    QFile file(project);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<root version="2.38">
+  <signals/>
+  <layout><label id="top" title="Top label"/><group id="box" title="Box"><label id="inner" title="Inner"/></group></layout>
+  <config/>
+</root>
+)");
+    file.close();
+    for (const char* style : {"default", "blue", "lumeno"}) {
+        SCOPED_TRACE(style);
+        FreshWindow fresh({QStringLiteral("-f"), project, QStringLiteral("-s"), QString::fromLatin1(style)});
+        ASSERT_TRUE(fresh.parsed);
+        MainWindow& window = *fresh.window;
+        window.resize(1280, 900);
+        window.show();
+        window.getDataMap()->setEditMode(true);
+        settleWindow();
+        window.statusBar()->clearMessage();
+        settleWindow();
+        LogBox* log = window.getLogDock();
+        ASSERT_TRUE(log->isHidden());
+        const auto placeOf = [&window](const char* name) {
+            auto* widget = window.findChild<QWidget*>(QString::fromLatin1(name));
+            return widget ? QRect(widget->mapTo(&window, QPoint()), widget->size()) : QRect();
+        };
+        const QStringList watched{"top", "box", "inner", "toolBox"};
+        QList<QRect> before;
+        for (const QString& name : watched)
+            before << placeOf(qPrintable(name));
+        ASSERT_FALSE(before.contains(QRect()));
 
-    qInfo().noquote() << QStringLiteral("Saving file");
-    qWarning().noquote() << QStringLiteral("a warning that is no refusal");
-    settleWindow();
-    EXPECT_TRUE(log->isHidden());
+        qInfo().noquote() << QStringLiteral("Saving file");
+        qWarning().noquote() << QStringLiteral("a warning that is no refusal");
+        EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty());
 
-    const QString refusal = QStringLiteral("Label 'Top label' was not moved: it is logging");
-    qCWarning(editRefusals).noquote() << refusal;
-    settleWindow();
-    EXPECT_TRUE(log->isVisible());
-    EXPECT_TRUE(showsLastLine(log->textEdit, QStringLiteral(">>> WARNING  : %1").arg(refusal)));
-
-    // Hidden by the user, the next refusal shows it again.
-    log->hide();
-    qCWarning(editRefusals).noquote() << refusal;
-    settleWindow();
-    EXPECT_TRUE(log->isVisible());
-    window.close();
+        const QString refusal = QStringLiteral("Label 'Top label' was not moved: it is logging");
+        qCWarning(editRefusals).noquote() << refusal;
+        EXPECT_EQ(window.statusBar()->currentMessage(), refusal);
+        settleWindow();
+        EXPECT_TRUE(log->isHidden());
+        EXPECT_EQ(logLines(log->textEdit).filter(refusal),
+                  QStringList{QStringLiteral(">>> WARNING  : %1").arg(refusal)});
+        QList<QRect> after;
+        for (const QString& name : watched)
+            after << placeOf(qPrintable(name));
+        EXPECT_EQ(after, before);
+        window.close();
+    }
 }
 
-// A drop refused on the panel shows the hidden log box with the reason as
-// its newest line: a signal right-dragged onto a label with Shift (bind its
-// input) and released there without it (auto-connect, which the signal's
-// access does not allow).
-TEST(WindowLog, RefusedDropShowsTheBoxWithTheReason)
+// A drop refused on the panel says why in the status bar, and the log box,
+// still hidden, keeps the line: a signal right-dragged onto a label with
+// Shift (bind its input) and released there without it (auto-connect, which
+// the signal's access does not allow).
+TEST(WindowLog, RefusedDropSaysWhyInTheStatusBar)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -796,12 +919,12 @@ TEST(WindowLog, RefusedDropShowsTheBoxWithTheReason)
     QDropEvent drop(centre, Qt::CopyAction, &data, Qt::RightButton, Qt::NoModifier);
     QApplication::sendEvent(label, &drop);
     EXPECT_FALSE(drop.isAccepted());
+    const QString reason = QStringLiteral("Label 'Shown' was not bound to signal 'hidden' (uint16) through "
+                                          "auto-connect: the signal's access matches no binding of Label");
+    EXPECT_EQ(window.statusBar()->currentMessage(), reason);
     settleWindow();
-    EXPECT_TRUE(log->isVisible());
-    EXPECT_TRUE(showsLastLine(log->textEdit,
-                              QStringLiteral(">>> WARNING  : Label 'Shown' was not bound to signal 'hidden' (uint16) "
-                                             "through auto-connect: the signal's access matches no binding of Label")))
-        << log->textEdit->toPlainText().toStdString();
+    EXPECT_TRUE(log->isHidden());
+    EXPECT_EQ(logLines(log->textEdit).filter(reason), QStringList{QStringLiteral(">>> WARNING  : %1").arg(reason)});
     EXPECT_EQ(label->getNameIn(), "");
     window.close();
 }

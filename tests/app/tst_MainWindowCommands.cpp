@@ -26,6 +26,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -545,6 +546,72 @@ TEST_F(Commands, RecentFilesNewestFirstAtMostTen)
     EXPECT_FALSE(recentMenu(window)->isEnabled());
 }
 
+// A file opened with the command line's "file" joins the history the
+// settings bring, at its front as one opened from the menu, and its folder
+// is where the next file dialog opens; one already in the history moves to
+// the front.
+TEST_F(Commands, FileOfTheCommandLineJoinsTheHistory)
+{
+    const QString older = writeProject(QStringLiteral("older.Kavrio"));
+    const QString oldest = projects.filePath(QStringLiteral("oldest.Kavrio"));
+    QDir(projects.path()).mkdir(QStringLiteral("sub"));
+    const QString opened = projects.filePath(QStringLiteral("sub/opened.Kavrio"));
+    QFile::rename(writeProject(QStringLiteral("opened.Kavrio")), opened);
+    const struct
+    {
+        const char* name;
+        QString file;
+        QStringList history;
+        QString folder;
+    } rows[] = {
+        {"new to the history", opened, {opened, older, oldest}, projects.filePath(QStringLiteral("sub"))},
+        {"already in it", older, {older, oldest}, projects.path()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QSettings().clear();
+        seedHistory({older, oldest});
+        QSettings().setValue(QStringLiteral("lastPath"), QStringLiteral("/seeded"));
+        TestWindow* window = makeWindow({QStringLiteral("-f"), row.file});
+        EXPECT_EQ(history(window), row.history);
+        EXPECT_EQ(window->getDataMap()->lastPath, row.folder);
+        window->close();
+    }
+}
+
+// Closed with its shortcut while a control of the panel has the keyboard,
+// the project goes and the window keeps the keyboard: the next shortcut
+// works without a click.
+TEST_F(Commands, ShortcutsWorkRightAfterTheCloseShortcut)
+{
+    const QString path = projects.filePath(QStringLiteral("typed.Kavrio"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<root version="2.38"><signals><var name="a" type="uint16"/></signals>
+  <layout><label id="top" title="Top"/><lineEdit id="typed" data-in="a" data-out="a"/></layout><config/></root>)");
+    file.close();
+    TestWindow* window = makeWindow({QStringLiteral("-f"), path});
+    window->show();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* field = window->findChild<QWidget*>(QStringLiteral("typed"))->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    QTest::mouseClick(field, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClicks(field, QStringLiteral("55"));
+
+    QTest::keyClick(field, Qt::Key_W, Qt::ControlModifier);
+    ASSERT_FALSE(window->getDataMap()->isFileLoaded());
+    QCoreApplication::processEvents();
+    QWidget* keyboard = QApplication::focusWidget();
+    EXPECT_TRUE(keyboard && keyboard->window() == window && keyboard->isVisible())
+        << (keyboard ? keyboard->metaObject()->className() : "no widget has the keyboard");
+    EXPECT_EQ(QApplication::activeWindow(), window);
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(window->fileQuestions.size(), 1);
+    EXPECT_EQ(window->fileQuestions[0][0], "save");
+}
+
 // A missing file is never handed to the project; one in the history may be
 // removed from it.
 TEST_F(Commands, MissingFileAsksWhetherToForgetIt)
@@ -682,8 +749,8 @@ TEST_F(Commands, RelativeFileOnTheCommandLineIsMadeAbsolute)
     TestWindow* window = makeWindow({QStringLiteral("-f"), QStringLiteral("./cli.Kavrio")});
     QDir::setCurrent(previous);
     EXPECT_EQ(window->getDataMap()->path(), path);
-    // The settings, read after this load, bring the stored history.
-    EXPECT_TRUE(history(window).isEmpty());
+    // The history names it as the file it is.
+    EXPECT_EQ(history(window), QStringList{path});
 }
 
 // The project of the command line loads before the window shows; its

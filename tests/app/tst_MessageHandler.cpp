@@ -2,6 +2,7 @@
 // with its log view, messages through Qt's own message functions, the echo
 // on standard error read back from the file descriptor, and the fatal line
 // read from a child process's standard output through a pipe.
+#include "EditRefusals.h"
 #include "LogBox.h"
 #include "LogWindow.h"
 #include "MainWindow.h"
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTemporaryFile>
 #include <QTextBlock>
 #include <QTextCodec>
@@ -257,6 +259,108 @@ TEST_P(MessageRouting, ShownInTheLogAndOnStandardError)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MessageRouting, ::testing::ValuesIn(routingCases),
                          [](const ::testing::TestParamInfo<RoutingCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// A line that tells why an edit of the panel was refused goes where every
+// line goes (the log view, standard error) and, in its own words without the
+// log's mark, into the window's status bar: at once from the GUI thread,
+// which refuses edits inside the gestures' handlers, and as soon as it
+// arrives from another thread. The log box stays hidden: coming up, it
+// would squeeze the panel under the pointer. Other lines leave the status
+// bar alone.
+
+struct RefusalCase
+{
+    const char* name;
+    QtMsgType type;
+    bool refusal; // logged through the category of edit refusals
+    bool otherThread;
+    const char* text;
+    const char* logged;
+    const char* status; // what the status bar shows; empty: nothing
+};
+
+const RefusalCase refusalCases[] = {
+    {"Warning", QtWarningMsg, true, false, "Label 'Top' was not moved: it is logging",
+     ">>> WARNING  : Label 'Top' was not moved: it is logging", "Label 'Top' was not moved: it is logging"},
+    {"Critical", QtCriticalMsg, true, false, "Group 'G' was not replaced",
+     ">>> CRITICAL : Group 'G' was not replaced", "Group 'G' was not replaced"},
+    {"Info", QtInfoMsg, true, false, "[0]Nothing was dropped", "Nothing was dropped", "Nothing was dropped"},
+    {"DetailInfoDropped", QtInfoMsg, true, false, "[1]Nothing was dropped", nullptr, ""},
+    {"FromAnotherThread", QtWarningMsg, true, true, "Logger 'Recorder' was not moved: it is logging",
+     ">>> WARNING  : Logger 'Recorder' was not moved: it is logging",
+     "Logger 'Recorder' was not moved: it is logging"},
+    {"PlainWarning", QtWarningMsg, false, false, "Port closed", ">>> WARNING  : Port closed", ""},
+};
+
+void PrintTo(const RefusalCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class EditRefusalRouting : public ::testing::TestWithParam<RefusalCase>
+{
+protected:
+    static void SetUpTestSuite() { window = new LogWindow; }
+    static void TearDownTestSuite()
+    {
+        delete window;
+        window = nullptr;
+    }
+    void SetUp() override
+    {
+        settle();
+        window->view()->clear();
+        window->window->statusBar()->clearMessage();
+    }
+
+    static LogWindow* window;
+};
+
+LogWindow* EditRefusalRouting::window = nullptr;
+
+TEST_P(EditRefusalRouting, InTheStatusBarTheLogAndOnStandardError)
+{
+    const RefusalCase& row = GetParam();
+    const QString text = QString::fromUtf8(row.text);
+    QStatusBar* statusBar = window->window->statusBar();
+    const QByteArray category(row.refusal ? editRefusals().categoryName() : "default");
+    const auto emitLine = [&] {
+        const QMessageLogContext context(__FILE__, __LINE__, "emitLine", category.constData());
+        qt_message_output(row.type, context, text);
+    };
+
+    StderrCapture echo;
+    qInfo("%s", qPrintable(begin));
+    if (row.otherThread) {
+        std::thread(emitLine).join();
+        QDeadlineTimer deadline(60000);
+        while (statusBar->currentMessage() != QString::fromUtf8(row.status) && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    } else {
+        emitLine();
+    }
+    // From the GUI thread before the event loop ran again.
+    EXPECT_EQ(statusBar->currentMessage(), QString::fromUtf8(row.status));
+    qInfo("%s", qPrintable(end));
+    ASSERT_TRUE(waitForLastLine(window->view(), end));
+    settle();
+
+    QStringList expectedLines{begin};
+    QByteArray expectedEcho = begin.toUtf8() + '\n';
+    if (row.logged) {
+        expectedLines << QString::fromUtf8(row.logged);
+        expectedEcho += QByteArray(row.logged) + '\n';
+    }
+    expectedLines << end;
+    expectedEcho += end.toUtf8() + '\n';
+    EXPECT_EQ(logLines(window->view()), expectedLines);
+    EXPECT_EQ(echo.bytes(), expectedEcho);
+    EXPECT_TRUE(window->window->getLogDock()->isHidden());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EditRefusalRouting, ::testing::ValuesIn(refusalCases),
+                         [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
 // The log sink and the message log write into one view: every line stands
