@@ -5,6 +5,7 @@
 #include "DropRules.h"
 #include "ForeignDragRefusal.h"
 #include "EditRefusals.h"
+#include "PlatformDragOutcome.h"
 #include "PlatformDragPointer.h"
 #include "Plugin_GuiItem_Widget.h"
 #include "QvXmlStore_Node.h"
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QtDebug>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -63,6 +65,22 @@ struct WidgetRelease
 {
     void operator()(Plugin_GuiItem_Widget* widget) const { Plugin_GuiItem_Widget::releaseWidget(widget); }
 };
+
+// Hands the original's waiting moves to the items made from it, pair by
+// pair in tree order: made from the same text, the two trees have the same
+// items in the same order.
+void followMovedItems(const AbstractTreeItem* original, AbstractTreeItem* made)
+{
+    if (!original || !made)
+        return;
+    const auto* from = dynamic_cast<const QObject*>(original);
+    auto* to = dynamic_cast<QObject*>(made);
+    if (from && to)
+        PlatformDragOutcome::itemMovedInWindow(from, to);
+    const int count = std::min(original->getTreeItemChildCount(), made->getTreeItemChildCount());
+    for (int index = 0; index < count; ++index)
+        followMovedItems(original->getTreeItemChildAt(index), made->getTreeItemChildAt(index));
+}
 
 } // namespace
 
@@ -186,8 +204,14 @@ bool PanelDrop::dropInstance(Plugin_GuiItem_Widget* item, QDropEvent* event)
             widget->checkConnectionsRecursive();
         // A moved item shows what the original showed; a copy starts as a
         // new item of that text does.
-        if (event->proposedAction() == Qt::MoveAction)
+        if (event->proposedAction() == Qt::MoveAction) {
             takeFaceStates(added, event->mimeData());
+            // Moved inside its window, the item is still that item: a move
+            // of it (or of one in it) into another program that waits for
+            // its answer follows it to its new widget.
+            if (auto* source = qobject_cast<Plugin_GuiItem_Widget*>(event->source()))
+                followMovedItems(source, added);
+        }
         return true;
     }
     qCWarning(editRefusals).noquote()

@@ -11,6 +11,7 @@
 // at the release, as a busy program would be.
 //
 // Elsewhere it skips: it needs the X11 platform and xdotool.
+#include "AnswerWait.h"
 #include "BrowserBox.h"
 #include "BrowserBoxModelFilter.h"
 #include "BrowserTreeModel.h"
@@ -690,12 +691,14 @@ TEST_F(TwoWindows, LateAnswerWhileAnotherDragRunsStillMovesTheItem)
 }
 
 // One target holds its answers to three drops: a tool box kind, the group
-// and the label. It takes the kind (saying "move", as a program may) and the
-// group as moves, and refuses the label: the group goes, the label stays.
-TEST_F(TwoWindows, AnswersOfOneTargetGoToItsDropsInOrder)
+// and the label. Its answers carry no mark of their drop, and it may answer
+// them in any order: once one says "move", each move among them stays with
+// a line that says the other program may hold a copy; it removes nothing.
+TEST_F(TwoWindows, AnswersOfATargetWithSeveralDropsWaitingRemoveNothing)
 {
     if (!DropTarget::available())
         GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
+    MessageCapture messages;
     DropTarget target;
     ASSERT_TRUE(target.start(QRect(700, 560, 400, 300), QStringLiteral("later")));
     QLabel* kind = nullptr;
@@ -715,10 +718,16 @@ TEST_F(TwoWindows, AnswersOfOneTargetGoToItsDropsInOrder)
     target.answer("accept-move");
     target.answer("refuse");
     ASSERT_TRUE(target.waitFor(QStringLiteral("finished 3 refuse")));
-    EXPECT_TRUE(waitUntil([&] { return !item("gauges"); }));
-    ASSERT_TRUE(waitUntil([&] { return !item("aside") || dragAnswered("aside"); }));
+    const QString unsure = QStringLiteral(" stays in this window: the other program had more than one drop of this "
+                                          "program to answer and took one of them as a move without saying which; "
+                                          "it may hold a copy of it");
+    ASSERT_TRUE(waitUntil([&] { return messages.texts(QtWarningMsg).filter(unsure).size() >= 2; }))
+        << messages.texts().join('\n').toStdString();
     ASSERT_TRUE(runPostedEvents(3));
+    EXPECT_NE(item("gauges"), nullptr);
     EXPECT_NE(item("aside"), nullptr);
+    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("stays in this window")),
+              QStringList({QStringLiteral("Group box 'Gauges'") + unsure, QStringLiteral("Label 'Aside'") + unsure}));
 }
 
 // A target that turns the drop down at once keeps the label here, and does
@@ -751,8 +760,8 @@ TEST_F(TwoWindows, MoveWithoutAnAnswerStaysAndSaysSoOnce)
 {
     struct ShortWait
     {
-        ShortWait() { PlatformDragOutcome::setAnswerWait(1500); }
-        ~ShortWait() { PlatformDragOutcome::setAnswerWait(PlatformDragOutcome::answerWaitMs); }
+        ShortWait() { AnswerWait::setMilliseconds(1500); }
+        ~ShortWait() { AnswerWait::setMilliseconds(AnswerWait::defaultMs); }
     } shortWait;
     MessageCapture messages;
     if (!DropTarget::available())
@@ -953,8 +962,8 @@ TEST_F(TwoWindows, MovedPipeServerListensInTheOtherProgram)
 // The answer wait of the tests below, shortened for as long as it lives.
 struct ShortAnswerWait
 {
-    ShortAnswerWait() { PlatformDragOutcome::setAnswerWait(1500); }
-    ~ShortAnswerWait() { PlatformDragOutcome::setAnswerWait(PlatformDragOutcome::answerWaitMs); }
+    ShortAnswerWait() { AnswerWait::setMilliseconds(1500); }
+    ~ShortAnswerWait() { AnswerWait::setMilliseconds(AnswerWait::defaultMs); }
 };
 
 // A target dies holding a move unanswered: its label stays, with one line.
@@ -990,7 +999,8 @@ TEST_F(TwoWindows, DeadWindowAnswersNoneOfItsDropsAndItsIdStartsAfresh)
 
 // A target lets the group's move go past its wait, then takes the label's
 // drop too: its answers carry no mark of their drop, so neither is matched
-// by order. Both answer "move"; both items stay, one line each.
+// by order. Both answer "move"; both items stay, one line each that says
+// the other program may hold a copy.
 TEST_F(TwoWindows, AnswersAfterAnOverdueDropRemoveNothing)
 {
     if (!DropTarget::available())
@@ -1011,9 +1021,9 @@ TEST_F(TwoWindows, AnswersAfterAnOverdueDropRemoveNothing)
     target.answer("accept-move");
     target.answer("accept-move");
     ASSERT_TRUE(target.waitFor(QStringLiteral("finished 2 accept-move")));
-    const QString unmatched = QStringLiteral(" stays in this window: the other program took a drop as a move after it "
-                                             "had let an earlier drop go unanswered, so which drop it took is not "
-                                             "known");
+    const QString unmatched = QStringLiteral(" stays in this window: the other program had more than one drop of "
+                                             "this program to answer and took one of them as a move without saying "
+                                             "which; it may hold a copy of it");
     const QStringList expected{QStringLiteral("Group box 'Gauges'") + unmatched, QStringLiteral("Label 'Aside'") + unmatched};
     ASSERT_TRUE(waitUntil([&] { return messages.texts(QtWarningMsg).filter(unmatched).size() >= 2; }))
         << messages.texts().join('\n').toStdString();
@@ -1252,20 +1262,21 @@ TEST_F(TwoWindows, EarlyAnswerIsNotGivenToAnOverdueDrop)
     target.process.write("early accept-move\n");
     dropOn(target, groupTitle(), 2);
     ASSERT_TRUE(target.said(QStringLiteral("finished 2 accept-move")));
-    // The group's own wait runs out: its answer was not taken as its own.
+    // The answer may be the label's late one or the group's early one:
+    // neither item goes, and each says the other program may hold it.
+    const QString unsure = QStringLiteral(" stays in this window: the other program had more than one drop of this "
+                                          "program to answer and took one of them as a move without saying which; "
+                                          "it may hold a copy of it");
     ASSERT_TRUE(waitUntil(
-        [&] { return messages.contains(QtWarningMsg, QStringLiteral("Group box 'Gauges'") + overdue); }))
+        [&] { return messages.contains(QtWarningMsg, QStringLiteral("Group box 'Gauges'") + unsure); }))
         << messages.texts().join('\n').toStdString();
     ASSERT_TRUE(runPostedEvents(3));
     EXPECT_NE(item("aside"), nullptr);
     EXPECT_NE(item("gauges"), nullptr);
     const QStringList lines = messages.texts(QtWarningMsg).filter(QStringLiteral("stays in this window"));
     EXPECT_EQ(lines,
-              QStringList({QStringLiteral("Label 'Aside'") + overdue,
-                           QStringLiteral("Label 'Aside' stays in this window: the other program took a drop as a "
-                                          "move after it had let an earlier drop go unanswered, so which drop it "
-                                          "took is not known"),
-                           QStringLiteral("Group box 'Gauges'") + overdue}))
+              QStringList({QStringLiteral("Label 'Aside'") + overdue, QStringLiteral("Label 'Aside'") + unsure,
+                           QStringLiteral("Group box 'Gauges'") + unsure}))
         << messages.texts().join('\n').toStdString();
 }
 
@@ -1498,7 +1509,7 @@ protected:
 
     void TearDown() override
     {
-        PlatformDragOutcome::setAnswerWait(PlatformDragOutcome::answerWaitMs);
+        AnswerWait::setMilliseconds(AnswerWait::defaultMs);
         if (window)
             window->close();
         window.reset();
@@ -1744,7 +1755,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
     // Moves wait long, unless a step wants a drop overdue.
     const int longWait = 600000;
     const int shortWait = 300;
-    PlatformDragOutcome::setAnswerWait(longWait);
+    AnswerWait::setMilliseconds(longWait);
 
     for (int step = 0; step < steps; ++step) {
         const int index = int(random.bounded(3));
@@ -1884,7 +1895,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
                        .arg(sure ? "" : " (not answering)");
             trail << what;
             ASSERT_TRUE(waitUntil([&] { return settled(); })) << trail.join('\n').toStdString();
-            PlatformDragOutcome::setAnswerWait(overdue ? shortWait : longWait);
+            AnswerWait::setMilliseconds(overdue ? shortWait : longWait);
             const QPoint from = grip(id);
             ASSERT_FALSE(from.isNull());
             const QPoint to = target.place.center();
@@ -1908,7 +1919,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
                 },
                 QString(), GestureKey::afterPress, false, 3))
                 << trail.join('\n').toStdString();
-            PlatformDragOutcome::setAnswerWait(longWait);
+            AnswerWait::setMilliseconds(longWait);
             ASSERT_TRUE(waitUntil([&] { return settled(); })) << trail.join('\n').toStdString();
             if (!target.isStopped) {
                 // The early answer goes to the drop after it was filed.
