@@ -68,7 +68,7 @@ bool DropRules::takesDrops(const Plugin_GuiItem_Widget* item, Qt::MouseButtons b
 
 bool DropRules::filterDrop(const Plugin_GuiItem_Widget* item, const Dragged& dragged, Qt::MouseButtons buttons,
                            const Plugin_GuiItem_Widget* source, const Plugin_GuiItem_Widget* target,
-                           Qt::KeyboardModifiers modifiers)
+                           Qt::KeyboardModifiers modifiers, QString* signalRefusal)
 {
     if (!item->acceptDrops() || !item->editMode)
         return false;
@@ -103,7 +103,10 @@ bool DropRules::filterDrop(const Plugin_GuiItem_Widget* item, const Dragged& dra
         // pointer: a graph's channel has no widget of its own, and its
         // legend entry stands for it.
         const Plugin_GuiItem_Widget* taker = buttons == Qt::RightButton && target ? target : item;
-        return signalDropRefusal(taker, dragged, buttons, modifiers).isEmpty();
+        const QString refusal = signalDropRefusal(taker, dragged, buttons, modifiers);
+        if (signalRefusal)
+            *signalRefusal = refusal;
+        return refusal.isEmpty();
     }
     case Dragged::What::foreign:
         // Nothing else is taken, so that other drags (text from an editor,
@@ -116,7 +119,7 @@ bool DropRules::filterDrop(const Plugin_GuiItem_Widget* item, const Dragged& dra
 
 bool DropRules::takes(const Plugin_GuiItem_Widget* item, const QMimeData* data, Qt::MouseButtons buttons,
                       const Plugin_GuiItem_Widget* source, const Plugin_GuiItem_Widget* target,
-                      Qt::KeyboardModifiers modifiers)
+                      Qt::KeyboardModifiers modifiers, QString* signalRefusal)
 {
     if (!data || !item->acceptDrops() || !item->editMode)
         return false;
@@ -124,7 +127,7 @@ bool DropRules::takes(const Plugin_GuiItem_Widget* item, const QMimeData* data, 
     // read once per drag, it costs nothing at every further step.
     if (!DragPayload::refusal(data).isEmpty())
         return false;
-    return filterDrop(item, draggedOf(data), buttons, source, target, modifiers);
+    return filterDrop(item, draggedOf(data), buttons, source, target, modifiers, signalRefusal);
 }
 
 QString DropRules::signalDropRefusal(const Plugin_GuiItem_Widget* item, const QMimeData* data,

@@ -123,7 +123,10 @@ void PanelDrop::drop(Plugin_GuiItem_Widget* item, QDropEvent* event)
     const Qt::MouseButtons buttons = PlatformDragPointer::takeDropButtons(item, event);
     RefusedSignalRelease::disarm();
     bool taken = false;
-    if (DropRules::takes(item, data, buttons, source, target, event->keyboardModifiers())) {
+    // A signal's rules are asked once for the drop: the line of a refusal
+    // comes from the same asking as the answer.
+    QString signalRefusal;
+    if (DropRules::takes(item, data, buttons, source, target, event->keyboardModifiers(), &signalRefusal)) {
         if (const QString busy = refusedBusyMove(event); !busy.isEmpty())
             qCWarning(editRefusals).noquote() << busy;
         else if (data->hasFormat(DragPayload::initFormat))
@@ -140,10 +143,8 @@ void PanelDrop::drop(Plugin_GuiItem_Widget* item, QDropEvent* event)
     } else if (data && DropRules::takesDrops(item, buttons)) {
         // Shown as refused, a drop does not come; one that comes all the
         // same (the keys changed at the release) says why it was turned down.
-        const Plugin_GuiItem_Widget* taker = buttons == Qt::RightButton && target ? target : item;
-        const QString line = DropRules::signalDropRefusal(taker, data, buttons, event->keyboardModifiers());
-        if (!line.isEmpty())
-            qCWarning(editRefusals).noquote() << line;
+        if (!signalRefusal.isEmpty())
+            qCWarning(editRefusals).noquote() << signalRefusal;
     }
     // Only a drop that was carried out is accepted: the source of a move
     // takes an accepted drop as done and removes its item.
@@ -239,9 +240,9 @@ bool PanelDrop::dropSignal(Plugin_GuiItem_Widget* item, QDropEvent* event, Qt::M
         // Binds the item under the pointer. Nothing is set unless the whole
         // binding can be made: a binding half made, or to what the item can
         // not hold, is no binding.
+        // DropRules::takes has found the binding whole (the drop's one
+        // asking of the signal's rules).
         Plugin_GuiItem_Widget* bound = target ? target : item;
-        if (!DropRules::signalDropRefusal(bound, event->mimeData(), buttons, modifiers).isEmpty())
-            return false;
         if (keys.contains(Plugin_GuiItem_Widget::propertyAutoConnect)) {
             bound->setKavrioProperty(Plugin_GuiItem_Widget::propertyAutoConnect, record.path);
             return true;
@@ -252,9 +253,6 @@ bool PanelDrop::dropSignal(Plugin_GuiItem_Widget* item, QDropEvent* event, Qt::M
             bound->setKavrioProperty(key, keys.contains(key) ? record.path : none);
         return true;
     }
-    if (!DropRules::signalDropRefusal(item, event->mimeData(), buttons, modifiers).isEmpty())
-        return false;
-
     // Any other button places a new item for the signal: a check box for a
     // single bit, a combo box for an enumeration, else a line edit.
     Plugin_GuiItem_Widget* templateItem = DropRules::signalDropTemplate(record.singleBit, record.hasEnumeration);

@@ -157,8 +157,12 @@ public:
                 // program's window, ends: it may have dropped there.
                 foreignTalked = false;
                 const Under under = windowAt(release->root_x, release->root_y);
-                if (under.kind == Under::Kind::otherProgram)
+                if (under.kind == Under::Kind::otherProgram) {
                     answers.foreignDragReleasedOver(under.window);
+                    // Unsure until it ends: its end must be seen.
+                    if (!watch(under.window))
+                        answers.windowGone(under.window);
+                }
             }
             return false;
         }
