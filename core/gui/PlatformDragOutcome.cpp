@@ -143,29 +143,6 @@ public:
         case XCB_DESTROY_NOTIFY:
             answers.windowGone(static_cast<const xcb_destroy_notify_event_t*>(message)->window);
             return false;
-        case XCB_BUTTON_PRESS:
-            // A drag of the program begins with a press.
-            foreignTalked = false;
-            return false;
-        case XCB_BUTTON_RELEASE: {
-            const auto* release = static_cast<const xcb_button_release_event_t*>(message);
-            if (answers.dragRunning()) {
-                // Qt sends the drag's drop as it takes this release in.
-                answers.dragReleased();
-            } else if (foreignTalked) {
-                // A drag of Qt's own widgets, which talked to another
-                // program's window, ends: it may have dropped there.
-                foreignTalked = false;
-                const Under under = windowAt(release->root_x, release->root_y);
-                if (under.kind == Under::Kind::otherProgram) {
-                    answers.foreignDragReleasedOver(under.window);
-                    // Unsure until it ends: its end must be seen.
-                    if (!watch(under.window))
-                        answers.windowGone(under.window);
-                }
-            }
-            return false;
-        }
         case XCB_CLIENT_MESSAGE:
             break;
         default:
@@ -191,12 +168,61 @@ public:
         return false;
     }
 
+    // The presses and releases of the pointer, as the program's windows
+    // take them in (the window system's own button events may come in a
+    // form this filter does not read).
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!qobject_cast<QWindow*>(watched))
+            return false;
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            // A drag's loop keeps the release from filters installed
+            // before it: installed again, this one comes first.
+            if (!aheadOfDrag) {
+                aheadOfDrag = true;
+                QCoreApplication::instance()->installEventFilter(this);
+            }
+            break;
+        case QEvent::MouseButtonPress:
+            // A drag of the program begins with a press.
+            foreignTalked = false;
+            aheadOfDrag = false;
+            break;
+        case QEvent::MouseButtonRelease:
+            aheadOfDrag = false;
+            if (answers.dragRunning()) {
+                // Qt sends the drag's drop as it takes this release in.
+                answers.dragReleased();
+            } else if (foreignTalked) {
+                // A drag of Qt's own widgets, which talked to another
+                // program's window, ends: it may have dropped there.
+                foreignTalked = false;
+                const QScreen* screen = QGuiApplication::primaryScreen();
+                const qreal scale = screen && screen->devicePixelRatio() > 0 ? screen->devicePixelRatio() : 1.0;
+                const Under under = at(static_cast<QMouseEvent*>(event)->globalPos() * scale);
+                if (under.kind == Under::Kind::otherProgram) {
+                    answers.foreignDragReleasedOver(under.window);
+                    // Unsure until it ends: its end must be seen.
+                    if (!watch(under.window))
+                        answers.windowGone(under.window);
+                }
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
 private:
     XdndEvents(const XdndAtoms& names, QObject* application)
         : QObject(application)
         , atoms(names)
     {
         QCoreApplication::instance()->installNativeEventFilter(this);
+        QCoreApplication::instance()->installEventFilter(this);
     }
 
     // Lives as long as the application it watches.
@@ -309,6 +335,8 @@ private:
     // A drag that exec() does not run talked to another program's window
     // since the last press.
     bool foreignTalked = false;
+    // Installed ahead of the running drag's loop.
+    bool aheadOfDrag = false;
     // The windows of the last drags, newest last.
     std::vector<xcb_window_t> recentTargets;
 };
