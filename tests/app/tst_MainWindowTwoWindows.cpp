@@ -1729,11 +1729,15 @@ protected:
         ASSERT_NE(item("recorder"), nullptr);
     }
 
-    // The word "Loading" of the log box, selected by a double click; null
-    // when it is not in view.
+    // The word "Loading" of a line added to the log box now (its newest,
+    // in view), selected by a double click; null when it is not in view.
     QPoint selectWord()
     {
-        QTextCursor word = logText->document()->find(QStringLiteral("Loading"));
+        logText->appendPlainText(QStringLiteral("Loading sample"));
+        if (!runPostedEvents(3))
+            return QPoint();
+        QTextCursor word = logText->document()->find(QStringLiteral("Loading"), logText->document()->characterCount() - 1,
+                                                     QTextDocument::FindBackward);
         if (word.isNull())
             return QPoint();
         word.setPosition(word.selectionStart() + 2);

@@ -17,6 +17,7 @@
 
 #include <cctype>
 #include <map>
+#include <ostream>
 #include <memory>
 
 namespace {
@@ -47,6 +48,12 @@ struct Row
     QStringList left;
     QStringList lines;
 };
+
+// Names the row in gtest's output.
+void PrintTo(const Row& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 const QString wentAway = QStringLiteral("went away before it answered");
 const QString notSaid = QStringLiteral("has not said within");
