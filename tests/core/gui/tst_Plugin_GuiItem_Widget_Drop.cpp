@@ -800,7 +800,6 @@ TEST_F(PanelDrop, RefusedReplaceShowsAsRefusedAndTellsWhyAtTheRelease)
     EXPECT_EQ(treeOf(panel()), tree);
     expectRowsFollowTheTree();
 
-    using Widget = Plugin_GuiItem_Widget;
     const QPoint released = column->mapToGlobal(onInner);
     EXPECT_EQ(DropLanding::refusedKindAt(labelKind.get(), Qt::RightButton, released),
               "Test Container 'inner' was not replaced by Label: it holds 1 item and Label can not hold them");

@@ -564,7 +564,6 @@ TEST_F(MovedItems, RefusedMoveSaysWhyAtTheRelease)
     const QPoint overItself = logger->mapToGlobal(QPoint(2, 2));
     const QPoint outside = window.frameGeometry().bottomRight() + QPoint(400, 400);
     const QString line = QStringLiteral("Logger 'Recorder' was not moved: it is logging");
-    using Widget = Plugin_GuiItem_Widget;
 
     EXPECT_EQ(DropLanding::refusedMoveAt(logger, data.get(), Qt::LeftButton, overFirst), line);
     EXPECT_EQ(DropLanding::refusedMoveAt(logger, data.get(), Qt::LeftButton, outside), line);
