@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 
@@ -250,6 +251,78 @@ TEST_P(XdndAnswersOrders, ItemLeavesOnlyOnASureMove)
     driver.run(row.events);
     EXPECT_EQ(driver.left, row.left) << row.name;
     expectLines(messages.texts(QtWarningMsg), row.lines);
+}
+
+// Random orders of events, a seed each: whatever comes, an item leaves at
+// most once, only after an answer "move" from the window of one of its
+// drops, and the model neither crashes nor touches what is gone (the
+// sanitizers watch).
+TEST(XdndAnswersRandomOrders, AnItemLeavesAtMostOnceAndOnlyOnAMove)
+{
+    constexpr int seeds = 300;
+    constexpr int events = 60;
+    for (int seed = 1; seed <= seeds; ++seed) {
+        SCOPED_TRACE(seed);
+        QRandomGenerator random{quint32(seed)};
+        MessageCapture quiet;
+        Driver driver;
+        QStringList done;
+        // Per item, the windows its drops went to; per window, whether it
+        // answered "move" since.
+        std::map<QString, QStringList> droppedAt;
+        std::map<QString, bool> movedFrom;
+        int next = 0;
+        bool dragging = false;
+        for (int step = 0; step < events; ++step) {
+            const QString window = QString::number(1 + random.bounded(3));
+            QString event;
+            switch (random.bounded(9)) {
+            case 0:
+                event = dragging ? QStringLiteral("end") : QStringLiteral("drag");
+                dragging = !dragging;
+                break;
+            case 1:
+                event = QStringLiteral("release");
+                break;
+            case 2:
+            case 3: {
+                const QString item = QStringLiteral("I%1").arg(++next);
+                droppedAt[item] << window;
+                event = QStringLiteral("drop %1 %2%3").arg(window, item, QString::fromLatin1(random.bounded(4) == 0 ? " overdue" : ""));
+                break;
+            }
+            case 4:
+                event = QStringLiteral("drop %1 copy").arg(window);
+                break;
+            case 5:
+            case 6: {
+                const bool move = random.bounded(2) == 0;
+                if (move)
+                    movedFrom[window] = true;
+                event = QStringLiteral("answer %1 %2").arg(window, QString::fromLatin1(move ? "move" : "refuse"));
+                break;
+            }
+            case 7:
+                event = QStringLiteral("gone %1").arg(window);
+                break;
+            default:
+                event = random.bounded(2) == 0 ? QStringLiteral("foreign %1").arg(window) : QStringLiteral("wait");
+                break;
+            }
+            driver.run({event});
+        }
+        if (dragging)
+            driver.run({QStringLiteral("end")});
+        QStringList unique = driver.left;
+        unique.removeDuplicates();
+        EXPECT_EQ(unique.size(), driver.left.size()) << driver.left.join(' ').toStdString();
+        for (const QString& item : driver.left) {
+            bool answered = false;
+            for (const QString& window : droppedAt[item])
+                answered = answered || movedFrom[window];
+            EXPECT_TRUE(answered) << item.toStdString();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, XdndAnswersOrders, ::testing::ValuesIn(rows),
