@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDrag>
+#include <QGuiApplication>
 #include <QDomDocument>
 #include <QIcon>
 #include <QItemSelectionModel>
@@ -73,7 +74,7 @@ protected:
         else if (supportedActions & Qt::CopyAction)
             defaultAction = Qt::CopyAction;
         NestedLoopGuard loop;
-        PlatformDragOutcome::exec(drag, supportedActions, defaultAction);
+        PlatformDragOutcome::exec(drag, supportedActions, defaultAction, QGuiApplication::mouseButtons());
     }
 };
 
@@ -392,7 +393,8 @@ void BrowserBox::dragRow(const QModelIndex& row)
     auto* drag = new QDrag(treeView);
     drag->setMimeData(data);
     NestedLoopGuard loop;
-    PlatformDragOutcome::exec(drag, actions, actions & Qt::CopyAction ? Qt::CopyAction : Qt::IgnoreAction);
+    PlatformDragOutcome::exec(drag, actions, actions & Qt::CopyAction ? Qt::CopyAction : Qt::IgnoreAction,
+                              QGuiApplication::mouseButtons());
 }
 
 void BrowserBox::onCustomContextMenu(QPoint point)

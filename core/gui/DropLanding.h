@@ -1,6 +1,8 @@
 #ifndef DROPLANDING_H
 #define DROPLANDING_H
 
+#include "qvkavrio_export.h"
+
 #include <QList>
 #include <QPoint>
 #include <QString>
@@ -15,7 +17,7 @@ class QMimeData;
 // (the refused...At functions, from the watches that see the release) find
 // the item under the pointer and the item the drop goes to the same way
 // here, so that the two can not disagree.
-class DropLanding
+class QVKAVRIO_EXPORT DropLanding
 {
 public:
     // The item under the pointer at pos (`item`'s coordinates), found once

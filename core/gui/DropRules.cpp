@@ -4,6 +4,7 @@
 #include "DataItemPool.h"
 #include "DragPayload.h"
 #include "DropWording.h"
+#include "PlatformDragOutcome.h"
 #include "Plugin_GuiItem_Widget.h"
 
 #include <QMimeData>
@@ -20,6 +21,20 @@ constexpr int accessWrite = 2;
 bool isLayoutRoot(const Plugin_GuiItem_Widget* item)
 {
     return const_cast<Plugin_GuiItem_Widget*>(item)->isLayoutRoot();
+}
+
+// The item or one in it (which a replace makes anew) whose move into
+// another program waits for that program's answer; null when none does.
+const Plugin_GuiItem_Widget* awaitingAnswer(const Plugin_GuiItem_Widget* item)
+{
+    if (PlatformDragOutcome::answerPending(item))
+        return item;
+    for (int index = 0; index < item->getTreeItemChildCount(); ++index) {
+        const auto* child = dynamic_cast<const Plugin_GuiItem_Widget*>(item->getTreeItemChildAt(index));
+        if (const Plugin_GuiItem_Widget* waiting = child ? awaitingAnswer(child) : nullptr)
+            return waiting;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -53,7 +68,7 @@ bool DropRules::takesDrops(const Plugin_GuiItem_Widget* item, Qt::MouseButtons b
 
 bool DropRules::filterDrop(const Plugin_GuiItem_Widget* item, const Dragged& dragged, Qt::MouseButtons buttons,
                            const Plugin_GuiItem_Widget* source, const Plugin_GuiItem_Widget* target,
-                           Qt::KeyboardModifiers modifiers)
+                           Qt::KeyboardModifiers modifiers, QString* signalRefusal)
 {
     if (!item->acceptDrops() || !item->editMode)
         return false;
@@ -88,7 +103,10 @@ bool DropRules::filterDrop(const Plugin_GuiItem_Widget* item, const Dragged& dra
         // pointer: a graph's channel has no widget of its own, and its
         // legend entry stands for it.
         const Plugin_GuiItem_Widget* taker = buttons == Qt::RightButton && target ? target : item;
-        return signalDropRefusal(taker, dragged, buttons, modifiers).isEmpty();
+        const QString refusal = signalDropRefusal(taker, dragged, buttons, modifiers);
+        if (signalRefusal)
+            *signalRefusal = refusal;
+        return refusal.isEmpty();
     }
     case Dragged::What::foreign:
         // Nothing else is taken, so that other drags (text from an editor,
@@ -101,7 +119,7 @@ bool DropRules::filterDrop(const Plugin_GuiItem_Widget* item, const Dragged& dra
 
 bool DropRules::takes(const Plugin_GuiItem_Widget* item, const QMimeData* data, Qt::MouseButtons buttons,
                       const Plugin_GuiItem_Widget* source, const Plugin_GuiItem_Widget* target,
-                      Qt::KeyboardModifiers modifiers)
+                      Qt::KeyboardModifiers modifiers, QString* signalRefusal)
 {
     if (!data || !item->acceptDrops() || !item->editMode)
         return false;
@@ -109,7 +127,7 @@ bool DropRules::takes(const Plugin_GuiItem_Widget* item, const QMimeData* data, 
     // read once per drag, it costs nothing at every further step.
     if (!DragPayload::refusal(data).isEmpty())
         return false;
-    return filterDrop(item, draggedOf(data), buttons, source, target, modifiers);
+    return filterDrop(item, draggedOf(data), buttons, source, target, modifiers, signalRefusal);
 }
 
 QString DropRules::signalDropRefusal(const Plugin_GuiItem_Widget* item, const QMimeData* data,
@@ -164,6 +182,18 @@ QString DropRules::replaceRefusal(const Plugin_GuiItem_Widget* item, const QStri
     // what the item itself does would end with it.
     if (const QString busy = item->busyReason(); !busy.isEmpty())
         return QStringLiteral("%1 was not replaced: it %2").arg(DropWording::itemName(item), busy);
+    // Replaced while another program has still to answer its move, the item
+    // would live on in this window as the new one once that answer says
+    // "move", and the answer would find nothing to remove.
+    if (const Plugin_GuiItem_Widget* waiting = awaitingAnswer(item)) {
+        if (waiting == item)
+            return QStringLiteral("%1 was not replaced: its move into another program waits for that program's "
+                                  "answer")
+                .arg(DropWording::itemName(item));
+        return QStringLiteral("%1 was not replaced: the move of %2 into another program waits for that program's "
+                              "answer")
+            .arg(DropWording::itemName(item), DropWording::itemName(waiting));
+    }
     // The kind's template where the item stands: what a new item of the
     // kind would hold.
     const AbstractTreeItem* holder = place->getChildTemplate(kind);

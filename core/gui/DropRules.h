@@ -1,6 +1,8 @@
 #ifndef DROPRULES_H
 #define DROPRULES_H
 
+#include "qvkavrio_export.h"
+
 #include <QList>
 #include <QPoint>
 #include <QString>
@@ -19,7 +21,7 @@ class QMimeData;
 // during the drag (filterDrop) and the line at the release, which
 // DropLanding finds where Qt would have sent the drop; DropWording names
 // what the lines speak of.
-class DropRules
+class QVKAVRIO_EXPORT DropRules
 {
 public:
     // What a drag carries, as far as the rules need it.
@@ -48,15 +50,17 @@ public:
 
     // Whether `item` takes the drag at a point where `target` is the item
     // under the pointer, `source` the dragged item of this program (null
-    // for other drags).
+    // for other drags). For a signal, `signalRefusal` (when given) gets the
+    // line of signalDropRefusal that was asked on the way, so that a drop
+    // asks it once.
     static bool filterDrop(const Plugin_GuiItem_Widget* item, const Dragged& dragged, Qt::MouseButtons buttons,
                            const Plugin_GuiItem_Widget* source, const Plugin_GuiItem_Widget* target,
-                           Qt::KeyboardModifiers modifiers);
+                           Qt::KeyboardModifiers modifiers, QString* signalRefusal = nullptr);
     // Whether `item` takes the drag's data there (see filterDrop): nothing
     // out of edit mode, and no payload that broke its bounds.
     static bool takes(const Plugin_GuiItem_Widget* item, const QMimeData* data, Qt::MouseButtons buttons,
                       const Plugin_GuiItem_Widget* source, const Plugin_GuiItem_Widget* target,
-                      Qt::KeyboardModifiers modifiers);
+                      Qt::KeyboardModifiers modifiers, QString* signalRefusal = nullptr);
 
     // A signal dropped on `item`: bound to it (right button) or a new item
     // placed for it. Empty when it may go ahead.

@@ -1,7 +1,6 @@
 #include "ItemDrag.h"
 
 #include "DragPayload.h"
-#include "DragReleaseWatch.h"
 #include "DropLanding.h"
 #include "DropWording.h"
 #include "EditRefusals.h"
@@ -40,6 +39,27 @@ void takeFocusFromPanelControls(QWidget* window, bool pressGaveFocus)
     }
     const QSignalBlocker silent(focused);
     focused->clearFocus();
+}
+
+// Whether a move of the item, of one above it or of one in it into another
+// program waits for that program's answer: moved again now, the item could
+// end up in two programs.
+bool awaitsAnswer(const Plugin_GuiItem_Widget* item, bool above = true)
+{
+    if (above) {
+        for (const Plugin_GuiItem_Widget* up = item->getParentGuiElement(); up; up = up->getParentGuiElement()) {
+            if (PlatformDragOutcome::answerPending(up))
+                return true;
+        }
+    }
+    if (PlatformDragOutcome::answerPending(item))
+        return true;
+    for (int index = 0; index < item->getTreeItemChildCount(); ++index) {
+        const auto* child = dynamic_cast<const Plugin_GuiItem_Widget*>(item->getTreeItemChildAt(index));
+        if (child && awaitsAnswer(child, false))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -91,19 +111,31 @@ void ItemDrag::run(Plugin_GuiItem_Widget* item, QMouseEvent* event)
     PlatformDragOutcome::MoveAway away;
     away.context = item;
     away.name = DropWording::itemName(item);
-    away.moved = [item] { item->emitRemoveMe(); };
+    // The item the move stands for when the answer comes: moved inside this
+    // window meanwhile, it is the widget that took its place.
+    away.moved = [](QObject* context) {
+        if (auto* widget = qobject_cast<Plugin_GuiItem_Widget*>(context))
+            widget->emitRemoveMe();
+    };
     // Busy by the time the answer comes, it stays.
-    away.refusal = [item] { return item->busyMoveRefusal(); };
+    away.refusal = [](QObject* context) {
+        auto* widget = qobject_cast<Plugin_GuiItem_Widget*>(context);
+        return widget ? widget->busyMoveRefusal() : QString();
+    };
+    // Its earlier move still waiting at the drop, it moves nothing.
+    away.waiting = [](QObject* context) {
+        auto* widget = qobject_cast<Plugin_GuiItem_Widget*>(context);
+        return widget && awaitsAnswer(widget) ? widget->busyMoveRefusal() : QString();
+    };
     PlatformDragOutcome::Result result;
-    DragReleaseWatch end(buttons);
     {
         NestedLoopGuard loop;
-        result = PlatformDragOutcome::exec(drag, Qt::CopyAction | Qt::MoveAction, Qt::MoveAction, away);
+        result = PlatformDragOutcome::exec(drag, Qt::CopyAction | Qt::MoveAction, Qt::MoveAction, buttons, away);
     }
     // A copy leaves the item where it is, busy or not: only a refused move
     // says why it did not move.
-    if (result.action == Qt::IgnoreAction && dragged && end.released() && end.askedForMove()) {
-        const QString refusal = DropLanding::refusedMoveAt(dragged, &kept, buttons, end.releasedAt());
+    if (result.action == Qt::IgnoreAction && dragged && result.askedForMove) {
+        const QString refusal = DropLanding::refusedMoveAt(dragged, &kept, buttons, result.releasedAt);
         if (!refusal.isEmpty())
             qCWarning(editRefusals).noquote() << refusal;
     }

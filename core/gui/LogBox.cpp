@@ -40,6 +40,10 @@ LogBox::LogBox(QWidget* parent)
     auto* layout = new QVBoxLayout(content);
     textEdit = new QPlainTextEdit(this);
     textEdit->setMaximumBlockCount(maximumLines);
+    // A view of the log: its lines are read, selected and copied, never
+    // edited, and a word dragged out of it is a copy, not a move.
+    textEdit->setReadOnly(true);
+    textEdit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     layout->addWidget(textEdit);
     textEdit->installEventFilter(this);
     textEdit->viewport()->installEventFilter(this);

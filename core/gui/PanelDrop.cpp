@@ -5,6 +5,7 @@
 #include "DropRules.h"
 #include "ForeignDragRefusal.h"
 #include "EditRefusals.h"
+#include "PlatformDragOutcome.h"
 #include "PlatformDragPointer.h"
 #include "Plugin_GuiItem_Widget.h"
 #include "QvXmlStore_Node.h"
@@ -19,6 +20,7 @@
 #include <QThread>
 #include <QtDebug>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -140,6 +142,22 @@ struct WidgetRelease
     void operator()(Plugin_GuiItem_Widget* widget) const { Plugin_GuiItem_Widget::releaseWidget(widget); }
 };
 
+// Hands the original's waiting moves to the items made from it, pair by
+// pair in tree order: made from the same text, the two trees have the same
+// items in the same order.
+void followMovedItems(const AbstractTreeItem* original, AbstractTreeItem* made)
+{
+    if (!original || !made)
+        return;
+    const auto* from = dynamic_cast<const QObject*>(original);
+    auto* to = dynamic_cast<QObject*>(made);
+    if (from && to)
+        PlatformDragOutcome::itemMovedInWindow(from, to);
+    const int count = std::min(original->getTreeItemChildCount(), made->getTreeItemChildCount());
+    for (int index = 0; index < count; ++index)
+        followMovedItems(original->getTreeItemChildAt(index), made->getTreeItemChildAt(index));
+}
+
 } // namespace
 
 void PanelDrop::answerDrag(Plugin_GuiItem_Widget* item, QDropEvent* event)
@@ -181,7 +199,10 @@ void PanelDrop::drop(Plugin_GuiItem_Widget* item, QDropEvent* event)
     const Qt::MouseButtons buttons = PlatformDragPointer::takeDropButtons(item, event);
     RefusedSignalRelease::disarm();
     bool taken = false;
-    if (DropRules::takes(item, data, buttons, source, target, event->keyboardModifiers())) {
+    // A signal's rules are asked once for the drop: the line of a refusal
+    // comes from the same asking as the answer.
+    QString signalRefusal;
+    if (DropRules::takes(item, data, buttons, source, target, event->keyboardModifiers(), &signalRefusal)) {
         if (const QString busy = refusedBusyMove(event); !busy.isEmpty())
             qCWarning(editRefusals).noquote() << busy;
         else if (data->hasFormat(DragPayload::initFormat))
@@ -198,10 +219,8 @@ void PanelDrop::drop(Plugin_GuiItem_Widget* item, QDropEvent* event)
     } else if (data && DropRules::takesDrops(item, buttons)) {
         // Shown as refused, a drop does not come; one that comes all the
         // same (the keys changed at the release) says why it was turned down.
-        const Plugin_GuiItem_Widget* taker = buttons == Qt::RightButton && target ? target : item;
-        const QString line = DropRules::signalDropRefusal(taker, data, buttons, event->keyboardModifiers());
-        if (!line.isEmpty())
-            qCWarning(editRefusals).noquote() << line;
+        if (!signalRefusal.isEmpty())
+            qCWarning(editRefusals).noquote() << signalRefusal;
     }
     // Only a drop that was carried out is accepted: the source of a move
     // takes an accepted drop as done and removes its item.
@@ -267,6 +286,11 @@ bool PanelDrop::dropInstance(Plugin_GuiItem_Widget* item, QDropEvent* event)
         if (event->proposedAction() == Qt::MoveAction) {
             takeFaceStates(added, event->mimeData());
             showSignalValues(added);
+            // Moved inside its window, the item is still that item: a move
+            // of it (or of one in it) into another program that waits for
+            // its answer follows it to its new widget.
+            if (auto* source = qobject_cast<Plugin_GuiItem_Widget*>(event->source()))
+                followMovedItems(source, added);
         }
         return true;
     }
@@ -300,9 +324,9 @@ bool PanelDrop::dropSignal(Plugin_GuiItem_Widget* item, QDropEvent* event, Qt::M
         // Binds the item under the pointer. Nothing is set unless the whole
         // binding can be made: a binding half made, or to what the item can
         // not hold, is no binding.
+        // DropRules::takes has found the binding whole (the drop's one
+        // asking of the signal's rules).
         Plugin_GuiItem_Widget* bound = target ? target : item;
-        if (!DropRules::signalDropRefusal(bound, event->mimeData(), buttons, modifiers).isEmpty())
-            return false;
         if (keys.contains(Plugin_GuiItem_Widget::propertyAutoConnect)) {
             bound->setKavrioProperty(Plugin_GuiItem_Widget::propertyAutoConnect, record.path);
             return true;
@@ -313,9 +337,6 @@ bool PanelDrop::dropSignal(Plugin_GuiItem_Widget* item, QDropEvent* event, Qt::M
             bound->setKavrioProperty(key, keys.contains(key) ? record.path : none);
         return true;
     }
-    if (!DropRules::signalDropRefusal(item, event->mimeData(), buttons, modifiers).isEmpty())
-        return false;
-
     // Any other button places a new item for the signal: a check box for a
     // single bit, a combo box for an enumeration, else a line edit.
     Plugin_GuiItem_Widget* templateItem = DropRules::signalDropTemplate(record.singleBit, record.hasEnumeration);

@@ -35,7 +35,7 @@ public:
 private:
     // The three kinds of drop, each answering whether it took the data;
     // `buttons` are those the drop was made with, `target` the item under
-    // the pointer.
+    // the pointer. Each runs once DropRules::takes has taken the drop.
     static bool dropTemplate(Plugin_GuiItem_Widget* item, QDropEvent* event, Qt::MouseButtons buttons,
                              Plugin_GuiItem_Widget* target);
     static bool dropInstance(Plugin_GuiItem_Widget* item, QDropEvent* event);

@@ -8,6 +8,8 @@
 #include <utility>
 
 #if defined(KAVRIO_X11_DRAG_OUTCOME)
+#include "XdndAtoms.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QPointer>
@@ -64,19 +66,8 @@ private:
 
     static XdndEntries* create()
     {
-        if (!QCoreApplication::instance() || !QX11Info::isPlatformX11())
-            return nullptr;
-        xcb_connection_t* connection = QX11Info::connection();
-        if (!connection || xcb_connection_has_error(connection))
-            return nullptr;
-        const QByteArray name("XdndEnter");
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
-        if (!reply)
-            return nullptr;
-        const xcb_atom_t enter = reply->atom;
-        std::free(reply);
-        return enter == XCB_NONE ? nullptr : new XdndEntries(enter, QCoreApplication::instance());
+        const XdndAtoms* atoms = XdndAtoms::get();
+        return atoms ? new XdndEntries(atoms->enter, QCoreApplication::instance()) : nullptr;
     }
 
     const xcb_atom_t enterAtom;

@@ -5,6 +5,8 @@
 // Built where Qt has its X11 platform (cmake/KavrioPlatform.cmake), as the
 // rest of the drag outcome is.
 #if defined(KAVRIO_X11_DRAG_OUTCOME)
+#include "XdndAtoms.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -63,13 +65,6 @@ struct FreeReply
 template<typename Reply>
 using ReplyPointer = std::unique_ptr<Reply, FreeReply>;
 
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
-{
-    const ReplyPointer<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(qstrlen(name)), name), nullptr));
-    return reply ? reply->atom : XCB_NONE;
-}
-
 // What the search needs of the connection, asked once per connection.
 struct Server
 {
@@ -86,10 +81,11 @@ struct Server
         static Server server;
         if (server.connection != connection) {
             server = Server();
-            server.aware = internAtom(connection, "XdndAware");
-            server.proxy = internAtom(connection, "XdndProxy");
-            if (server.aware == XCB_NONE || server.proxy == XCB_NONE)
+            const XdndAtoms* atoms = XdndAtoms::get();
+            if (!atoms)
                 return nullptr;
+            server.aware = atoms->aware;
+            server.proxy = atoms->proxy;
             const xcb_query_extension_reply_t* shape = xcb_get_extension_data(connection, &xcb_shape_id);
             if (shape && shape->present) {
                 server.hasShapes = true;

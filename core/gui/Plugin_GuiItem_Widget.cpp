@@ -1896,9 +1896,10 @@ std::unique_ptr<QMimeData> Plugin_GuiItem_Widget::createDragData(Plugin_GuiItem_
 //   whether the moved item is doing something a move would end
 //   (busyMoveRefusal); no shows the forbidden cursor, and a refused drag
 //   gets no drop.
-// - Release of a refused drag: one line says why, from refusedMoveAt
-//   (ItemDrag, once its loop is over), refusedReplaceAt (the tool box's
-//   watch) or refusedSignalDropAt and refusedPayloadAt (RefusedSignalRelease
+// - Release of a refused drag: one line says why, from DropLanding:
+//   refusedMoveAt (ItemDrag, once its loop is over), refusedKindAt (the
+//   tool box, at its drag's release) or refusedSignalDropAt and
+//   refusedPayloadAt (RefusedSignalRelease
 //   for a drag of this program at its release; ForeignDragRefusal for one
 //   of another program, when its leave finds the buttons up over the
 //   refusing item); DropLanding::landingAt finds the item as Qt would have.
@@ -1911,11 +1912,11 @@ std::unique_ptr<QMimeData> Plugin_GuiItem_Widget::createDragData(Plugin_GuiItem_
 //   addElement, swap and removeMe.
 // - Outcome: a move dropped here is removed by ItemDrag once the drop is
 //   over; one dropped in another program's window waits in
-//   PlatformDragOutcome for that window's answer to this very drop and goes
-//   only if it was taken as a move.
+//   PlatformDragOutcome (its model: XdndAnswers) for that window's answer
+//   and goes only once the window has surely taken this very drop as a move.
 // - After: DragHoverReset leaves the frame on the item under the pointer.
 // - Tool box: a drop there deletes this program's own item; a refused
-//   right-button replace is explained there by refusedReplaceAt.
+//   right-button replace is explained there by DropLanding::refusedKindAt.
 void Plugin_GuiItem_Widget::startDrag(Plugin_GuiItem_Widget* item, QMouseEvent* event)
 {
     ItemDrag::run(item, event);
@@ -1949,32 +1950,9 @@ QString Plugin_GuiItem_Widget::signalDropRefusal(const QMimeData* data, Qt::Mous
     return DropRules::signalDropRefusal(this, data, buttons, modifiers);
 }
 
-QString Plugin_GuiItem_Widget::refusedSignalDropAt(const QMimeData* data, Qt::MouseButtons buttons,
-                                                   Qt::KeyboardModifiers modifiers, const QPoint& globalPos)
-{
-    return DropLanding::refusedSignalDropAt(data, buttons, modifiers, globalPos);
-}
-
-QString Plugin_GuiItem_Widget::refusedReplaceAt(const QMimeData* data, Qt::MouseButtons buttons,
-                                                const QPoint& globalPos)
-{
-    return DropLanding::refusedKindAt(data, buttons, globalPos);
-}
-
 QString Plugin_GuiItem_Widget::replaceRefusal(const QString& kind) const
 {
     return DropRules::replaceRefusal(this, kind);
-}
-
-QString Plugin_GuiItem_Widget::refusedMoveAt(Plugin_GuiItem_Widget* source, const QMimeData* data,
-                                             Qt::MouseButtons buttons, const QPoint& globalPos)
-{
-    return DropLanding::refusedMoveAt(source, data, buttons, globalPos);
-}
-
-QString Plugin_GuiItem_Widget::refusedPayloadAt(const QMimeData* data, const QPoint& globalPos)
-{
-    return DropLanding::refusedPayloadAt(data, globalPos);
 }
 
 void Plugin_GuiItem_Widget::dragEnterEvent(QDragEnterEvent* event)

@@ -220,20 +220,6 @@ public:
     // the one line that tells the user why not.
     QString signalDropRefusal(const QMimeData* data, Qt::MouseButtons buttons,
                               Qt::KeyboardModifiers modifiers) const;
-    // The line that says why a browser signal dragged with these buttons
-    // and keys and released at globalPos was not taken by the item there;
-    // else empty.
-    static QString refusedSignalDropAt(const QMimeData* data, Qt::MouseButtons buttons,
-                                       Qt::KeyboardModifiers modifiers, const QPoint& globalPos);
-    // The line that says which bound the drag's payload broke, when it was
-    // released at globalPos over an item in edit mode; else empty.
-    static QString refusedPayloadAt(const QMimeData* data, const QPoint& globalPos);
-    // A drag refused over an item ends with no drop: the line that says why
-    // a tool box kind dragged with these buttons and released at globalPos
-    // replaced nothing there (right button: what the item holds or binds,
-    // or a place that takes no such kind), or was added nowhere (any other:
-    // the nearest container there can not hold it); else empty.
-    static QString refusedReplaceAt(const QMimeData* data, Qt::MouseButtons buttons, const QPoint& globalPos);
     // Moves everything the item holds into holder, in order and whole. The
     // items leave the tree and come back in, so what leaving lets go of
     // (click actions, signal bindings) is taken up again. The child shown in
@@ -282,12 +268,6 @@ public:
     // Shows the child in front, as an edit: nothing set to run when a child
     // is shown runs. Nothing for a child the item does not show.
     virtual void showChild(Plugin_GuiItem_Widget* child);
-    // A move of a busy item shows as refused and ends with no drop: the line
-    // that says why, when the drag of source with this data and these
-    // buttons was released at globalPos over an item that would have taken
-    // it, or outside this program's windows; else empty.
-    static QString refusedMoveAt(Plugin_GuiItem_Widget* source, const QMimeData* data, Qt::MouseButtons buttons,
-                                 const QPoint& globalPos);
     // Where an item dropped at pos (the item's coordinates) goes: the
     // container returned, at *index among its children (-1: at the end).
     Plugin_GuiItem_Widget* getInsertPosition(QPoint pos, int* index);

@@ -2,7 +2,6 @@
 
 #include "AbstractTreeItem.h"
 #include "DragPayload.h"
-#include "DragReleaseWatch.h"
 #include "DropLanding.h"
 #include "GuiItemTemplates.h"
 #include "EditRefusals.h"
@@ -132,8 +131,7 @@ void ToolBox::mousePressEvent(QMouseEvent* event)
     // Where the entry was taken, in the entry's own coordinates: the list
     // sits below the title and scrolls, so the dock's point is not it.
     drag->setHotSpot(entry->mapFrom(this, event->pos()));
-    Qt::DropAction result = Qt::IgnoreAction;
-    DragReleaseWatch end(buttons);
+    PlatformDragOutcome::Result result;
     {
         // The drag's loop goes on running timers, scripts and queued work:
         // project loads wait for its end, and as the loop may still delete
@@ -141,13 +139,13 @@ void ToolBox::mousePressEvent(QMouseEvent* event)
         NestedLoopGuard loop;
         // Another program answers the drop of a kind as any other; its answer
         // must not be taken for a moved item's.
-        result = PlatformDragOutcome::exec(drag, Qt::CopyAction, Qt::CopyAction).action;
+        result = PlatformDragOutcome::exec(drag, Qt::CopyAction, Qt::CopyAction, buttons);
     }
     // A replace refused over an item showed as refused and ended with no
     // drop: released there, the log says why. Cancelled or released
     // elsewhere, nothing was asked of the item.
-    if (result == Qt::IgnoreAction && end.released()) {
-        const QString refusal = DropLanding::refusedKindAt(kind.get(), buttons, end.releasedAt());
+    if (result.action == Qt::IgnoreAction && result.released) {
+        const QString refusal = DropLanding::refusedKindAt(kind.get(), buttons, result.releasedAt);
         if (!refusal.isEmpty())
             qCWarning(editRefusals).noquote() << refusal;
     }

@@ -11,12 +11,14 @@
 // at the release, as a busy program would be.
 //
 // Elsewhere it skips: it needs the X11 platform and xdotool.
+#include "AnswerWait.h"
 #include "BrowserBox.h"
 #include "BrowserBoxModelFilter.h"
 #include "BrowserTreeModel.h"
 #include "ConfigHandler.h"
 #include "DataItem.h"
 #include "DataMap.h"
+#include "DropRules.h"
 #include "GuiItemPool.h"
 #include "CommandLine.h"
 #include "LogWindow.h"
@@ -37,23 +39,28 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCursor>
+#include <QDockWidget>
 #include <QDomDocument>
 #include <QDrag>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QThread>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -690,12 +697,14 @@ TEST_F(TwoWindows, LateAnswerWhileAnotherDragRunsStillMovesTheItem)
 }
 
 // One target holds its answers to three drops: a tool box kind, the group
-// and the label. It takes the kind (saying "move", as a program may) and the
-// group as moves, and refuses the label: the group goes, the label stays.
-TEST_F(TwoWindows, AnswersOfOneTargetGoToItsDropsInOrder)
+// and the label. Its answers carry no mark of their drop, and it may answer
+// them in any order: once one says "move", each move among them stays with
+// a line that says the other program may hold a copy; it removes nothing.
+TEST_F(TwoWindows, AnswersOfATargetWithSeveralDropsWaitingRemoveNothing)
 {
     if (!DropTarget::available())
         GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
+    MessageCapture messages;
     DropTarget target;
     ASSERT_TRUE(target.start(QRect(700, 560, 400, 300), QStringLiteral("later")));
     QLabel* kind = nullptr;
@@ -715,10 +724,16 @@ TEST_F(TwoWindows, AnswersOfOneTargetGoToItsDropsInOrder)
     target.answer("accept-move");
     target.answer("refuse");
     ASSERT_TRUE(target.waitFor(QStringLiteral("finished 3 refuse")));
-    EXPECT_TRUE(waitUntil([&] { return !item("gauges"); }));
-    ASSERT_TRUE(waitUntil([&] { return !item("aside") || dragAnswered("aside"); }));
+    const QString unsure = QStringLiteral(" stays in this window: the other program had more than one drop of this "
+                                          "program to answer and took one of them as a move without saying which; "
+                                          "it may hold a copy of it");
+    ASSERT_TRUE(waitUntil([&] { return messages.texts(QtWarningMsg).filter(unsure).size() >= 2; }))
+        << messages.texts().join('\n').toStdString();
     ASSERT_TRUE(runPostedEvents(3));
+    EXPECT_NE(item("gauges"), nullptr);
     EXPECT_NE(item("aside"), nullptr);
+    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("stays in this window")),
+              QStringList({QStringLiteral("Group box 'Gauges'") + unsure, QStringLiteral("Label 'Aside'") + unsure}));
 }
 
 // A target that turns the drop down at once keeps the label here, and does
@@ -751,8 +766,8 @@ TEST_F(TwoWindows, MoveWithoutAnAnswerStaysAndSaysSoOnce)
 {
     struct ShortWait
     {
-        ShortWait() { PlatformDragOutcome::setAnswerWait(1500); }
-        ~ShortWait() { PlatformDragOutcome::setAnswerWait(PlatformDragOutcome::answerWaitMs); }
+        ShortWait() { AnswerWait::setMilliseconds(1500); }
+        ~ShortWait() { AnswerWait::setMilliseconds(AnswerWait::defaultMs); }
     } shortWait;
     MessageCapture messages;
     if (!DropTarget::available())
@@ -953,8 +968,8 @@ TEST_F(TwoWindows, MovedPipeServerListensInTheOtherProgram)
 // The answer wait of the tests below, shortened for as long as it lives.
 struct ShortAnswerWait
 {
-    ShortAnswerWait() { PlatformDragOutcome::setAnswerWait(1500); }
-    ~ShortAnswerWait() { PlatformDragOutcome::setAnswerWait(PlatformDragOutcome::answerWaitMs); }
+    ShortAnswerWait() { AnswerWait::setMilliseconds(1500); }
+    ~ShortAnswerWait() { AnswerWait::setMilliseconds(AnswerWait::defaultMs); }
 };
 
 // A target dies holding a move unanswered: its label stays, with one line.
@@ -990,7 +1005,8 @@ TEST_F(TwoWindows, DeadWindowAnswersNoneOfItsDropsAndItsIdStartsAfresh)
 
 // A target lets the group's move go past its wait, then takes the label's
 // drop too: its answers carry no mark of their drop, so neither is matched
-// by order. Both answer "move"; both items stay, one line each.
+// by order. Both answer "move"; both items stay, one line each that says
+// the other program may hold a copy.
 TEST_F(TwoWindows, AnswersAfterAnOverdueDropRemoveNothing)
 {
     if (!DropTarget::available())
@@ -1011,9 +1027,9 @@ TEST_F(TwoWindows, AnswersAfterAnOverdueDropRemoveNothing)
     target.answer("accept-move");
     target.answer("accept-move");
     ASSERT_TRUE(target.waitFor(QStringLiteral("finished 2 accept-move")));
-    const QString unmatched = QStringLiteral(" stays in this window: the other program took a drop as a move after it "
-                                             "had let an earlier drop go unanswered, so which drop it took is not "
-                                             "known");
+    const QString unmatched = QStringLiteral(" stays in this window: the other program had more than one drop of "
+                                             "this program to answer and took one of them as a move without saying "
+                                             "which; it may hold a copy of it");
     const QStringList expected{QStringLiteral("Group box 'Gauges'") + unmatched, QStringLiteral("Label 'Aside'") + unmatched};
     ASSERT_TRUE(waitUntil([&] { return messages.texts(QtWarningMsg).filter(unmatched).size() >= 2; }))
         << messages.texts().join('\n').toStdString();
@@ -1252,20 +1268,21 @@ TEST_F(TwoWindows, EarlyAnswerIsNotGivenToAnOverdueDrop)
     target.process.write("early accept-move\n");
     dropOn(target, groupTitle(), 2);
     ASSERT_TRUE(target.said(QStringLiteral("finished 2 accept-move")));
-    // The group's own wait runs out: its answer was not taken as its own.
+    // The answer may be the label's late one or the group's early one:
+    // neither item goes, and each says the other program may hold it.
+    const QString unsure = QStringLiteral(" stays in this window: the other program had more than one drop of this "
+                                          "program to answer and took one of them as a move without saying which; "
+                                          "it may hold a copy of it");
     ASSERT_TRUE(waitUntil(
-        [&] { return messages.contains(QtWarningMsg, QStringLiteral("Group box 'Gauges'") + overdue); }))
+        [&] { return messages.contains(QtWarningMsg, QStringLiteral("Group box 'Gauges'") + unsure); }))
         << messages.texts().join('\n').toStdString();
     ASSERT_TRUE(runPostedEvents(3));
     EXPECT_NE(item("aside"), nullptr);
     EXPECT_NE(item("gauges"), nullptr);
     const QStringList lines = messages.texts(QtWarningMsg).filter(QStringLiteral("stays in this window"));
     EXPECT_EQ(lines,
-              QStringList({QStringLiteral("Label 'Aside'") + overdue,
-                           QStringLiteral("Label 'Aside' stays in this window: the other program took a drop as a "
-                                          "move after it had let an earlier drop go unanswered, so which drop it "
-                                          "took is not known"),
-                           QStringLiteral("Group box 'Gauges'") + overdue}))
+              QStringList({QStringLiteral("Label 'Aside'") + overdue, QStringLiteral("Label 'Aside'") + unsure,
+                           QStringLiteral("Group box 'Gauges'") + unsure}))
         << messages.texts().join('\n').toStdString();
 }
 
@@ -1303,6 +1320,207 @@ TEST_F(TwoWindows, MoveTakenAfterAllLeavesThoughAnotherMoveWaits)
     EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("'Aside'")).size(), 2)
         << messages.texts().join('\n').toStdString();
     EXPECT_NE(item("gauges"), nullptr);
+}
+
+// While the label's move into one program waits for its answer, a move of
+// it into a second program and a replace of it are refused, each with one
+// line: the second program gets the drop as a move but holds at most a
+// copy. The first program's answer "move" then takes the label, once.
+TEST_F(TwoWindows, MovesOfAnItemWhoseAnswerWaitsAreRefused)
+{
+    if (!DropTarget::available())
+        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
+    MessageCapture messages;
+    DropTarget first;
+    ASSERT_TRUE(first.start(QRect(700, 100, 400, 300), QStringLiteral("later")));
+    DropTarget second;
+    ASSERT_TRUE(second.start(QRect(700, 560, 400, 300), QStringLiteral("accept-move")));
+    dropOn(first, centreOf("aside"), 1);
+    ASSERT_TRUE(PlatformDragOutcome::answerPending(item("aside")));
+
+    dropOn(second, centreOf("aside"), 1);
+    ASSERT_TRUE(second.waitFor(QStringLiteral("finished 1 accept-move")));
+    const QString refused = QStringLiteral("Label 'Aside' was not moved: its move into another program waits for that "
+                                           "program's answer; the other program may hold a copy of it");
+    ASSERT_TRUE(waitUntil([&] { return messages.contains(QtWarningMsg, refused); }))
+        << messages.texts().join('\n').toStdString();
+    PlatformDragPointer::pointerState();
+    ASSERT_TRUE(runPostedEvents(3));
+    ASSERT_NE(item("aside"), nullptr);
+    EXPECT_EQ(DropRules::replaceRefusal(item("aside"), QStringLiteral("label")),
+              QStringLiteral("Label 'Aside' was not replaced: its move into another program waits for that program's "
+                             "answer"));
+
+    first.answer("accept-move");
+    ASSERT_TRUE(first.waitFor(QStringLiteral("finished 1 accept-move")));
+    EXPECT_TRUE(waitUntil([&] { return !item("aside"); }));
+    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("'Aside'")), QStringList({refused}));
+}
+
+// The label's move goes past its wait, the label is moved into the shelf,
+// and the late answer says "move": the label in the shelf is that label,
+// and it leaves after all.
+TEST_F(TwoWindows, OverdueMoveTakenAfterALocalMoveStillLeaves)
+{
+    if (!DropTarget::available())
+        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
+    MessageCapture messages;
+    DropTarget target;
+    ASSERT_TRUE(target.start(QRect(700, 560, 400, 300), QStringLiteral("later")));
+    {
+        ShortAnswerWait shortWait;
+        dropOn(target, centreOf("aside"), 1);
+        ASSERT_TRUE(waitUntil([&] { return !PlatformDragOutcome::answerPending(item("aside")); }));
+    }
+    ASSERT_TRUE(pointerGesture(centreOf("aside"), centreOf("shelf"), 1));
+    ASSERT_TRUE(waitUntil([&] { return item("aside") && item("aside")->getParentGuiElement() == item("shelf"); }));
+
+    target.answer("accept-move");
+    ASSERT_TRUE(target.waitFor(QStringLiteral("finished 1 accept-move")));
+    EXPECT_TRUE(waitUntil([&] { return !item("aside"); })) << messages.texts().join('\n').toStdString();
+    EXPECT_TRUE(messages.contains(QtWarningMsg, QStringLiteral("Label 'Aside' was taken as a move by the other program "
+                                                               "after all: it leaves this window")))
+        << messages.texts().join('\n').toStdString();
+}
+
+// The target answers the group's drop early, while the label's drop there
+// still waits (not overdue): the answer may be either one's, so neither
+// item goes, and each says the other program may hold a copy.
+TEST_F(TwoWindows, EarlyAnswerWhileAnOlderDropWaitsRemovesNothing)
+{
+    if (!DropTarget::available())
+        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
+    MessageCapture messages;
+    DropTarget target;
+    ASSERT_TRUE(target.start(QRect(700, 560, 400, 300), QStringLiteral("later")));
+    dropOn(target, centreOf("aside"), 1);
+    target.process.write("early accept-move\n");
+    dropOn(target, groupTitle(), 2);
+    ASSERT_TRUE(target.said(QStringLiteral("finished 2 accept-move")));
+    const QString unsure = QStringLiteral(" stays in this window: the other program had more than one drop of this "
+                                          "program to answer and took one of them as a move without saying which; "
+                                          "it may hold a copy of it");
+    ASSERT_TRUE(waitUntil([&] { return messages.texts(QtWarningMsg).filter(unsure).size() >= 2; }))
+        << messages.texts().join('\n').toStdString();
+    ASSERT_TRUE(runPostedEvents(3));
+    EXPECT_NE(item("aside"), nullptr);
+    EXPECT_NE(item("gauges"), nullptr);
+    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("stays in this window")),
+              QStringList({QStringLiteral("Label 'Aside'") + unsure, QStringLiteral("Group box 'Gauges'") + unsure}));
+}
+
+// A word of the log box dragged into a target that answers later, then the
+// label moved there: the target takes the word as a move and refuses the
+// label. The word's drop never ran through the program's item drags, so no
+// answer of that window is sure: the label stays, with one line. The log
+// box is a view: the word is still there.
+TEST_F(TwoWindows, WordOfTheLogBoxDraggedOutLeavesItsTargetUnsure)
+{
+    if (!DropTarget::available())
+        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
+    MessageCapture messages;
+    DropTarget target;
+    ASSERT_TRUE(target.start(QRect(700, 560, 400, 300), QStringLiteral("later")));
+    auto* logBox = window->findChild<QDockWidget*>(QStringLiteral("__logBox"));
+    ASSERT_NE(logBox, nullptr);
+    logBox->show();
+    auto* text = logBox->findChild<QPlainTextEdit*>();
+    ASSERT_NE(text, nullptr);
+    text->appendPlainText(QStringLiteral("Loading sample"));
+    ASSERT_TRUE(runPostedEvents(3));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_TRUE(runPostedEvents(3));
+    QTextCursor start = text->document()->find(QStringLiteral("Loading"));
+    ASSERT_FALSE(start.isNull());
+    start.setPosition(start.selectionStart() + 2);
+    const QPoint word = text->viewport()->mapToGlobal(text->cursorRect(start).center());
+    ASSERT_TRUE(text->viewport()->rect().contains(text->viewport()->mapFromGlobal(word)));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "--sync", QString::number(word.x()),
+                                                            QString::number(word.y()), "click", "--repeat", "2",
+                                                            "--delay", "80", "1"}),
+              0);
+    ASSERT_TRUE(waitUntil([&] { return text->textCursor().selectedText() == QLatin1String("Loading"); }));
+    const QPoint to = target.place.center();
+    ASSERT_TRUE(pointerGestureReleasedWhen({word, word + QPoint(0, -30), QPoint(500, word.y() - 30), to}, 1,
+                                           [&] { return target.answeredAt(to + QPoint(1, 1)); }));
+    ASSERT_TRUE(target.waitFor(QStringLiteral("drop 1")));
+
+    dropOn(target, centreOf("aside"), 2);
+    target.answer("accept-move");
+    target.answer("refuse");
+    ASSERT_TRUE(target.waitFor(QStringLiteral("finished 2 refuse")));
+    const QString unsure = QStringLiteral("Label 'Aside' stays in this window: another drag of this program went to the "
+                                          "same window, so which drop the other program took is not known; it may "
+                                          "hold a copy of it");
+    ASSERT_TRUE(waitUntil([&] { return messages.contains(QtWarningMsg, unsure); }))
+        << messages.texts().join('\n').toStdString();
+    PlatformDragPointer::pointerState();
+    ASSERT_TRUE(runPostedEvents(3));
+    EXPECT_NE(item("aside"), nullptr);
+    EXPECT_TRUE(text->toPlainText().contains(QLatin1String("Loading sample")));
+}
+
+// The target dies while the group is dragged to it, and a new window with
+// the same X id takes its place under the pointer before the release: the
+// new window takes the group as a move, and the group leaves. The dead
+// window's label drop says it went away.
+TEST_F(TwoWindows, WindowBackWithItsIdDuringADragTakesTheDrop)
+{
+    if (!DropTarget::available())
+        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
+    MessageCapture messages;
+    const QRect place(700, 560, 400, 300);
+    auto dying = std::make_unique<DropTarget>();
+    ASSERT_TRUE(dying->start(place, QStringLiteral("later")));
+    const QString id = dying->windowId();
+    dropOn(*dying, centreOf("aside"), 1);
+    DropTarget next;
+    const QPoint to = place.center();
+    const QPoint moved = to + QPoint(4, 4);
+    int stage = 0;
+    const auto released = [&] {
+        switch (stage) {
+        case 0:
+            if (!dying->answeredAt(to + QPoint(1, 1)))
+                return false;
+            stage = 1;
+            dying->die();
+            return false;
+        case 1: {
+            QProcess ask;
+            ask.setStandardErrorFile(QProcess::nullDevice());
+            ask.start(QStringLiteral("xdotool"), {"getwindowgeometry", id});
+            if (!ask.waitForFinished(waitLimitMs) || ask.exitCode() == 0)
+                return false;
+            stage = 2;
+            next.place = place;
+            next.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            next.process.start(QStringLiteral(KAVRIO_XDND_TARGET),
+                               {QString::number(place.x()), QString::number(place.y()), QString::number(place.width()),
+                                QString::number(place.height()), QStringLiteral("accept-move")});
+            return false;
+        }
+        case 2:
+            if (!next.said(QStringLiteral("ready")))
+                return false;
+            stage = 3;
+            QProcess::execute(QStringLiteral("xdotool"),
+                              {"mousemove", QString::number(moved.x()), QString::number(moved.y())});
+            return false;
+        default:
+            return next.answeredAt(moved);
+        }
+    };
+    ASSERT_TRUE(dragOut(groupTitle(), to, released)) << stage;
+    ASSERT_EQ(next.windowId(), id);
+    ASSERT_TRUE(next.waitFor(QStringLiteral("finished 1 accept-move")));
+    EXPECT_TRUE(waitUntil([&] { return !item("gauges"); })) << messages.texts().join('\n').toStdString();
+    ASSERT_TRUE(runPostedEvents(3));
+    EXPECT_NE(item("aside"), nullptr);
+    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("stays in this window")),
+              QStringList({QStringLiteral("Label 'Aside' stays in this window: the other program's window went away "
+                                          "before it answered the drop")}))
+        << messages.texts().join('\n').toStdString();
 }
 
 // A move released where no window of another program takes drops (the bare
@@ -1407,13 +1625,16 @@ int environmentNumber(const char* name, int fallback)
 // Drags between this program and three stand-in targets in a random order
 // of events that a seed fixes: drags that pass over one target and are
 // released over another, targets stopped and resumed, answers late, early,
-// refused, copied or missing, targets that die and come back with the same
-// window id, moves inside this window while answers wait, and a busy item.
-// After each step the saved project must hold exactly the items a model of
-// the protocol says: an item leaves if and only if the window that received
-// its drop (as that window's own log tells) answered "move" for that drop,
-// and the answer could be told to be that drop's (not behind an overdue
-// drop, not for a busy item). KAVRIO_PROTOCOL_SEED (a first seed),
+// refused, copied or missing, early answers while older drops wait, targets
+// that die and come back with the same window id, moves inside this window
+// of items whose answers wait or went overdue, second moves into other
+// programs of items whose answers wait, words dragged out of the log box,
+// and a busy item. After each step the saved project must hold exactly the
+// items a model of the protocol says: an item leaves if and only if the
+// window that received its drop (as that window's own log tells) answered
+// "move" for that drop, and the answer was sure to be that drop's (its
+// window had no other drop of this program to answer, no word of the log
+// box went there, the item was not busy). KAVRIO_PROTOCOL_SEED (a first seed),
 // KAVRIO_PROTOCOL_SEEDS (how many from it) and KAVRIO_PROTOCOL_STEPS make a
 // longer run.
 class DropProtocol : public ::testing::Test
@@ -1445,20 +1666,25 @@ protected:
         int answeredEarly = 0;
     };
 
-    // This program's queue of drops at a target, as its rules say.
+    // This program's drops at a target, as its rules say.
     struct Filed
     {
         QString item;
+        // A move of the item; else a copy, a word or a refused second move.
+        bool move = true;
         bool overdue = false;
-        // The item was moved inside this window since (its overdue move
-        // allowed that): the move stands for a widget that is gone, and a
-        // late answer leaves the item where it is now.
-        bool detached = false;
+        // Its move stays for want of a sure answer.
+        bool told = false;
     };
     struct Queue
     {
         std::deque<Filed> drops;
-        bool outOfStep = false;
+        // More than one drop waited at once: answers are counted, not
+        // paired, until as many came.
+        bool mixed = false;
+        int answers = 0;
+        // A word of the log box went there: no answer is sure.
+        bool unsure = false;
     };
 
     void SetUp() override
@@ -1490,15 +1716,46 @@ protected:
         }
         ASSERT_NE(save, nullptr);
         ASSERT_TRUE(window->getDataMap()->isEditMode());
+        // The log box, with a word to drag out.
+        auto* logBox = window->findChild<QDockWidget*>(QStringLiteral("__logBox"));
+        ASSERT_NE(logBox, nullptr);
+        logBox->show();
+        logText = logBox->findChild<QPlainTextEdit*>();
+        ASSERT_NE(logText, nullptr);
+        logText->appendPlainText(QStringLiteral("Loading sample"));
         ASSERT_TRUE(runPostedEvents(3));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         ASSERT_TRUE(runPostedEvents(3));
         ASSERT_NE(item("recorder"), nullptr);
     }
 
+    // The word "Loading" of a line added to the log box now (its newest,
+    // in view), selected by a double click; null when it is not in view.
+    QPoint selectWord()
+    {
+        logText->appendPlainText(QStringLiteral("Loading sample"));
+        if (!runPostedEvents(3))
+            return QPoint();
+        QTextCursor word = logText->document()->find(QStringLiteral("Loading"), logText->document()->characterCount() - 1,
+                                                     QTextDocument::FindBackward);
+        if (word.isNull())
+            return QPoint();
+        word.setPosition(word.selectionStart() + 2);
+        const QPoint at = logText->viewport()->mapToGlobal(logText->cursorRect(word).center());
+        if (!logText->viewport()->rect().contains(logText->viewport()->mapFromGlobal(at)))
+            return QPoint();
+        if (QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "--sync", QString::number(at.x()),
+                                                          QString::number(at.y()), "click", "--repeat", "2",
+                                                          "--delay", "80", "1"})
+            != 0)
+            return QPoint();
+        return waitUntil([&] { return logText->textCursor().selectedText() == QLatin1String("Loading"); }) ? at
+                                                                                                          : QPoint();
+    }
+
     void TearDown() override
     {
-        PlatformDragOutcome::setAnswerWait(PlatformDragOutcome::answerWaitMs);
+        AnswerWait::setMilliseconds(AnswerWait::defaultMs);
         if (window)
             window->close();
         window.reset();
@@ -1546,10 +1803,19 @@ protected:
                 const bool released = !target.undecided.empty();
                 if (words.first() == QLatin1String("drop")) {
                     ASSERT_TRUE(released) << trail.join('\n').toStdString();
-                    const QString id = target.undecided.front();
+                    const QString dragged = target.undecided.front();
                     target.undecided.pop_front();
+                    // "copy:<id>" a move refused as its earlier one waits,
+                    // "word" a word of the log box.
+                    const bool move = !dragged.contains(QLatin1Char(':')) && dragged != QLatin1String("word");
+                    const QString id = dragged.section(QLatin1Char(':'), -1);
                     target.drops << id;
-                    queues[target.windowId].drops.push_back({id, false});
+                    Queue& queue = queues[target.windowId];
+                    if (move || !queue.unsure) {
+                        queue.drops.push_back({id, move});
+                        if (queue.drops.size() > 1)
+                            queue.mixed = true;
+                    }
                     if (target.how == QLatin1String("later") && target.answeredEarly != target.drops.size())
                         target.held.push_back(target.drops.size());
                 } else if (released) {
@@ -1570,24 +1836,39 @@ protected:
         }
     }
 
-    // The program's rules for an answer from that window: the oldest drop
-    // it has filed there takes it, unless an overdue drop with others
-    // behind it put the window out of step.
+    // The program's rules for an answer from that window: sure only for the
+    // one drop the window has to answer; with more, counted until as many
+    // answers came, a "move" among them keeping every move there.
     void answered(const QString& windowId, const QString& answer)
     {
-        Queue& queue = queues[windowId];
-        if (queue.drops.empty())
+        const auto found = queues.find(windowId);
+        if (found == queues.end())
             return;
-        if (queue.drops.front().overdue && queue.drops.size() > 1)
-            queue.outOfStep = true;
-        const bool matched = !queue.outOfStep;
-        const Filed drop = queue.drops.front();
-        queue.drops.pop_front();
-        if (queue.drops.empty())
-            queues.remove(windowId);
-        if (answer == QLatin1String("accept-move") && matched && !drop.detached
-            && drop.item != QLatin1String("recorder"))
-            present.remove(drop.item);
+        Queue& queue = *found;
+        const bool move = answer == QLatin1String("accept-move");
+        if (queue.unsure) {
+            if (move)
+                queue.drops.clear();
+            return;
+        }
+        if (queue.drops.empty()) {
+            queues.erase(found);
+            return;
+        }
+        if (!queue.mixed) {
+            const Filed drop = queue.drops.front();
+            queues.erase(found);
+            if (move && drop.move && drop.item != QLatin1String("recorder"))
+                present.remove(drop.item);
+            return;
+        }
+        ++queue.answers;
+        if (move) {
+            for (Filed& drop : queue.drops)
+                drop.told = true;
+        }
+        if (queue.answers >= int(queue.drops.size()))
+            queues.erase(found);
     }
 
     // Whether a drag of the item was released over a stopped target,
@@ -1610,7 +1891,7 @@ protected:
         }
         for (const Queue& queue : queues) {
             for (const Filed& drop : queue.drops) {
-                if (drop.item == id && !drop.overdue)
+                if (drop.item == id && drop.move && !drop.overdue && !drop.told)
                     return true;
             }
         }
@@ -1713,6 +1994,7 @@ protected:
     std::unique_ptr<QCommandLineParser> parser;
     std::unique_ptr<MainWindow> window;
     QAction* save = nullptr;
+    QPlainTextEdit* logText = nullptr;
     Target targets[3];
     QHash<QString, Queue> queues;
     QHash<int, QString> pendingEarly;
@@ -1744,7 +2026,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
     // Moves wait long, unless a step wants a drop overdue.
     const int longWait = 600000;
     const int shortWait = 300;
-    PlatformDragOutcome::setAnswerWait(longWait);
+    AnswerWait::setMilliseconds(longWait);
 
     for (int step = 0; step < steps; ++step) {
         const int index = int(random.bounded(3));
@@ -1800,6 +2082,27 @@ void DropProtocol::runSeed(quint32 seed, int steps)
             what = QStringLiteral("T%1 positions %2").arg(index).arg(target.positions ? "on" : "off");
             trail << what;
             target.process->process.write(target.positions ? "positions on\n" : "positions off\n");
+        } else if (kind >= 94 && target.positions && !target.isStopped) {
+            // A word of the log box dragged out: a drag that no item drag
+            // runs. The window it was released over is unsure from then on.
+            what = QStringLiteral("word dragged to T%1").arg(index);
+            trail << what;
+            ASSERT_TRUE(waitUntil([&] { return settled(); })) << trail.join('\n').toStdString();
+            const QPoint word = selectWord();
+            ASSERT_FALSE(word.isNull()) << trail.join('\n').toStdString();
+            const QPoint to = target.place.center();
+            target.undecided.push_back(QStringLiteral("word"));
+            ASSERT_TRUE(pointerGestureReleasedWhen({word, word + QPoint(0, -30), QPoint(500, word.y() - 30),
+                                                    QPoint(645, 430), QPoint(to.x(), 430), to},
+                                                   1, [&] { return target.process->answeredAt(to + QPoint(1, 1)); },
+                                                   QString(), GestureKey::afterPress, false, 3))
+                << trail.join('\n').toStdString();
+            Queue& queue = queues[target.windowId];
+            queue.unsure = true;
+            queue.drops.erase(std::remove_if(queue.drops.begin(), queue.drops.end(),
+                                             [](const Filed& drop) { return !drop.move || drop.told; }),
+                              queue.drops.end());
+            ASSERT_TRUE(logText->toPlainText().contains(QLatin1String("Loading sample")));
         } else if (kind < 45) {
             // A move inside this window, into the group.
             QStringList candidates;
@@ -1816,13 +2119,8 @@ void DropProtocol::runSeed(quint32 seed, int steps)
             const QPoint to = shelf->mapToGlobal(QPoint(shelf->width() / 2, shelf->height() - 8));
             ASSERT_TRUE(pointerGesture({grip(id), to}, 1, QString(), GestureKey::afterPress, false, 3));
             if (!waiting(id)) {
+                // Still that item: a late sure "move" takes it from there.
                 inShelf.insert(id);
-                for (Queue& queue : queues) {
-                    for (Filed& drop : queue.drops) {
-                        if (drop.item == id)
-                            drop.detached = true;
-                    }
-                }
                 ASSERT_TRUE(waitUntil([&] { return item(id) && item(id)->getParentGuiElement() == shelf; }))
                     << trail.join('\n').toStdString();
             }
@@ -1851,12 +2149,15 @@ void DropProtocol::runSeed(quint32 seed, int steps)
                 continue;
             QStringList candidates;
             for (const QString& id : ids) {
-                if (present.contains(id) && !waiting(id))
+                if (present.contains(id) && !undecided(id))
                     candidates << id;
             }
             if (candidates.isEmpty())
                 continue;
             const QString id = candidates.at(int(random.bounded(candidates.size())));
+            // Its move waits for an answer: this move is refused, its drop
+            // moves nothing.
+            const bool second = waiting(id);
             int via = random.bounded(3) == 0 ? int(random.bounded(3)) : -1;
             if (silent || via == index || (via >= 0 && (!targets[via].running || targets[via].isStopped
                                               || !targets[via].positions)))
@@ -1864,7 +2165,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
             const bool sure = target.positions && !target.isStopped;
             // A drop that must go overdue: the target answers it by none
             // of its own, or later.
-            const bool overdue = sure && via < 0
+            const bool overdue = sure && via < 0 && !second
                 && (target.how == QLatin1String("none")
                     || (target.how == QLatin1String("later") && random.bounded(3) == 0));
             const bool early = sure && via < 0 && !overdue && target.how == QLatin1String("later")
@@ -1875,16 +2176,17 @@ void DropProtocol::runSeed(quint32 seed, int steps)
                 target.early = earlyAnswer;
                 target.process->process.write("early " + earlyAnswer.toUtf8() + '\n');
             }
-            what = QStringLiteral("%1 dragged to T%2%3%4%5%6")
+            what = QStringLiteral("%1%7 dragged to T%2%3%4%5%6")
                        .arg(id)
                        .arg(index)
                        .arg(via >= 0 ? QStringLiteral(" over T%1").arg(via) : QString())
                        .arg(overdue ? " overdue" : "")
                        .arg(early ? " early " + earlyAnswer : QString())
-                       .arg(sure ? "" : " (not answering)");
+                       .arg(sure ? "" : " (not answering)")
+                       .arg(second ? " (its answer waits)" : "");
             trail << what;
             ASSERT_TRUE(waitUntil([&] { return settled(); })) << trail.join('\n').toStdString();
-            PlatformDragOutcome::setAnswerWait(overdue ? shortWait : longWait);
+            AnswerWait::setMilliseconds(overdue ? shortWait : longWait);
             const QPoint from = grip(id);
             ASSERT_FALSE(from.isNull());
             const QPoint to = target.place.center();
@@ -1893,7 +2195,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
             DropTarget* passed = via >= 0 ? targets[via].process.get() : nullptr;
             const QPoint over = via >= 0 ? targets[via].place.center() : to;
             const std::vector<QPoint> path{from, QPoint(500, from.y()), QPoint(645, 430), QPoint(over.x(), 430), over};
-            target.undecided.push_back(id);
+            target.undecided.push_back(second ? QStringLiteral("copy:") + id : id);
             ASSERT_TRUE(pointerGestureReleasedWhen(
                 path, 1,
                 [&] {
@@ -1908,7 +2210,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
                 },
                 QString(), GestureKey::afterPress, false, 3))
                 << trail.join('\n').toStdString();
-            PlatformDragOutcome::setAnswerWait(longWait);
+            AnswerWait::setMilliseconds(longWait);
             ASSERT_TRUE(waitUntil([&] { return settled(); })) << trail.join('\n').toStdString();
             if (!target.isStopped) {
                 // The early answer goes to the drop after it was filed.

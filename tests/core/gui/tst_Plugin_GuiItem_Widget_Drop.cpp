@@ -4,6 +4,7 @@
 // (refused, cut short or garbled payloads, other programs' data). Offscreen
 // a drag ends at once, so the drops are the events Qt delivers for one,
 // carrying the payloads the real producers make.
+#include "DropLanding.h"
 #include "ScriptProject.h"
 
 #include "BrowserTreeModel.h"
@@ -801,32 +802,31 @@ TEST_F(PanelDrop, RefusedReplaceShowsAsRefusedAndTellsWhyAtTheRelease)
     EXPECT_EQ(treeOf(panel()), tree);
     expectRowsFollowTheTree();
 
-    using Widget = Plugin_GuiItem_Widget;
     const QPoint released = column->mapToGlobal(onInner);
-    EXPECT_EQ(Widget::refusedReplaceAt(labelKind.get(), Qt::RightButton, released),
+    EXPECT_EQ(DropLanding::refusedKindAt(labelKind.get(), Qt::RightButton, released),
               "Test Container 'inner' was not replaced by Label: it holds 1 item and Label can not hold them");
     // Not where the kind takes the place, or with the left button (an
     // addition), or over an item that holds nothing.
-    EXPECT_EQ(Widget::refusedReplaceAt(containerKind.get(), Qt::RightButton, released), QString());
-    EXPECT_EQ(Widget::refusedReplaceAt(labelKind.get(), Qt::LeftButton, released), QString());
-    EXPECT_EQ(Widget::refusedReplaceAt(labelKind.get(), Qt::RightButton, item("first")->mapToGlobal(QPoint(2, 2))),
+    EXPECT_EQ(DropLanding::refusedKindAt(containerKind.get(), Qt::RightButton, released), QString());
+    EXPECT_EQ(DropLanding::refusedKindAt(labelKind.get(), Qt::LeftButton, released), QString());
+    EXPECT_EQ(DropLanding::refusedKindAt(labelKind.get(), Qt::RightButton, item("first")->mapToGlobal(QPoint(2, 2))),
               QString());
     // A kind that takes fewer kinds than the panel's (a mux-demux holds
     // messages only) is refused over a filled container, and says so.
     const std::unique_ptr<QMimeData> muxKind = templateData("muxDemux");
     EXPECT_FALSE(dropAt(column, onInner, muxKind.get(), Qt::RightButton, Qt::NoModifier, Qt::CopyAction).entered);
-    EXPECT_EQ(Widget::refusedReplaceAt(muxKind.get(), Qt::RightButton, released),
+    EXPECT_EQ(DropLanding::refusedKindAt(muxKind.get(), Qt::RightButton, released),
               "Test Container 'inner' was not replaced by Mux-Demux: it holds 1 item and Mux-Demux can not hold them");
     // A kind that can not stand where the item stands.
     const std::unique_ptr<QMimeData> pageKind = templateData("tabPage");
     const QPoint onFirst = item("first")->mapTo(column, QPoint(8, item("first")->height() / 2));
     EXPECT_FALSE(dropAt(column, onFirst, pageKind.get(), Qt::RightButton, Qt::NoModifier, Qt::CopyAction).entered);
-    EXPECT_EQ(Widget::refusedReplaceAt(pageKind.get(), Qt::RightButton, column->mapToGlobal(onFirst)),
+    EXPECT_EQ(DropLanding::refusedKindAt(pageKind.get(), Qt::RightButton, column->mapToGlobal(onFirst)),
               "Label 'First' was not replaced by Tab Page: it stands in Test Container 'column', which can not hold "
               "Tab Page");
     EXPECT_EQ(treeOf(panel()), tree);
     root()->setEditMode(false);
-    EXPECT_EQ(Widget::refusedReplaceAt(labelKind.get(), Qt::RightButton, released), QString());
+    EXPECT_EQ(DropLanding::refusedKindAt(labelKind.get(), Qt::RightButton, released), QString());
 }
 
 // --- Bindings a drop must keep whole ----------------------------------------------------------
@@ -920,7 +920,7 @@ public:
         EXPECT_EQ(accepted, refusal.isEmpty());
         EXPECT_EQ(errors().toStdString(), "");
         EXPECT_EQ(warnings().toStdString(), "");
-        EXPECT_EQ(Plugin_GuiItem_Widget::refusedSignalDropAt(data, buttons, modifiers, globalPos).toStdString(),
+        EXPECT_EQ(DropLanding::refusedSignalDropAt(data, buttons, modifiers, globalPos).toStdString(),
                   refusal.toStdString());
     }
 
@@ -990,7 +990,7 @@ TEST_F(BindingDrop, ReplaceByAKindThatCanNotTakeTheBindingShowsRefused)
             EXPECT_EQ(warnings().toStdString(), "");
         } else {
             EXPECT_EQ(placed, old.data());
-            EXPECT_EQ(Plugin_GuiItem_Widget::refusedReplaceAt(kind.get(), Qt::RightButton, column->mapToGlobal(point))
+            EXPECT_EQ(DropLanding::refusedKindAt(kind.get(), Qt::RightButton, column->mapToGlobal(point))
                           .toStdString(),
                       refusal.toStdString());
         }
@@ -1302,7 +1302,7 @@ TEST_F(BindingDrop, ReplaceByAKindThatAutoConnectBindsNothingInShowsRefused)
     EXPECT_FALSE(refused.accepted);
     EXPECT_EQ(item("writer"), writer.data());
     EXPECT_EQ(warnings().toStdString(), "");
-    EXPECT_EQ(Plugin_GuiItem_Widget::refusedReplaceAt(image.get(), Qt::RightButton, column->mapToGlobal(point))
+    EXPECT_EQ(DropLanding::refusedKindAt(image.get(), Qt::RightButton, column->mapToGlobal(point))
                   .toStdString(),
               "Label 'Writer' was not replaced by Image: it is bound to signal 'written' (uint16) through "
               "auto-connect, and the signal's access matches no binding of Image");
@@ -1353,7 +1353,7 @@ TEST_F(BindingDrop, KindThatNoItemThereHoldsShowsRefusedAndSaysWhy)
             Qt::LeftButton, Qt::NoModifier);
         EXPECT_FALSE(outcome.taken);
         EXPECT_EQ(treeOf(panel()), before);
-        EXPECT_EQ(Plugin_GuiItem_Widget::refusedReplaceAt(channel.get(), Qt::LeftButton,
+        EXPECT_EQ(DropLanding::refusedKindAt(channel.get(), Qt::LeftButton,
                                                           scope->mapToGlobal(point + QPoint(1, 0)))
                       .toStdString(),
                   line.toStdString());
@@ -1362,10 +1362,10 @@ TEST_F(BindingDrop, KindThatNoItemThereHoldsShowsRefusedAndSaysWhy)
     // said.
     const std::unique_ptr<QMimeData> label = templateData("label");
     Plugin_GuiItem_Widget* column = item("column");
-    EXPECT_EQ(Plugin_GuiItem_Widget::refusedReplaceAt(label.get(), Qt::LeftButton,
+    EXPECT_EQ(DropLanding::refusedKindAt(label.get(), Qt::LeftButton,
                                                       column->mapToGlobal(centreOf(item("plain"), column))),
               QString());
-    EXPECT_EQ(Plugin_GuiItem_Widget::refusedReplaceAt(channel.get(), Qt::LeftButton,
+    EXPECT_EQ(DropLanding::refusedKindAt(channel.get(), Qt::LeftButton,
                                                       column->mapToGlobal(centreOf(item("plain"), column))),
               QStringLiteral("No Graph Channel was added: Test Container 'column' can not hold Graph Channel"));
 }
@@ -1690,7 +1690,7 @@ TEST_F(PanelDrop, PayloadsBeyondTheBoundsAreRefusedWithTheirLine)
         const Drop outcome = dropAt(column, point, &data);
         EXPECT_FALSE(outcome.entered);
         EXPECT_FALSE(outcome.accepted);
-        EXPECT_EQ(Plugin_GuiItem_Widget::refusedPayloadAt(&data, column->mapToGlobal(point)), test.line);
+        EXPECT_EQ(DropLanding::refusedPayloadAt(&data, column->mapToGlobal(point)), test.line);
         // Nothing is said while the drag goes on.
         EXPECT_EQ(messages.texts(QtWarningMsg).filter("refused"), QStringList());
         // Straight to the container there, which a drag would have reached:
@@ -1706,7 +1706,7 @@ TEST_F(PanelDrop, PayloadsBeyondTheBoundsAreRefusedWithTheirLine)
     // Outside the panel no line is due.
     QMimeData deep;
     deep.setData(instanceFormat, streamed(nested(3000), QPoint()));
-    EXPECT_EQ(Plugin_GuiItem_Widget::refusedPayloadAt(&deep, QPoint(-5000, -5000)), QString());
+    EXPECT_EQ(DropLanding::refusedPayloadAt(&deep, QPoint(-5000, -5000)), QString());
 }
 
 // --- Starting a drag --------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 // and the replace with one line and goes on; a copy starts idle beside it.
 // What the face shows (Run/Stop, zoom and frozen lines, Run and trigger, the
 // current page) survives a move as it survives a replace.
+#include "DropLanding.h"
 #include "KavrioProperty.h"
 #include "QtPrinters.h"
 #include "RunningProject.h"
@@ -563,17 +564,16 @@ TEST_F(MovedItems, RefusedMoveSaysWhyAtTheRelease)
     const QPoint overItself = logger->mapToGlobal(QPoint(2, 2));
     const QPoint outside = window.frameGeometry().bottomRight() + QPoint(400, 400);
     const QString line = QStringLiteral("Logger 'Recorder' was not moved: it is logging");
-    using Widget = Plugin_GuiItem_Widget;
 
-    EXPECT_EQ(Widget::refusedMoveAt(logger, data.get(), Qt::LeftButton, overFirst), line);
-    EXPECT_EQ(Widget::refusedMoveAt(logger, data.get(), Qt::LeftButton, outside), line);
-    EXPECT_EQ(Widget::refusedMoveAt(logger, data.get(), Qt::LeftButton, overItself), QString());
+    EXPECT_EQ(DropLanding::refusedMoveAt(logger, data.get(), Qt::LeftButton, overFirst), line);
+    EXPECT_EQ(DropLanding::refusedMoveAt(logger, data.get(), Qt::LeftButton, outside), line);
+    EXPECT_EQ(DropLanding::refusedMoveAt(logger, data.get(), Qt::LeftButton, overItself), QString());
     root()->setEditMode(false);
-    EXPECT_EQ(Widget::refusedMoveAt(logger, data.get(), Qt::LeftButton, overFirst), QString());
+    EXPECT_EQ(DropLanding::refusedMoveAt(logger, data.get(), Qt::LeftButton, overFirst), QString());
     root()->setEditMode(true);
     clickBox(part<QCheckBox>(logger, "__enable"));
     ASSERT_FALSE(part<QCheckBox>(logger, "__enable")->isChecked());
-    EXPECT_EQ(Widget::refusedMoveAt(logger, data.get(), Qt::LeftButton, overFirst), QString());
+    EXPECT_EQ(DropLanding::refusedMoveAt(logger, data.get(), Qt::LeftButton, overFirst), QString());
     speed.reset();
     toPipe.reset();
 }

@@ -61,7 +61,7 @@ public:
     // lets go when it is deleted or listens elsewhere; one of another
     // program (an item moved from there) is waited for as long as a move
     // into another program waits for its answer
-    // (PlatformDragOutcome::answerWait), and the name still held then is
+    // (AnswerWait), and the name still held then is
     // said to be in use. Nothing where the last listen did not find the
     // name held.
     void takeOver();

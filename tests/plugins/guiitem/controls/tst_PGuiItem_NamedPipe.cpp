@@ -8,10 +8,10 @@
 // setting the same name does in each pipe state, the name in the export,
 // peers that leave at once or stop reading, and receivers that delete the
 // item.
+#include "AnswerWait.h"
 #include "ControlsFixture.h"
 
 #include "KavrioProperty.h"
-#include "PlatformDragOutcome.h"
 #include "PluginInterface_GuiItem.h"
 #include "Plugin_GuiItem_Widget.h"
 #include "QtPrinters.h"
@@ -1149,8 +1149,8 @@ TEST_F(NamedPipeItem, ServerMovedFromAnotherProgramTakesTheNameOnceItIsLetGo)
     // A source that never lets go.
     struct ShortWait
     {
-        ShortWait() { PlatformDragOutcome::setAnswerWait(300); }
-        ~ShortWait() { PlatformDragOutcome::setAnswerWait(PlatformDragOutcome::answerWaitMs); }
+        ShortWait() { AnswerWait::setMilliseconds(300); }
+        ~ShortWait() { AnswerWait::setMilliseconds(AnswerWait::defaultMs); }
     } shortWait;
     const QString keptPath = path + QStringLiteral("-kept");
     PlainSocketServer keeper;
