@@ -7,7 +7,7 @@
 // input picks and now and then a byte changed, raw bytes, or process ticks
 // of the core. A crash, a sanitizer report or a hang is a finding.
 #include "BbReference.h"
-#include "PluginManager.h"
+#include "FuzzHarness.h"
 #include "Plugin_Protocol_Core.h"
 #include "SignalFixtures.h"
 #include "TestProject.h"
@@ -40,20 +40,6 @@ const char* const projectText = R"xml(<project>
 </project>)xml";
 
 const char* const outputs[] = {"u8", "s16", "f", "bytes", "reg.bf"};
-
-// The input, read from the front; zeros once it is used up.
-struct Input
-{
-    const uint8_t* data;
-    size_t size;
-    uint8_t next()
-    {
-        if (size == 0)
-            return 0;
-        --size;
-        return *data++;
-    }
-};
 
 struct World
 {
@@ -101,18 +87,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
         if (!world->readers[i]->attach(world->project->signal(QString::fromLatin1(outputs[i]))))
             std::abort();
     }
-    // The project goes, then the plug-ins, before the exit's leak check.
-    std::atexit([] {
-        delete world;
-        world = nullptr;
-        PluginManager::unloadAll();
-    });
+    deleteAtExit(world);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Input input{data, size};
+    FuzzInput input{data, size};
     while (input.size > 0) {
         const uint8_t op = input.next();
         switch (op % 4) {
@@ -123,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const uint8_t kind = input.next();
             const std::uint16_t id = kind % 3 == 0   ? 0x1000
                                      : kind % 3 == 1 ? 0x1001
-                                                     : std::uint16_t(input.next() | input.next() << 8);
+                                                     : input.next16();
             const int length = input.next() % 200;
             QByteArray bytes;
             while (bytes.size() < length && input.size > 0)

@@ -6,6 +6,7 @@
 // value when the field fits in the frame and nothing when it does not; a
 // stream message's signal gets the frame whole. Any difference aborts.
 #include "DataRoadFixtures.h"
+#include "FuzzHarness.h"
 
 #include <QCoreApplication>
 
@@ -16,21 +17,6 @@
 #include <vector>
 
 namespace {
-
-// The input, read from the front; zeros once it is used up.
-struct Input
-{
-    const uint8_t* data;
-    size_t size;
-    uint8_t next()
-    {
-        if (size == 0)
-            return 0;
-        --size;
-        return *data++;
-    }
-    quint16 next16() { return quint16(next() | next() << 8); }
-};
 
 [[noreturn]] void differs(const char* what, int field, quint64 bitPos, int width, quint64 got, quint64 expected)
 {
@@ -53,7 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Input input{data, size};
+    FuzzInput input{data, size};
     const quint8 layout = input.next();
     const bool stream = (layout & 0x80) != 0;
     const int fieldCount = 1 + layout % 8;

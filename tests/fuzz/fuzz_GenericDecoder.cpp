@@ -7,6 +7,7 @@
 // child decodes must reach default-receive byte-exact, so the bytes that
 // reach it can never outnumber those that came in. A crash, a sanitizer
 // report, a hang or more undecoded bytes than received aborts.
+#include "FuzzHarness.h"
 #include "PluginManager.h"
 #include "SignalFixtures.h"
 #include "TestProject.h"
@@ -39,20 +40,6 @@ const char* const projectText = R"xml(<project>
   </protocolEngine>
 </project>)xml";
 
-// The input, read from the front; zeros once it is used up.
-struct Input
-{
-    const uint8_t* data;
-    size_t size;
-    uint8_t next()
-    {
-        if (size == 0)
-            return 0;
-        --size;
-        return *data++;
-    }
-};
-
 // Lives to the end: Qt's own statics are gone by the time exit handlers run.
 QCoreApplication* application = nullptr;
 
@@ -75,7 +62,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Input input{data, size};
+    FuzzInput input{data, size};
     QByteArray expression;
     while (input.size > 0) {
         const char c = char(input.next());

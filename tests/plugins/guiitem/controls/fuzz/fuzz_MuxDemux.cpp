@@ -7,9 +7,9 @@
 // length beyond 256 bytes.
 #include "DataItem.h"
 #include "DataItemPool.h"
+#include "FuzzHarness.h"
 #include "GuiItemTemplates.h"
 #include "PluginInterface_GuiItem.h"
-#include "PluginManager.h"
 #include "Plugin_GuiItem_Widget.h"
 #include "ReferenceBitPacker.h"
 #include "Signal_Data.h"
@@ -47,21 +47,6 @@ QString widthSignal(int width)
 {
     return QStringLiteral("fz.w%1").arg(width);
 }
-
-// The input, read from the front; zeros once it is used up.
-struct Input
-{
-    const uint8_t* data;
-    size_t size;
-    uint8_t next()
-    {
-        if (size == 0)
-            return 0;
-        --size;
-        return *data++;
-    }
-    quint16 next16() { return quint16(next() | next() << 8); }
-};
 
 struct World
 {
@@ -142,7 +127,7 @@ struct Field
 
 // Names and places the message's fields as the input says; slots left over
 // stay unnamed (unbound).
-QList<Field> placeFields(AbstractTreeItem* message, Input& input, int length)
+QList<Field> placeFields(AbstractTreeItem* message, FuzzInput& input, int length)
 {
     QList<Field> fields;
     const int count = 1 + input.next() % fieldSlots;
@@ -164,7 +149,7 @@ QList<Field> placeFields(AbstractTreeItem* message, Input& input, int length)
     return fields;
 }
 
-void fuzzDemux(Input& input, bool forceId)
+void fuzzDemux(FuzzInput& input, bool forceId)
 {
     const int length = input.next16() % (maximumArray + 1);
     const QList<Field> fields = placeFields(world->demuxMessage, input, length);
@@ -199,7 +184,7 @@ void fuzzDemux(Input& input, bool forceId)
     }
 }
 
-void fuzzMux(Input& input)
+void fuzzMux(FuzzInput& input)
 {
     const int length = input.next16() % (maximumArray - 1);
     world->muxMessage->setKavrioProperty(QStringLiteral("length"), QString::number(length));
@@ -262,18 +247,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
         || !world->demuxItem->connectInput(world->signal(QStringLiteral("in")))
         || !world->reader.connectInput(world->signal(QStringLiteral("out"))))
         std::abort();
-    // The items go, then the plug-ins, before the exit's leak check.
-    std::atexit([] {
-        delete world;
-        world = nullptr;
-        PluginManager::unloadAll();
-    });
+    deleteAtExit(world);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Input input{data, size};
+    FuzzInput input{data, size};
     const uint8_t mode = input.next();
     if (mode & 1)
         fuzzMux(input);

@@ -5,9 +5,9 @@
 // and raw bytes. Any broken rule aborts: a register request on the wire that
 // is not the one outstanding request, an outstanding request without its
 // answer timer, a queue beyond its bound, a history beyond two entries.
+#include "FuzzHarness.h"
 #include "KestoSimulator.h"
 #include "PProtocol_Kesto_Core.h"
-#include "PluginManager.h"
 #include "Signal_PortIn.h"
 #include "Signal_PortOut.h"
 #include "Signal_PortOwner.h"
@@ -136,20 +136,6 @@ World* world = nullptr;
 // Lives to the end: Qt's own statics are gone by the time exit handlers run.
 QCoreApplication* application = nullptr;
 
-// The input, read from the front; zeros once it is used up.
-struct Input
-{
-    const uint8_t* data;
-    size_t size;
-    uint8_t next()
-    {
-        if (size == 0)
-            return 0;
-        --size;
-        return *data++;
-    }
-};
-
 void check(Core* core)
 {
     if (core->getQueuedRequestCount() > Core::maxQueuedRequests || core->getHistory().size() > 2)
@@ -176,14 +162,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
         || !world->rx.attach(world->project->signal(QStringLiteral("rx"))))
         std::abort();
     world->tx.core = world->core;
-    // The project goes, then the plug-ins, before the plug-in table itself
-    // (made during the load, so gone after this handler) and the exit's
-    // leak check.
-    std::atexit([] {
-        delete world;
-        world = nullptr;
-        PluginManager::unloadAll();
-    });
+    deleteAtExit(world);
     for (int i = 0; i < 5; ++i)
         if (!world->requesters[i].attach(world->project->signal(QString::fromLatin1(requestSignals[i]))))
             std::abort();
@@ -203,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     KestoSimulator simulator;
     QList<QByteArray> answers;
-    Input input{data, size};
+    FuzzInput input{data, size};
     while (input.size > 0) {
         const uint8_t op = input.next();
         const uint8_t argument = input.next();
