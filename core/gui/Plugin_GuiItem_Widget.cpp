@@ -40,6 +40,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimerEvent>
@@ -1996,6 +1997,34 @@ struct MovingItem
     QString onClick;
 };
 
+// Lets a widget whose drawing was held draw again, marked for drawing as one
+// area. Qt would mark each widget below it on its own, with the cost above.
+// The widgets below are let draw first, without a mark; the widget's own
+// mark covers them all.
+void drawAgainAsOne(QWidget* widget)
+{
+    if (widget->isWindow() || !widget->parentWidget() || widget->parentWidget()->updatesEnabled()) {
+        std::vector<QWidget*> below;
+        const auto addChildren = [&below](const QWidget* parent) {
+            for (QObject* child : parent->children()) {
+                auto* childWidget = qobject_cast<QWidget*>(child);
+                // One held on its own stays held, with all below it.
+                if (childWidget && !childWidget->isWindow()
+                    && !childWidget->testAttribute(Qt::WA_ForceUpdatesDisabled))
+                    below.push_back(childWidget);
+            }
+        };
+        addChildren(widget);
+        while (!below.empty()) {
+            QWidget* next = below.back();
+            below.pop_back();
+            next->setAttribute(Qt::WA_UpdatesDisabled, false);
+            addChildren(next);
+        }
+    }
+    widget->setUpdatesEnabled(true);
+}
+
 void collectMovingItems(AbstractTreeItem* item, std::vector<MovingItem>& moving)
 {
     if (auto* widget = dynamic_cast<Plugin_GuiItem_Widget*>(item))
@@ -2005,6 +2034,39 @@ void collectMovingItems(AbstractTreeItem* item, std::vector<MovingItem>& moving)
 }
 
 } // namespace
+
+int Plugin_GuiItem_Widget::releaseLaidOutChildren(const QList<AbstractTreeItem*>& children)
+{
+    if (floatLayout || !childLayout)
+        return -1;
+    QSet<const QWidget*> leaving;
+    leaving.reserve(children.size());
+    for (AbstractTreeItem* child : children) {
+        if (auto* widget = dynamic_cast<Plugin_GuiItem_Widget*>(child))
+            leaving.insert(widget);
+    }
+    // What else the layout holds (an item's own parts) stays.
+    int first = -1;
+    for (int index = childLayout->count() - 1; index >= 0; --index) {
+        if (leaving.contains(childLayout->itemAt(index)->widget())) {
+            delete childLayout->takeAt(index);
+            first = index;
+        }
+    }
+    return first;
+}
+
+void Plugin_GuiItem_Widget::restoreLaidOutChildren(int first)
+{
+    if (floatLayout || !childLayout || first < 0)
+        return;
+    // The children stand together in the layout, in their list's order.
+    int index = first;
+    for (Plugin_GuiItem_Widget* child : qAsConst(childItems)) {
+        if (child->parentWidget() == childLayout->parentWidget())
+            childLayout->insertWidget(index++, child);
+    }
+}
 
 bool Plugin_GuiItem_Widget::moveTreeItemChildsTo(AbstractTreeItem* holder)
 {
@@ -2032,6 +2094,24 @@ bool Plugin_GuiItem_Widget::moveTreeItemChildsTo(AbstractTreeItem* holder)
             item->showChild(shown);
     };
 
+    // Each child that leaves the item's widget makes its layout search all
+    // its items for it, in vain once the child's item is gone: the square of
+    // their number in all. The layout lets go of all of them first, from its
+    // end, and takes back those that stay when the move is refused.
+    const int laidOutAt = releaseLaidOutChildren(children);
+    // A new holder placed in a shown window is shown by a call its layout
+    // has posted: it is shown here, once all are in, with its drawing held
+    // until the draws that showing each child posts have gone by. Else each
+    // child would be marked for drawing on its own, and the next paint look
+    // each one up among its siblings: the square of their number.
+    QPointer<Plugin_GuiItem_Widget> showing;
+    if (widgetHolder && widgetHolder->isHidden() && !widgetHolder->testAttribute(Qt::WA_WState_ExplicitShowHide)
+        && widgetHolder->parentWidget() && widgetHolder->parentWidget()->isVisible()
+        && widgetHolder->updatesEnabled()) {
+        showing = widgetHolder;
+        widgetHolder->setUpdatesEnabled(false);
+    }
+
     bool done = false;
     {
         // The model moves their rows in two ranges, not one by one.
@@ -2047,6 +2127,7 @@ bool Plugin_GuiItem_Widget::moveTreeItemChildsTo(AbstractTreeItem* holder)
             // The refused child is back in its place; those before it follow,
             // in front of it. One that the item no longer takes stays in the
             // holder, which the caller then must not delete.
+            restoreLaidOutChildren(laidOutAt);
             for (int index = 0; index < moved; ++index)
                 children.at(index)->setTreeItemParent(this, index);
             showPage(this);
@@ -2065,6 +2146,13 @@ bool Plugin_GuiItem_Widget::moveTreeItemChildsTo(AbstractTreeItem* holder)
             emit item->map(item, true);
         if (!item->dataOutPath.isEmpty() && item->outPort() && !item->outPort()->getSignal())
             emit item->map(item, false);
+    }
+    if (showing) {
+        showing->setVisible(true);
+        // The children's first draws are asked for by events already
+        // posted: the holder draws again once these have gone by.
+        QMetaObject::invokeMethod(
+            showing.data(), [holder = showing.data()] { drawAgainAsOne(holder); }, Qt::QueuedConnection);
     }
     return done;
 }

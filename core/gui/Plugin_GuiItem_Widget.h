@@ -376,6 +376,12 @@ protected:
     // Deletes the child items, first first, as the item itself goes: its
     // widgets stop drawing and its layout is emptied first.
     void deleteChildItems();
+    // Takes the children's items out of the child layout, leaving what else
+    // it holds; returns the layout index of the first, -1 when none was
+    // there. restoreLaidOutChildren puts the children still here back from
+    // that index, in their order.
+    int releaseLaidOutChildren(const QList<AbstractTreeItem*>& children);
+    void restoreLaidOutChildren(int first);
 
     // Asks for one refreshDisplay(): at the next pass of the event loop, or,
     // when the last refresh is less than a screen frame ago, one frame after

@@ -12,6 +12,7 @@
 #include "TreeRows.h"
 
 #include <QAbstractItemModelTester>
+#include <QBoxLayout>
 #include <QDataStream>
 #include <QDomDocument>
 #include <QLayout>
@@ -177,11 +178,41 @@ TEST_F(ProjectPanelReplace, ContainersKeepWhatTheyHoldOrStay)
         const int index = parent->indexOfTreeItemChild(old);
         const QString oldKind = old->getObjectType();
         const QList<AbstractTreeItem*> held = inside(old);
+        QMap<const QWidget*, bool> shownBefore;
+        for (AbstractTreeItem* each : held) {
+            if (auto* widget = dynamic_cast<const QWidget*>(each))
+                shownBefore.insert(widget, widget->isVisible());
+        }
         const QByteArray before = savedFile();
         messages.clear();
 
         root()->onSwap(old, kindElement(row.kind), fileVersion);
         QCoreApplication::processEvents();
+        // What moved draws and, where its new holder shows, shows as before,
+        // laid out in the tree's order.
+        const Plugin_GuiItem_Widget* now = item(row.target);
+        for (auto shown = shownBefore.cbegin(); shown != shownBefore.cend(); ++shown) {
+            SCOPED_TRACE(shown.key()->objectName().toStdString());
+            if (now && now->isVisible()) {
+                EXPECT_EQ(shown.key()->isVisible(), shown.value());
+            }
+            EXPECT_TRUE(shown.key()->updatesEnabled());
+        }
+        if (Plugin_GuiItem_Widget* holder = item(row.target);
+            holder && holder->getChildLayout() && !holder->isFloatLayout()) {
+            QStringList laidOut;
+            for (int index = 0; index < holder->getChildLayout()->count(); ++index) {
+                auto* child = qobject_cast<Plugin_GuiItem_Widget*>(holder->getChildLayout()->itemAt(index)->widget());
+                if (child && child->getParentGuiElement() == holder)
+                    laidOut << child->objectName();
+            }
+            QStringList inTree;
+            for (const Plugin_GuiItem_Widget* child : holder->getChildItems()) {
+                if (laidOut.contains(child->objectName()))
+                    inTree << child->objectName();
+            }
+            EXPECT_EQ(laidOut, inTree);
+        }
 
         const QString refusal = QString::fromLatin1(row.refusal);
         if (refusal.isEmpty()) {
