@@ -69,6 +69,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <signal.h>
@@ -490,6 +491,21 @@ protected:
         return root->layout ? root->layout->findChild<Plugin_GuiItem_Widget*>(QString::fromLatin1(id)) : nullptr;
     }
 
+    // Two items dropped on a target that took one of its drops as a move
+    // without saying which: once both lines have come, both items are still
+    // here, and the lines, in the order given, are the only ones that keep
+    // an item. Each item is its id and the name its line begins with.
+    void expectBothStayUnsureWhichMove(MessageCapture& messages, std::pair<const char*, QString> first,
+                                       std::pair<const char*, QString> second)
+    {
+        ASSERT_TRUE(warnedTimes(messages, unsureWhichMove, 2));
+        ASSERT_TRUE(runPostedEvents(3));
+        EXPECT_NE(item(first.first), nullptr);
+        EXPECT_NE(item(second.first), nullptr);
+        EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("stays in this window")),
+                  QStringList({first.second + unsureWhichMove, second.second + unsureWhichMove}));
+    }
+
     // Where the group is taken: its title, which is none of its items.
     QPoint groupTitle() const
     {
@@ -703,13 +719,8 @@ TEST_F(TwoWindows, AnswersOfATargetWithSeveralDropsWaitingRemoveNothing)
     target.answer("accept-move");
     target.answer("refuse");
     ASSERT_TRUE(target.waitFor(QStringLiteral("finished 3 refuse")));
-    ASSERT_TRUE(warnedTimes(messages, unsureWhichMove, 2));
-    ASSERT_TRUE(runPostedEvents(3));
-    EXPECT_NE(item("gauges"), nullptr);
-    EXPECT_NE(item("aside"), nullptr);
-    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("stays in this window")),
-              QStringList({QStringLiteral("Group box 'Gauges'") + unsureWhichMove,
-                           QStringLiteral("Label 'Aside'") + unsureWhichMove}));
+    ASSERT_NO_FATAL_FAILURE(expectBothStayUnsureWhichMove(messages, {"gauges", QStringLiteral("Group box 'Gauges'")},
+                                                           {"aside", QStringLiteral("Label 'Aside'")}));
 }
 
 // A target that turns the drop down at once keeps the label here, and does
@@ -1362,13 +1373,8 @@ TEST_F(TwoWindows, EarlyAnswerWhileAnOlderDropWaitsRemovesNothing)
     target.process.write("early accept-move\n");
     dropOn(target, groupTitle(), 2);
     ASSERT_TRUE(target.said(QStringLiteral("finished 2 accept-move")));
-    ASSERT_TRUE(warnedTimes(messages, unsureWhichMove, 2));
-    ASSERT_TRUE(runPostedEvents(3));
-    EXPECT_NE(item("aside"), nullptr);
-    EXPECT_NE(item("gauges"), nullptr);
-    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("stays in this window")),
-              QStringList({QStringLiteral("Label 'Aside'") + unsureWhichMove,
-                           QStringLiteral("Group box 'Gauges'") + unsureWhichMove}));
+    ASSERT_NO_FATAL_FAILURE(expectBothStayUnsureWhichMove(messages, {"aside", QStringLiteral("Label 'Aside'")},
+                                                           {"gauges", QStringLiteral("Group box 'Gauges'")}));
 }
 
 // A word of the log box dragged into a target that answers later, then the
