@@ -11,6 +11,7 @@
 // the GUI thread's CPU time, started with the heap settled; the medians of
 // the rounds count.
 #include "BenchHeap.h"
+#include "BenchProjectFile.h"
 #include "BenchStepClock.h"
 #include "BenchWidgetMain.h"
 #include "BenchWorkbench.h"
@@ -37,13 +38,12 @@ QByteArray groupProjectText(int count)
     QString signalsText;
     QString items;
     for (int i = 0; i < count; ++i) {
-        signalsText += QStringLiteral("<var name=\"s%1\" type=\"uint16\" title=\"Value %1\"/>").arg(i);
+        signalsText += benchSignal(i);
         items += QStringLiteral("<label data-in=\"s%1\"/>").arg(i);
     }
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><root version=\"2.38\"><signals>%1</signals>"
-                          "<layout><label id=\"above\" title=\"Above\"/><group id=\"filled\" title=\"Filled\">%2"
-                          "</group></layout><config/></root>")
-        .arg(signalsText, items)
+    return projectFileText(signalsText, QStringLiteral("<label id=\"above\" title=\"Above\"/><group id=\"filled\" "
+                                                       "title=\"Filled\">%1</group>")
+                                            .arg(items))
         .toUtf8();
 }
 

@@ -36,7 +36,7 @@ QString mixedProjectText(int items)
     QString layout;
     int signal = 0;
     const auto bound = [&signalsText, &signal](const char* tag) {
-        signalsText += QStringLiteral("<var name=\"s%1\" type=\"uint16\" title=\"Value %1\"/>").arg(signal);
+        signalsText += benchSignal(signal);
         return QStringLiteral("<%1 data-in=\"s%2\"/>").arg(QLatin1String(tag)).arg(signal++);
     };
     for (int block = 0; block < items / 10; ++block) {
@@ -50,9 +50,7 @@ QString mixedProjectText(int items)
         layout += bound("channel");
         layout += QStringLiteral("</graph>");
     }
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><root version=\"2.38\"><signals>%1</signals>"
-                          "<layout>%2</layout><config/></root>")
-        .arg(signalsText, layout);
+    return projectFileText(signalsText, layout);
 }
 
 // Counts the paint events of the panel (the project's GUI item root),

@@ -10,6 +10,7 @@
 #include "ConfigHandler.h"
 #include "DataMap.h"
 #include "GuiItemPool.h"
+#include "LineProgram.h"
 #include "CommandLine.h"
 #include "MainWindow.h"
 #include "MessageCapture.h"
@@ -50,45 +51,6 @@ const QByteArray project = R"(<root version="2.38">
     <config/>
 </root>
 )";
-
-// One of the tests' own X programs, driven through its standard input and
-// output: kavrio_xdnd_target or kavrio_xdnd_cover.
-class Helper
-{
-public:
-    bool start(const char* program, const QStringList& arguments)
-    {
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QString::fromLocal8Bit(program), arguments);
-        return process.waitForStarted(waitLimitMs) && waitFor(QStringLiteral("ready"));
-    }
-
-    ~Helper()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.write("quit\n");
-        if (!process.waitForFinished(waitLimitMs)) {
-            process.kill();
-            process.waitForFinished(waitLimitMs);
-        }
-    }
-
-    bool said(const QString& line)
-    {
-        while (process.canReadLine())
-            lines << QString::fromUtf8(process.readLine()).trimmed();
-        return lines.contains(line);
-    }
-
-    bool waitFor(const QString& line)
-    {
-        return waitUntil([&] { return said(line) || process.state() == QProcess::NotRunning; }) && said(line);
-    }
-
-    QProcess process;
-    QStringList lines;
-};
 
 // Records that a drag has passed over a window of this program: the
 // program's watches of the drag have seen it then, however late a loaded
@@ -165,7 +127,7 @@ protected:
     // Drags the item over this window to `to` and releases once `receiver`
     // has answered the drag's last position there and this window shows
     // the drop taken as a move.
-    bool moveOut(const QString& id, QPoint to, Helper& receiver)
+    bool moveOut(const QString& id, QPoint to, LineProgram& receiver)
     {
         Plugin_GuiItem_Widget* dragged = item(id);
         if (!dragged)
@@ -213,21 +175,21 @@ TEST_F(DropTarget, MoveLeavesWhenTheWindowQtDroppedOnTookIt)
         SCOPED_TRACE(row.what);
         const QString id = QString::fromLatin1(row.id);
         MessageCapture messages;
-        Helper target;
+        LineProgram target;
         if (!row.target.isEmpty()) {
-            ASSERT_TRUE(target.start(KAVRIO_XDND_TARGET, row.target));
+            ASSERT_TRUE(target.start(QStringLiteral(KAVRIO_XDND_TARGET), row.target));
         }
-        Helper unshaped;
+        LineProgram unshaped;
         QStringList coverArguments = row.cover;
         if (!row.unshaped.isEmpty()) {
-            ASSERT_TRUE(unshaped.start(KAVRIO_XDND_TARGET, row.unshaped));
+            ASSERT_TRUE(unshaped.start(QStringLiteral(KAVRIO_XDND_TARGET), row.unshaped));
             const QStringList id = unshaped.lines.filter(QRegularExpression(QStringLiteral("^window \\d+$")));
             ASSERT_FALSE(id.isEmpty());
             coverArguments << QStringLiteral("unshape") << id.first().mid(7);
         }
-        Helper cover;
-        ASSERT_TRUE(cover.start(KAVRIO_XDND_COVER, coverArguments));
-        Helper& receiver = row.target.isEmpty() ? cover : target;
+        LineProgram cover;
+        ASSERT_TRUE(cover.start(QStringLiteral(KAVRIO_XDND_COVER), coverArguments));
+        LineProgram& receiver = row.target.isEmpty() ? cover : target;
         ASSERT_TRUE(moveOut(id, row.to, receiver));
         ASSERT_TRUE(receiver.waitFor(QStringLiteral("drop 1")));
         // The item leaves, or a line says why it stays.
@@ -246,8 +208,8 @@ TEST_F(DropTarget, MoveOverADesktopWhoseProxyIsGoneSaysNobodyWasThere)
 {
 #if defined(KAVRIO_XDND_COVER)
     MessageCapture messages;
-    Helper cover;
-    ASSERT_TRUE(cover.start(KAVRIO_XDND_COVER, {"proxy", "gone"}));
+    LineProgram cover;
+    ASSERT_TRUE(cover.start(QStringLiteral(KAVRIO_XDND_COVER), {"proxy", "gone"}));
     Plugin_GuiItem_Widget* dragged = item(QStringLiteral("first"));
     const QPoint from = dragged->mapToGlobal(dragged->rect().center());
     // Out of the window only once the drag has been seen in it.

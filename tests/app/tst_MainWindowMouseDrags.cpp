@@ -18,6 +18,7 @@
 #include "DataMap.h"
 #include "DropRecorder.h"
 #include "GuiItemPool.h"
+#include "ItemControls.h"
 #include "LogBox.h"
 #include "LogWindow.h"
 #include "MainWindow.h"
@@ -1472,30 +1473,7 @@ TEST_F(MouseDrags, DragEndsTheEditOfALineEditBeingTypedIn)
 TEST_F(MouseDrags, ItemControlsMoveTheirItem)
 {
     Watchdog watchdog("real mouse moves of items by their controls", std::chrono::seconds(480));
-    const struct
-    {
-        const char* item;
-        // The control: its object name, or a button's text.
-        const char* control;
-    } rows[] = {
-        {R"(<oscilloscope id="subject" title="Scope" data-in="reply"/>)", "bufferDepthLineEdit"},
-        {R"(<oscilloscope id="subject" title="Scope" data-in="reply"/>)", "samplingIntervalLineEdit"},
-        {R"(<oscilloscope id="subject" title="Scope" data-in="reply"/>)", "timePerDivComboBox"},
-        {R"(<graph id="subject" title="Trend"/>)", "Run/Stop"},
-        {R"(<graph id="subject" title="Trend"/>)", "Reset zoom"},
-        {R"(<graph id="subject" title="Trend"/>)", "Control"},
-        {R"(<graph id="subject" title="Trend"/>)", "Info"},
-        {R"(<logger id="subject" title="Log" path="rows.txt"/>)", "__enable"},
-        {R"(<script id="subject" title="Script"/>)", "__execute"},
-    };
-    const auto controlOf = [](Plugin_GuiItem_Widget* subject, const char* key) -> QWidget* {
-        for (QWidget* widget : subject->findChildren<QWidget*>()) {
-            auto* button = qobject_cast<QAbstractButton*>(widget);
-            if (widget->objectName() == QLatin1String(key) || (button && button->text() == QLatin1String(key)))
-                return widget;
-        }
-        return nullptr;
-    };
+    const std::vector<ItemControl> rows = itemControls();
     // How the control stands, as a user sees it.
     const auto stateOf = [](QWidget* control) {
         if (auto* button = qobject_cast<QAbstractButton*>(control))

@@ -21,12 +21,14 @@
 #include "DropRules.h"
 #include "GuiItemPool.h"
 #include "CommandLine.h"
+#include "LineProgram.h"
 #include "LogWindow.h"
 #include "MainWindow.h"
 #include "MessageCapture.h"
 #include "PlatformDragOutcome.h"
 #include "PlatformDragPointer.h"
 #include "PointerGesture.h"
+#include "ProgramHost.h"
 #include "Plugin_GuiItem_Widget.h"
 #include "QtPrinters.h"
 #include "SavedItems.h"
@@ -67,6 +69,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <signal.h>
@@ -115,19 +118,6 @@ const QByteArray secondProject = R"(<root version="2.38">
     <config/>
 </root>
 )";
-
-// Asks a helper process that reads commands to quit, and kills it when it
-// does not within the limit.
-void quitProcess(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.write("quit\n");
-    if (!process.waitForFinished(waitLimitMs)) {
-        process.kill();
-        process.waitForFinished(waitLimitMs);
-    }
-}
 
 // The dragged group as a file holds it: its children, and those of its
 // group, with the labels' bindings.
@@ -179,20 +169,13 @@ public:
     {
         if (!host.isValid())
             return false;
-        const QString program = host.filePath(QStringLiteral("kavrio"));
-        if (!QFile::copy(QStringLiteral(KAVRIO_PROGRAM), program))
-            return false;
-        QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
-        if (!QFile::link(QStringLiteral(KAVRIO_PLUGIN_FOLDER), host.filePath(QStringLiteral("plugins"))))
+        const QString program = placeProgram(host.path());
+        if (program.isEmpty())
             return false;
         if (!QFile::copy(QStringLiteral(KAVRIO_WINDOW_DRIVER), host.filePath(QStringLiteral("kavrioTest.so"))))
             return false;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment = programEnvironment(workFolder);
         environment.insert(QStringLiteral("KAVRIO_DRIVER_GEOMETRY"), QStringLiteral("640,0,630,1000"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), workFolder + QStringLiteral("/config"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), workFolder + QStringLiteral("/cache"));
-        // What the program leaves to the system at its end is not looked at.
-        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::SeparateChannels);
         process.start(program, {QStringLiteral("-f"), projectPath});
@@ -280,7 +263,7 @@ public:
 
 // The tests' own target program (tests/support/XdndTarget.cpp): a window on
 // the right that answers drops as it is told.
-class DropTarget
+class DropTarget : public LineProgram
 {
 public:
     // Built only where the drag outcome's X11 part is.
@@ -299,33 +282,14 @@ public:
     {
 #if defined(KAVRIO_XDND_TARGET)
         place = where;
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(KAVRIO_XDND_TARGET),
-                      {QString::number(where.x()), QString::number(where.y()), QString::number(where.width()),
-                       QString::number(where.height()), how});
-        return process.waitForStarted(waitLimitMs) && waitFor(QStringLiteral("ready"));
+        return LineProgram::start(QStringLiteral(KAVRIO_XDND_TARGET),
+                                  {QString::number(where.x()), QString::number(where.y()),
+                                   QString::number(where.width()), QString::number(where.height()), how});
 #else
         Q_UNUSED(where);
         Q_UNUSED(how);
         return false;
 #endif
-    }
-
-    ~DropTarget()
-    {
-        quitProcess(process);
-    }
-
-    bool said(const QString& line)
-    {
-        while (process.canReadLine())
-            lines << QString::fromUtf8(process.readLine()).trimmed();
-        return lines.contains(line);
-    }
-
-    bool waitFor(const QString& line)
-    {
-        return waitUntil([&] { return said(line) || process.state() == QProcess::NotRunning; }) && said(line);
     }
 
     // Whether it has answered a drag's position at that global point.
@@ -350,14 +314,12 @@ public:
     }
 
     QRect place;
-    QProcess process;
-    QStringList lines;
 };
 
 // The tests' own drag source program (tests/support/XdndSource.cpp): a
 // small window that owns a drag of one payload and tells a target window of
 // it as it is told.
-class DragSource
+class DragSource : public LineProgram
 {
 public:
     static bool available()
@@ -375,10 +337,8 @@ public:
     {
 #if defined(KAVRIO_XDND_SOURCE)
         place = QRect(at, QSize(40, 40));
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(KAVRIO_XDND_SOURCE),
-                      {QString::number(at.x()), QString::number(at.y()), format, payload});
-        return process.waitForStarted(waitLimitMs) && waitFor(QStringLiteral("ready"));
+        return LineProgram::start(QStringLiteral(KAVRIO_XDND_SOURCE),
+                                  {QString::number(at.x()), QString::number(at.y()), format, payload});
 #else
         Q_UNUSED(at);
         Q_UNUSED(format);
@@ -387,17 +347,7 @@ public:
 #endif
     }
 
-    ~DragSource() { quitProcess(process); }
-
     void tell(const QString& command) { process.write(command.toUtf8() + '\n'); }
-
-    // How many times the line came so far.
-    int count(const QString& line)
-    {
-        while (process.canReadLine())
-            lines << QString::fromUtf8(process.readLine()).trimmed();
-        return lines.count(line);
-    }
 
     // Gives up early once the source, or the program it drags to, has ended.
     bool waitFor(const QString& line, int times = 1, const QProcess* target = nullptr)
@@ -409,8 +359,6 @@ public:
     }
 
     QRect place;
-    QProcess process;
-    QStringList lines;
 };
 
 // Holds a process stopped (SIGSTOP) until go() or its end, as a program busy
@@ -445,6 +393,38 @@ bool dropTakenShown()
 {
     const QCursor* cursor = QGuiApplication::overrideCursor();
     return cursor && (cursor->shape() == Qt::DragMoveCursor || cursor->shape() == Qt::DragCopyCursor);
+}
+
+// What follows an item's name in the line of a drop that stays because the
+// other program took one of several drops as a move without saying which.
+const QString unsureWhichMove = QStringLiteral(" stays in this window: the other program had more than one drop of "
+                                               "this program to answer and took one of them as a move without "
+                                               "saying which; it may hold a copy of it");
+
+// Waits for the warning `line`; when it does not come, says what came.
+::testing::AssertionResult warned(MessageCapture& messages, const QString& line)
+{
+    if (waitUntil([&] { return messages.contains(QtWarningMsg, line); }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << messages.texts().join('\n').toStdString();
+}
+
+// Waits for `count` warnings that hold `part`; when they do not come, says
+// what came.
+::testing::AssertionResult warnedTimes(MessageCapture& messages, const QString& part, int count)
+{
+    if (waitUntil([&] { return messages.texts(QtWarningMsg).filter(part).size() >= count; }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << messages.texts().join('\n').toStdString();
+}
+
+// Waits until the other window shows the item `id`; when it does not, says
+// what that program logged.
+::testing::AssertionResult shownIn(OtherWindow& other, const QString& id)
+{
+    if (waitUntil([&] { return !other.where(id).isNull(); }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << other.log().toStdString();
 }
 
 class TwoWindows : public ::testing::Test
@@ -509,6 +489,21 @@ protected:
     {
         ConfigHandler* root = window->getDataMap()->getConfigHandler();
         return root->layout ? root->layout->findChild<Plugin_GuiItem_Widget*>(QString::fromLatin1(id)) : nullptr;
+    }
+
+    // Two items dropped on a target that took one of its drops as a move
+    // without saying which: once both lines have come, both items are still
+    // here, and the lines, in the order given, are the only ones that keep
+    // an item. Each item is its id and the name its line begins with.
+    void expectBothStayUnsureWhichMove(MessageCapture& messages, std::pair<const char*, QString> first,
+                                       std::pair<const char*, QString> second)
+    {
+        ASSERT_TRUE(warnedTimes(messages, unsureWhichMove, 2));
+        ASSERT_TRUE(runPostedEvents(3));
+        EXPECT_NE(item(first.first), nullptr);
+        EXPECT_NE(item(second.first), nullptr);
+        EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("stays in this window")),
+                  QStringList({first.second + unsureWhichMove, second.second + unsureWhichMove}));
     }
 
     // Where the group is taken: its title, which is none of its items.
@@ -626,7 +621,7 @@ TEST_F(TwoWindows, MoveLeavesTheItemWholeInExactlyOneWindow)
 {
     dragGaugesTo(other.where(QStringLiteral("landing")));
     // This window lets go of it once the other has said it took it.
-    EXPECT_TRUE(waitUntil([&] { return !other.where(QStringLiteral("gauges")).isNull(); })) << other.log().toStdString();
+    EXPECT_TRUE(shownIn(other, QStringLiteral("gauges")));
     EXPECT_TRUE(waitUntil([&] { return !item("gauges"); }));
     saveBoth();
 
@@ -645,7 +640,7 @@ TEST_F(TwoWindows, MoveLeavesTheItemWholeInExactlyOneWindow)
 TEST_F(TwoWindows, CopyKeepsTheItemInBothWindows)
 {
     dragGaugesTo(other.where(QStringLiteral("landing")), QStringLiteral("ctrl"));
-    EXPECT_TRUE(waitUntil([&] { return !other.where(QStringLiteral("gauges")).isNull(); })) << other.log().toStdString();
+    EXPECT_TRUE(shownIn(other, QStringLiteral("gauges")));
     saveBoth();
 
     QDomDocument first;
@@ -684,7 +679,7 @@ TEST_F(TwoWindows, LateAnswerWhileAnotherDragRunsStillMovesTheItem)
     ASSERT_NE(item("gauges"), nullptr);
 
     stopped.go();
-    EXPECT_TRUE(waitUntil([&] { return !other.where(QStringLiteral("gauges")).isNull(); })) << other.log().toStdString();
+    EXPECT_TRUE(shownIn(other, QStringLiteral("gauges")));
     EXPECT_TRUE(waitUntil([&] { return !item("gauges"); }));
     saveBoth();
 
@@ -724,16 +719,8 @@ TEST_F(TwoWindows, AnswersOfATargetWithSeveralDropsWaitingRemoveNothing)
     target.answer("accept-move");
     target.answer("refuse");
     ASSERT_TRUE(target.waitFor(QStringLiteral("finished 3 refuse")));
-    const QString unsure = QStringLiteral(" stays in this window: the other program had more than one drop of this "
-                                          "program to answer and took one of them as a move without saying which; "
-                                          "it may hold a copy of it");
-    ASSERT_TRUE(waitUntil([&] { return messages.texts(QtWarningMsg).filter(unsure).size() >= 2; }))
-        << messages.texts().join('\n').toStdString();
-    ASSERT_TRUE(runPostedEvents(3));
-    EXPECT_NE(item("gauges"), nullptr);
-    EXPECT_NE(item("aside"), nullptr);
-    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("stays in this window")),
-              QStringList({QStringLiteral("Group box 'Gauges'") + unsure, QStringLiteral("Label 'Aside'") + unsure}));
+    ASSERT_NO_FATAL_FAILURE(expectBothStayUnsureWhichMove(messages, {"gauges", QStringLiteral("Group box 'Gauges'")},
+                                                           {"aside", QStringLiteral("Label 'Aside'")}));
 }
 
 // A target that turns the drop down at once keeps the label here, and does
@@ -754,7 +741,7 @@ TEST_F(TwoWindows, RefusalAtTheDropKeepsTheItemAndOtherMovesWaitOn)
     EXPECT_NE(item("gauges"), nullptr);
 
     stopped.go();
-    EXPECT_TRUE(waitUntil([&] { return !other.where(QStringLiteral("gauges")).isNull(); })) << other.log().toStdString();
+    EXPECT_TRUE(shownIn(other, QStringLiteral("gauges")));
     EXPECT_TRUE(waitUntil([&] { return !item("gauges"); }));
     EXPECT_NE(item("aside"), nullptr);
 }
@@ -778,7 +765,7 @@ TEST_F(TwoWindows, MoveWithoutAnAnswerStaysAndSaysSoOnce)
 
     const QString stays = QStringLiteral("Group box 'Gauges' stays in this window: the other program has not said "
                                          "within 1.5 s whether it took it as a move");
-    ASSERT_TRUE(waitUntil([&] { return messages.contains(QtWarningMsg, stays); })) << messages.texts().join('\n').toStdString();
+    ASSERT_TRUE(warned(messages, stays));
     // A later turn of the event loop adds nothing.
     ASSERT_TRUE(runPastTimer(100));
     EXPECT_NE(item("gauges"), nullptr);
@@ -939,7 +926,7 @@ TEST_F(TwoWindows, MovedPipeServerListensInTheOtherProgram)
     ASSERT_TRUE(dragOut(centreOf("pipe"), to,
                         [&] { return other.answeredDragAt(to + QPoint(1, 1)) && dropTakenShown(); }))
         << other.log().toStdString();
-    EXPECT_TRUE(waitUntil([&] { return !other.where(QStringLiteral("pipe")).isNull(); })) << other.log().toStdString();
+    EXPECT_TRUE(shownIn(other, QStringLiteral("pipe")));
     EXPECT_TRUE(waitUntil([&] { return !item("pipe"); }));
 
     // The name is served again, by the other program.
@@ -989,8 +976,7 @@ TEST_F(TwoWindows, DeadWindowAnswersNoneOfItsDropsAndItsIdStartsAfresh)
     ASSERT_TRUE(dying.die());
     const QString gone = QStringLiteral("Label 'Aside' stays in this window: the other program's window went away "
                                         "before it answered the drop");
-    ASSERT_TRUE(waitUntil([&] { return messages.contains(QtWarningMsg, gone); }))
-        << messages.texts().join('\n').toStdString();
+    ASSERT_TRUE(warned(messages, gone));
 
     DropTarget next;
     ASSERT_TRUE(next.start(place, QStringLiteral("accept-move")));
@@ -1031,8 +1017,7 @@ TEST_F(TwoWindows, AnswersAfterAnOverdueDropRemoveNothing)
                                              "this program to answer and took one of them as a move without saying "
                                              "which; it may hold a copy of it");
     const QStringList expected{QStringLiteral("Group box 'Gauges'") + unmatched, QStringLiteral("Label 'Aside'") + unmatched};
-    ASSERT_TRUE(waitUntil([&] { return messages.texts(QtWarningMsg).filter(unmatched).size() >= 2; }))
-        << messages.texts().join('\n').toStdString();
+    ASSERT_TRUE(warnedTimes(messages, unmatched, 2));
     ASSERT_TRUE(runPostedEvents(3));
     EXPECT_EQ(messages.texts(QtWarningMsg).filter(unmatched), expected);
     EXPECT_NE(item("gauges"), nullptr);
@@ -1069,8 +1054,7 @@ TEST_F(TwoWindows, BusyItemTakenAsAMoveElsewhereStaysWithACopyLine)
     ASSERT_TRUE(target.waitFor(QStringLiteral("finished 1 accept-move")));
     const QString copy = QStringLiteral("Logger 'Recorder' was not moved: it is logging; the other program now holds "
                                         "a copy of it");
-    EXPECT_TRUE(waitUntil([&] { return messages.contains(QtWarningMsg, copy); }))
-        << messages.texts().join('\n').toStdString();
+    EXPECT_TRUE(warned(messages, copy));
     ASSERT_TRUE(runPostedEvents(3));
     ASSERT_EQ(item("recorder"), logger);
     EXPECT_TRUE(enable->isChecked());
@@ -1092,8 +1076,7 @@ TEST_F(TwoWindows, LocalMoveWhileAnAnswerWaitsIsRefusedAndTheAnswerStillCounts)
     ASSERT_TRUE(pointerGesture(groupTitle(), centreOf("shelf"), 1));
     const QString refusal = QStringLiteral("Group box 'Gauges' was not moved: its move into another program waits for "
                                            "that program's answer");
-    ASSERT_TRUE(waitUntil([&] { return messages.contains(QtWarningMsg, refusal); }))
-        << messages.texts().join('\n').toStdString();
+    ASSERT_TRUE(warned(messages, refusal));
     ASSERT_TRUE(runPostedEvents(3));
     ASSERT_NE(item("gauges"), nullptr);
     EXPECT_NE(item("gauges")->getParentGuiElement(), item("shelf"));
@@ -1262,27 +1245,21 @@ TEST_F(TwoWindows, EarlyAnswerIsNotGivenToAnOverdueDrop)
     dropOn(target, centreOf("aside"), 1);
     const QString overdue = QStringLiteral(" stays in this window: the other program has not said within 1.5 s "
                                            "whether it took it as a move");
-    ASSERT_TRUE(waitUntil([&] { return messages.contains(QtWarningMsg, QStringLiteral("Label 'Aside'") + overdue); }))
-        << messages.texts().join('\n').toStdString();
+    ASSERT_TRUE(warned(messages, QStringLiteral("Label 'Aside'") + overdue));
 
     target.process.write("early accept-move\n");
     dropOn(target, groupTitle(), 2);
     ASSERT_TRUE(target.said(QStringLiteral("finished 2 accept-move")));
     // The answer may be the label's late one or the group's early one:
     // neither item goes, and each says the other program may hold it.
-    const QString unsure = QStringLiteral(" stays in this window: the other program had more than one drop of this "
-                                          "program to answer and took one of them as a move without saying which; "
-                                          "it may hold a copy of it");
-    ASSERT_TRUE(waitUntil(
-        [&] { return messages.contains(QtWarningMsg, QStringLiteral("Group box 'Gauges'") + unsure); }))
-        << messages.texts().join('\n').toStdString();
+    ASSERT_TRUE(warned(messages, QStringLiteral("Group box 'Gauges'") + unsureWhichMove));
     ASSERT_TRUE(runPostedEvents(3));
     EXPECT_NE(item("aside"), nullptr);
     EXPECT_NE(item("gauges"), nullptr);
     const QStringList lines = messages.texts(QtWarningMsg).filter(QStringLiteral("stays in this window"));
     EXPECT_EQ(lines,
-              QStringList({QStringLiteral("Label 'Aside'") + overdue, QStringLiteral("Label 'Aside'") + unsure,
-                           QStringLiteral("Group box 'Gauges'") + unsure}))
+              QStringList({QStringLiteral("Label 'Aside'") + overdue, QStringLiteral("Label 'Aside'") + unsureWhichMove,
+                           QStringLiteral("Group box 'Gauges'") + unsureWhichMove}))
         << messages.texts().join('\n').toStdString();
 }
 
@@ -1342,8 +1319,7 @@ TEST_F(TwoWindows, MovesOfAnItemWhoseAnswerWaitsAreRefused)
     ASSERT_TRUE(second.waitFor(QStringLiteral("finished 1 accept-move")));
     const QString refused = QStringLiteral("Label 'Aside' was not moved: its move into another program waits for that "
                                            "program's answer; the other program may hold a copy of it");
-    ASSERT_TRUE(waitUntil([&] { return messages.contains(QtWarningMsg, refused); }))
-        << messages.texts().join('\n').toStdString();
+    ASSERT_TRUE(warned(messages, refused));
     PlatformDragPointer::pointerState();
     ASSERT_TRUE(runPostedEvents(3));
     ASSERT_NE(item("aside"), nullptr);
@@ -1397,16 +1373,8 @@ TEST_F(TwoWindows, EarlyAnswerWhileAnOlderDropWaitsRemovesNothing)
     target.process.write("early accept-move\n");
     dropOn(target, groupTitle(), 2);
     ASSERT_TRUE(target.said(QStringLiteral("finished 2 accept-move")));
-    const QString unsure = QStringLiteral(" stays in this window: the other program had more than one drop of this "
-                                          "program to answer and took one of them as a move without saying which; "
-                                          "it may hold a copy of it");
-    ASSERT_TRUE(waitUntil([&] { return messages.texts(QtWarningMsg).filter(unsure).size() >= 2; }))
-        << messages.texts().join('\n').toStdString();
-    ASSERT_TRUE(runPostedEvents(3));
-    EXPECT_NE(item("aside"), nullptr);
-    EXPECT_NE(item("gauges"), nullptr);
-    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("stays in this window")),
-              QStringList({QStringLiteral("Label 'Aside'") + unsure, QStringLiteral("Group box 'Gauges'") + unsure}));
+    ASSERT_NO_FATAL_FAILURE(expectBothStayUnsureWhichMove(messages, {"aside", QStringLiteral("Label 'Aside'")},
+                                                           {"gauges", QStringLiteral("Group box 'Gauges'")}));
 }
 
 // A word of the log box dragged into a target that answers later, then the
@@ -1452,8 +1420,7 @@ TEST_F(TwoWindows, WordOfTheLogBoxDraggedOutLeavesItsTargetUnsure)
     const QString unsure = QStringLiteral("Label 'Aside' stays in this window: another drag of this program went to the "
                                           "same window, so which drop the other program took is not known; it may "
                                           "hold a copy of it");
-    ASSERT_TRUE(waitUntil([&] { return messages.contains(QtWarningMsg, unsure); }))
-        << messages.texts().join('\n').toStdString();
+    ASSERT_TRUE(warned(messages, unsure));
     PlatformDragPointer::pointerState();
     ASSERT_TRUE(runPostedEvents(3));
     EXPECT_NE(item("aside"), nullptr);

@@ -5,6 +5,8 @@
 // the process, so the real program runs, from a folder of its own with the
 // real plug-ins and a test plug-in that drives it (ticks the logger, saves,
 // prints the log dock, closes the window).
+#include "ProgramHost.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -68,10 +70,8 @@ TEST(ProgramUnderFileSizeLimit, LoggerAndSaveFailWithFileTooLargeAndTheProgramLi
     QTemporaryDir host;
     QTemporaryDir work;
     ASSERT_TRUE(host.isValid() && work.isValid());
-    const QString program = host.filePath(QStringLiteral("kavrio"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KAVRIO_PROGRAM), program));
-    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
-    ASSERT_TRUE(QFile::link(QStringLiteral(KAVRIO_PLUGIN_FOLDER), host.filePath(QStringLiteral("plugins"))));
+    const QString program = placeProgram(host.path());
+    ASSERT_FALSE(program.isEmpty());
     ASSERT_TRUE(QFile::copy(QStringLiteral(KAVRIO_FILE_SIZE_DRIVER), host.filePath(QStringLiteral("kavrioTest.so"))));
 
     const QString projectPath = work.filePath(QStringLiteral("project.Kavrio"));
@@ -82,12 +82,8 @@ TEST(ProgramUnderFileSizeLimit, LoggerAndSaveFailWithFileTooLargeAndTheProgramLi
     }
 
     LimitedProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = programEnvironment(work.path());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), work.filePath(QStringLiteral("cache")));
-    // What the program leaves to the system at its end is not looked at here.
-    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     process.setProcessEnvironment(environment);
     process.start(program, {QStringLiteral("-f"), projectPath});
     ASSERT_TRUE(process.waitForStarted(30000));

@@ -3,6 +3,7 @@
 // few KB whose entities nest 100,000 or 3,000 levels deep once expanded, or
 // expand to 80 million characters. Each is refused with its one line, and
 // the program lives on, without overflowing its stack or freezing.
+#include "ProgramHost.h"
 #include "WaitLimits.h"
 
 #include <QFile>
@@ -49,10 +50,8 @@ TEST(ProgramOpeningHostileProjects, RefusesEachInOneLineAndLivesOn)
     QTemporaryDir host;
     QTemporaryDir work;
     ASSERT_TRUE(host.isValid() && work.isValid());
-    const QString program = host.filePath(QStringLiteral("kavrio"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(KAVRIO_PROGRAM), program));
-    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
-    ASSERT_TRUE(QFile::link(QStringLiteral(KAVRIO_PLUGIN_FOLDER), host.filePath(QStringLiteral("plugins"))));
+    const QString program = placeProgram(host.path());
+    ASSERT_FALSE(program.isEmpty());
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,11 +61,8 @@ TEST(ProgramOpeningHostileProjects, RefusesEachInOneLineAndLivesOn)
             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(c.bytes) == c.bytes.size());
         }
         QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment = programEnvironment(work.path());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), work.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), work.filePath(QStringLiteral("cache")));
-        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(program, {QStringLiteral("-f"), path});

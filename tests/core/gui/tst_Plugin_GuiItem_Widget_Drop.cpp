@@ -9,6 +9,7 @@
 
 #include "BrowserTreeModel.h"
 #include "DragWatch.h"
+#include "ItemControls.h"
 #include "SignalFixtures.h"
 #include "SliderHandle.h"
 #include "TreeRows.h"
@@ -2009,32 +2010,11 @@ TEST_F(PanelDrop, DragEndsTheEditOfALineEditBeingTypedIn)
 // whichever kind of item it is; a click without a move is the control's.
 TEST_F(PanelDrop, ItemControlsMoveTheItemInEditMode)
 {
-    const struct
-    {
-        const char* item;
-        // The control: its object name, or a button's text.
-        const char* control;
-    } rows[] = {
-        {R"(<oscilloscope id="subject" title="Scope" data-in="reply"/>)", "bufferDepthLineEdit"},
-        {R"(<oscilloscope id="subject" title="Scope" data-in="reply"/>)", "samplingIntervalLineEdit"},
-        {R"(<oscilloscope id="subject" title="Scope" data-in="reply"/>)", "timePerDivComboBox"},
-        {R"(<oscilloscope id="subject" title="Scope" data-in="reply"/>)", "runCheckBox"},
-        {R"(<oscilloscope id="subject" title="Scope" data-in="reply"/>)", "controlButton"},
-        {R"(<graph id="subject" title="Trend"/>)", "Run/Stop"},
-        {R"(<graph id="subject" title="Trend"/>)", "Reset zoom"},
-        {R"(<graph id="subject" title="Trend"/>)", "Control"},
-        {R"(<graph id="subject" title="Trend"/>)", "Info"},
-        {R"(<logger id="subject" title="Log" path="rows.txt"/>)", "__enable"},
-        {R"(<script id="subject" title="Script"/>)", "__execute"},
-    };
-    const auto controlOf = [](Plugin_GuiItem_Widget* subject, const char* key) -> QWidget* {
-        for (QWidget* widget : subject->findChildren<QWidget*>()) {
-            auto* button = qobject_cast<QAbstractButton*>(widget);
-            if (widget->objectName() == QLatin1String(key) || (button && button->text() == QLatin1String(key)))
-                return widget;
-        }
-        return nullptr;
-    };
+    // Besides the controls every item kind shows, the oscilloscope's Run
+    // box and Control button, after its other controls.
+    std::vector<ItemControl> rows = itemControls();
+    rows.insert(rows.begin() + 3,
+                {{oscilloscopeWithControls, "runCheckBox"}, {oscilloscopeWithControls, "controlButton"}});
     const int distance = QApplication::startDragDistance();
     QByteArray opened;
     for (const auto& row : rows) {

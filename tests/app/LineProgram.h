@@ -1,0 +1,65 @@
+#ifndef LINEPROGRAM_H
+#define LINEPROGRAM_H
+
+// One of the tests' own X programs (a drop target, a cover, a drag source),
+// driven through its standard input and output: commands go in as lines,
+// and it says what it saw in lines. Header only.
+#include "WaitLimits.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// Asks a helper process that reads commands to quit, and kills it when it
+// does not end within the limit.
+inline void quitProcess(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.write("quit\n");
+    if (!process.waitForFinished(waitLimitMs)) {
+        process.kill();
+        process.waitForFinished(waitLimitMs);
+    }
+}
+
+class LineProgram
+{
+public:
+    // Starts it, its errors going to this process's, and waits for its
+    // "ready".
+    bool start(const QString& program, const QStringList& arguments)
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(program, arguments);
+        return process.waitForStarted(waitLimitMs) && waitFor(QStringLiteral("ready"));
+    }
+
+    ~LineProgram() { quitProcess(process); }
+
+    LineProgram() = default;
+    LineProgram(const LineProgram&) = delete;
+    LineProgram& operator=(const LineProgram&) = delete;
+
+    // Whether it has said the line so far.
+    bool said(const QString& line) { return count(line) > 0; }
+
+    // How many times it has said the line so far.
+    int count(const QString& line)
+    {
+        while (process.canReadLine())
+            lines << QString::fromUtf8(process.readLine()).trimmed();
+        return lines.count(line);
+    }
+
+    // Waits until it says the line; gives up early once it has ended.
+    bool waitFor(const QString& line)
+    {
+        return waitUntil([&] { return said(line) || process.state() == QProcess::NotRunning; }) && said(line);
+    }
+
+    QProcess process;
+    QStringList lines;
+};
+
+#endif // LINEPROGRAM_H
