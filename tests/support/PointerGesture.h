@@ -140,13 +140,29 @@ inline bool pointerGestureReleasedWhen(const std::vector<QPoint>& path, int butt
     QElapsedTimer waited;
     waited.start();
     bool failed = false;
+    // Qt's X11 drag sends no position to a target while it waits for that
+    // target's answer to the last one, and does not send it later: on a
+    // loaded machine the path's last stop can pass unsent, and the target
+    // never answers there. A pointer that stays still while the answer is
+    // waited for is nudged one pixel away and back now and then, as a
+    // user's hand would, so Qt sends that stop again.
+    QProcess nudging;
+    QElapsedTimer sinceNudge;
+    sinceNudge.start();
+    QStringList nudge{"mousemove"};
+    nudge << point(path.back() + QPoint(2, 2)) << "sleep" << "0.1" << "mousemove" << point(path.back() + QPoint(1, 1));
     if (releaseWhen) {
         QObject::connect(&releaseTimer, &QTimer::timeout, [&] {
-            if (xdotool.state() != QProcess::NotRunning)
+            if (xdotool.state() != QProcess::NotRunning || nudging.state() != QProcess::NotRunning)
                 return;
             const bool late = waited.elapsed() > waitLimitMs;
-            if (!late && !releaseWhen())
+            if (!late && !releaseWhen()) {
+                if (!cancel && sinceNudge.elapsed() > 3000) {
+                    sinceNudge.restart();
+                    nudging.start(QStringLiteral("xdotool"), nudge);
+                }
                 return;
+            }
             releaseTimer.stop();
             failed = late || xdotool.exitStatus() != QProcess::NormalExit || xdotool.exitCode() != 0;
             releasing.start(QStringLiteral("xdotool"), release);
