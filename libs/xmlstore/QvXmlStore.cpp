@@ -270,11 +270,6 @@ bool QvXmlStore::isNestedTooDeep(const QString& path)
     return true;
 }
 
-bool QvXmlStore::nestsTooDeep(const QString& text)
-{
-    return ::nestsTooDeep(text.constData(), text.size());
-}
-
 bool QvXmlStore::open(const QString& path, bool dom, bool dropWhitespace, bool selfClosing)
 {
     qvLog->log(QvLog_Interface::Type_info, QStringLiteral("Loading file: ") + path);

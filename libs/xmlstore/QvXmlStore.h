@@ -31,9 +31,6 @@ public:
     // the stack); reported like open's refusal. A file that cannot be read
     // is not too deep.
     static bool isNestedTooDeep(const QString& path);
-    // The same scan over a text already in memory (a drag's payload), quiet:
-    // the caller says what it refuses.
-    static bool nestsTooDeep(const QString& text);
     // The deepest nesting of elements the store reads; its other bounds are
     // those of every document from outside (QvXmlDomParser::forDocuments).
     static constexpr int maximumDepth = QvXmlDomParser::documentDepth;
