@@ -30,9 +30,16 @@ public:
     // "ready".
     bool start(const QString& program, const QStringList& arguments)
     {
+        return launch(program, arguments) && waitFor(QStringLiteral("ready"));
+    }
+
+    // Starts it without waiting for its "ready": no event loop runs, so it
+    // can be called while a drag's loop runs.
+    bool launch(const QString& program, const QStringList& arguments)
+    {
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(program, arguments);
-        return process.waitForStarted(waitLimitMs) && waitFor(QStringLiteral("ready"));
+        return process.waitForStarted(waitLimitMs);
     }
 
     ~LineProgram() { quitProcess(process); }

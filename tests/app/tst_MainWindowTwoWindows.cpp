@@ -49,6 +49,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -280,11 +281,18 @@ public:
     // the answer it gives at once.
     bool start(const QRect& where, const QString& how)
     {
+        return launch(where, how) && waitFor(QStringLiteral("ready"));
+    }
+
+    // The same without waiting for the window: no event loop runs, so a
+    // drag's loop can start it.
+    bool launch(const QRect& where, const QString& how)
+    {
 #if defined(KAVRIO_XDND_TARGET)
         place = where;
-        return LineProgram::start(QStringLiteral(KAVRIO_XDND_TARGET),
-                                  {QString::number(where.x()), QString::number(where.y()),
-                                   QString::number(where.width()), QString::number(where.height()), how});
+        return LineProgram::launch(QStringLiteral(KAVRIO_XDND_TARGET),
+                                   {QString::number(where.x()), QString::number(where.y()),
+                                    QString::number(where.width()), QString::number(where.height()), how});
 #else
         Q_UNUSED(where);
         Q_UNUSED(how);
@@ -314,6 +322,78 @@ public:
     }
 
     QRect place;
+};
+
+// Whether the X server still has a window of that id.
+bool windowExists(const QString& id)
+{
+    QProcess ask;
+    ask.setStandardErrorFile(QProcess::nullDevice());
+    ask.start(QStringLiteral("xdotool"), {"getwindowgeometry", id});
+    return !ask.waitForFinished(waitLimitMs) || ask.exitStatus() != QProcess::NormalExit || ask.exitCode() == 0;
+}
+
+// A target's window that ends while a drag to it runs, and a new one at its
+// place, which X may give the same window id: the release condition of the
+// drag, asked from the drag's loop and taken a stage at a time so that no
+// event loop runs inside it. The target's program in `slot` dies once it
+// has answered the position `at` (after `ending`, which takes in the last
+// of its log); the new one, answering `how`, takes its slot, and the drag
+// is released once it has answered a position at `at` in its turn.
+class WindowBackDuringDrag
+{
+public:
+    WindowBackDuringDrag(std::unique_ptr<DropTarget>& slot, QPoint at, const QString& how,
+                         std::function<void()> ending = nullptr)
+        : slot(slot), at(at), how(how), ending(std::move(ending))
+    {
+    }
+
+    bool operator()()
+    {
+        switch (stage) {
+        case 0:
+            if (!slot->answeredAt(at))
+                return false;
+            endedId = slot->windowId();
+            if (ending)
+                ending();
+            slot->die();
+            stage = 1;
+            return false;
+        case 1: {
+            if (windowExists(endedId))
+                return false;
+            const QRect place = slot->place;
+            slot = std::make_unique<DropTarget>();
+            slot->launch(place, how);
+            stage = 2;
+            return false;
+        }
+        case 2:
+            if (!slot->said(QStringLiteral("ready")))
+                return false;
+            // A move onto the new window, and back: Qt's drag finds the
+            // window there again.
+            QProcess::execute(QStringLiteral("xdotool"),
+                              {"mousemove", QString::number(at.x() + 1), QString::number(at.y() + 1), "sleep", "0.1",
+                               "mousemove", QString::number(at.x()), QString::number(at.y())});
+            stage = 3;
+            return false;
+        default:
+            return slot->answeredAt(at);
+        }
+    }
+
+    int stage = 0;
+    // The window that ended.
+    QString endedId;
+
+private:
+    std::unique_ptr<DropTarget>& slot;
+    const QPoint at;
+    const QString how;
+    const std::function<void()> ending;
 };
 
 // The tests' own drag source program (tests/support/XdndSource.cpp): a
@@ -864,8 +944,16 @@ TEST_F(TwoWindows, ForeignSignalRefusedAtTheReleaseSaysWhyThere)
             const QCursor* cursor = QGuiApplication::overrideCursor();
             const bool refusedShown = other.answeredDragAt(to + QPoint(1, 1)) && cursor
                 && cursor->shape() == Qt::ForbiddenCursor;
-            if (row.back)
-                return other.answeredDragAt(to) && other.dragLeft();
+            if (row.back) {
+                // Over the label until the other window has answered
+                // there (on a loaded machine Qt may send none of the
+                // positions a quick pass makes), then back over this
+                // window's browser in one move.
+                return other.answeredDragAt(to + QPoint(1, 1))
+                    && QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "--sync", QString::number(from.x()),
+                                                                     QString::number(from.y())})
+                    == 0;
+            }
             if (!row.cancel)
                 return refusedShown;
             if (!escaped) {
@@ -875,10 +963,9 @@ TEST_F(TwoWindows, ForeignSignalRefusedAtTheReleaseSaysWhyThere)
             }
             return other.dragLeft();
         };
-        std::vector<QPoint> path{from, from + QPoint(0, 20), QPoint(500, from.y() + 20), to};
-        if (row.back)
-            path.push_back(from);
-        ASSERT_TRUE(pointerGestureReleasedWhen(path, 3, answered)) << other.log().toStdString();
+        ASSERT_TRUE(pointerGestureReleasedWhen({from, from + QPoint(0, 20), QPoint(500, from.y() + 20), to}, 3,
+                                               answered))
+            << other.log().toStdString();
         ASSERT_TRUE(waitUntil([&] { return other.dragLeft(); })) << other.log().toStdString();
         if (row.logged) {
             EXPECT_TRUE(waitUntil([&] { return other.errors().count(QStringLiteral("was not bound")) > loggedBefore; }))
@@ -1437,50 +1524,15 @@ TEST_F(TwoWindows, WindowBackWithItsIdDuringADragTakesTheDrop)
         GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
     MessageCapture messages;
     const QRect place(700, 560, 400, 300);
-    auto dying = std::make_unique<DropTarget>();
-    ASSERT_TRUE(dying->start(place, QStringLiteral("later")));
-    const QString id = dying->windowId();
-    dropOn(*dying, centreOf("aside"), 1);
-    DropTarget next;
+    auto target = std::make_unique<DropTarget>();
+    ASSERT_TRUE(target->start(place, QStringLiteral("later")));
+    const QString id = target->windowId();
+    dropOn(*target, centreOf("aside"), 1);
     const QPoint to = place.center();
-    const QPoint moved = to + QPoint(4, 4);
-    int stage = 0;
-    const auto released = [&] {
-        switch (stage) {
-        case 0:
-            if (!dying->answeredAt(to + QPoint(1, 1)))
-                return false;
-            stage = 1;
-            dying->die();
-            return false;
-        case 1: {
-            QProcess ask;
-            ask.setStandardErrorFile(QProcess::nullDevice());
-            ask.start(QStringLiteral("xdotool"), {"getwindowgeometry", id});
-            if (!ask.waitForFinished(waitLimitMs) || ask.exitCode() == 0)
-                return false;
-            stage = 2;
-            next.place = place;
-            next.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            next.process.start(QStringLiteral(KAVRIO_XDND_TARGET),
-                               {QString::number(place.x()), QString::number(place.y()), QString::number(place.width()),
-                                QString::number(place.height()), QStringLiteral("accept-move")});
-            return false;
-        }
-        case 2:
-            if (!next.said(QStringLiteral("ready")))
-                return false;
-            stage = 3;
-            QProcess::execute(QStringLiteral("xdotool"),
-                              {"mousemove", QString::number(moved.x()), QString::number(moved.y())});
-            return false;
-        default:
-            return next.answeredAt(moved);
-        }
-    };
-    ASSERT_TRUE(dragOut(groupTitle(), to, released)) << stage;
-    ASSERT_EQ(next.windowId(), id);
-    ASSERT_TRUE(next.waitFor(QStringLiteral("finished 1 accept-move")));
+    WindowBackDuringDrag back(target, to + QPoint(1, 1), QStringLiteral("accept-move"));
+    ASSERT_TRUE(dragOut(groupTitle(), to, [&] { return back(); })) << back.stage;
+    ASSERT_EQ(target->windowId(), id);
+    ASSERT_TRUE(target->waitFor(QStringLiteral("finished 1 accept-move")));
     EXPECT_TRUE(waitUntil([&] { return !item("gauges"); })) << messages.texts().join('\n').toStdString();
     ASSERT_TRUE(runPostedEvents(3));
     EXPECT_NE(item("aside"), nullptr);
@@ -1596,12 +1648,19 @@ int environmentNumber(const char* name, int fallback)
 // that die and come back with the same window id, moves inside this window
 // of items whose answers wait or went overdue, second moves into other
 // programs of items whose answers wait, words dragged out of the log box,
-// and a busy item. After each step the saved project must hold exactly the
+// replaces of items from the tool box, a window that takes no drops lying
+// over a target, a desktop that takes drops through a proxy (or names one
+// that is gone), targets that die during a drag to them and come back
+// (often with the same window id) before its release, and a busy item.
+// After each step the saved project must hold exactly the
 // items a model of the protocol says: an item leaves if and only if the
 // window that received its drop (as that window's own log tells) answered
 // "move" for that drop, and the answer was sure to be that drop's (its
 // window had no other drop of this program to answer, no word of the log
-// box went there, the item was not busy). KAVRIO_PROTOCOL_SEED (a first seed),
+// box went there, the item was not busy); a line says that no window was
+// there to take a drop only for moves released over a desktop that takes no
+// drops, and none says that the program could not tell which window took
+// a drop. KAVRIO_PROTOCOL_SEED (a first seed),
 // KAVRIO_PROTOCOL_SEEDS (how many from it) and KAVRIO_PROTOCOL_STEPS make a
 // longer run.
 class DropProtocol : public ::testing::Test
@@ -1683,6 +1742,8 @@ protected:
         }
         ASSERT_NE(save, nullptr);
         ASSERT_TRUE(window->getDataMap()->isEditMode());
+        // The tool box, for replaces.
+        window->findChild<ToolBox*>(QStringLiteral("toolBox"))->show();
         // The log box, with a word to drag out.
         auto* logBox = window->findChild<QDockWidget*>(QStringLiteral("__logBox"));
         ASSERT_NE(logBox, nullptr);
@@ -1726,6 +1787,9 @@ protected:
         if (window)
             window->close();
         window.reset();
+        cover.reset();
+        proxy.reset();
+        messages.reset();
     }
 
     Plugin_GuiItem_Widget* item(const QString& id) const
@@ -1918,6 +1982,47 @@ protected:
         ASSERT_EQ(savedShelf, shelved) << step.toStdString() << "\n" << trail.join('\n').toStdString();
     }
 
+    // The lines so far: "no window was there" only as often as moves were
+    // released over a desktop that takes no drops, "can not tell" never.
+    void checkLines(const QString& step)
+    {
+        const QStringList lines = messages->texts(QtWarningMsg);
+        ASSERT_EQ(lines.filter(QStringLiteral("no window of another program was there to take the drop")).size(),
+                  nobodyLines)
+            << step.toStdString() << "\n" << lines.join('\n').toStdString() << "\n" << trail.join('\n').toStdString();
+        ASSERT_TRUE(lines.filter(QStringLiteral("can not tell which window took the drop")).isEmpty())
+            << step.toStdString() << "\n" << lines.join('\n').toStdString() << "\n" << trail.join('\n').toStdString();
+    }
+
+    // The item's move into another program went past its wait and may yet
+    // be taken: a sure "move" would remove it after all.
+    bool overdueMove(const QString& id) const
+    {
+        for (const Queue& queue : queues) {
+            for (const Filed& drop : queue.drops) {
+                if (drop.item == id && drop.move && drop.overdue && !drop.told)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // The tool box's entry of that kind, where it can be grabbed; null
+    // when it is out of view.
+    QPoint toolEntry(const QString& kind) const
+    {
+        auto* toolBox = window->findChild<ToolBox*>(QStringLiteral("toolBox"));
+        if (!toolBox)
+            return QPoint();
+        for (QLabel* label : toolBox->findChildren<QLabel*>()) {
+            if (!label->text().endsWith(QLatin1Char(' ') + kind) || !label->isVisible())
+                continue;
+            const QPoint at = label->mapToGlobal(label->rect().center());
+            return QApplication::widgetAt(at) == label ? at : QPoint();
+        }
+        return QPoint();
+    }
+
     bool startTarget(int index)
     {
         Target& target = targets[index];
@@ -1947,13 +2052,7 @@ protected:
     // Waits until the X server has closed the window of that id.
     static bool windowGone(const QString& id)
     {
-        return waitUntil([&] {
-            QProcess ask;
-            ask.setStandardErrorFile(QProcess::nullDevice());
-            ask.start(QStringLiteral("xdotool"), {"getwindowgeometry", id});
-            return ask.waitForFinished(waitLimitMs) && ask.exitStatus() == QProcess::NormalExit
-                && ask.exitCode() != 0;
-        });
+        return waitUntil([&] { return !windowExists(id); });
     }
 
     QTemporaryDir folder;
@@ -1962,6 +2061,14 @@ protected:
     std::unique_ptr<MainWindow> window;
     QAction* save = nullptr;
     QPlainTextEdit* logText = nullptr;
+    // The seed's lines, and how many say that no window was there.
+    std::unique_ptr<MessageCapture> messages;
+    int nobodyLines = 0;
+    // A window that takes no drops over a target; a desktop's proxy.
+    std::unique_ptr<LineProgram> cover;
+    std::unique_ptr<LineProgram> proxy;
+    QString proxyNames;
+    int proxyDrops = 0;
     Target targets[3];
     QHash<QString, Queue> queues;
     QHash<int, QString> pendingEarly;
@@ -1975,6 +2082,9 @@ void DropProtocol::runSeed(quint32 seed, int steps)
 {
     QRandomGenerator random(seed);
     trail << QStringLiteral("seed %1").arg(seed);
+    messages = std::make_unique<MessageCapture>();
+    nobodyLines = 0;
+    proxyDrops = 0;
     ids << QStringLiteral("recorder");
     for (int n = 0; n < 10; ++n)
         ids << QStringLiteral("l%1").arg(n);
@@ -2100,11 +2210,89 @@ void DropProtocol::runSeed(quint32 seed, int steps)
             if (candidates.isEmpty())
                 continue;
             const QString id = candidates.at(int(random.bounded(candidates.size())));
-            what = QStringLiteral("%1 released over the desktop").arg(id);
+            // A desktop's proxy takes the drop, and answers at once: a
+            // move; with none (or one that is gone) nothing takes it.
+            const bool proxied = proxy && proxyNames != QLatin1String("gone");
+            what = QStringLiteral("%1 released over the desktop%2").arg(id).arg(proxied ? " (proxied)" : "");
             trail << what;
             const QPoint from = grip(id);
-            ASSERT_TRUE(pointerGesture({from, QPoint(500, from.y()), QPoint(645, 430), QPoint(1150, 430)}, 1,
-                                       QString(), GestureKey::afterPress, false, 3));
+            const std::vector<QPoint> path{from, QPoint(500, from.y()), QPoint(645, 430), QPoint(1150, 430)};
+            if (proxied) {
+                const QString last = QStringLiteral("status 1151 431");
+                const int earlier = proxy->count(last);
+                ASSERT_TRUE(pointerGestureReleasedWhen(path, 1, [&] { return proxy->count(last) > earlier; },
+                                                       QString(), GestureKey::afterPress, false, 3))
+                    << trail.join('\n').toStdString();
+                ASSERT_TRUE(proxy->waitFor(QStringLiteral("drop %1").arg(++proxyDrops)))
+                    << trail.join('\n').toStdString();
+                if (id != QLatin1String("recorder"))
+                    present.remove(id);
+            } else {
+                ASSERT_TRUE(pointerGesture(path, 1, QString(), GestureKey::afterPress, false, 3));
+                if (id != QLatin1String("recorder"))
+                    ++nobodyLines;
+            }
+        } else if (kind < 54) {
+            // A window that takes no drops (a tooltip, a notification)
+            // over the middle of a target, or taken away.
+            if (cover) {
+                what = QStringLiteral("cover taken away");
+                trail << what;
+                cover.reset();
+            } else {
+#if defined(KAVRIO_XDND_COVER)
+                what = QStringLiteral("cover over T%1").arg(index);
+                trail << what;
+                const QPoint corner = target.place.center() - QPoint(50, 50);
+                cover = std::make_unique<LineProgram>();
+                ASSERT_TRUE(cover->start(QStringLiteral(KAVRIO_XDND_COVER),
+                                         {"cover", QString::number(corner.x()), QString::number(corner.y()), "100",
+                                          "100"}));
+#endif
+            }
+        } else if (kind < 58) {
+            // A desktop that takes drops through a proxy its root window
+            // names (answering in the root window's name or its own), or
+            // names one that is gone; or that ends.
+            if (proxy) {
+                what = QStringLiteral("desktop proxy ends");
+                trail << what;
+                proxy.reset();
+            } else {
+#if defined(KAVRIO_XDND_COVER)
+                proxyNames = QStringList{"root", "self", "gone"}.at(int(random.bounded(3)));
+                what = QStringLiteral("desktop proxy %1").arg(proxyNames);
+                trail << what;
+                proxyDrops = 0;
+                proxy = std::make_unique<LineProgram>();
+                ASSERT_TRUE(proxy->start(QStringLiteral(KAVRIO_XDND_COVER), {"proxy", proxyNames}));
+#endif
+            }
+        } else if (kind < 62) {
+            // The tool box's label dropped with the right button on a
+            // label: refused while its move waits, so that the answer
+            // still finds it; else a label of its name and title takes its
+            // place (the saved project is the same).
+            QStringList candidates;
+            for (const QString& id : ids) {
+                if (present.contains(id) && id != QLatin1String("recorder") && !undecided(id) && !overdueMove(id))
+                    candidates << id;
+            }
+            const QPoint entry = toolEntry(QStringLiteral("Label"));
+            if (candidates.isEmpty() || entry.isNull())
+                continue;
+            const QString id = candidates.at(int(random.bounded(candidates.size())));
+            const bool refused = waiting(id);
+            what = QStringLiteral("%1 replaced%2").arg(id).arg(refused ? " (its answer waits)" : "");
+            trail << what;
+            QPointer<Plugin_GuiItem_Widget> before = item(id);
+            ASSERT_TRUE(pointerGesture({entry, grip(id)}, 3, QString(), GestureKey::afterPress, false, 3));
+            if (refused) {
+                ASSERT_TRUE(runPostedEvents(3));
+                ASSERT_EQ(item(id), before.data()) << trail.join('\n').toStdString();
+            } else {
+                ASSERT_TRUE(waitUntil([&] { return !before && item(id); })) << trail.join('\n').toStdString();
+            }
         } else {
             // A drag out: released over this target, maybe after passing
             // over another one, with an answer early, or a wait cut short.
@@ -2143,14 +2331,23 @@ void DropProtocol::runSeed(quint32 seed, int steps)
                 target.early = earlyAnswer;
                 target.process->process.write("early " + earlyAnswer.toUtf8() + '\n');
             }
-            what = QStringLiteral("%1%7 dragged to T%2%3%4%5%6")
+            // The target dies once it has answered the drag's last
+            // position, and a new one comes at its place before the
+            // release: the drop is the new window's.
+            const bool comeback = sure && via < 0 && !overdue && !early && random.bounded(6) == 0;
+            const QString comebackHow =
+                comeback ? QStringList{"later", "accept-move", "accept-copy", "refuse"}.at(int(random.bounded(4)))
+                         : QString();
+            what = QStringLiteral("%1%7 dragged to T%2%3%4%5%6%8")
                        .arg(id)
                        .arg(index)
                        .arg(via >= 0 ? QStringLiteral(" over T%1").arg(via) : QString())
                        .arg(overdue ? " overdue" : "")
                        .arg(early ? " early " + earlyAnswer : QString())
                        .arg(sure ? "" : " (not answering)")
-                       .arg(second ? " (its answer waits)" : "");
+                       .arg(second ? " (its answer waits)" : "")
+                       .arg(comeback ? ", which dies and comes back answering " + comebackHow + " before the release"
+                                     : QString());
             trail << what;
             ASSERT_TRUE(waitUntil([&] { return settled(); })) << trail.join('\n').toStdString();
             AnswerWait::setMilliseconds(overdue ? shortWait : longWait);
@@ -2162,10 +2359,22 @@ void DropProtocol::runSeed(quint32 seed, int steps)
             DropTarget* passed = via >= 0 ? targets[via].process.get() : nullptr;
             const QPoint over = via >= 0 ? targets[via].place.center() : to;
             const std::vector<QPoint> path{from, QPoint(500, from.y()), QPoint(645, 430), QPoint(over.x(), 430), over};
-            target.undecided.push_back(second ? QStringLiteral("copy:") + id : id);
+            const QString dragged = second ? QStringLiteral("copy:") + id : id;
+            target.undecided.push_back(dragged);
+            std::unique_ptr<WindowBackDuringDrag> back;
+            if (comeback) {
+                back = std::make_unique<WindowBackDuringDrag>(target.process, to + QPoint(1, 1), comebackHow, [&] {
+                    // The last of its log; its drops are answered by none,
+                    // and its window's end comes in before the drop.
+                    readLog(index);
+                    queues.remove(target.windowId);
+                });
+            }
             ASSERT_TRUE(pointerGestureReleasedWhen(
                 path, 1,
                 [&] {
+                    if (back)
+                        return (*back)();
                     if (passed) {
                         if (!passed->answeredAt(over + QPoint(1, 1)))
                             return false;
@@ -2173,11 +2382,34 @@ void DropProtocol::runSeed(quint32 seed, int steps)
                                                  {"mousemove", QString::number(to.x()), QString::number(to.y())})
                             == 0;
                     }
-                    return !sure || target.process->answeredAt(to + QPoint(1, 1));
+                    // A target that answers nothing: once this program's
+                    // drag runs (Qt shows its cursor), so that the drag has
+                    // reached the target however late a loaded machine
+                    // started it.
+                    if (!sure)
+                        return QGuiApplication::overrideCursor() != nullptr;
+                    return target.process->answeredAt(to + QPoint(1, 1));
                 },
                 QString(), GestureKey::afterPress, false, 3))
-                << trail.join('\n').toStdString();
+                << trail.join('\n').toStdString() << (back ? " at stage " + std::to_string(back->stage) : "");
             AnswerWait::setMilliseconds(longWait);
+            if (back) {
+                // A new program in the target's place: its log from the
+                // start, with this drag to tell.
+                target.read = 0;
+                target.drops.clear();
+                target.held.clear();
+                target.undecided = {dragged};
+                target.early.clear();
+                target.answeredEarly = 0;
+                target.positions = true;
+                target.how = comebackHow;
+                const QString windowId = target.process->windowId();
+                trail << QStringLiteral("T%1 back with %2 window id during the drag")
+                             .arg(index)
+                             .arg(windowId == target.windowId ? "the same" : "a new");
+                target.windowId = windowId;
+            }
             ASSERT_TRUE(waitUntil([&] { return settled(); })) << trail.join('\n').toStdString();
             if (!target.isStopped) {
                 // The early answer goes to the drop after it was filed.
@@ -2209,6 +2441,9 @@ void DropProtocol::runSeed(quint32 seed, int steps)
         checkSaved(QStringLiteral("step %1: %2").arg(step).arg(what));
         if (HasFatalFailure())
             return;
+        checkLines(QStringLiteral("step %1: %2").arg(step).arg(what));
+        if (HasFatalFailure())
+            return;
     }
     // Everything resumes and answers what it holds: the model still holds.
     for (int index = 0; index < 3; ++index) {
@@ -2233,6 +2468,9 @@ void DropProtocol::runSeed(quint32 seed, int steps)
         }
     }
     checkSaved(QStringLiteral("at the end"));
+    if (HasFatalFailure())
+        return;
+    checkLines(QStringLiteral("at the end"));
     // The way the seed went, for a long run's record.
     if (qEnvironmentVariableIsSet("KAVRIO_PROTOCOL_TRAIL"))
         std::fprintf(stderr, "%s\n", qUtf8Printable(trail.join(QLatin1Char('\n'))));
