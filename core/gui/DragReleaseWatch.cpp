@@ -9,6 +9,7 @@ DragReleaseWatch::DragReleaseWatch(Qt::MouseButtons buttons)
     : buttons(buttons)
 {
     QCoreApplication::instance()->installEventFilter(this);
+    getAheadOfDragLoop(this, ahead);
 }
 
 bool DragReleaseWatch::eventFilter(QObject* watched, QEvent* event)
@@ -43,6 +44,17 @@ bool DragReleaseWatch::askedForMove() const
     if (releaseModifiers & Qt::ControlModifier)
         return false;
     return (releaseModifiers & Qt::ShiftModifier) || !(releaseModifiers & Qt::AltModifier);
+}
+
+void getAheadOfDragLoop(QObject* filter, bool& ahead)
+{
+    QMetaObject::invokeMethod(
+        filter,
+        [filter, &ahead] {
+            ahead = true;
+            QCoreApplication::instance()->installEventFilter(filter);
+        },
+        Qt::QueuedConnection);
 }
 
 void keepAheadOfDragLoop(QObject* filter, QEvent* event, bool& ahead)

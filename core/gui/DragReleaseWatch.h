@@ -44,4 +44,11 @@ private:
 // move. `ahead` says whether it has.
 void keepAheadOfDragLoop(QObject* filter, QEvent* event, bool& ahead);
 
+// The same from the drag loop's first round: called before the drag
+// starts, it queues the filter's install, which the loop runs after its own
+// filter is in and before it takes in the pointer's events. On a busy
+// machine the pointer may be out of the program's windows by the time the
+// drag starts, and no enter or move of the drag comes to them.
+void getAheadOfDragLoop(QObject* filter, bool& ahead);
+
 #endif // DRAGRELEASEWATCH_H

@@ -80,6 +80,13 @@ public:
     XdndAnswers& model() { return answers; }
     const XdndAnswers& model() const { return answers; }
 
+    // A drag of exec() starts: its release is to be seen.
+    void dragStarts()
+    {
+        answers.dragStarts();
+        getAheadOfDragLoop(this, aheadOfDrag);
+    }
+
     // What takes drops at a point of the screen.
     struct Under
     {
@@ -170,7 +177,6 @@ public:
         const auto* client = static_cast<const xcb_client_message_event_t*>(message);
         if (client->format != 32)
             return false;
-        // Both messages carry the target's window first.
         // Both messages carry the target's window first (a proxy's answers
         // may name the window it takes drops for).
         const xcb_window_t from = PlatformDropTarget::answeringWindow(client->data.data32[0]);
@@ -333,6 +339,7 @@ public:
         : events(events)
     {
         QCoreApplication::instance()->installEventFilter(this);
+        getAheadOfDragLoop(this, ahead);
     }
 
     // The drag's target at its last motion; unknown when none was seen.
@@ -380,7 +387,7 @@ PlatformDragOutcome::Result PlatformDragOutcome::exec(QDrag* drag, Qt::DropActio
 #if defined(KAVRIO_X11_DRAG_OUTCOME)
     const QPointer<XdndEvents> events = XdndEvents::instance();
     if (events)
-        events->model().dragStarts();
+        events->dragStarts();
     // The drag's target at its last motion: the drop goes to it.
     const DragTargetWatch target(events.data());
 #endif

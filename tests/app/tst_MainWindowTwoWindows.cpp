@@ -1929,6 +1929,27 @@ protected:
         return false;
     }
 
+    // The trail, then where each target stands: for a wait that failed.
+    std::string unsettled() const
+    {
+        QStringList lines = trail;
+        for (int index = 0; index < 3; ++index) {
+            const Target& target = targets[index];
+            QStringList waiting;
+            for (const QString& dragged : target.undecided)
+                waiting << dragged;
+            lines << QStringLiteral("T%1: %2%3, to tell: %4")
+                         .arg(index)
+                         .arg(!target.process ? QStringLiteral("no program")
+                                  : target.process->process.state() == QProcess::NotRunning
+                                  ? QStringLiteral("ended with %1").arg(target.process->process.exitCode())
+                                  : QStringLiteral("running"))
+                         .arg(target.isStopped ? " (stopped)" : "")
+                         .arg(waiting.join(QLatin1Char(' ')));
+        }
+        return lines.join(QLatin1Char('\n')).toStdString();
+    }
+
     // Every running target has told the end of each drag released over it.
     bool settled()
     {
@@ -2128,7 +2149,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
         } else if (kind < 14 && !target.isStopped) {
             what = QStringLiteral("T%1 dies").arg(index);
             trail << what;
-            ASSERT_TRUE(waitUntil([&] { return settled(); })) << trail.join('\n').toStdString();
+            ASSERT_TRUE(waitUntil([&] { return settled(); })) << unsettled();
             ASSERT_TRUE(target.process->die());
             target.running = false;
             // Its drops are answered by none: the program forgets them once
@@ -2164,7 +2185,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
             // runs. The window it was released over is unsure from then on.
             what = QStringLiteral("word dragged to T%1").arg(index);
             trail << what;
-            ASSERT_TRUE(waitUntil([&] { return settled(); })) << trail.join('\n').toStdString();
+            ASSERT_TRUE(waitUntil([&] { return settled(); })) << unsettled();
             const QPoint word = selectWord();
             ASSERT_FALSE(word.isNull()) << trail.join('\n').toStdString();
             const QPoint to = target.place.center();
@@ -2349,7 +2370,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
                        .arg(comeback ? ", which dies and comes back answering " + comebackHow + " before the release"
                                      : QString());
             trail << what;
-            ASSERT_TRUE(waitUntil([&] { return settled(); })) << trail.join('\n').toStdString();
+            ASSERT_TRUE(waitUntil([&] { return settled(); })) << unsettled();
             AnswerWait::setMilliseconds(overdue ? shortWait : longWait);
             const QPoint from = grip(id);
             ASSERT_FALSE(from.isNull());
@@ -2410,7 +2431,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
                              .arg(windowId == target.windowId ? "the same" : "a new");
                 target.windowId = windowId;
             }
-            ASSERT_TRUE(waitUntil([&] { return settled(); })) << trail.join('\n').toStdString();
+            ASSERT_TRUE(waitUntil([&] { return settled(); })) << unsettled();
             if (!target.isStopped) {
                 // The early answer goes to the drop after it was filed.
                 const auto found = pendingEarly.find(index);
@@ -2437,7 +2458,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
         }
         if (what.isEmpty())
             continue;
-        ASSERT_TRUE(waitUntil([&] { return settled(); })) << trail.join('\n').toStdString();
+        ASSERT_TRUE(waitUntil([&] { return settled(); })) << unsettled();
         checkSaved(QStringLiteral("step %1: %2").arg(step).arg(what));
         if (HasFatalFailure())
             return;
@@ -2455,7 +2476,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
             target.isStopped = false;
         }
     }
-    ASSERT_TRUE(waitUntil([&] { return settled(); })) << trail.join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return settled(); })) << unsettled();
     for (int index = 0; index < 3; ++index) {
         Target& target = targets[index];
         while (target.running && !target.held.empty()) {
@@ -2464,7 +2485,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
             target.process->answer("accept-move");
             ASSERT_TRUE(target.process->waitFor(QStringLiteral("finished %1 accept-move").arg(number)))
                 << trail.join('\n').toStdString();
-            ASSERT_TRUE(waitUntil([&] { return settled(); })) << trail.join('\n').toStdString();
+            ASSERT_TRUE(waitUntil([&] { return settled(); })) << unsettled();
         }
     }
     checkSaved(QStringLiteral("at the end"));
