@@ -28,6 +28,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -224,6 +226,28 @@ TEST_F(DropTarget, MoveOverADesktopWhoseProxyIsGoneSaysNobodyWasThere)
               QStringList{"Label 'First' stays in this window: no window of another program was there to take "
                           "the drop"});
 #endif
+}
+
+// On a busy machine the pointer's motions come in merged, and a drag can
+// start with the pointer already over the desktop: none of its motions
+// reaches this program's windows. Its release there is still seen, and the
+// move says why it stays.
+TEST_F(DropTarget, MoveThatStartsOverTheDesktopSaysWhyItStays)
+{
+    MessageCapture messages;
+    Plugin_GuiItem_Widget* dragged = item(QStringLiteral("first"));
+    const QPoint from = dragged->mapToGlobal(dragged->rect().center());
+    // Busy while the press and every motion come in.
+    QTimer::singleShot(0, [] { QThread::msleep(3000); });
+    ASSERT_TRUE(pointerGestureReleasedWhen({from, QPoint(500, from.y()), QPoint(900, 600)}, 1,
+                                           [] { return QGuiApplication::overrideCursor() != nullptr; }, QString(),
+                                           GestureKey::afterPress, false, 2));
+    ASSERT_TRUE(waitUntil([&] { return !messages.texts(QtWarningMsg).isEmpty(); }));
+    ASSERT_TRUE(runPostedEvents(3));
+    EXPECT_NE(item(QStringLiteral("first")), nullptr);
+    EXPECT_EQ(messages.texts(QtWarningMsg),
+              QStringList{"Label 'First' stays in this window: no window of another program was there to take "
+                          "the drop"});
 }
 
 // A position becomes root pixels with the scale of the screen Qt's drag
