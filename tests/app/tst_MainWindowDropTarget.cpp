@@ -140,6 +140,18 @@ protected:
                                           [&] { return receiver.said(lastStatus) && dropTakenShown(); });
     }
 
+    // The label "First" stays, and one line says that no window was there
+    // to take its drop.
+    void staysAsNobodyWasThere(const MessageCapture& messages)
+    {
+        ASSERT_TRUE(waitUntil([&] { return !messages.texts(QtWarningMsg).isEmpty(); }));
+        ASSERT_TRUE(runPostedEvents(3));
+        EXPECT_NE(item(QStringLiteral("first")), nullptr);
+        EXPECT_EQ(messages.texts(QtWarningMsg),
+                  QStringList{"Label 'First' stays in this window: no window of another program was there to take "
+                              "the drop"});
+    }
+
     QTemporaryDir folder;
     QCommandLineParser parser;
     std::unique_ptr<MainWindow> window;
@@ -219,12 +231,7 @@ TEST_F(DropTarget, MoveOverADesktopWhoseProxyIsGoneSaysNobodyWasThere)
     ASSERT_TRUE(pointerGestureReleasedWhen({from, QPoint(500, from.y())}, 1, [&] {
         return drag.seen && QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "--sync", "900", "600"}) == 0;
     }));
-    ASSERT_TRUE(waitUntil([&] { return !messages.texts(QtWarningMsg).isEmpty(); }));
-    ASSERT_TRUE(runPostedEvents(3));
-    EXPECT_NE(item(QStringLiteral("first")), nullptr);
-    EXPECT_EQ(messages.texts(QtWarningMsg),
-              QStringList{"Label 'First' stays in this window: no window of another program was there to take "
-                          "the drop"});
+    staysAsNobodyWasThere(messages);
 #endif
 }
 
@@ -242,12 +249,7 @@ TEST_F(DropTarget, MoveThatStartsOverTheDesktopSaysWhyItStays)
     ASSERT_TRUE(pointerGestureReleasedWhen({from, QPoint(500, from.y()), QPoint(900, 600)}, 1,
                                            [] { return QGuiApplication::overrideCursor() != nullptr; }, QString(),
                                            GestureKey::afterPress, false, 2));
-    ASSERT_TRUE(waitUntil([&] { return !messages.texts(QtWarningMsg).isEmpty(); }));
-    ASSERT_TRUE(runPostedEvents(3));
-    EXPECT_NE(item(QStringLiteral("first")), nullptr);
-    EXPECT_EQ(messages.texts(QtWarningMsg),
-              QStringList{"Label 'First' stays in this window: no window of another program was there to take "
-                          "the drop"});
+    staysAsNobodyWasThere(messages);
 }
 
 // A position becomes root pixels with the scale of the screen Qt's drag
