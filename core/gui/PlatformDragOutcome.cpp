@@ -87,6 +87,14 @@ public:
         getAheadOfDragLoop(this, aheadOfDrag);
     }
 
+    // It has ended, by its release or Escape: statuses that come late are
+    // its own.
+    void dragEnded()
+    {
+        buttonDown = false;
+        answers.dragEnded();
+    }
+
     // What takes drops at a point of the screen.
     struct Under
     {
@@ -182,10 +190,19 @@ public:
         const xcb_window_t from = PlatformDropTarget::answeringWindow(client->data.data32[0]);
         if (client->type == atoms.status) {
             // A window a drag talks to: Qt's messages may find it gone. One
-            // that no drag of exec() runs is a drag of Qt's own widgets.
+            // that no drag of exec() runs is a drag of Qt's own widgets:
+            // its loop runs by now, and this watch gets ahead of it to see
+            // its release.
             rememberTarget(from);
-            if (!answers.dragRunning())
+            if (!answers.dragRunning() && buttonDown) {
                 foreignTalked = true;
+                if (std::find(foreignTalkers.begin(), foreignTalkers.end(), from) == foreignTalkers.end())
+                    foreignTalkers.push_back(from);
+                if (!aheadOfDrag) {
+                    aheadOfDrag = true;
+                    QCoreApplication::instance()->installEventFilter(this);
+                }
+            }
         } else if (client->type == atoms.finished) {
             const bool accepted = client->data.data32[1] & 1u;
             const bool asMove = client->data.data32[2] == atoms.actionMove;
@@ -213,12 +230,21 @@ public:
             }
             break;
         case QEvent::MouseButtonPress:
-            // A drag of the program begins with a press.
+            // A drag of the program begins with a press. A drag of Qt's own
+            // widgets whose release went unseen (its loop took it first)
+            // may have dropped on any window it talked to: each is unsure.
+            if (foreignTalked) {
+                for (const xcb_window_t window : foreignTalkers)
+                    foreignDropMayHaveGoneTo(window);
+            }
             foreignTalked = false;
+            foreignTalkers.clear();
             aheadOfDrag = false;
+            buttonDown = true;
             break;
         case QEvent::MouseButtonRelease:
             aheadOfDrag = false;
+            buttonDown = false;
             if (answers.dragRunning()) {
                 // Qt sends the drag's drop as it takes this release in.
                 answers.dragReleased();
@@ -226,13 +252,10 @@ public:
                 // A drag of Qt's own widgets, which talked to another
                 // program's window, ends: it may have dropped there.
                 foreignTalked = false;
+                foreignTalkers.clear();
                 const Under under = at(static_cast<QMouseEvent*>(event)->globalPos());
-                if (under.kind == Under::Kind::otherProgram) {
-                    answers.foreignDragReleasedOver(under.window);
-                    // Unsure until it ends: its end must be seen.
-                    if (!watch(under.window))
-                        answers.windowGone(under.window);
-                }
+                if (under.kind == Under::Kind::otherProgram)
+                    foreignDropMayHaveGoneTo(under.window);
             }
             break;
         default:
@@ -293,6 +316,15 @@ private:
         return !exists;
     }
 
+    // A drag of Qt's own widgets may have dropped on the window: unsure
+    // until it ends, so its end must be seen.
+    void foreignDropMayHaveGoneTo(xcb_window_t window)
+    {
+        answers.foreignDragReleasedOver(window);
+        if (!watch(window))
+            answers.windowGone(window);
+    }
+
     // Asks the server to report the window's end; false when it has ended
     // already.
     bool watch(xcb_window_t window)
@@ -311,8 +343,13 @@ private:
     const XdndAtoms atoms;
     XdndAnswers answers;
     // A drag that exec() does not run talked to another program's window
-    // since the last press.
+    // since the last press, and the windows it talked to.
     bool foreignTalked = false;
+    std::vector<xcb_window_t> foreignTalkers;
+    // A press came and no release of it yet: statuses then, while no drag
+    // of exec() runs, are a drag of Qt's own widgets talking; later ones
+    // answer positions of a drag that has ended.
+    bool buttonDown = false;
     // Installed ahead of the running drag's loop.
     bool aheadOfDrag = false;
     // The windows of the last drags, newest last.
@@ -429,7 +466,7 @@ PlatformDragOutcome::Result PlatformDragOutcome::exec(QDrag* drag, Qt::DropActio
             sayNobodyThere(away.name);
         }
         // Answers that came meanwhile go to their drops, this one's filed.
-        events->model().dragEnded();
+        events->dragEnded();
         return result;
     }
 #endif

@@ -247,7 +247,7 @@ TEST_F(DropTarget, MoveThatStartsOverTheDesktopSaysWhyItStays)
     // Busy while the press and every motion come in.
     QTimer::singleShot(0, [] { QThread::msleep(3000); });
     ASSERT_TRUE(pointerGestureReleasedWhen({from, QPoint(500, from.y()), QPoint(900, 600)}, 1,
-                                           [] { return QGuiApplication::overrideCursor() != nullptr; }, QString(),
+                                           [] { return dragRuns(); }, QString(),
                                            GestureKey::afterPress, false, 2));
     staysAsNobodyWasThere(messages);
 }

@@ -59,6 +59,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThread>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -1468,50 +1469,59 @@ TEST_F(TwoWindows, EarlyAnswerWhileAnOlderDropWaitsRemovesNothing)
 // label moved there: the target takes the word as a move and refuses the
 // label. The word's drop never ran through the program's item drags, so no
 // answer of that window is sure: the label stays, with one line. The log
-// box is a view: the word is still there.
+// box is a view: the word is still there. The same when the program was
+// busy as the word's drag began, and took in its press and motions at once.
 TEST_F(TwoWindows, WordOfTheLogBoxDraggedOutLeavesItsTargetUnsure)
 {
     if (!DropTarget::available())
         GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
-    MessageCapture messages;
-    DropTarget target;
-    ASSERT_TRUE(target.start(QRect(700, 560, 400, 300), QStringLiteral("later")));
     auto* logBox = window->findChild<QDockWidget*>(QStringLiteral("__logBox"));
     ASSERT_NE(logBox, nullptr);
     logBox->show();
     auto* text = logBox->findChild<QPlainTextEdit*>();
     ASSERT_NE(text, nullptr);
-    text->appendPlainText(QStringLiteral("Loading sample"));
-    ASSERT_TRUE(runPostedEvents(3));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    ASSERT_TRUE(runPostedEvents(3));
-    QTextCursor start = text->document()->find(QStringLiteral("Loading"));
-    ASSERT_FALSE(start.isNull());
-    start.setPosition(start.selectionStart() + 2);
-    const QPoint word = text->viewport()->mapToGlobal(text->cursorRect(start).center());
-    ASSERT_TRUE(text->viewport()->rect().contains(text->viewport()->mapFromGlobal(word)));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "--sync", QString::number(word.x()),
-                                                            QString::number(word.y()), "click", "--repeat", "2",
-                                                            "--delay", "80", "1"}),
-              0);
-    ASSERT_TRUE(waitUntil([&] { return text->textCursor().selectedText() == QLatin1String("Loading"); }));
-    const QPoint to = target.place.center();
-    ASSERT_TRUE(pointerGestureReleasedWhen({word, word + QPoint(0, -30), QPoint(500, word.y() - 30), to}, 1,
-                                           [&] { return target.answeredAt(to + QPoint(1, 1)); }));
-    ASSERT_TRUE(target.waitFor(QStringLiteral("drop 1")));
-
-    dropOn(target, centreOf("aside"), 2);
-    target.answer("accept-move");
-    target.answer("refuse");
-    ASSERT_TRUE(target.waitFor(QStringLiteral("finished 2 refuse")));
     const QString unsure = QStringLiteral("Label 'Aside' stays in this window: another drag of this program went to the "
                                           "same window, so which drop the other program took is not known; it may "
                                           "hold a copy of it");
-    ASSERT_TRUE(warned(messages, unsure));
-    PlatformDragPointer::pointerState();
-    ASSERT_TRUE(runPostedEvents(3));
-    EXPECT_NE(item("aside"), nullptr);
-    EXPECT_TRUE(text->toPlainText().contains(QLatin1String("Loading sample")));
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "the program busy as the drag began" : "taken in at once");
+        MessageCapture messages;
+        DropTarget target;
+        ASSERT_TRUE(target.start(QRect(700, 560, 400, 300), QStringLiteral("later")));
+        text->appendPlainText(QStringLiteral("Loading sample"));
+        ASSERT_TRUE(runPostedEvents(3));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ASSERT_TRUE(runPostedEvents(3));
+        QTextCursor start = text->document()->find(QStringLiteral("Loading"), text->document()->characterCount() - 1,
+                                                   QTextDocument::FindBackward);
+        ASSERT_FALSE(start.isNull());
+        start.setPosition(start.selectionStart() + 2);
+        const QPoint word = text->viewport()->mapToGlobal(text->cursorRect(start).center());
+        ASSERT_TRUE(text->viewport()->rect().contains(text->viewport()->mapFromGlobal(word)));
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "--sync", QString::number(word.x()),
+                                                                QString::number(word.y()), "click", "--repeat", "2",
+                                                                "--delay", "80", "1"}),
+                  0);
+        ASSERT_TRUE(waitUntil([&] { return text->textCursor().selectedText() == QLatin1String("Loading"); }));
+        const QPoint to = target.place.center();
+        // Busy while the press and every motion come in.
+        if (busy)
+            QTimer::singleShot(0, [] { QThread::msleep(3000); });
+        ASSERT_TRUE(pointerGestureReleasedWhen({word, word + QPoint(0, -30), QPoint(500, word.y() - 30), to}, 1,
+                                               [&] { return target.answeredAt(to + QPoint(1, 1)); }, QString(),
+                                               GestureKey::afterPress, false, busy ? 2 : 8));
+        ASSERT_TRUE(target.waitFor(QStringLiteral("drop 1")));
+
+        dropOn(target, centreOf("aside"), 2);
+        target.answer("accept-move");
+        target.answer("refuse");
+        ASSERT_TRUE(target.waitFor(QStringLiteral("finished 2 refuse")));
+        ASSERT_TRUE(warned(messages, unsure));
+        PlatformDragPointer::pointerState();
+        ASSERT_TRUE(runPostedEvents(3));
+        EXPECT_NE(item("aside"), nullptr);
+        EXPECT_TRUE(text->toPlainText().contains(QLatin1String("Loading sample")));
+    }
 }
 
 // The target dies while the group is dragged to it, and a new window with
@@ -2404,11 +2414,10 @@ void DropProtocol::runSeed(quint32 seed, int steps)
                             == 0;
                     }
                     // A target that answers nothing: once this program's
-                    // drag runs (Qt shows its cursor), so that the drag has
-                    // reached the target however late a loaded machine
-                    // started it.
+                    // drag runs, so that the drag has reached the target
+                    // however late a loaded machine started it.
                     if (!sure)
-                        return QGuiApplication::overrideCursor() != nullptr;
+                        return dragRuns();
                     return target.process->answeredAt(to + QPoint(1, 1));
                 },
                 QString(), GestureKey::afterPress, false, 3))

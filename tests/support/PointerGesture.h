@@ -34,6 +34,17 @@ inline QString realPointerMissing()
     return QString();
 }
 
+// Whether a drag of this program runs: Qt shows the drag's pixmap window
+// from its start to its end, whether or not any window has answered it.
+inline bool dragRuns()
+{
+    for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && qstrcmp(window->metaObject()->className(), "QShapedPixmapWindow") == 0)
+            return true;
+    }
+    return false;
+}
+
 // When the key of a gesture goes down: before the button (held at the
 // press), or once the button is down.
 enum class GestureKey
