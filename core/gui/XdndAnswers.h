@@ -46,10 +46,11 @@
 //   its line says the other program may hold a copy.
 // - A drag the program did not run through PlatformDragOutcome (a text
 //   widget's drag of a selected word) is released over another program's
-//   window (foreignDragReleasedOver): that window may have a drop the
-//   program can not count. The window, in its generation, is unsure for
-//   good: its answers remove nothing, and each move filed there that it
-//   may have taken says so in one line.
+//   window, or talked to windows and ended unseen (foreignDragReleasedOver,
+//   for each of them): that window may have a drop the program can not
+//   count. The window, in its generation, is unsure for good: its answers
+//   remove nothing, and each move filed there that it may have taken says
+//   so in one line.
 // - Two drops of one window (and generation) wait for their answers at
 //   once: the window may answer them in any order, so none of its answers
 //   is sure until it has answered as many times as it had drops (a window
