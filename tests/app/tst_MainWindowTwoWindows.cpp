@@ -1689,6 +1689,11 @@ protected:
         QString windowId;
         // Lines of its log taken in so far.
         int read = 0;
+        // The drag released over it that its log said left without a drop:
+        // a drag that starts late on a busy machine enters where the
+        // pointer is now, then follows the motions still queued, so it may
+        // leave and come back before its drop.
+        QString left;
         // Drags released over it whose outcome (drop or leave) its log
         // has still to tell, oldest first: the items dragged.
         std::deque<QString> undecided;
@@ -1841,6 +1846,9 @@ protected:
             if (line == QLatin1String("leave") || words.first() == QLatin1String("drop")) {
                 // A drag released over it (a target waiting to tell one is
                 // passed over by none), or one that passed over it.
+                if (words.first() == QLatin1String("drop") && target.undecided.empty() && !target.left.isEmpty())
+                    target.undecided.push_back(target.left);
+                target.left.clear();
                 const bool released = !target.undecided.empty();
                 if (words.first() == QLatin1String("drop")) {
                     ASSERT_TRUE(released) << trail.join('\n').toStdString();
@@ -1860,6 +1868,7 @@ protected:
                     if (target.how == QLatin1String("later") && target.answeredEarly != target.drops.size())
                         target.held.push_back(target.drops.size());
                 } else if (released) {
+                    target.left = target.undecided.front();
                     target.undecided.pop_front();
                 }
             } else if (words.first() == QLatin1String("finished")) {
@@ -2062,6 +2071,7 @@ protected:
         target.drops.clear();
         target.held.clear();
         target.undecided.clear();
+        target.left.clear();
         target.early.clear();
         target.answeredEarly = 0;
         target.positions = true;
@@ -2430,6 +2440,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
                 target.drops.clear();
                 target.held.clear();
                 target.undecided = {dragged};
+                target.left.clear();
                 target.early.clear();
                 target.answeredEarly = 0;
                 target.positions = true;
