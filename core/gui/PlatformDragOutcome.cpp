@@ -195,7 +195,6 @@ public:
             // its release.
             rememberTarget(from);
             if (!answers.dragRunning() && buttonDown) {
-                foreignTalked = true;
                 if (std::find(foreignTalkers.begin(), foreignTalkers.end(), from) == foreignTalkers.end())
                     foreignTalkers.push_back(from);
                 if (!aheadOfDrag) {
@@ -233,11 +232,8 @@ public:
             // A drag of the program begins with a press. A drag of Qt's own
             // widgets whose release went unseen (its loop took it first)
             // may have dropped on any window it talked to: each is unsure.
-            if (foreignTalked) {
-                for (const xcb_window_t window : foreignTalkers)
-                    foreignDropMayHaveGoneTo(window);
-            }
-            foreignTalked = false;
+            for (const xcb_window_t window : foreignTalkers)
+                foreignDropMayHaveGoneTo(window);
             foreignTalkers.clear();
             aheadOfDrag = false;
             buttonDown = true;
@@ -248,10 +244,9 @@ public:
             if (answers.dragRunning()) {
                 // Qt sends the drag's drop as it takes this release in.
                 answers.dragReleased();
-            } else if (foreignTalked) {
+            } else if (!foreignTalkers.empty()) {
                 // A drag of Qt's own widgets, which talked to another
                 // program's window, ends: it may have dropped there.
-                foreignTalked = false;
                 foreignTalkers.clear();
                 const Under under = at(static_cast<QMouseEvent*>(event)->globalPos());
                 if (under.kind == Under::Kind::otherProgram)
@@ -342,9 +337,8 @@ private:
     static QPointer<XdndEvents> made;
     const XdndAtoms atoms;
     XdndAnswers answers;
-    // A drag that exec() does not run talked to another program's window
-    // since the last press, and the windows it talked to.
-    bool foreignTalked = false;
+    // The other programs' windows a drag that exec() does not run talked
+    // to since the last press.
     std::vector<xcb_window_t> foreignTalkers;
     // A press came and no release of it yet: statuses then, while no drag
     // of exec() runs, are a drag of Qt's own widgets talking; later ones
