@@ -1705,6 +1705,20 @@ protected:
         // answered.
         QString early;
         int answeredEarly = 0;
+
+        // A new program in its place: its log is read from the start, and
+        // nothing of the old one's drops stands.
+        void newProgram()
+        {
+            read = 0;
+            drops.clear();
+            held.clear();
+            undecided.clear();
+            left.clear();
+            early.clear();
+            answeredEarly = 0;
+            positions = true;
+        }
     };
 
     // This program's drops at a target, as its rules say.
@@ -2067,14 +2081,7 @@ protected:
     {
         Target& target = targets[index];
         target.process = std::make_unique<DropTarget>();
-        target.read = 0;
-        target.drops.clear();
-        target.held.clear();
-        target.undecided.clear();
-        target.left.clear();
-        target.early.clear();
-        target.answeredEarly = 0;
-        target.positions = true;
+        target.newProgram();
         target.isStopped = false;
         if (!target.process->start(target.place, target.how))
             return false;
@@ -2436,14 +2443,8 @@ void DropProtocol::runSeed(quint32 seed, int steps)
             if (back) {
                 // A new program in the target's place: its log from the
                 // start, with this drag to tell.
-                target.read = 0;
-                target.drops.clear();
-                target.held.clear();
+                target.newProgram();
                 target.undecided = {dragged};
-                target.left.clear();
-                target.early.clear();
-                target.answeredEarly = 0;
-                target.positions = true;
                 target.how = comebackHow;
                 const QString windowId = target.process->windowId();
                 trail << QStringLiteral("T%1 back with %2 window id during the drag")
