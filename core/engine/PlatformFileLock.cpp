@@ -34,14 +34,20 @@ bool PlatformFileLock::open(const QString& path)
         fifoWithoutReader = lastError == ENXIO && ::stat(name.constData(), &status) == 0 && S_ISFIFO(status.st_mode);
         return false;
     }
+    // A regular file is written as usual. A FIFO or a device stays
+    // non-blocking: a reader that stops reading must never stop the writer
+    // with it, who takes EAGAIN and decides itself how long to wait.
     struct stat status;
     const int flags = ::fcntl(opened, F_GETFL);
-    if (::fstat(opened, &status) != 0 || flags < 0 || ::fcntl(opened, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (::fstat(opened, &status) != 0 || flags < 0
+        || (S_ISREG(status.st_mode) && ::fcntl(opened, F_SETFL, flags & ~O_NONBLOCK) != 0)) {
         lastError = errno;
         ::close(opened);
         return false;
     }
     descriptor = opened;
+    nonBlocking = !S_ISREG(status.st_mode);
+    fifo = S_ISFIFO(status.st_mode);
     fileId.device = quint64(status.st_dev);
     fileId.inode = quint64(status.st_ino);
     lastError = 0;
@@ -88,6 +94,8 @@ void PlatformFileLock::close()
         ::close(descriptor);
     descriptor = -1;
     fileId = FileId();
+    nonBlocking = false;
+    fifo = false;
 }
 
 QString PlatformFileLock::errorString() const

@@ -49,10 +49,16 @@ public:
     // False, with error() set, when it cannot be opened. Never waits: a
     // FIFO that no program reads from is refused at once (ENXIO, "no
     // program reads from this FIFO"), where a plain open would block until
-    // a reader came. Writes to the open file wait as usual. A write into a
-    // pipe whose reader has gone fails with EPIPE and ends nothing
-    // (Platform::ignoreBrokenPipes).
+    // a reader came. A regular file is then written as usual; a FIFO or a
+    // device stays non-blocking (isNonBlocking): a write it cannot take now
+    // fails with EAGAIN instead of waiting for a reader that may never read
+    // again. A write into a pipe whose reader has gone fails with EPIPE and
+    // ends nothing (Platform::ignoreBrokenPipes).
     bool open(const QString& path);
+    // The open file is no regular file and its writes never wait.
+    bool isNonBlocking() const { return nonBlocking; }
+    // The open file is a FIFO.
+    bool isFifo() const { return fifo; }
     // The open file; zeros when none is open.
     FileId file() const { return fileId; }
     // Takes the lock without waiting and, once it is taken, empties the
@@ -75,6 +81,8 @@ private:
     int descriptor = -1;
     FileId fileId;
     int lastError = 0;
+    bool nonBlocking = false;
+    bool fifo = false;
     // The last failure was a FIFO without a reader.
     bool fifoWithoutReader = false;
 };

@@ -18,6 +18,9 @@
 #include <cstring>
 #include <cmath>
 
+#include <climits>
+#include <unistd.h>
+
 namespace {
 
 const QString keyPath = QStringLiteral("path");
@@ -137,6 +140,8 @@ PGuiItem_Logger_Widget::PGuiItem_Logger_Widget(PluginInterface_GuiItem* plugin)
     enableCheckBox = group.enableCheckBox;
     setInputWidget(groupBox);
     connect(enableCheckBox, &QCheckBox::released, this, &PGuiItem_Logger_Widget::onReleased);
+    retryTimer.setInterval(rowRetryMs);
+    connect(&retryTimer, &QTimer::timeout, this, &PGuiItem_Logger_Widget::retryRows);
     acceptedChildTypes << QStringLiteral("loggerChannel");
 }
 
@@ -144,6 +149,10 @@ PGuiItem_Logger_Widget::~PGuiItem_Logger_Widget()
 {
     if (logging)
         stopLogging();
+    // The program may be ending: rows a FIFO's reader has not taken by now
+    // are dropped, never waited for.
+    if (draining)
+        failWrite(QStringLiteral("%1 has not taken the last rows").arg(readerName()));
     writingLoggers().removeAll(this);
     deleteTreeItemChilds();
     channels.clear();
@@ -229,9 +238,12 @@ bool PGuiItem_Logger_Widget::startLogging()
         refuse(line);
         return false;
     };
+    const QString cannotOpen = QStringLiteral("Can't open file for write: '%1': %2");
+    if (draining)
+        return refuseStart(cannotOpen.arg(filePath, QStringLiteral("%1 has not taken the rows of the last run yet")
+                                                        .arg(readerName())));
     if (path.isEmpty())
         return refuseStart(QStringLiteral("File path not set for '") + title() + QLatin1Char('\''));
-    const QString cannotOpen = QStringLiteral("Can't open file for write: '%1': %2");
     // A relative path of a project that was never saved has no folder to
     // lie in: it would land in the working directory or the root.
     const QString working = resolvedPath();
@@ -261,6 +273,8 @@ bool PGuiItem_Logger_Widget::startLogging()
     // logger keeps its rows itself (writeRows), so that it always knows
     // which of them reached the file whole.
     filePath = working;
+    nonBlocking = opened.isNonBlocking();
+    fifo = opened.isFifo();
     if (!file.open(opened.handle(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
         return refuseStart(cannotOpen.arg(working, file.errorString()));
     opened.release();
@@ -268,6 +282,7 @@ bool PGuiItem_Logger_Widget::startLogging()
 
     rowCells.resize(size_t(channels.size()));
     waitingRows.clear();
+    waitingFrom = 0;
     waitingRows.reserve(size_t(writeBlock) + 256);
     writtenBytes = 0;
     waitingRows += "time\t";
@@ -294,6 +309,18 @@ void PGuiItem_Logger_Widget::stopLogging()
     if (!flushRow() || !writeRows())
         return;
     logging = false;
+    // Rows a FIFO or a device has not taken yet follow in the background.
+    if (waitingRows.size() > waitingFrom) {
+        draining = true;
+        return;
+    }
+    closeFile();
+}
+
+void PGuiItem_Logger_Widget::closeFile()
+{
+    retryTimer.stop();
+    draining = false;
     writingLoggers().removeAll(this);
     errno = 0;
     file.close();
@@ -372,6 +399,10 @@ bool PGuiItem_Logger_Widget::flushRow()
     }
     waitingRows += '\n';
     rowDirty = false;
+    // While a FIFO or a device has rows waiting, the retry timer offers
+    // them: each row would only meet the same full pipe.
+    if (retryTimer.isActive())
+        return true;
     return waitingRows.size() < size_t(writeBlock) || writeRows();
 }
 
@@ -380,6 +411,8 @@ bool PGuiItem_Logger_Widget::flushRow()
 // while the system named the reason when it refused the rest.
 bool PGuiItem_Logger_Widget::writeRows()
 {
+    if (nonBlocking)
+        return offerRows();
     const qint64 length = qint64(waitingRows.size());
     errno = 0;
     const qint64 written = file.write(waitingRows.data(), length);
@@ -400,10 +433,94 @@ bool PGuiItem_Logger_Widget::writeRows()
     return false;
 }
 
+bool PGuiItem_Logger_Widget::offerRows()
+{
+    const int descriptor = file.handle();
+    const size_t length = waitingRows.size();
+    size_t sent = waitingFrom;
+    int systemError = 0;
+    while (sent < length) {
+        // Up to PIPE_BUF bytes a pipe takes whole or not at all: a piece of
+        // whole rows leaves a reader that stops reading with whole rows. Only
+        // a row longer than that goes in several pieces.
+        size_t end = std::min(length, sent + size_t(PIPE_BUF));
+        if (end < length) {
+            const size_t rowEnd = waitingRows.rfind('\n', end - 1);
+            if (rowEnd != std::string::npos && rowEnd >= sent)
+                end = rowEnd + 1;
+        }
+        ssize_t written;
+        do
+            written = ::write(descriptor, waitingRows.data() + sent, end - sent);
+        while (written < 0 && errno == EINTR);
+        if (written < 0) {
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                systemError = errno;
+            break;
+        }
+        const bool whole = size_t(written) == end - sent;
+        sent += size_t(written);
+        // A device that took part of a piece is full for now.
+        if (!whole)
+            break;
+    }
+    const bool tookRows = sent > waitingFrom;
+    writtenBytes += qint64(sent - waitingFrom);
+    waitingFrom = sent;
+    if (systemError != 0) {
+        failWrite(systemError);
+        return false;
+    }
+    if (waitingFrom == length) {
+        waitingRows.clear();
+        waitingFrom = 0;
+        retryTimer.stop();
+        return true;
+    }
+    // The rows taken are dropped from the front once they are most of the
+    // storage, so that a long backlog is not moved at every write.
+    if (waitingFrom > length / 2) {
+        waitingRows.erase(0, waitingFrom);
+        waitingFrom = 0;
+    }
+    if (tookRows || !retryTimer.isActive())
+        stalled.start();
+    if (!retryTimer.isActive())
+        retryTimer.start();
+    if (stalled.elapsed() >= rowStallMs) {
+        failWrite(QStringLiteral("%1 took no rows for %2 s").arg(readerName()).arg(rowStallMs / 1000));
+        return false;
+    }
+    if (waitingRows.size() - waitingFrom > size_t(rowBacklogBytes)) {
+        failWrite(QStringLiteral("%1 lets more than %2 bytes of rows wait").arg(readerName()).arg(rowBacklogBytes));
+        return false;
+    }
+    return true;
+}
+
+void PGuiItem_Logger_Widget::retryRows()
+{
+    if (!file.isOpen()) {
+        retryTimer.stop();
+        return;
+    }
+    if (offerRows() && draining && waitingRows.empty())
+        closeFile();
+}
+
+QString PGuiItem_Logger_Widget::readerName() const
+{
+    return fifo ? QStringLiteral("the program reading this FIFO") : QStringLiteral("the device");
+}
+
 void PGuiItem_Logger_Widget::failWrite(int systemError)
 {
     // Read before close() replaces the error by its own.
-    const QString reason = systemError != 0 ? qt_error_string(systemError) : file.errorString();
+    failWrite(systemError != 0 ? qt_error_string(systemError) : file.errorString());
+}
+
+void PGuiItem_Logger_Widget::failWrite(const QString& reason)
+{
     QString line = QStringLiteral("Can't write file '%1': %2").arg(filePath, reason);
     if (logging)
         line += QStringLiteral(". Logging stopped");
@@ -412,6 +529,9 @@ void PGuiItem_Logger_Widget::failWrite(int systemError)
     writingLoggers().removeAll(this);
     rowDirty = false;
     waitingRows.clear();
+    waitingFrom = 0;
+    draining = false;
+    retryTimer.stop();
     if (file.isOpen())
         file.close();
     enableCheckBox->setChecked(false);

@@ -5,10 +5,12 @@
 #include "PlatformFileLock.h"
 #include "Plugin_GuiItem_Widget.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QString>
 #include <QTime>
+#include <QTimer>
 
 #include <string>
 #include <vector>
@@ -58,8 +60,21 @@ public:
     // left alone. Every start that fails unticks the box. A FIFO that no
     // program reads is refused at once, never waited for.
     bool startLogging();
-    // Writes the pending row and closes the file.
+    // Writes the pending row and closes the file. Rows a FIFO or a device
+    // has not taken yet go on to it in the background (isDraining) until
+    // they are taken, or its reader has stalled (rowStallMs).
     void stopLogging();
+
+    // A FIFO or a device is written without ever waiting: rows it cannot
+    // take now wait in the logger and are offered again every
+    // rowRetryMs. A reader that takes none of them for rowStallMs, or lets
+    // more than rowBacklogBytes wait, stops the logger with one line; what
+    // it took are whole rows.
+    static constexpr int rowRetryMs = 20;
+    static constexpr int rowStallMs = 5000;
+    static constexpr int rowBacklogBytes = 4 * 1024 * 1024;
+    // Stopped, with rows of the last run still going to a FIFO or device.
+    bool isDraining() const { return draining; }
 
     void setPath(const QString& text) { path = text; }
     const QString& getPath() const { return path; }
@@ -99,10 +114,22 @@ private:
     // that reached it whole: a row cut short by a full disk or the file
     // size limit is taken off again.
     bool writeRows();
+    // writeRows for a FIFO or a device: hands over the waiting rows the
+    // file takes now, in pieces of whole rows that a pipe takes whole or
+    // not at all, and keeps the rest for the retry timer.
+    bool offerRows();
+    // The retry timer: offers the waiting rows again, and closes the file
+    // of a stopped logger once they are all taken.
+    void retryRows();
     // Reports the file's failure with its reason, closes the file, stops
     // logging and unticks the box. The reason is the system's for
     // `systemError` (an errno value), the file's own when it is 0.
     void failWrite(int systemError);
+    void failWrite(const QString& reason);
+    // The reader of a FIFO, or the device, as the lines name it.
+    QString readerName() const;
+    // Closes the file and lets it go for other loggers.
+    void closeFile();
     // Says why the logger did not or no longer logs, where a user sees it.
     void refuse(const QString& line);
 
@@ -118,7 +145,18 @@ private:
     // Whole rows not yet written, kept between writes so that its storage
     // is reused, and the bytes that reached the file since the start.
     std::string waitingRows;
+    // Where the rows not yet taken begin in waitingRows, for a FIFO or a
+    // device that took only some of them.
+    size_t waitingFrom = 0;
     qint64 writtenBytes = 0;
+    // The file is a FIFO or a device, written without waiting; a FIFO.
+    bool nonBlocking = false;
+    bool fifo = false;
+    bool draining = false;
+    // Runs while rows wait for a FIFO or a device; `stalled` since the
+    // last time it took rows, or since rows began to wait.
+    QTimer retryTimer;
+    QElapsedTimer stalled;
 };
 
 #endif // PGUIITEM_LOGGER_WIDGET_H

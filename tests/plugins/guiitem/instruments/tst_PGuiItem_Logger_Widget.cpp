@@ -43,7 +43,10 @@
 #include <system_error>
 #include <thread>
 
+#include <atomic>
+
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1118,6 +1121,190 @@ TEST_F(Logger, FifoWhoseReaderLeftStopsTheLoggerNotTheProgram)
     EXPECT_EQ(refusals.lines, QStringList(QStringLiteral("Can't write file '%1': Broken pipe. Logging stopped").arg(path)));
     EXPECT_TRUE(log.texts(QvLog_Interface::Type_error).isEmpty());
     std::signal(SIGPIPE, previousHandler);
+}
+
+// A reader of a FIFO that opened it and reads nothing until it is told to,
+// as a paused "cat" or a consumer busy elsewhere. Should a write of the
+// logger wait for it (the whole program with it), it starts reading after
+// the limit and says so, so that such a test fails instead of hanging.
+class StalledReader
+{
+public:
+    explicit StalledReader(const QByteArray& path)
+        : descriptor(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
+        , thread([this] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!condition.wait_for(lock, std::chrono::milliseconds(waitLimitMs), [this] { return go; }))
+                rescued = true;
+            lock.unlock();
+            readToTheEnd();
+        })
+    {
+    }
+    ~StalledReader()
+    {
+        resume(true);
+        thread.join();
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+    bool isOpen() const { return descriptor >= 0; }
+    // Starts reading, until every writer has closed the FIFO, or, with
+    // `quit`, until nothing more is there.
+    void resume(bool quit = false)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            go = true;
+            quitWhenEmpty = quitWhenEmpty || quit;
+        }
+        condition.notify_one();
+    }
+    // What it read, once it has stopped reading.
+    QByteArray waitForEnd()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        condition.wait(lock, [this] { return ended; });
+        return received;
+    }
+    // What lies in the FIFO now, read by the test while the reader stalls.
+    QByteArray drainNow()
+    {
+        QByteArray bytes;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(descriptor, buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, int(got));
+        return bytes;
+    }
+    std::atomic<bool> rescued{false};
+
+private:
+    void readToTheEnd()
+    {
+        char buffer[4096];
+        for (;;) {
+            pollfd ready = {descriptor, POLLIN, 0};
+            ::poll(&ready, 1, 50);
+            const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+            std::lock_guard<std::mutex> lock(mutex);
+            if (got > 0) {
+                received.append(buffer, int(got));
+                continue;
+            }
+            if (got == 0 || quitWhenEmpty)
+                break;
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        ended = true;
+        condition.notify_all();
+    }
+
+    const int descriptor;
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool go = false;
+    bool quitWhenEmpty = false;
+    bool ended = false;
+    QByteArray received;
+    std::thread thread;
+};
+
+class LoggerOnAStalledFifo : public Logger
+{
+protected:
+    void SetUp() override
+    {
+        Logger::SetUp();
+        path = pathOf(QStringLiteral("fifo.txt"));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        reader = std::make_unique<StalledReader>(QFile::encodeName(path));
+        ASSERT_TRUE(reader->isOpen());
+        logger = newLogger(QStringLiteral("fifo.txt"));
+        newChannel(logger, "u32");
+        showInWindow({logger});
+        QTest::mouseClick(logger->enableCheckBox, Qt::LeftButton);
+        ASSERT_TRUE(logger->isLogging()) << errors().join('\n').toStdString();
+    }
+
+    // Rows of about 20 bytes, far more than the pipe's 64 KiB: the writes
+    // meet a full pipe and none of them may wait. Returns the file's bytes
+    // as a reader that reads everything gets them.
+    QByteArray fillThePipe()
+    {
+        QByteArray expected = "time\tu32\t\n";
+        for (int row = 0; row < 6000; ++row) {
+            const QTime time = QTime::fromMSecsSinceStartOfDay(row);
+            PGuiItem_TimeOfDay::pin(time);
+            put("u32", quint64(row) * 1000);
+            expected += time.toString(QStringLiteral("hh:mm:ss.zzz")).toUtf8() + '\t'
+                        + QByteArray::number(quint64(row) * 1000) + "\t\n";
+        }
+        EXPECT_FALSE(reader->rescued) << "a write waited for the reader";
+        return expected;
+    }
+
+    QString path;
+    std::unique_ptr<StalledReader> reader;
+    PGuiItem_Logger_Widget* logger = nullptr;
+};
+
+// No write waits for the reader: once the pipe is full the rows wait in the
+// logger, and when the reader takes none of them for a while the logger
+// stops with one line naming the FIFO. What the reader got are whole rows.
+TEST_F(LoggerOnAStalledFifo, StopsTheLoggerNotTheProgram)
+{
+    const QByteArray expected = fillThePipe();
+    QTRY_VERIFY_WITH_TIMEOUT(!logger->isLogging(), 60000);
+    EXPECT_FALSE(reader->rescued);
+    EXPECT_FALSE(logger->enableCheckBox->isChecked());
+    EXPECT_EQ(refusals.lines,
+              QStringList(QStringLiteral("Can't write file '%1': the program reading this FIFO took no rows for 5 s. "
+                                         "Logging stopped")
+                              .arg(path)));
+    const QByteArray received = reader->drainNow();
+    EXPECT_GT(received.size(), 32768);
+    EXPECT_TRUE(received.endsWith('\n'));
+    EXPECT_TRUE(expected.startsWith(received));
+}
+
+// A reader that is only slow gets every row, in order: rows that wait when
+// the logger stops go on to it after the stop, and the file closes then.
+TEST_F(LoggerOnAStalledFifo, SlowReaderGetsEveryRowAlsoAfterTheStop)
+{
+    const QByteArray expected = fillThePipe();
+    QTest::mouseClick(logger->enableCheckBox, Qt::LeftButton);
+    EXPECT_FALSE(logger->isLogging());
+    EXPECT_TRUE(logger->isDraining());
+    // A start now would empty nothing and mix two runs: refused.
+    QTest::mouseClick(logger->enableCheckBox, Qt::LeftButton);
+    EXPECT_FALSE(logger->isLogging());
+    EXPECT_FALSE(logger->enableCheckBox->isChecked());
+    EXPECT_EQ(refusals.lines, QStringList(QStringLiteral("Can't open file for write: '%1': the program reading this "
+                                                         "FIFO has not taken the rows of the last run yet")
+                                              .arg(path)));
+    refusals.lines.clear();
+    reader->resume();
+    QTRY_VERIFY_WITH_TIMEOUT(!logger->isDraining(), 60000);
+    const QByteArray received = reader->waitForEnd();
+    EXPECT_EQ(received.size(), expected.size());
+    EXPECT_TRUE(received == expected);
+    EXPECT_TRUE(refusals.lines.isEmpty()) << refusals.lines.join('\n').toStdString();
+    EXPECT_FALSE(reader->rescued);
+}
+
+// The program may end at any moment, a stalled reader or not: the logger
+// goes at once, saying that the reader did not take the last rows.
+TEST_F(LoggerOnAStalledFifo, DeletionDoesNotWaitForTheReader)
+{
+    fillThePipe();
+    remove(logger);
+    EXPECT_EQ(refusals.lines,
+              QStringList(QStringLiteral("Can't write file '%1': the program reading this FIFO has not taken the last "
+                                         "rows")
+                              .arg(path)));
+    const QByteArray received = reader->drainNow();
+    EXPECT_TRUE(received.endsWith('\n'));
+    EXPECT_FALSE(reader->rescued);
 }
 
 // --- On the panel ----------------------------------------------------------------------------
