@@ -2,6 +2,9 @@
 // against QDomDocument::setContent on the same bytes, interleaved in the same
 // iterations so that the ratio holds on a busy machine.
 //
+// Checking documents of many entity declarations, flat and chained, at two
+// sizes each, next to setContent on a plain document of the same size.
+//
 // Reading a project file as the project loader does, within the bounds of
 // every document from outside (a checking reading, then setContent), next
 // to setContent alone, at 500 and 5,000 signals and labels.
@@ -182,6 +185,72 @@ void BM_ReadProjectWithinBounds(benchmark::State& state)
     state.counters["ratio"] = referenceNs > 0 ? double(boundedNs) / double(referenceNs) : 0.0;
 }
 BENCHMARK(BM_ReadProjectWithinBounds)->Arg(500)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// Entity declarations, many flat ones ("e5" is "x") or a chain ("e5" is
+// "&e4;"), the last used once: a document as a hostile file or payload
+// brings them.
+QByteArray entityDeclarations(int count, bool chained)
+{
+    QByteArray text = "<!DOCTYPE r [<!ENTITY e0 \"x\">";
+    for (int i = 1; i < count; ++i) {
+        text += "<!ENTITY e" + QByteArray::number(i) + " \"";
+        text += chained ? "&e" + QByteArray::number(i - 1) + ";" : QByteArray("x");
+        text += "\">";
+    }
+    return text + "]><r>&e" + QByteArray::number(count - 1) + ";</r>";
+}
+
+// The bounded check of a document of many entity declarations, as a
+// project open and a drag hover make it, which refuses it at the bound on
+// declarations; the reference is setContent on a plain document of the
+// same size, in the same iterations.
+void BM_CheckEntityDeclarations(benchmark::State& state)
+{
+    const bool chained = state.range(0) != 0;
+    const QByteArray bytes = entityDeclarations(int(state.range(1)), chained);
+    const QByteArray plain = "<r>" + QByteArray(bytes.size() - 7, 'x') + "</r>";
+    state.SetLabel(std::string(chained ? "chain, " : "flat, ") + std::to_string(bytes.size()) + " bytes");
+    qint64 checkNs = 0;
+    qint64 referenceNs = 0;
+    for (auto _ : state) {
+        QBuffer device;
+        device.setData(bytes);
+        device.open(QIODevice::ReadOnly);
+        QElapsedTimer timer;
+        timer.start();
+        QvXmlDomParser parser = QvXmlDomParser::forDocuments();
+        const bool refused = !parser.check(&device) && parser.broken == QvXmlDomParser::Bound::declarations;
+        const qint64 checkTime = timer.nsecsElapsed();
+        QBuffer reference;
+        reference.setData(plain);
+        reference.open(QIODevice::ReadOnly);
+        timer.restart();
+        {
+            QDomDocument document;
+            document.setContent(&reference, false);
+        }
+        referenceNs += timer.nsecsElapsed();
+        benchSettleHeap();
+        checkNs += checkTime;
+        if (!refused) {
+            state.SkipWithError("the declarations were not refused at their bound");
+            break;
+        }
+        state.SetIterationTime(double(checkTime) / 1e9);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+    state.counters["setContent_same_size_ms"] =
+        double(referenceNs) / 1e6 / double(qMax<int64_t>(1, state.iterations()));
+    state.counters["ratio"] = referenceNs > 0 ? double(checkNs) / double(referenceNs) : 0.0;
+}
+BENCHMARK(BM_CheckEntityDeclarations)
+    ->Args({0, 16000})
+    ->Args({0, 436906})
+    ->Args({1, 16000})
+    ->Args({1, 100000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
 
 } // namespace
 

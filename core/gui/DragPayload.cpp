@@ -135,9 +135,18 @@ DragPayload::Item parseItemText(const QString& text, const QString& what)
         read.refusal = refused(
             what, QStringLiteral("expands its entities to more than %1 characters").arg(parser.maximumExpansion));
         break;
+    case QvXmlDomParser::Bound::declarations:
+        read.refusal =
+            refused(what, QStringLiteral("declares more than %1 entities").arg(parser.maximumDeclarations));
+        break;
+    case QvXmlDomParser::Bound::entity:
+        read.refusal = refused(what, QStringLiteral("expands its entity '%1' to more than %2 characters")
+                                         .arg(parser.entityName)
+                                         .arg(QvXmlDomParser::entityCharacterLimit));
+        break;
     case QvXmlDomParser::Bound::none:
         read.refusal = refused(what, QStringLiteral("is no well-formed XML: %1. line %2, column %3")
-                                         .arg(parser.message, QString::number(parser.line),
+                                         .arg(parser.quotedMessage(), QString::number(parser.line),
                                               QString::number(parser.column)));
         break;
     }

@@ -41,10 +41,12 @@ enum class Entities { expand, count, stopAtDeclaration };
 class Handler : public QXmlDefaultHandler
 {
 public:
-    Handler(Node* root, int maximumElements, int maximumDepth, int maximumExpansion, Entities entities)
+    Handler(Node* root, int maximumElements, int maximumDepth, int maximumExpansion, int maximumDeclarations,
+            Entities entities)
         : maximumElements(maximumElements)
         , maximumDepth(maximumDepth)
         , maximumExpansion(maximumExpansion)
+        , maximumDeclarations(maximumDeclarations)
         , entities(entities)
     {
         if (root)
@@ -160,10 +162,17 @@ public:
             entitiesDeclared = true;
             return false;
         }
+        if (!countDeclaration())
+            return false;
         // The first declaration of a name is the one the parser uses.
         if (!replacementLengths.contains(name))
             replacementLengths.insert(name, value.size());
         return true;
+    }
+    bool externalEntityDecl(const QString&, const QString&, const QString&) override { return countDeclaration(); }
+    bool unparsedEntityDecl(const QString&, const QString&, const QString&, const QString&) override
+    {
+        return countDeclaration();
     }
     bool startDTD(const QString&, const QString&, const QString&) override
     {
@@ -184,6 +193,16 @@ public:
     bool fatalError(const QXmlParseException& exception) override
     {
         message = exception.message();
+        // The parser's own bound on one entity's text: 'The XML entity "e3"
+        // expands to a string that is too large to process (5000 characters
+        // > 4096).'
+        static const QString entityPrefix = QStringLiteral("The XML entity \"");
+        static const QString entityTooLarge = QStringLiteral("\" expands to a string that is too large to process");
+        const int nameEnd = message.indexOf(entityTooLarge);
+        if (broken == QvXmlDomParser::Bound::none && message.startsWith(entityPrefix) && nameEnd > 0) {
+            broken = QvXmlDomParser::Bound::entity;
+            tooLargeEntity = message.mid(entityPrefix.size(), nameEnd - entityPrefix.size());
+        }
         line = exception.lineNumber();
         column = exception.columnNumber();
         return QXmlDefaultHandler::fatalError(exception);
@@ -193,9 +212,21 @@ public:
     int line = 0;
     int column = 0;
     QvXmlDomParser::Bound broken = QvXmlDomParser::Bound::none;
+    QString tooLargeEntity;
     bool entitiesDeclared = false;
 
 private:
+    // Stops the reading at the first declaration beyond the bound, before
+    // the parser's own check of all entities grows with them.
+    bool countDeclaration()
+    {
+        if (maximumDeclarations > 0 && ++declarations > maximumDeclarations) {
+            broken = QvXmlDomParser::Bound::declarations;
+            return false;
+        }
+        return true;
+    }
+
     static Node* append(Node& parent, Node::Type type)
     {
         auto* node = new Node(QString(), type, false);
@@ -212,6 +243,8 @@ private:
     const int maximumElements;
     const int maximumDepth;
     const int maximumExpansion;
+    const int maximumDeclarations;
+    int declarations = 0;
     const Entities entities;
     QHash<QString, qint64> replacementLengths;
     qint64 expanded = 0;
@@ -238,7 +271,8 @@ bool parseSource(QvXmlDomParser& parser, QXmlInputSource& source, QvXmlStore_Nod
                       entities == Entities::count);
     // The bounds count what the parser reports: elements that an entity's
     // text brings in are as deep and as many as the DOM will hold them.
-    Handler handler(root, parser.maximumElements, parser.maximumDepth, parser.maximumExpansion, entities);
+    Handler handler(root, parser.maximumElements, parser.maximumDepth, parser.maximumExpansion,
+                    parser.maximumDeclarations, entities);
     reader.setContentHandler(&handler);
     reader.setErrorHandler(&handler);
     reader.setLexicalHandler(&handler);
@@ -249,6 +283,7 @@ bool parseSource(QvXmlDomParser& parser, QXmlInputSource& source, QvXmlStore_Nod
     parser.line = accepted ? 0 : handler.line;
     parser.column = accepted ? 0 : handler.column;
     parser.broken = accepted ? QvXmlDomParser::Bound::none : handler.broken;
+    parser.entityName = accepted ? QString() : handler.tooLargeEntity;
     if (entitiesDeclared)
         *entitiesDeclared = handler.entitiesDeclared;
     return accepted;
@@ -262,6 +297,7 @@ QvXmlDomParser QvXmlDomParser::forDocuments()
     parser.maximumDepth = documentDepth;
     parser.maximumElements = documentElements;
     parser.maximumExpansion = documentExpansion;
+    parser.maximumDeclarations = documentDeclarations;
     return parser;
 }
 
@@ -345,6 +381,14 @@ bool QvXmlDomParser::readDocument(const QString& text, QDomDocument* document)
     return true;
 }
 
+QString QvXmlDomParser::quotedMessage() const
+{
+    QString text = message;
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
 QString QvXmlDomParser::brokenBound() const
 {
     switch (broken) {
@@ -354,6 +398,10 @@ QString QvXmlDomParser::brokenBound() const
         return QStringLiteral("more than %1 elements").arg(maximumElements);
     case Bound::expansion:
         return QStringLiteral("entities expanding to more than %1 characters").arg(maximumExpansion);
+    case Bound::declarations:
+        return QStringLiteral("more than %1 entity declarations").arg(maximumDeclarations);
+    case Bound::entity:
+        return QStringLiteral("entity '%1' expanding to more than %2 characters").arg(entityName).arg(entityCharacterLimit);
     case Bound::none:
         break;
     }

@@ -34,6 +34,13 @@ public:
     static constexpr int documentDepth = 2048;
     static constexpr int documentElements = 1024 * 1024;
     static constexpr int documentExpansion = 1024 * 1024;
+    // Entity declarations cost the parser itself more than linear time in
+    // their number (it checks every entity against all others at each
+    // declaration): documents may declare no more than this.
+    static constexpr int documentDeclarations = 256;
+    // The length the parser lets one entity's text expand to; beyond it the
+    // parser refuses the document itself.
+    static constexpr int entityCharacterLimit = 4096;
     // A parser with those bounds.
     static QvXmlDomParser forDocuments();
 
@@ -57,6 +64,9 @@ public:
     // The words for the bound the last reading broke ("elements nested
     // deeper than 2048 levels"), empty when it broke none.
     QString brokenBound() const;
+    // The message as a line quotes it before its own ". line %2": without
+    // the period some of the parser's messages end in.
+    QString quotedMessage() const;
 
     QString message;
     int line = 0;
@@ -73,7 +83,13 @@ public:
     int maximumElements = 0;
     int maximumDepth = 0;
     int maximumExpansion = 0;
-    enum class Bound { none, elements, depth, expansion };
+    // Entity declarations (internal, external and unparsed, general and
+    // parameter entities alike), counted as the parser reads them.
+    int maximumDeclarations = 0;
+    // `entity` is the parser's own refusal of one entity expanding beyond
+    // entityCharacterLimit; entityName names it.
+    enum class Bound { none, elements, depth, expansion, declarations, entity };
+    QString entityName;
     Bound broken = Bound::none;
 
 private:

@@ -313,13 +313,13 @@ bool QvXmlStore::open(const QString& path, bool dom, bool dropWhitespace, bool s
     if (dom) {
         QvXmlStore_Node* newRoot = parser.read(&file, selfClosing);
         if (!newRoot)
-            return refuseBoundOr(parser.message, parser.line, parser.column);
+            return refuseBoundOr(parser.quotedMessage(), parser.line, parser.column);
         qvLog->log(QvLog_Interface::Type_info, QStringLiteral("File loaded..."));
         setRoot(newRoot);
         return true;
     }
     if (!parser.check(&file))
-        return refuseBoundOr(parser.message, parser.line, parser.column);
+        return refuseBoundOr(parser.quotedMessage(), parser.line, parser.column);
     qvLog->log(QvLog_Interface::Type_info, QStringLiteral("File loaded..."));
 
     // The whole file, NUL bytes included: the DOM parser lets a NUL through,

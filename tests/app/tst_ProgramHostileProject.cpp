@@ -29,6 +29,19 @@ QByteArray nestedByEntities(int count)
                         QByteArray("&o;").repeated(count) + QByteArray("&c;").repeated(count));
 }
 
+// `count` entity declarations: each of one character, or each the one
+// before it ("e1" is "&e0;"), the last used once.
+QByteArray manyDeclarations(int count, bool chained)
+{
+    QByteArray declarations = "<!ENTITY e0 \"x\">";
+    for (int i = 1; i < count; ++i) {
+        declarations += "<!ENTITY e" + QByteArray::number(i) + " \"";
+        declarations += chained ? "&e" + QByteArray::number(i - 1) + ";" : QByteArray("x");
+        declarations += "\">";
+    }
+    return withEntities(declarations, "&e" + QByteArray::number(count - 1) + ";");
+}
+
 } // namespace
 
 TEST(ProgramOpeningHostileProjects, RefusesEachInOneLineAndLivesOn)
@@ -46,6 +59,13 @@ TEST(ProgramOpeningHostileProjects, RefusesEachInOneLineAndLivesOn)
         {"80 million characters from one entity",
          withEntities("<!ENTITY e \"" + QByteArray(4000, 'x') + "\">", QByteArray("&e;").repeated(20000)),
          "Error in the xml document %1: entities expanding to more than 1048576 characters"},
+        {"10 MB of flat entity declarations", manyDeclarations(436906, false),
+         "Error in the xml document %1: more than 256 entity declarations"},
+        {"a chain of 100000 entities", manyDeclarations(100000, true),
+         "Error in the xml document %1: more than 256 entity declarations"},
+        {"one entity past the parser's own length",
+         withEntities("<!ENTITY a \"" + QByteArray(5000, 'x') + "\"><!ENTITY b \"&a;\"><!ENTITY c \"y\">", "&c;"),
+         "Error in the xml document %1: entity 'b' expanding to more than 4096 characters"},
     };
     QTemporaryDir host;
     QTemporaryDir work;

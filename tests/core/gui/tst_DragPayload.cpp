@@ -72,6 +72,16 @@ QString expandedByEntity(int uses)
            + QStringLiteral("&e;").repeated(uses) + QStringLiteral("</r>");
 }
 
+// `count` entity declarations of one character each, the last used once: a
+// 704 KB payload at 16000.
+QString declaringEntities(int count)
+{
+    QString declarations;
+    for (int i = 0; i < count; ++i)
+        declarations += QStringLiteral("<!ENTITY e%1 \"x\">").arg(i);
+    return QStringLiteral("<!DOCTYPE r [") + declarations + QStringLiteral("]><r>&e%1;</r>").arg(count - 1);
+}
+
 // Two entities, 1000 start tags and 1000 end tags, each used `uses` times.
 QString nestedByTwoEntities(int uses)
 {
@@ -226,6 +236,15 @@ TEST(DragPayload, RefusesEachBrokenBoundWithItsLine)
          "Drop refused: the dragged item expands its entities to more than 1048576 characters"},
         {"kind expanding to 80 million characters", kind, DragPayload::templateBytes(expandedByEntity(20000)),
          "Drop refused: the dragged kind expands its entities to more than 1048576 characters"},
+        {"item declaring 16000 entities", instance, streamed(declaringEntities(16000), QPoint()),
+         "Drop refused: the dragged item declares more than 256 entities"},
+        {"kind declaring 257 entities", kind, DragPayload::templateBytes(declaringEntities(257)),
+         "Drop refused: the dragged kind declares more than 256 entities"},
+        {"item of an entity past the parser's own length", instance,
+         streamed(QStringLiteral("<!DOCTYPE r [<!ENTITY a \"") + QString(5000, 'x')
+                      + QStringLiteral("\"><!ENTITY b \"&a;\"><!ENTITY c \"y\">]><r>&c;</r>"),
+                  QPoint()),
+         "Drop refused: the dragged item expands its entity 'b' to more than 4096 characters"},
         {"item no XML", instance, streamed(QStringLiteral("<a><b></a>"), QPoint()),
          "Drop refused: the dragged item is no well-formed XML: tag mismatch. line 1, column 10"},
         {"item cut short", instance, streamed(label).left(10),

@@ -668,6 +668,62 @@ TEST_F(XmlStoreTest, ExpansionOfEntitiesIsBounded)
     }
 }
 
+// Entity declarations cost the parser's own check more than linear time in
+// their number: many flat ones or a long chain of them is refused at the
+// first declaration past the bound, in one line, whichever the reading; the
+// parser's own refusal of one entity's length names its bound the same way.
+TEST_F(XmlStoreTest, EntityDeclarationsAreBounded)
+{
+    const auto flat = [](int count) {
+        QByteArray declarations;
+        for (int i = 0; i < count; ++i)
+            declarations += "<!ENTITY e" + QByteArray::number(i) + " \"x\">";
+        return "<!DOCTYPE r [" + declarations + "]><r>&e0;</r>";
+    };
+    const auto chain = [](int count) {
+        QByteArray declarations = "<!ENTITY e0 \"x\">";
+        for (int i = 1; i < count; ++i)
+            declarations += "<!ENTITY e" + QByteArray::number(i) + " \"&e" + QByteArray::number(i - 1) + ";\">";
+        return "<!DOCTYPE r [" + declarations + "]><r>&e" + QByteArray::number(count - 1) + ";</r>";
+    };
+    const auto external = [](int count) {
+        QByteArray declarations;
+        for (int i = 0; i < count; ++i)
+            declarations += "<!ENTITY x" + QByteArray::number(i) + " SYSTEM \"x.ent\">";
+        return declarations;
+    };
+    const QString tooMany = QStringLiteral(": more than 256 entity declarations");
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+        QString refusal; // empty: opens
+    } cases[] = {
+        {"436906 flat declarations", flat(436906), tooMany},
+        {"257 flat declarations", flat(257), tooMany},
+        {"256 flat declarations", flat(256), QString()},
+        {"a chain of 100000", chain(100000), tooMany},
+        {"a chain of 256", chain(256), QString()},
+        {"external and parameter entities count too",
+         "<!DOCTYPE r [<!ENTITY % p \"x\">" + external(256) + "]><r/>",
+         tooMany},
+        {"one entity past the parser's own length",
+         "<!DOCTYPE r [<!ENTITY a \"" + QByteArray(5000, 'x') + "\"><!ENTITY b \"&a;\"><!ENTITY c \"y\">]><r>&c;</r>",
+         QStringLiteral(": entity 'b' expanding to more than 4096 characters")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeBytes(path("entities.xml"), c.bytes));
+        for (bool dom : {true, false}) {
+            QvXmlStore store(QString{});
+            EXPECT_EQ(store.open(path("entities.xml"), dom, false, true), c.refusal.isEmpty()) << "dom " << dom;
+            if (!c.refusal.isEmpty()) {
+                EXPECT_EQ(log.lines.last().second, "Error in the xml document " + path("entities.xml") + c.refusal);
+            }
+        }
+    }
+}
+
 // The depth of a UTF-16 file is counted in characters: its end tags close a
 // level, and a deep one is refused as deep as one in UTF-8.
 TEST_F(XmlStoreTest, DepthOfUtf16File)
