@@ -435,8 +435,11 @@ void MainWindow::loadFile(const QString& path)
         return;
     const QFileInfo info(path);
     if (info.exists() && info.isFile()) {
-        dataMap->load(path);
-        if (!dataMap->path().isEmpty())
+        // A file refused while it was read leaves the open project, and the
+        // history, as they were.
+        const QString before = dataMap->path();
+        const bool loaded = dataMap->load(path);
+        if (!dataMap->path().isEmpty() && (loaded || dataMap->path() != before))
             updateRecentFiles(dataMap->path());
         dataMap->setupAction();
         return;

@@ -526,9 +526,10 @@ bool ConfigHandler::load(QWidget* parent, QString path)
         if (outerLoad)
             loading = false;
     });
-    close();
-    loadHadErrors = false;
-    fileWithRefusals.clear();
+    // The file is read and checked before the open project closes: a file
+    // refused while reading leaves that project as it was, unsaved edits
+    // included.
+    lastLoadKeptProject = true;
     qInfo().noquote() << QStringLiteral("Loading config file '%1'").arg(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -548,15 +549,15 @@ bool ConfigHandler::load(QWidget* parent, QString path)
                 qCritical().noquote() << QvXmlStore::boundRefusal(path, parser);
             else
                 qCritical().noquote() << QStringLiteral("Error in the xml file '%1': %2. line %3, column %4")
-                                             .arg(path, parser.message, QString::number(parser.line),
+                                             .arg(path, parser.quotedMessage(), QString::number(parser.line),
                                                   QString::number(parser.column));
             return false;
         }
     }
     file.close();
 
-    // A refused file leaves the project closed and without a path, so that
-    // no save can overwrite it with an empty project.
+    // A file of a version this program does not read is refused before the
+    // open project closes, too.
     const QDomElement sections = sectionsElement(document);
     Version fileVersion(-1, 0, 0);
     const QString refusal = versionRefusal(findRootElement(document), fileVersion);
@@ -567,14 +568,17 @@ bool ConfigHandler::load(QWidget* parent, QString path)
         QMessageBox::information(parent, QStringLiteral("Configuration file compatibility error"), refusal,
                                  QMessageBox::Ok, QMessageBox::NoButton);
         qCritical().noquote() << refusal;
+        return false;
     }
+    lastLoadKeptProject = false;
+    close();
+    loadHadErrors = false;
+    fileWithRefusals.clear();
     if (fileVersion.isUndefined() || fileVersion <= lastPatchedFileVersion) {
         qInfo().noquote() << QStringLiteral("Patching configuration file for backwards compatibility.");
         patchInterface(sections);
         patchProtocols(sections);
     }
-    if (!refusal.isEmpty())
-        return false;
 
     filePath = path;
     projectDir = QFileInfo(path).absolutePath();

@@ -120,6 +120,9 @@ public:
     // Whether the last load (or new project) refused a section or an item:
     // the tree reports each refusal with a critical message during import.
     bool loadHadErrors = false;
+    // Whether the last load refused its file before closing the open
+    // project, which then stays as it was.
+    bool lastLoadKeptProject = false;
 
 signals:
     void editMode(bool enabled);

@@ -168,6 +168,13 @@ bool DataMap::load(const QString& path)
     browserBox->setRowsPaused(true);
     const bool loaded = configHandler->load(mainWindow, path);
     browserBox->setRowsPaused(false);
+    // A file refused while it was read leaves the open project as it was.
+    if (configHandler->lastLoadKeptProject) {
+        followFolderOf(path);
+        emit sigStateChanged(QStringLiteral("Configuration not loaded."));
+        emit sigFileOperation(path, false);
+        return false;
+    }
     // A refused file leaves no project open, but the next file dialog still
     // starts where it was.
     followFolderOf(configHandler->filePath.isEmpty() ? path : configHandler->filePath);

@@ -1,7 +1,9 @@
 // The main window's commands: actions by project state, the configuration
 // commands and their dialogs, recent files, settings and the window's close.
 #include "CommandLine.h"
+#include "DataItem.h"
 #include "DataMap.h"
+#include "ConfigHandler.h"
 #include "LogBox.h"
 #include "LogWindow.h"
 #include "MainWindow.h"
@@ -498,6 +500,68 @@ TEST_F(Commands, LogOfNewAndSavesInTheOrderOfEvents)
     action(window, "&Save Configuration...")->trigger();
     EXPECT_TRUE(log->isHidden());
     EXPECT_EQ(window->statusBar()->currentMessage(), "Configuration saved.");
+}
+
+// A file refused while it is read, opened with File > Open or from Recent
+// Files, leaves the open project as it was, its unsaved edits included, and
+// the history too: the file is read and checked before the project closes.
+TEST_F(Commands, RefusedFileLeavesTheOpenProjectAsItWas)
+{
+    QByteArray declarations;
+    for (int i = 0; i < 2000; ++i)
+        declarations += "<!ENTITY e" + QByteArray::number(i) + " \"x\">";
+    const struct
+    {
+        const char* what;
+        QString path;
+        QString line; // the critical line, %1 the path
+    } cases[] = {
+        {"malformed", copyFixture(QStringLiteral("malformed.Kavrio")),
+         R"(>>> CRITICAL : Error in the xml file '%1': .+\. line \d+, column \d+)"},
+        {"2000 entity declarations", projects.filePath(QStringLiteral("declarations.Kavrio")),
+         R"(>>> CRITICAL : Error in the xml document %1: more than 256 entity declarations)"},
+    };
+    {
+        QFile file(cases[1].path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<!DOCTYPE root [" + declarations + "]><root version=\"2.38\"><signals/></root>");
+    }
+    const QString open = writeProject(QStringLiteral("open.Kavrio"));
+    seedHistory({cases[0].path, cases[1].path});
+    TestWindow* window = makeWindow();
+    window->show();
+    window->fileAnswers << open;
+    action(window, "&Load Configuration...")->trigger();
+    DataMap* map = window->getDataMap();
+    ASSERT_EQ(map->path(), open);
+    DataItem* signal = map->getConfigHandler()->getDataItem(QStringLiteral("u8"));
+    ASSERT_NE(signal, nullptr);
+    signal->unit = QStringLiteral("edited");
+    const QStringList historyBefore = history(window);
+
+    for (const auto& c : cases) {
+        for (bool recent : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (recent ? " from Recent Files" : " with File > Open"));
+            window->getLogDock()->textEdit->clear();
+            if (recent) {
+                chooseRecent(window, c.path);
+            } else {
+                window->fileAnswers << c.path;
+                action(window, "&Load Configuration...")->trigger();
+            }
+            EXPECT_EQ(map->path(), open);
+            EXPECT_EQ(map->getConfigHandler()->getDataItem(QStringLiteral("u8")), signal);
+            EXPECT_EQ(signal->unit, QStringLiteral("edited"));
+            EXPECT_EQ(history(window), historyBefore);
+            EXPECT_TRUE(window->statusBar()->currentMessage().startsWith(QStringLiteral("Configuration not loaded.")))
+                << window->statusBar()->currentMessage().toStdString();
+            const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+                QString(c.line).replace(QLatin1String("%1"), QRegularExpression::escape(c.path))));
+            const QStringList lines = logLinesOf(window->getLogDock());
+            EXPECT_EQ(lines.filter(pattern).size(), 1) << lines.join('\n').toStdString();
+        }
+    }
+    EXPECT_TRUE(window->boxes.isEmpty());
 }
 
 // --- Recent files ------------------------------------------------------------------------
