@@ -7,18 +7,16 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
-#include <csignal>
 #include <memory>
 
 int main(int argc, char** argv)
 {
-#ifdef SIGXFSZ
     // A write beyond the process's file size limit would end the program by
-    // this signal, and with it everything not yet saved. Ignored, the write
-    // fails with "File too large" and takes the writer's own error path: a
-    // logger stops and says so, a project save keeps the old file.
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
+    // SIGXFSZ, and with it everything not yet saved. Caught, the write fails
+    // with "File too large" and takes the writer's own error path: a logger
+    // stops and says so, a project save keeps the old file. Programs the
+    // workbench starts get the default action back.
+    Platform::failWritesBeyondSizeLimit();
     // A reader that leaves a pipe or socket the program writes (a logger's
     // FIFO, a pipe server's client, a TCP peer) stops that writer with its
     // own message, never the program.

@@ -88,3 +88,24 @@ void Platform::ignoreBrokenPipes()
     ::sigaction(SIGPIPE, &ignore, nullptr);
 #endif
 }
+
+#if !defined(Q_OS_WIN)
+namespace {
+// The write that raised SIGXFSZ fails with EFBIG once this returns.
+void fileSizeLimitReached(int)
+{
+}
+} // namespace
+#endif
+
+void Platform::failWritesBeyondSizeLimit()
+{
+#if !defined(Q_OS_WIN) && defined(SIGXFSZ)
+    struct sigaction handler = {};
+    handler.sa_handler = &fileSizeLimitReached;
+    // Calls interrupted by the signal go on as they would have.
+    handler.sa_flags = SA_RESTART;
+    sigemptyset(&handler.sa_mask);
+    ::sigaction(SIGXFSZ, &handler, nullptr);
+#endif
+}

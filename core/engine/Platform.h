@@ -68,8 +68,20 @@ public:
     // unsaved edit). Process-wide and cheap to call again; the program
     // calls it at start-up, and the writers that may meet a pipe (a
     // logger's file) call it before they open one. Programs the workbench
-    // starts through QProcess get the default back.
+    // starts through QProcess::start get the default back: Qt sets SIGPIPE
+    // to its default in the child before the exec. QProcess::startDetached
+    // leaves SIGPIPE ignored in its child whatever this program does, so
+    // the workbench starts no program that way.
     static void ignoreBrokenPipes();
+
+    // Makes a write beyond the process's file size limit (`ulimit -f`) fail
+    // with "File too large", which the writer reports and stops on, instead
+    // of ending the whole program by SIGXFSZ. The signal is caught by a
+    // handler that does nothing rather than ignored: the exec of every
+    // program this one starts sets a caught signal back to its default,
+    // where an ignored one would stay ignored in that program. The program
+    // calls it at start-up.
+    static void failWritesBeyondSizeLimit();
 };
 
 #endif // PLATFORM_H

@@ -100,6 +100,15 @@ TEST(ProgramUnderFileSizeLimit, LoggerAndSaveFailWithFileTooLargeAndTheProgramLi
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << output;
     EXPECT_EQ(process.exitCode(), 0) << output;
 
+    // A program it starts ignores neither SIGXFSZ nor SIGPIPE: both have
+    // their default action there, as from a shell.
+    const QRegularExpressionMatch ignored
+        = QRegularExpression(QStringLiteral("child: SigIgn:\\s*([0-9a-f]+)")).match(out);
+    ASSERT_TRUE(ignored.hasMatch()) << output;
+    const quint64 mask = ignored.captured(1).toULongLong(nullptr, 16);
+    EXPECT_EQ(mask & (quint64(1) << (SIGXFSZ - 1)), 0u) << "SIGXFSZ ignored: " << output;
+    EXPECT_EQ(mask & (quint64(1) << (SIGPIPE - 1)), 0u) << "SIGPIPE ignored: " << output;
+
     const QString logged = out.mid(out.indexOf(QStringLiteral("--- log dock ---")));
     const QString stopped = QStringLiteral("Can't write file '%1': File too large. Logging stopped").arg(logPath);
     EXPECT_TRUE(logged.contains(stopped)) << output;

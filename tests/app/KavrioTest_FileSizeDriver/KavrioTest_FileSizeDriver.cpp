@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QTimer>
 
 namespace {
@@ -37,6 +38,12 @@ void reportAndClose(QPointer<QMainWindow> window)
                 return;
             auto* dock = window->findChild<QDockWidget*>(QStringLiteral("__logBox"));
             auto* view = dock ? dock->findChild<QPlainTextEdit*>() : nullptr;
+            // A program this one starts, as it starts them: the signals it
+            // ignores.
+            QProcess child;
+            child.start(QStringLiteral("grep"), {QStringLiteral("^SigIgn:"), QStringLiteral("/proc/self/status")});
+            child.waitForFinished(60000);
+            printLine(QStringLiteral("child: ") + QString::fromUtf8(child.readAllStandardOutput()).trimmed());
             printLine(QStringLiteral("--- log dock ---"));
             printLine(view ? view->toPlainText() : QStringLiteral("<no log dock>"));
             window->close();
