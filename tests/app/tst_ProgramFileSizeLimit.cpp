@@ -4,7 +4,8 @@
 // normally. Only the program's own start can keep such a write from ending
 // the process, so the real program runs, from a folder of its own with the
 // real plug-ins and a test plug-in that drives it (ticks the logger, saves,
-// prints the log dock, closes the window).
+// starts a program that prints the signals it ignores, prints the log dock,
+// closes the window).
 #include "ProgramHost.h"
 
 #include <QDir>
