@@ -46,6 +46,15 @@ targets=(
 names=()
 for entry in "${targets[@]}"; do names+=("${entry%%|*}"); done
 
+# Whether the first word is one of the others, compared whole: never a part
+# of a name, nor two names in one argument.
+is_one_of() {
+  local word=$1 other
+  shift
+  for other in "$@"; do [ "$word" == "$other" ] && return 0; done
+  return 1
+}
+
 refuse() {
   echo "fuzz.sh: $1" >&2
   echo "usage: bash scripts/fuzz.sh [--build-only] [--jobs N] [--build-jobs N] [SECONDS] [TARGET...] (--help)" >&2
@@ -74,7 +83,7 @@ while [ $# -gt 0 ]; do
     -*) refuse "no such option: $1" ;;
     [0-9]*) count SECONDS "$1"; seconds=$1 ;;
     *)
-      [[ " ${names[*]} " == *" $1 "* ]] || refuse "no such target: $1 (the targets: ${names[*]})"
+      is_one_of "$1" "${names[@]}" || refuse "no such target: $1 (the targets: ${names[*]})"
       wanted+=("$1")
       ;;
   esac
@@ -84,7 +93,7 @@ done
 chosen=()
 for entry in "${targets[@]}"; do
   name=${entry%%|*}
-  if [ ${#wanted[@]} -gt 0 ] && [[ ! " ${wanted[*]} " == *" $name "* ]]; then continue; fi
+  if [ ${#wanted[@]} -gt 0 ] && ! is_one_of "$name" "${wanted[@]}"; then continue; fi
   chosen+=("$entry")
 done
 

@@ -62,7 +62,12 @@ public:
         // the exit's leak check.
         static FuzzWorkbench* made = nullptr;
         made = new FuzzWorkbench;
-        std::atexit([] { PluginManager::unloadAll(); });
+        // The scratch folder goes with every run that ends normally: its
+        // owner is never deleted.
+        std::atexit([] {
+            made->folder.remove();
+            PluginManager::unloadAll();
+        });
         return made;
     }
 

@@ -22,16 +22,33 @@ cases=(
   "--help|0|--build-only"
   "--list|0|fuzz_projectfile"
 )
-for entry in "${cases[@]}"; do
-  IFS='|' read -r arguments status text <<<"$entry"
-  # shellcheck disable=SC2086
-  output=$(timeout 60 bash "$script" $arguments 2>&1)
+check() {
+  local status=$1 text=$2
+  shift 2
+  local output got
+  output=$(timeout 60 bash "$script" "$@" 2>&1)
   got=$?
   if [ "$got" -ne "$status" ] || [[ "$output" != *"$text"* ]]; then
-    echo "FAILED: fuzz.sh $arguments: exit $got (expected $status), output:"
+    echo "FAILED: fuzz.sh $*: exit $got (expected $status), output:"
     echo "$output"
     failures=$((failures + 1))
   fi
+}
+for entry in "${cases[@]}"; do
+  IFS='|' read -r arguments status text <<<"$entry"
+  # shellcheck disable=SC2086
+  check "$status" "$text" $arguments
 done
-echo "${#cases[@]} cases, $failures failed"
+# Two names, or a part of a name, in one argument name no target.
+quoted=(
+  "fuzz_bblink fuzz_kesto"
+  "fuzz_kesto fuzz_muxdemux"
+  "fuzz_kes"
+  "uzz_kesto"
+  " fuzz_kesto"
+)
+for argument in "${quoted[@]}"; do
+  check 2 "no such target: $argument" "$argument"
+done
+echo "$((${#cases[@]} + ${#quoted[@]})) cases, $failures failed"
 [ "$failures" -eq 0 ]
