@@ -250,11 +250,29 @@ bool PanelDrop::dropTemplate(Plugin_GuiItem_Widget* item, QDropEvent* event, Qt:
         // handler has returned, and not at all when the item went before.
         const QDomDocument document = kind.document;
         QMetaObject::invokeMethod(
-            item, [item, document] { item->emitSwap(item, document.documentElement()); }, Qt::QueuedConnection);
+            item, [item, document] { swapShowingValue(item, item, document.documentElement()); },
+            Qt::QueuedConnection);
         return true;
     }
-    item->emitSwap(target, kind.element);
+    swapShowingValue(item, target, kind.element);
     return true;
+}
+
+void PanelDrop::swapShowingValue(Plugin_GuiItem_Widget* item, Plugin_GuiItem_Widget* target,
+                                 const QDomNode& config)
+{
+    Plugin_GuiItem_Widget* parent = target->getParentGuiElement();
+    const QPointer<Plugin_GuiItem_Widget> parentGuard(parent);
+    const QPointer<Plugin_GuiItem_Widget> targetGuard(target);
+    const int index = parent ? parent->indexOfTreeItemChild(target) : -1;
+    item->emitSwap(target, config);
+    // A refused replace leaves the old item in its place; a done one put
+    // the new item there, bound as the old one was.
+    if (!parentGuard || targetGuard || index < 0 || index >= parentGuard->getTreeItemChildCount())
+        return;
+    auto* made = dynamic_cast<Plugin_GuiItem_Widget*>(parentGuard->getTreeItemChildAt(index));
+    if (made && made->receiptOnlyShows())
+        made->showSignalValue();
 }
 
 bool PanelDrop::dropInstance(Plugin_GuiItem_Widget* item, QDropEvent* event)
@@ -281,9 +299,12 @@ bool PanelDrop::dropInstance(Plugin_GuiItem_Widget* item, QDropEvent* event)
         // of each as a load does.
         if (widget && !qobject_cast<Plugin_GuiItem_Widget*>(event->source()))
             widget->checkConnectionsRecursive();
-        // A moved item shows what the original showed; a copy starts as a
-        // new item of that text does.
-        if (event->proposedAction() == Qt::MoveAction) {
+        // A moved item shows on its face what the original showed, a copy
+        // starts as a new item of that text does; moved or copied, the items
+        // that only show their signals show the signals' current values.
+        if (event->proposedAction() != Qt::MoveAction) {
+            showSignalValues(added);
+        } else {
             takeFaceStates(added, event->mimeData());
             showSignalValues(added);
             // Moved inside its window, the item is still that item: a move
@@ -327,14 +348,21 @@ bool PanelDrop::dropSignal(Plugin_GuiItem_Widget* item, QDropEvent* event, Qt::M
         // DropRules::takes has found the binding whole (the drop's one
         // asking of the signal's rules).
         Plugin_GuiItem_Widget* bound = target ? target : item;
+        // Binding maps the signal, which may run what the project set to
+        // run on it.
+        const QPointer<Plugin_GuiItem_Widget> boundGuard(bound);
         if (keys.contains(Plugin_GuiItem_Widget::propertyAutoConnect)) {
             bound->setKavrioProperty(Plugin_GuiItem_Widget::propertyAutoConnect, record.path);
-            return true;
+        } else {
+            const QString none;
+            bound->setKavrioProperty(Plugin_GuiItem_Widget::propertyAutoConnect, none);
+            for (const QString& key :
+                 {Plugin_GuiItem_Widget::propertyDataIn, Plugin_GuiItem_Widget::propertyDataOut})
+                bound->setKavrioProperty(key, keys.contains(key) ? record.path : none);
         }
-        const QString none;
-        bound->setKavrioProperty(Plugin_GuiItem_Widget::propertyAutoConnect, none);
-        for (const QString& key : {Plugin_GuiItem_Widget::propertyDataIn, Plugin_GuiItem_Widget::propertyDataOut})
-            bound->setKavrioProperty(key, keys.contains(key) ? record.path : none);
+        // Bound anew, an item that only shows its signal shows its value.
+        if (boundGuard && boundGuard->receiptOnlyShows())
+            boundGuard->showSignalValue();
         return true;
     }
     // Any other button places a new item for the signal: a check box for a
@@ -365,7 +393,11 @@ bool PanelDrop::dropSignal(Plugin_GuiItem_Widget* item, QDropEvent* event, Qt::M
         return false;
     if (branch)
         index = indexAfter(container, branch);
-    return requestAddElement(item, container, config, index) != nullptr;
+    AbstractTreeItem* added = requestAddElement(item, container, config, index);
+    if (!added)
+        return false;
+    showSignalValues(added);
+    return true;
 }
 
 QString PanelDrop::refusedBusyMove(const QDropEvent* event)

@@ -48,9 +48,15 @@ private:
     // A moved item's subtree, made anew here, takes what its original's
     // faces showed (carried in the payload), item by item in tree order.
     static void takeFaceStates(AbstractTreeItem* added, const QMimeData* data);
-    // The items of a moved subtree that only show what they receive show
-    // their signals' current values, as the originals did.
+    // The items of a moved or copied subtree, or of a new item, that only
+    // show what they receive show their signals' current values, writing
+    // nothing.
     static void showSignalValues(AbstractTreeItem* added);
+    // Has `item` ask for `target` to be replaced by an item of `config`;
+    // once replaced, the new item, when it only shows its signal, shows the
+    // signal's current value.
+    static void swapShowingValue(Plugin_GuiItem_Widget* item, Plugin_GuiItem_Widget* target,
+                                 const QDomNode& config);
     // Has `item` ask for the element and answers the child the container
     // gained, or null: the request is a void signal, so its outcome shows
     // only in the container's children.

@@ -923,9 +923,10 @@ QVariant Plugin_GuiItem_Widget::setKavrioProperty(QString name, QVariant value)
     } else if (name == keyBase) {
         const int number = value.toInt();
         if (number < 2 || number > 36) {
-            logCritical(QStringLiteral("Property '%1' only supports values from 2 to 36, found: '%2'. Value set to "
-                                       "default")
-                            .arg(name, QString::number(number)));
+            logCritical(getItemName() + QStringLiteral(": ")
+                        + QStringLiteral("Property '%1' only supports values from 2 to 36, found: '%2'. Value set to "
+                                         "default")
+                              .arg(name, QString::number(number)));
             base = 10;
         } else {
             base = number;

@@ -254,8 +254,9 @@ public:
     virtual QVariantMap faceState() const;
     virtual void takeFaceState(const QVariantMap& state);
     // True for kinds that only show the values they receive (a label, a
-    // field, a gauge): an item of such a kind made in place of a moved one
-    // shows its signal's current value at once. Kinds whose receipt goes
+    // field, a gauge): an item of such a kind shows its signal's current
+    // value at once wherever a gesture binds it (a move, a copy, a signal
+    // dropped on it or from the browser, a replace). Kinds whose receipt goes
     // somewhere (a file, a pipe, a plot's points) answer false and wait for
     // the signal's next change.
     virtual bool receiptOnlyShows() const;

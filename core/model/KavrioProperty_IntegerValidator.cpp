@@ -65,8 +65,11 @@ QValidator::State KavrioProperty_IntegerValidator::validate(QString& input, int&
         return Intermediate;
     if (!negative)
         return magnitude <= most ? Acceptable : Intermediate;
+    // "-0" is zero only where the type has a sign: an unsigned read refuses
+    // the minus, so it is refused as typed rather than taken and then read
+    // as no number.
     if (magnitude == 0)
-        return Acceptable;
+        return least < 0 ? Acceptable : Intermediate;
     // -magnitude >= least, without forming -2^63 - 1.
     const quint64 deepest = least < 0 ? quint64(-(least + 1)) + 1 : 0;
     return magnitude <= deepest ? Acceptable : Intermediate;

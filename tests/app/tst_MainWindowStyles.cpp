@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -294,6 +296,63 @@ TEST_F(Styles, SampleProjectShowsEachStylesColours)
             EXPECT_EQ(picture.pixelColor(panelPoint).name(), style.panel.name());
         }
     }
+}
+
+namespace {
+
+// The relative luminance of a colour, as contrast between colours is
+// measured for legibility.
+double luminance(const QColor& colour)
+{
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+double contrast(const QColor& one, const QColor& other)
+{
+    const double a = luminance(one);
+    const double b = luminance(other);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+} // namespace
+
+// The line that says why an edit was refused stands out from the status
+// bar's background in every built-in style: the text's strongest pixel
+// against the bar at least 3 : 1 (the measure for large text).
+TEST_F(Styles, RefusalLineIsReadableInEveryStyle)
+{
+    makeWindow();
+    window->resize(900, 500);
+    window->show();
+    QCoreApplication::processEvents();
+    QMenu* styles = menu(QStringLiteral("Styles"));
+    ASSERT_NE(styles, nullptr);
+    int checkedStyles = 0;
+    for (QAction* action : styles->actions()) {
+        if (!action->isCheckable())
+            continue;
+        SCOPED_TRACE(action->text().toStdString());
+        action->trigger();
+        QCoreApplication::processEvents();
+        window->showEditRefusal(QStringLiteral("WWWWWWWW was not moved: MMMMMMMM"));
+        QCoreApplication::processEvents();
+        QStatusBar* bar = window->statusBar();
+        const QImage picture = bar->grab().toImage();
+        keepGrab(picture, QStringLiteral("refusal-%1.png").arg(action->text().toLower()));
+        // The bar where no text is: its right part, clear of the size grip.
+        const QColor background = picture.pixelColor(picture.width() * 3 / 4, picture.height() / 2);
+        double strongest = 1.0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width() / 2; ++x)
+                strongest = std::max(strongest, contrast(picture.pixelColor(x, y), background));
+        }
+        EXPECT_GE(strongest, 3.0) << "background " << background.name().toStdString();
+        ++checkedStyles;
+    }
+    EXPECT_EQ(checkedStyles, 3);
 }
 
 // --- About -------------------------------------------------------------------------

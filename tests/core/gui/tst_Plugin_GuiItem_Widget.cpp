@@ -507,10 +507,12 @@ TEST_F(GuiItemWidget, BadValuesGetTheirRefusals)
         messages.clear();
         EXPECT_EQ(display.setKavrioProperty("format-base", base), 10) << base;
         const int number = QString::fromLatin1(base).toInt();
+        // The line names the item.
         EXPECT_EQ(messages.texts(QtCriticalMsg),
-                  QStringList{QStringLiteral("Property 'format-base' only supports values from 2 to 36, found: '%1'. "
-                                             "Value set to default")
-                                  .arg(number)});
+                  QStringList{display.getItemName()
+                              + QStringLiteral(": Property 'format-base' only supports values from 2 to 36, found: "
+                                               "'%1'. Value set to default")
+                                    .arg(number)});
     }
     EXPECT_EQ(display.setKavrioProperty("format-base", "36"), 36);
     EXPECT_EQ(display.setKavrioProperty("format-base", "2"), 2);

@@ -39,6 +39,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <QUrl>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <functional>
@@ -2141,7 +2142,7 @@ TEST_F(PanelDrop, MovedWidgetThatOnlyShowsItsSignalShowsItsValueAtOnce)
     const QString help = QString::fromUtf8(page.readAll()).simplified();
     EXPECT_TRUE(help.contains(QStringLiteral(
         "A label, a line edit, a slider, a check box, a combo box, a bar gauge and a clock gauge only show their "
-        "signal: a moved one shows the signal's current value at once")));
+        "signal: one that gets bound to a signal shows the signal's current value at once")));
 
     ASSERT_TRUE(open(movedProject)) << messages.texts().join('\n').toStdString();
     root()->setEditMode(true);
@@ -2225,4 +2226,222 @@ TEST_F(PanelDrop, MovedWidgetThatOnlyShowsItsSignalShowsItsValueAtOnce)
             writers["level"]->values.clear();
         }
     }
+}
+
+namespace {
+
+// Widgets that only show their signals, bound and unbound, over signals
+// that hold values, for every gesture that binds one.
+const QByteArray boundProject = R"(
+  <signals>
+    <var name="level" type="uint16" max="2000"/><var name="on" type="bit" data-size="1"/>
+    <var name="mode" type="uint8" enum="true"><option data="1" value="run"/><option data="2" value="stop"/></var>
+  </signals>
+  <layout>
+    <testContainer id="column" layout="vertical">
+      <slider id="knob" title="Level" data-in="level" data-out="level" max="2000"/>
+      <checkBox id="check" title="On" data-in="on" data-out="on"/>
+      <label id="shown" title="Shown" data-in="level"/>
+      <slider id="freeKnob" title="Free" max="2000"/>
+      <checkBox id="freeCheck" title="Free"/>
+      <label id="freeLabel" title="Free"/>
+      <label id="last" title="Last"/>
+    </testContainer>
+  </layout>
+  <config/>)";
+
+} // namespace
+
+// However a widget that only shows its signal gets bound (a Ctrl copy, a
+// signal dragged onto it with the right button, a kind put in its place, a
+// signal dropped from the browser), it shows the signal's current value at
+// once and writes nothing; a copied slider steps on from that value.
+TEST_F(PanelDrop, WidgetBoundByAnyGestureShowsItsSignalAtOnce)
+{
+    QFile page(QStringLiteral(":/help/editorMode.html"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString help = QString::fromUtf8(page.readAll()).simplified();
+    EXPECT_TRUE(help.contains(QStringLiteral(
+        "one that gets bound to a signal shows the signal's current value at once, read from the signal as when it "
+        "changes, and nothing is written to any signal. That holds for a moved one, a copy made with Ctrl, one "
+        "bound by a signal dragged onto it with the right mouse button, one that takes another's place, and one "
+        "made by dropping a signal from the browser box.")));
+
+    ASSERT_TRUE(open(boundProject)) << messages.texts().join('\n').toStdString();
+    root()->setEditMode(true);
+    settle();
+    std::map<std::string, std::unique_ptr<RecordingOwner>> writers;
+    for (const char* path : {"level", "on", "mode"}) {
+        writers[path] = std::make_unique<RecordingOwner>();
+        ASSERT_TRUE(writers[path]->attach(signal(path))) << path;
+    }
+    writers["level"]->write(1500);
+    writers["on"]->write(1);
+    writers["mode"]->write(2);
+    settle();
+    const auto shownBy = [](Plugin_GuiItem_Widget* widget) {
+        if (auto* slider = widget->findChild<QSlider*>("__slider"))
+            return QString::number(slider->sliderPosition());
+        if (auto* field = widget->findChild<QLineEdit*>("__lineEdit"))
+            return field->text();
+        return widget->getValue();
+    };
+    for (const char* id : {"knob", "shown"})
+        ASSERT_TRUE(waitUntil([&] { return shownBy(item(id)) == QLatin1String("1500"); })) << id;
+    ASSERT_TRUE(waitUntil([&] { return shownBy(item("check")) == QLatin1String("true"); }));
+    for (auto& writer : writers)
+        writer.second->values.clear();
+
+    Plugin_GuiItem_Widget* column = item("column");
+    const auto newChild = [&](const QList<Plugin_GuiItem_Widget*>& before) -> Plugin_GuiItem_Widget* {
+        for (Plugin_GuiItem_Widget* child : column->getChildItems()) {
+            if (!before.contains(child))
+                return child;
+        }
+        return nullptr;
+    };
+    const auto childAt = [&](int index) { return childOf("column", index); };
+    const std::unique_ptr<QMimeData> level = signalData("level");
+    const std::unique_ptr<QMimeData> on = signalData("on");
+    const std::unique_ptr<QMimeData> mode = signalData("mode");
+    const std::unique_ptr<QMimeData> sliderKind = templateData("slider");
+    const std::unique_ptr<QMimeData> labelKind = templateData("label");
+    const std::unique_ptr<QMimeData> checkKind = templateData("checkBox");
+    // The originals, by pointer: a copy may take the same id.
+    Plugin_GuiItem_Widget* const knob = item("knob");
+    Plugin_GuiItem_Widget* const check = item("check");
+    Plugin_GuiItem_Widget* const shown = item("shown");
+    QPointer<Plugin_GuiItem_Widget> copiedSlider;
+    // Each gesture answers the widget it bound.
+    const struct
+    {
+        const char* name;
+        std::function<Plugin_GuiItem_Widget*()> gesture;
+        const char* shown;
+    } cases[] = {
+        {"a Ctrl copy of a slider",
+         [&] {
+             const auto before = column->getChildItems();
+             const std::unique_ptr<QMimeData> data = instanceData(knob);
+             dropAt(column, centreOf(item("last"), column) + QPoint(0, 4), data.get(), Qt::LeftButton,
+                    Qt::ControlModifier, Qt::CopyAction);
+             copiedSlider = newChild(before);
+             return copiedSlider.data();
+         },
+         "1500"},
+        {"a Ctrl copy of a check box",
+         [&] {
+             const auto before = column->getChildItems();
+             const std::unique_ptr<QMimeData> data = instanceData(check);
+             dropAt(column, centreOf(item("last"), column) + QPoint(0, 4), data.get(), Qt::LeftButton,
+                    Qt::ControlModifier, Qt::CopyAction);
+             return newChild(before);
+         },
+         "true"},
+        {"a Ctrl copy of a label",
+         [&] {
+             const auto before = column->getChildItems();
+             const std::unique_ptr<QMimeData> data = instanceData(shown);
+             dropAt(column, centreOf(item("last"), column) + QPoint(0, 4), data.get(), Qt::LeftButton,
+                    Qt::ControlModifier, Qt::CopyAction);
+             return newChild(before);
+         },
+         "1500"},
+        {"a slider bound by a right-button signal",
+         [&] {
+             dropAt(column, centreOf(item("freeKnob"), column), level.get(), Qt::RightButton, Qt::ControlModifier,
+                    Qt::CopyAction);
+             return item("freeKnob");
+         },
+         "1500"},
+        {"a check box bound by a right-button signal",
+         [&] {
+             dropAt(column, centreOf(item("freeCheck"), column), on.get(), Qt::RightButton, Qt::NoModifier,
+                    Qt::CopyAction);
+             return item("freeCheck");
+         },
+         "true"},
+        {"a label bound by a right-button signal",
+         [&] {
+             dropAt(column, centreOf(item("freeLabel"), column), level.get(), Qt::RightButton, Qt::ShiftModifier,
+                    Qt::CopyAction);
+             return item("freeLabel");
+         },
+         "1500"},
+        {"a slider in a label's place",
+         [&] {
+             const int index = column->indexOfTreeItemChild(shown);
+             dropAt(column, centreOf(shown, column), sliderKind.get(), Qt::RightButton, Qt::NoModifier,
+                    Qt::CopyAction);
+             runPostedEvents();
+             return childAt(index);
+         },
+         "1500"},
+        {"a label in a slider's place",
+         [&] {
+             const int index = column->indexOfTreeItemChild(knob);
+             dropAt(column, centreOf(knob, column), labelKind.get(), Qt::RightButton, Qt::NoModifier,
+                    Qt::CopyAction);
+             runPostedEvents();
+             return childAt(index);
+         },
+         "1500"},
+        {"a check box in a check box's place",
+         [&] {
+             const int index = column->indexOfTreeItemChild(check);
+             dropAt(column, centreOf(check, column), checkKind.get(), Qt::RightButton, Qt::NoModifier,
+                    Qt::CopyAction);
+             runPostedEvents();
+             return childAt(index);
+         },
+         "true"},
+        {"a check box made from the browser",
+         [&] {
+             const auto before = column->getChildItems();
+             dropAt(column, centreOf(item("last"), column) + QPoint(0, 4), on.get(), Qt::LeftButton,
+                    Qt::NoModifier, Qt::CopyAction);
+             return newChild(before);
+         },
+         "true"},
+        {"a line edit made from the browser",
+         [&] {
+             const auto before = column->getChildItems();
+             dropAt(column, centreOf(item("last"), column) + QPoint(0, 4), level.get(), Qt::LeftButton,
+                    Qt::NoModifier, Qt::CopyAction);
+             return newChild(before);
+         },
+         "1500"},
+        {"a combo box made from the browser",
+         [&] {
+             const auto before = column->getChildItems();
+             dropAt(column, centreOf(item("last"), column) + QPoint(0, 4), mode.get(), Qt::LeftButton,
+                    Qt::NoModifier, Qt::CopyAction);
+             return newChild(before);
+         },
+         "2"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        QPointer<Plugin_GuiItem_Widget> made = row.gesture();
+        settle();
+        ASSERT_FALSE(made.isNull());
+        EXPECT_TRUE(waitUntil([&] { return made && shownBy(made) == QLatin1String(row.shown); }))
+            << "shows " << (made ? shownBy(made).toStdString() : std::string("nothing"));
+        settle();
+        for (auto& writer : writers)
+            EXPECT_TRUE(writer.second->values.isEmpty()) << writer.first;
+    }
+
+    // One wheel notch over the copied slider steps from the value it shows.
+    ASSERT_FALSE(copiedSlider.isNull());
+    root()->setEditMode(false);
+    settle();
+    auto* handle = copiedSlider->findChild<QSlider*>("__slider");
+    ASSERT_NE(handle, nullptr);
+    const QPoint at = handle->rect().center();
+    QWheelEvent notch(at, handle->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(handle, &notch);
+    ASSERT_TRUE(waitUntil([&] { return !writers["level"]->values.isEmpty(); }));
+    EXPECT_EQ(writers["level"]->values.first(), quint64(1500 + QApplication::wheelScrollLines()));
 }

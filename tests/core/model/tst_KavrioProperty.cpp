@@ -518,7 +518,12 @@ TEST(KavrioProperty, WholeNumbersAreCheckedInTheRangeOfTheirType)
         {QMetaType::UInt, "4294967295", S::Acceptable},
         {QMetaType::UInt, "4294967296", S::Intermediate},
         {QMetaType::UInt, "-1", S::Intermediate},
-        {QMetaType::UInt, "-0", S::Acceptable},
+        // An unsigned read refuses the minus of "-0": refused as typed.
+        {QMetaType::UInt, "-0", S::Intermediate},
+        {QMetaType::UInt, "+0", S::Acceptable},
+        {QMetaType::ULongLong, "-0", S::Intermediate},
+        {QMetaType::UShort, "-0", S::Intermediate},
+        {QMetaType::Short, "-0", S::Acceptable},
         {QMetaType::LongLong, "9223372036854775807", S::Acceptable},
         {QMetaType::LongLong, "9223372036854775808", S::Intermediate},
         {QMetaType::LongLong, "-9223372036854775808", S::Acceptable},
@@ -548,7 +553,8 @@ TEST(KavrioProperty, WholeNumbersAreCheckedInTheRangeOfTheirType)
 
 // Texts from a file are read by the same check: random texts of signs,
 // digits, spaces and the characters of other notations are taken exactly
-// when Qt reads them as a decimal number within the type's range.
+// when Qt reads them as a decimal number within the type's range, signed or
+// unsigned as the type is.
 TEST(KavrioProperty, WholeNumberCheckAgreesWithQtsDecimalReadingOnRandomTexts)
 {
     const char alphabet[] = "0123456789999-+ .eExabcinf";
@@ -571,8 +577,14 @@ TEST(KavrioProperty, WholeNumberCheckAgreesWithQtsDecimalReadingOnRandomTexts)
             text += QLatin1Char(alphabet[pick(random)]);
         for (const auto& type : types) {
             bool isNumber = false;
-            const qint64 value = text.toLongLong(&isNumber);
-            const bool expected = isNumber && value >= type.bottom && value <= type.top;
+            bool expected = false;
+            if (type.bottom < 0) {
+                const qint64 value = text.toLongLong(&isNumber);
+                expected = isNumber && value >= type.bottom && value <= type.top;
+            } else {
+                const quint64 value = text.toULongLong(&isNumber);
+                expected = isNumber && value <= quint64(type.top);
+            }
             QString probe = text;
             int position = 0;
             const bool taken = KavrioProperty_IntegerValidator::forType(type.metaType)->validate(probe, position)

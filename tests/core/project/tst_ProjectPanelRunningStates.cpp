@@ -453,7 +453,9 @@ void expectScope(MovedItems& test, Gesture gesture, Plugin_GuiItem_Widget* origi
     EXPECT_EQ(test.warnings(), "");
     const bool kept = gesture != Gesture::copy;
     EXPECT_EQ(MovedItems::part<QCheckBox>(made, "runCheckBox")->isChecked(), kept);
-    EXPECT_EQ(MovedItems::part<QComboBox>(made, "triggerModeComboBox")->currentData(), QVariant(kept ? 1 : 0));
+    // A copy starts as a new scope: its trigger mode unset, its box empty.
+    EXPECT_EQ(MovedItems::part<QComboBox>(made, "triggerModeComboBox")->currentData(),
+              kept ? QVariant(1) : QVariant());
     EXPECT_EQ(MovedItems::part<QLineEdit>(made, "levelLineEdit")->text(), kept ? "2.5" : "0");
     if (!kept) {
         ASSERT_NE(original, nullptr);

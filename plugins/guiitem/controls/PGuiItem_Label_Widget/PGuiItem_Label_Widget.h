@@ -30,7 +30,8 @@ public:
     bool acceptsDataItem(DataItem* signal) override;
     AbstractTreeItem* createInstance() override;
     QString getDocPath() const override { return PGuiItem_Doc::folder(getObjectType()); }
-    // A moved item shows its signal's current value at once.
+    // A bound item (moved, copied, bound by a drop) shows its signal's
+    // current value at once.
     bool receiptOnlyShows() const override { return true; }
 
     void receiveValue(Signal_PortIn* port, quint64 value, bool direct) override;

@@ -1,6 +1,7 @@
 #include "PGuiItem_LineEdit_Widget.h"
 
 #include "DataItem.h"
+#include "EditRefusals.h"
 #include "KavrioProperty.h"
 #include "PGuiItem_Number.h"
 #include "Signal_Data.h"
@@ -12,8 +13,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QRegularExpression>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 using namespace PGuiItem_Number;
 
@@ -267,30 +272,129 @@ void PGuiItem_LineEdit_Widget::onReturnPressed()
 
 namespace {
 
-// The integer written for a typed one: it stays exact while neither a limit
-// nor the gain applies; a limit replaces it by the limit, and the gain makes
-// it a real number, converted back with saturation.
-template <typename Int>
-Int limitedAndScaled(Int typed, bool limited, double min, double max, double gain, double offset,
-                     Int (*fromReal)(double))
+// A typed whole number on its way to the signal: exact while neither a
+// limit nor the gain changed it, else a real number.
+struct Whole
 {
-    bool exact = true;
+    enum Kind { Unsigned, Signed, Real } kind = Real;
+    quint64 unsignedValue = 0;
+    qint64 signedValue = 0;
     double real = 0.0;
-    if (limited) {
-        if (isBelow(typed, min)) {
-            exact = false;
-            real = min;
+    // Typed beyond 64 bits, and neither limited nor scaled since: the real
+    // number only stands for it.
+    bool beyond64Bits = false;
+};
+
+// Reads a whole number as typed: an unsigned one first where the signal is
+// unsigned, a negative one after; a whole number too large for 64 bits
+// becomes a real number (infinite for a hexadecimal or binary one), so that
+// the limits still act on it. False for a text that is no whole number.
+bool readWhole(const QString& text, bool unsignedSignal, Whole* whole)
+{
+    bool number = false;
+    if (unsignedSignal) {
+        whole->unsignedValue = DataItem::stringToUint(text, &number);
+        if (number) {
+            whole->kind = Whole::Unsigned;
+            return true;
         }
-        if (exact ? isAbove(typed, max) : real > max) {
-            exact = false;
-            real = max;
+    }
+    whole->signedValue = DataItem::stringToSint(text, &number);
+    if (number) {
+        // "-0" is no number of an unsigned signal.
+        if (unsignedSignal && whole->signedValue >= 0)
+            return false;
+        whole->kind = Whole::Signed;
+        return true;
+    }
+    static const QRegularExpression decimal(QStringLiteral("^[-+]?[0-9]+$"));
+    static const QRegularExpression prefixed(QStringLiteral("^(?:0x[0-9a-fA-F]+|0b[01]+)$"));
+    const QString trimmed = text.trimmed();
+    whole->kind = Whole::Real;
+    whole->beyond64Bits = true;
+    if (decimal.match(trimmed).hasMatch())
+        whole->real = trimmed.toDouble();
+    else if (prefixed.match(trimmed).hasMatch())
+        whole->real = std::numeric_limits<double>::infinity();
+    else
+        return false;
+    return true;
+}
+
+// The limits (when set) and the gain (when not 0) applied to the number:
+// a limit replaces it by the limit, the gain makes it a real number.
+void limitAndScale(Whole* whole, bool limited, double min, double max, double gain, double offset)
+{
+    if (limited) {
+        bool below = false;
+        bool above = false;
+        switch (whole->kind) {
+        case Whole::Unsigned:
+            below = isBelow(whole->unsignedValue, min);
+            above = isAbove(whole->unsignedValue, max);
+            break;
+        case Whole::Signed:
+            below = isBelow(whole->signedValue, min);
+            above = isAbove(whole->signedValue, max);
+            break;
+        case Whole::Real:
+            below = whole->real < min;
+            above = whole->real > max;
+            break;
+        }
+        if (below) {
+            whole->kind = Whole::Real;
+            whole->real = min;
+            whole->beyond64Bits = false;
+        }
+        if (above || (below && min > max)) {
+            whole->kind = Whole::Real;
+            whole->real = max;
+            whole->beyond64Bits = false;
         }
     }
     if (gain != 0.0) {
-        real = ((exact ? double(typed) : real) - offset) / gain;
-        exact = false;
+        whole->beyond64Bits = false;
+        double typed = whole->real;
+        if (whole->kind == Whole::Unsigned)
+            typed = double(whole->unsignedValue);
+        else if (whole->kind == Whole::Signed)
+            typed = double(whole->signedValue);
+        whole->kind = Whole::Real;
+        whole->real = (typed - offset) / gain;
     }
-    return exact ? typed : fromReal(real);
+}
+
+// The bits a whole-number signal holds: its type's width, or the data-size
+// of a bit, bitfield or register (one without a size holds 64 bits).
+int signalBits(const DataItem* signal)
+{
+    switch (signal->typeId) {
+    case DataItem::TypeId_uint8:
+    case DataItem::TypeId_sint8:
+        return 8;
+    case DataItem::TypeId_uint16:
+    case DataItem::TypeId_sint16:
+        return 16;
+    case DataItem::TypeId_uint32:
+    case DataItem::TypeId_sint32:
+        return 32;
+    case DataItem::TypeId_bit:
+    case DataItem::TypeId_bitfield:
+    case DataItem::TypeId_register:
+        return signal->dataSize >= 1 && signal->dataSize <= 64 ? int(signal->dataSize) : 64;
+    default:
+        return 64;
+    }
+}
+
+// A whole real number as text: in full up to 21 digits, else in its
+// shortest exponent form.
+QString wholeText(double value)
+{
+    if (std::isfinite(value) && std::fabs(value) < 1e21)
+        return QString::number(value, 'f', 0);
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
 } // namespace
@@ -298,24 +402,14 @@ Int limitedAndScaled(Int typed, bool limited, double min, double max, double gai
 void PGuiItem_LineEdit_Widget::writeText(const QString& text)
 {
     Signal_PortOut* port = outPort();
-    const int type = port->getSignal()->typeId;
+    const DataItem* signal = port->getSignal();
+    const int type = signal->typeId;
     Signal_Data data(Signal_Data::currentTime());
 
-    // A text that is no number of the signal's kind (an empty field, a
-    // typo, a fraction for an integer) writes nothing: the signal keeps its
-    // value and the field shows it again.
-    bool number = false;
-    if (type & unsignedTypes) {
-        const quint64 typed = DataItem::stringToUint(text, &number);
-        if (!number)
-            return;
-        port->toSignalData(limitedAndScaled<quint64>(typed, isLimited(), min, max, gain, offset, &toUint64), data);
-    } else if (type & signedTypes) {
-        const qint64 typed = DataItem::stringToSint(text, &number);
-        if (!number)
-            return;
-        port->toSignalData(limitedAndScaled<qint64>(typed, isLimited(), min, max, gain, offset, &toSint64), data);
-    } else if (type & DataItem::TypeId_float) {
+    if (type & DataItem::TypeId_float) {
+        // A text that is no number writes nothing: the signal keeps its
+        // value and the field shows it again.
+        bool number = false;
         double real = text.toFloat(&number);
         if (!number)
             return;
@@ -327,25 +421,110 @@ void PGuiItem_LineEdit_Widget::writeText(const QString& text)
         }
         if (gain != 0.0)
             real = (real - offset) / gain;
+        // A finite number beyond the float's range would become infinite.
+        constexpr double largest = std::numeric_limits<float>::max();
+        if (std::isfinite(real) && std::fabs(real) > largest) {
+            refuseTyped(text, QString::number(real, 'g', 9), signal, QString::number(-largest, 'g', 9),
+                        QString::number(largest, 'g', 9), 32);
+            return;
+        }
         port->toSignalData(toFloat(real), data);
-    } else if (type & DataItem::TypeId_char) {
+        port->setValue(data);
+        lastText = writtenValueText(type, data);
+        return;
+    }
+    if (type & DataItem::TypeId_char) {
         // A char signal takes the text as it was typed, as UTF-8 bytes.
         port->toSignalData(text, data);
         port->setValue(data);
         lastText = text;
         return;
-    } else {
+    }
+    const bool unsignedSignal = type & unsignedTypes;
+    if (!unsignedSignal && !(type & signedTypes))
+        return;
+
+    // A text that is no whole number (an empty field, a typo, a fraction)
+    // writes nothing, as does a number the signal can not hold once limited
+    // and scaled: the port would cut it to the signal's width and write a
+    // value nobody typed. The field shows the signal's value again.
+    Whole whole;
+    if (!readWhole(text, unsignedSignal, &whole))
+        return;
+    limitAndScale(&whole, isLimited(), min, max, gain, offset);
+    const int bits = signalBits(signal);
+    const quint64 unsignedMax = bits >= 64 ? std::numeric_limits<quint64>::max() : (quint64(1) << bits) - 1;
+    const qint64 signedMax = qint64(unsignedMax >> 1);
+    const qint64 signedMin = -signedMax - 1;
+    bool fits = false;
+    QString valueText;
+    quint64 unsignedValue = 0;
+    qint64 signedValue = 0;
+    switch (whole.kind) {
+    case Whole::Unsigned:
+        valueText = QString::number(whole.unsignedValue);
+        fits = whole.unsignedValue <= (unsignedSignal ? unsignedMax : quint64(signedMax));
+        unsignedValue = whole.unsignedValue;
+        signedValue = qint64(whole.unsignedValue);
+        break;
+    case Whole::Signed:
+        valueText = QString::number(whole.signedValue);
+        fits = unsignedSignal ? whole.signedValue >= 0 && quint64(whole.signedValue) <= unsignedMax
+                              : whole.signedValue >= signedMin && whole.signedValue <= signedMax;
+        unsignedValue = quint64(whole.signedValue);
+        signedValue = whole.signedValue;
+        break;
+    case Whole::Real: {
+        // Truncated toward zero, as the signal's whole numbers are.
+        const double truncated = std::trunc(whole.real);
+        valueText = whole.beyond64Bits ? text.trimmed() : wholeText(truncated);
+        const double span = std::ldexp(1.0, unsignedSignal ? bits : bits - 1);
+        // No double lies between the largest 64-bit integer and 2^64 (2^63
+        // signed): that bound stands for the largest integer, into which
+        // the typed one was rounded.
+        const bool largest = bits >= 64 && truncated == span && !whole.beyond64Bits;
+        fits = largest
+               || (!whole.beyond64Bits
+                   && (unsignedSignal ? truncated >= 0.0 && truncated < span
+                                      : truncated >= -span && truncated < span));
+        if (largest) {
+            unsignedValue = unsignedMax;
+            signedValue = signedMax;
+        } else if (fits) {
+            unsignedValue = unsignedSignal ? quint64(truncated) : 0;
+            signedValue = unsignedSignal ? 0 : qint64(truncated);
+        }
+        break;
+    }
+    }
+    if (!fits) {
+        refuseTyped(text, valueText, signal, unsignedSignal ? QStringLiteral("0") : QString::number(signedMin),
+                    unsignedSignal ? QString::number(unsignedMax) : QString::number(signedMax), bits);
         return;
     }
-
+    if (unsignedSignal)
+        port->toSignalData(unsignedValue, data);
+    else
+        port->toSignalData(signedValue, data);
     port->setValue(data);
     lastText = writtenValueText(type, data);
 }
 
+void PGuiItem_LineEdit_Widget::refuseTyped(const QString& text, const QString& valueText, const DataItem* signal,
+                                            const QString& lowest, const QString& highest, int bits) const
+{
+    QString kind = signal->getObjectType();
+    if (signal->typeId & (DataItem::TypeId_bit | DataItem::TypeId_bitfield | DataItem::TypeId_register))
+        kind += QStringLiteral(" of %1 bits").arg(bits);
+    // Logged as an edit's refusal is: the window shows it in its status bar.
+    qCWarning(editRefusals).noquote()
+        << QStringLiteral("%1 wrote nothing for '%2': %3 is outside signal '%4' (%5), which holds %6 to %7")
+               .arg(getItemName(), text, valueText, signal->getTreeItemScopePath(), kind, lowest, highest);
+}
+
 QString PGuiItem_LineEdit_Widget::writtenValueText(int typeId, const Signal_Data& data)
 {
-    // The record holds what the signal now holds: the port has cut the value
-    // to the signal's width, so 300 typed for a uint8 shows as the 44 it became.
+    // The record holds what the signal now holds, read at the signal's width.
     const quint64 raw = data.value();
     switch (typeId) {
     case DataItem::TypeId_uint8:

@@ -39,7 +39,8 @@ public:
     bool acceptsDataItem(DataItem* signal) override;
     AbstractTreeItem* createInstance() override;
     QString getDocPath() const override { return PGuiItem_Doc::folder(getObjectType()); }
-    // A moved item shows its signal's current value at once.
+    // A bound item (moved, copied, bound by a drop) shows its signal's
+    // current value at once.
     bool receiptOnlyShows() const override { return true; }
 
     void receiveValue(Signal_PortIn* port, quint64 value, bool direct) override;
@@ -63,8 +64,11 @@ private:
     // Keeps the text as the last one and shows it unless the user edits.
     void showValueText(const QString& text);
     // Parses, limits, rescales and writes the field's text to the output
-    // signal; the new last text is the value the signal took.
+    // signal; the new last text is the value the signal took. A number the
+    // signal can not hold is refused instead, with a line that says why.
     void writeText(const QString& text);
+    void refuseTyped(const QString& text, const QString& valueText, const DataItem* signal, const QString& lowest,
+                     const QString& highest, int bits) const;
     bool isLimited() const { return min != max; }
     // The value the signal took from a numeric record, as text.
     QString writtenValueText(int typeId, const Signal_Data& data);

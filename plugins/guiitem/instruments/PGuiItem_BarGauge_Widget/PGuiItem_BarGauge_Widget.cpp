@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QIntValidator>
 #include <QPainter>
+#include <QtDebug>
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +49,19 @@ float toFloat(const QVariant& value)
 unsigned char toAlpha(const QVariant& value)
 {
     return static_cast<unsigned char>(value.toUInt() & 0xFFu);
+}
+
+// The alpha the item keeps of a value, said in one line where that is not
+// the number given: a colour's alpha has 8 bits.
+unsigned char keptAlpha(const AbstractTreeItem* item, const QString& name, const QVariant& value)
+{
+    const unsigned char alpha = toAlpha(value);
+    bool number = false;
+    const qint64 given = value.toLongLong(&number);
+    if (!number || given != alpha)
+        qWarning().noquote() << QStringLiteral("%1 keeps %2 '%3' as %4")
+                                    .arg(item->getItemName(), name, value.toString(), QString::number(alpha));
+    return alpha;
 }
 
 } // namespace
@@ -153,7 +167,7 @@ QVariant PGuiItem_BarGauge_Widget::setKavrioProperty(QString name, QVariant newV
         else if (name == keyNeedleFill)
             brushName = newValue.toString();
         else
-            alpha = toAlpha(newValue);
+            alpha = keptAlpha(this, name, newValue);
         setNiddleColor(penName, brushName, alpha);
     } else if (name == keyFrameColor || name == keyFrameFill || name == keyFrameAlpha) {
         getFrameColor(penName, brushName, alpha);
@@ -162,14 +176,14 @@ QVariant PGuiItem_BarGauge_Widget::setKavrioProperty(QString name, QVariant newV
         else if (name == keyFrameFill)
             brushName = newValue.toString();
         else
-            alpha = toAlpha(newValue);
+            alpha = keptAlpha(this, name, newValue);
         setFrameColor(penName, brushName, alpha);
     } else if (name == keyTextColor || name == keyTextAlpha) {
         getTextColor(penName, alpha);
         if (name == keyTextColor)
             penName = newValue.toString();
         else
-            alpha = toAlpha(newValue);
+            alpha = keptAlpha(this, name, newValue);
         setTextColor(penName, alpha);
     } else {
         Plugin_GuiItem_Widget::setKavrioProperty(name, newValue);

@@ -79,7 +79,7 @@ QVariant PGuiItem_Channel_Widget::setKavrioProperty(QString name, QVariant value
             graphChannel.setFormatString(text);
         }
     } else {
-        PGuiItem_PlotChannel::apply(graphChannel, name, value);
+        PGuiItem_PlotChannel::apply(this, graphChannel, name, value);
     }
     // The graph repaints on its tick only what has changed there.
     if (graphChannel.graph)

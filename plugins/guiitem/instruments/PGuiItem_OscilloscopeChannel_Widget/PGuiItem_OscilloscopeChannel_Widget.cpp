@@ -67,7 +67,7 @@ QVariant PGuiItem_OscilloscopeChannel_Widget::setKavrioProperty(QString name, QV
             && plotChannel.graph)
             plotChannel.graph->layoutChannels();
     } else {
-        PGuiItem_PlotChannel::apply(plotChannel, name, value);
+        PGuiItem_PlotChannel::apply(this, plotChannel, name, value);
     }
     raiseDataChanged();
     return getKavrioProperty(name);

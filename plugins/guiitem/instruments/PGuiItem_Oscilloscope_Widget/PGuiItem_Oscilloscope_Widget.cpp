@@ -131,6 +131,13 @@ PGuiItem_Oscilloscope_Widget::PGuiItem_Oscilloscope_Widget(PluginInterface_GuiIt
     acceptedChildTypes.append(QStringLiteral("oscilloscopeChannel"));
 
     resetControls();
+    // Trigger mode and slope stay unset until the user or the target sets
+    // them (sent as 3), and their boxes show no entry: they show what the
+    // next control command carries.
+    triggerMode = -1;
+    slope = -1;
+    selectByData(triggerModeBox, triggerMode);
+    selectByData(slopeBox, slope);
     bufferDepthEdit->setText(QString::number(canvas->bufferDepth));
     samplingPeriodEdit->setText(QString::number(double(canvas->samplePeriod), 'g', 6));
     onBtControlClicked();
@@ -423,11 +430,18 @@ void PGuiItem_Oscilloscope_Widget::sendControlCommand()
 
 void PGuiItem_Oscilloscope_Widget::resetControls()
 {
+    // The settings the boxes show are the ones the next control command
+    // carries: they are reset with the boxes (nothing is sent).
     runBox->setChecked(false);
     singleBox->setChecked(false);
     triggerModeBox->setCurrentIndex(0);
+    triggerMode = triggerModeBox->currentData().toInt();
     slopeBox->setCurrentIndex(0);
+    slope = slopeBox->currentData().toInt();
+    triggerLevel = 0.0f;
     levelEdit->setText(QStringLiteral("0"));
+    samplingInterval = 1;
+    canvas->setSamplePeriodFactor(samplingInterval);
     samplingIntervalEdit->setText(QStringLiteral("1"));
     signalBox->clear();
     signalBox->addItem(QStringLiteral("None"), noSignal);
@@ -807,14 +821,12 @@ void PGuiItem_Oscilloscope_Widget::takeFaceState(const QVariantMap& state)
     levelEdit->setText(QString::number(double(triggerLevel), 'g', 6));
     samplingIntervalEdit->setText(QString::number(samplingInterval));
     samplingPeriodEdit->setText(QString::number(double(canvas->samplePeriod), 'g', 6));
-    // Before the target has told its settings the boxes show what a new
-    // item shows, as the original's did; a setting they do not offer
-    // leaves them so too.
+    // The boxes show the settings the next control command carries: no
+    // entry for one the target has not told yet (-1), as in a new item, or
+    // one they do not offer.
     for (const auto& pair : {qMakePair(triggerModeBox, triggerMode), qMakePair(slopeBox, slope),
-                             qMakePair(triggerChannelBox, triggerChannel)}) {
-        if (pair.first->findData(pair.second) >= 0)
-            selectByData(pair.first, pair.second);
-    }
+                             qMakePair(triggerChannelBox, triggerChannel)})
+        selectByData(pair.first, pair.second);
     onChannelSelectionChange();
     PGuiItem_PlotFace::takeView(canvas, state);
 }

@@ -7,6 +7,7 @@
 #include "Signal_PortOut.h"
 
 #include <QIntValidator>
+#include <QtDebug>
 #include <QtEndian>
 
 #include <cmath>
@@ -130,8 +131,15 @@ QVariant PGuiItem_SignalGeneratorChannelImageBuffer_Widget::setKavrioProperty(QS
     if (getKavrioProperty(name) == value)
         return value;
     if (name == keyImageWidth || name == keyImageHeight) {
-        // The packet's 16-bit field: a larger number keeps its low bits.
-        (name == keyImageWidth ? imageWidth : imageHeight) = quint16(value.toULongLong());
+        // The packet's 16-bit field: a larger number keeps its low bits,
+        // and says so.
+        quint16& kept = name == keyImageWidth ? imageWidth : imageHeight;
+        kept = quint16(value.toULongLong());
+        bool number = false;
+        const qint64 given = value.toLongLong(&number);
+        if (!number || given != kept)
+            qWarning().noquote() << QStringLiteral("%1 keeps %2 '%3' as %4")
+                                        .arg(getItemName(), name, value.toString(), QString::number(kept));
     } else if (name == keyMinValue) {
         minValue = value.toFloat();
     } else if (name == keyMaxValue) {

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QtDebug>
 
 #include <limits>
 #include <vector>
@@ -121,11 +122,14 @@ int PGuiItem_SignalGenerator_Widget::intervalOf(const QVariant& value)
                                                             : std::numeric_limits<qint64>::max();
     }
     const qint64 bounded = qBound(qint64(minimumInterval), asked, qint64(std::numeric_limits<int>::max()));
+    // Said as every line of a load is, naming the item.
     if (bounded != asked)
-        log(QvLog_Interface::Type_warning,
-            QStringLiteral("Property '%1' only supports values from %2 to %3, found: '%4'. Value set to %5")
-                .arg(keyUpdateInterval, QString::number(minimumInterval),
-                     QString::number(std::numeric_limits<int>::max()), value.toString(), QString::number(bounded)));
+        qWarning().noquote() << getItemName() + QStringLiteral(": ")
+                                    + QStringLiteral("Property '%1' only supports values from %2 to %3, found: '%4'. "
+                                                     "Value set to %5")
+                                          .arg(keyUpdateInterval, QString::number(minimumInterval),
+                                               QString::number(std::numeric_limits<int>::max()), value.toString(),
+                                               QString::number(bounded));
     return int(bounded);
 }
 

@@ -7,6 +7,9 @@
 
 #include <QDoubleValidator>
 #include <QIntValidator>
+#include <QtDebug>
+
+#include <algorithm>
 
 namespace {
 
@@ -14,6 +17,8 @@ const QString keyOffsetX = QStringLiteral("offset-x");
 const QString keyOffsetY = QStringLiteral("offset-y");
 const QString keyUnitPerDivisionY = QStringLiteral("unit-per-division-y");
 const QString keyPenWidth = QStringLiteral("pen-width");
+// The widest pen QPen takes.
+constexpr int largestPenWidth = 32767;
 const QString keyColor = QStringLiteral("color");
 const QString keyFormatString = QStringLiteral("format-string");
 const QString keyFieldWidth = QStringLiteral("format-field-width");
@@ -72,7 +77,8 @@ bool PGuiItem_PlotChannel::isOwnProperty(const QString& name)
     return false;
 }
 
-void PGuiItem_PlotChannel::apply(xyGraphChannel& line, const QString& name, const QVariant& value)
+void PGuiItem_PlotChannel::apply(const AbstractTreeItem* item, xyGraphChannel& line, const QString& name,
+                                  const QVariant& value)
 {
     const QString text = value.toString();
     // The offsets are kept negated: the line adds them to a point. A scale
@@ -85,7 +91,15 @@ void PGuiItem_PlotChannel::apply(xyGraphChannel& line, const QString& name, cons
     } else if (name == keyUnitPerDivisionY) {
         line.scaleY = value.toDouble();
     } else if (name == keyPenWidth) {
-        line.setWidth(value.toInt());
+        // A pen holds widths from 0 to 32767: Qt's pen keeps its old width
+        // for any other, so the nearest of those is kept instead.
+        const int width = std::clamp(value.toInt(), 0, largestPenWidth);
+        bool number = false;
+        const qint64 given = value.toLongLong(&number);
+        if (number && given != width)
+            qWarning().noquote() << QStringLiteral("%1 keeps %2 '%3' as %4")
+                                        .arg(item->getItemName(), name, value.toString(), QString::number(width));
+        line.setWidth(width);
     } else if (name == keyColor) {
         line.setColor(text);
     } else if (name == keyFieldWidth) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 
+class AbstractTreeItem;
 class Plugin_GuiItem_Widget;
 class xyGraphChannel;
 
@@ -22,8 +23,10 @@ public:
     // One of those five or of the five legend format rows.
     static bool isOwnProperty(const QString& name);
     // Writes the value into the line; "format-string" and any other name are
-    // left to the item.
-    static void apply(xyGraphChannel& line, const QString& name, const QVariant& value);
+    // left to the item, which a line names where a number is not kept as
+    // given.
+    static void apply(const AbstractTreeItem* item, xyGraphChannel& line, const QString& name,
+                      const QVariant& value);
     // The value the line holds; "format-fill-char" and any other name give
     // an invalid value, being the item's to answer.
     static QVariant read(const xyGraphChannel& line, const QString& name);

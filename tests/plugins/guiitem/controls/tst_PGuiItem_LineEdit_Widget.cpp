@@ -6,6 +6,7 @@
 #include "DataItem.h"
 #include "KavrioProperty.h"
 #include "Plugin_GuiItem_Widget.h"
+#include "QtPrinters.h"
 #include "SignalFixtures.h"
 #include "Signal_PortIn.h"
 
@@ -85,8 +86,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LineEditTyping,
     ::testing::Values(
         TypedCase{"Hexadecimal", "u8", {}, "0x1F", "31"}, TypedCase{"Binary", "u8", {}, "0b101", "5"},
-        // The port cuts 300 to the uint8 it writes; the field shows 44, not 300.
-        TypedCase{"CutToTheSignalsWidth", "u8", {}, "300", "44"},
+        // The limits act before the signal's range is asked.
+        TypedCase{"LimitBringsANumberIntoTheRange", "u8", {{"min", "0"}, {"max", "200"}}, "5000", "200"},
+        TypedCase{"LimitBringsANegativeIntoTheRange", "u8", {{"min", "0"}, {"max", "200"}}, "-5", "0"},
+        TypedCase{"LimitBringsA65BitNumberIntoTheRange", "u64", {{"min", "0"}, {"max", "7"}},
+                  "100000000000000000000", "7"},
+        TypedCase{"FullWidthOfABitfield", "grp.dev.reg.field", {}, "15", "15"},
         TypedCase{"GainTruncatesTowardZero", "s16", {{"gain", "2"}}, "7", "3"},
         TypedCase{"GainTruncatesNegativeTowardZero", "s16", {{"gain", "2"}}, "-7", "-3"},
         TypedCase{"Float", "f", {}, "7", "7"},
@@ -109,20 +114,13 @@ INSTANTIATE_TEST_SUITE_P(
         // 2^53 + 1 is no double: compared through one it would pass 2^53.
         TypedCase{"ExactLimitAboveDoublePrecision", "s64", {{"min", "-1"}, {"max", "9007199254740992"}},
                   "9007199254740993", "9007199254740992"},
-        // Gain, offset and limits beyond the integer's range saturate; NaN
-        // gives 0.
+        // The largest 64-bit integers pass through the gain's double, which
+        // rounds them up to 2^63 or 2^64: they stay the largest.
         TypedCase{"GainPastLargestSint64", "s64", {{"gain", "1"}}, "9223372036854775807", "9223372036854775807"},
         TypedCase{"GainPastLargestUint64", "u64", {{"gain", "1"}}, "18446744073709551615", "18446744073709551615"},
-        TypedCase{"TinyGain", "s64", {{"gain", "1e-30"}}, "5", "9223372036854775807"},
-        TypedCase{"TinyNegativeGain", "s64", {{"gain", "-1e-30"}}, "5", "-9223372036854775808"},
-        TypedCase{"NanGain", "s64", {{"gain", "nan"}}, "5", "0"},
-        TypedCase{"NanGainUnsigned", "u64", {{"gain", "nan"}}, "5", "0"},
-        TypedCase{"InfiniteOffset", "s64", {{"gain", "1"}, {"offset", "-inf"}}, "5", "9223372036854775807"},
-        TypedCase{"HugeMin", "s64", {{"min", "1e30"}, {"max", "inf"}}, "5", "9223372036854775807"},
-        TypedCase{"HugeMinUnsigned", "u64", {{"min", "1e30"}, {"max", "inf"}}, "5", "18446744073709551615"},
         TypedCase{"InfiniteLimitsLimitNothing", "s16", {{"min", "-inf"}, {"max", "inf"}}, "12", "12"},
         TypedCase{"NanLimitsLimitNothing", "s16", {{"min", "nan"}, {"max", "nan"}}, "12", "12"},
-        TypedCase{"FloatPastTheFloatRange", "f", {{"gain", "1e-300"}}, "1", "inf"},
+        TypedCase{"TypedInfinity", "f", {}, "inf", "inf"},
         // Rows from a file that are no numbers read as 0.
         TypedCase{"GainThatIsNoNumber", "u8", {{"gain", "abc"}, {"offset", "9"}}, "9", "9"}),
     [](const ::testing::TestParamInfo<TypedCase>& info) { return std::string(info.param.name); });
@@ -159,6 +157,111 @@ TEST_F(LineEditItem, ReturnOnATextThatIsNoNumberWritesNothing)
         EXPECT_EQ(signal(path)->getValue().toString(), "12");
         EXPECT_EQ(field(item)->text(), "12");
         EXPECT_EQ(item->getValue(), "12");
+    }
+}
+
+namespace {
+
+// The categories of the warnings logged while it lives, with their texts.
+class CategoryCapture
+{
+public:
+    CategoryCapture()
+        : previous(qInstallMessageHandler(&CategoryCapture::handler))
+    {
+        current = this;
+    }
+    ~CategoryCapture()
+    {
+        qInstallMessageHandler(previous);
+        current = nullptr;
+    }
+    CategoryCapture(const CategoryCapture&) = delete;
+    CategoryCapture& operator=(const CategoryCapture&) = delete;
+
+    QStringList lines;
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (type == QtWarningMsg)
+            current->lines << QStringLiteral("%1: %2").arg(QString::fromLatin1(context.category), text);
+        current->previous(type, context, text);
+    }
+    static inline CategoryCapture* current = nullptr;
+    QtMessageHandler previous;
+};
+
+} // namespace
+
+// A typed number the output signal can not hold, once the limits have acted
+// and the gain is removed, writes nothing (the port would cut it to the
+// signal's width): the field shows the signal's value again, and one line,
+// which the window shows in its status bar, says why.
+TEST_F(LineEditItem, ReturnOnANumberTheOutputCanNotHoldWritesNothingAndSaysWhy)
+{
+    signal(QStringLiteral("flag"))->setKavrioProperty(QStringLiteral("data-size"), 1);
+    const struct
+    {
+        const char* path;
+        Properties properties;
+        const char* typed;
+        const char* line;
+    } cases[] = {
+        {"u16", {}, "70000", "70000 is outside signal 'u16' (uint16), which holds 0 to 65535"},
+        {"u16", {}, "65536", "65536 is outside signal 'u16' (uint16), which holds 0 to 65535"},
+        {"u16", {}, "-7", "-7 is outside signal 'u16' (uint16), which holds 0 to 65535"},
+        {"s16", {}, "40000", "40000 is outside signal 's16' (sint16), which holds -32768 to 32767"},
+        {"s16", {}, "-32769", "-32769 is outside signal 's16' (sint16), which holds -32768 to 32767"},
+        {"s8", {}, "0x80", "128 is outside signal 's8' (sint8), which holds -128 to 127"},
+        {"u8", {}, "300", "300 is outside signal 'u8' (uint8), which holds 0 to 255"},
+        {"flag", {}, "2", "2 is outside signal 'flag' (bit of 1 bits), which holds 0 to 1"},
+        {"grp.dev.reg.field", {}, "16",
+         "16 is outside signal 'grp.dev.reg.field' (bitfield of 4 bits), which holds 0 to 15"},
+        {"u64", {}, "18446744073709551616",
+         "18446744073709551616 is outside signal 'u64' (uint64), which holds 0 to 18446744073709551615"},
+        {"s64", {}, "9223372036854775808",
+         "9223372036854775808 is outside signal 's64' (sint64), which holds -9223372036854775808 to "
+         "9223372036854775807"},
+        // The limits act first, the gain after them.
+        {"u8", {{"min", "0"}, {"max", "1000"}}, "5000", "1000 is outside signal 'u8' (uint8), which holds 0 to 255"},
+        {"u8", {{"gain", "0.001"}}, "1", "1000 is outside signal 'u8' (uint8), which holds 0 to 255"},
+        {"s32", {{"gain", "0.5"}}, "2000000000",
+         "4000000000 is outside signal 's32' (sint32), which holds -2147483648 to 2147483647"},
+        {"u64", {{"gain", "nan"}}, "5", "nan is outside signal 'u64' (uint64), which holds 0 to 18446744073709551615"},
+        {"s64", {{"gain", "1"}, {"offset", "-inf"}}, "5",
+         "inf is outside signal 's64' (sint64), which holds -9223372036854775808 to 9223372036854775807"},
+        {"u16", {{"min", "1e30"}, {"max", "inf"}}, "5",
+         "1e+30 is outside signal 'u16' (uint16), which holds 0 to 65535"},
+        {"f", {{"gain", "1e-300"}}, "1",
+         "1e+300 is outside signal 'f' (float), which holds -3.40282347e+38 to 3.40282347e+38"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " '" + c.typed + "'");
+        const QString path = QString::fromLatin1(c.path);
+        Plugin_GuiItem_Widget* item = lineEditItem(c.properties);
+        item->setKavrioProperty(QStringLiteral("title"), QStringLiteral("Typed"));
+        bind(item, path, path);
+        write(path, "12");
+        // Shown with the gain where one is set.
+        ASSERT_TRUE(waitFor([&] { return !field(item)->text().isEmpty(); }));
+        const QString shown = field(item)->text();
+        RecordingOwner recorder;
+        ASSERT_TRUE(recorder.attach(signal(path)));
+
+        QTest::keyClick(field(item), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field(item), Qt::Key_Backspace);
+        type(item, QString::fromLatin1(c.typed));
+        CategoryCapture lines;
+        pressReturn(item);
+
+        EXPECT_EQ(recorder.values.size() + recorder.floats.size(), 0);
+        EXPECT_EQ(signal(path)->getValue().toString(), "12");
+        EXPECT_EQ(field(item)->text(), shown);
+        EXPECT_EQ(item->getValue(), shown);
+        EXPECT_EQ(lines.lines, QStringList(QStringLiteral("kavrio.edit.refusal: Line Edit 'Typed' wrote nothing "
+                                                          "for '%1': %2")
+                                                .arg(QString::fromLatin1(c.typed), QString::fromLatin1(c.line))));
     }
 }
 

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDomDocument>
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
@@ -204,6 +205,11 @@ TEST_F(BarGauge, SetsReadBackAndOnlyChangesNotify)
     EXPECT_EQ(bar->setKavrioProperty("text-alpha", 256), 0);
     EXPECT_EQ(bar->setKavrioProperty("frame-alpha", "abc"), 0);
     EXPECT_EQ(bar->getKavrioProperty("frame-color"), "dark gray");
+
+    // An alpha keeps 8 bits, and says so where that is not the number given.
+    EXPECT_EQ(messages.texts(QtWarningMsg),
+              QStringList({"Bar Bauge keeps text-alpha '256' as 0", "Bar Bauge keeps frame-alpha 'abc' as 0"}));
+    messages.clear();
 
     // Other names go to the base.
     bar->setKavrioProperty("title", "Pressure");
@@ -479,8 +485,60 @@ TEST_F(BarGauge, BadInput)
     }
     bar->receiveValue(nullptr, QByteArray(3, '\xff'));
     EXPECT_EQ(bar->getValue(), "12");
+    EXPECT_EQ(messages.texts(QtWarningMsg),
+              QStringList({"Bar Bauge keeps niddle-alpha '256' as 0", "Bar Bauge keeps text-alpha 'abc' as 0"}));
+    messages.clear();
     EXPECT_TRUE(messages.messages.isEmpty()) << messages.texts().join('\n').toStdString();
     EXPECT_TRUE(log.lines.isEmpty()) << log.texts().join('\n').toStdString();
+}
+
+// A whole number loaded into a field narrower than its type keeps what the
+// field keeps (an alpha its low 8 bits, an image's width and height their
+// low 16 bits, a pen the nearest width from 0 to 32767, which Qt's pen
+// takes), and one line names the item, the property, the text and the value
+// kept. Numbers the field holds load without a word.
+TEST_F(BarGauge, NarrowWholeNumbersLoadWithALine)
+{
+    const struct
+    {
+        const char* kind;
+        const char* property;
+        const char* text;
+        int kept;
+        const char* line;
+    } cases[] = {
+        {"barGauge", "niddle-alpha", "300", 44, "Bar Bauge 'loaded' keeps niddle-alpha '300' as 44"},
+        {"barGauge", "frame-alpha", "2147483647", 255, "Bar Bauge 'loaded' keeps frame-alpha '2147483647' as 255"},
+        {"barGauge", "text-alpha", "-1", 0, "Bar Bauge 'loaded' keeps text-alpha '-1' as 0"},
+        {"barGauge", "text-alpha", "255", 255, nullptr},
+        {"signalGeneratorChannelImageBuffer", "image-width", "70000", 4464,
+         "Signal Generator Channel: Image Buffer (random) 'loaded' keeps image-width '70000' as 4464"},
+        {"signalGeneratorChannelImageBuffer", "image-height", "65536", 0,
+         "Signal Generator Channel: Image Buffer (random) 'loaded' keeps image-height '65536' as 0"},
+        {"signalGeneratorChannelImageBuffer", "image-width", "65535", 65535, nullptr},
+        {"channel", "pen-width", "2147483647", 32767, "Graph Channel 'loaded' keeps pen-width '2147483647' as 32767"},
+        {"channel", "pen-width", "32767", 32767, nullptr},
+        {"channel", "pen-width", "-3", 0, "Graph Channel 'loaded' keeps pen-width '-3' as 0"},
+        {"oscilloscopeChannel", "pen-width", "-2147483648", 0,
+         "Oscilloscope Channel 'loaded' keeps pen-width '-2147483648' as 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.property + " '" + c.text + "'");
+        Plugin_GuiItem_Widget* item = create(QString::fromLatin1(c.kind));
+        ASSERT_NE(item, nullptr);
+        QDomDocument document;
+        QDomElement element = document.createElement(QString::fromLatin1(c.kind));
+        element.setAttribute(QStringLiteral("id"), QStringLiteral("loaded"));
+        element.setAttribute(QString::fromLatin1(c.property), QString::fromLatin1(c.text));
+        messages.clear();
+        item->importProperties(element, Version(2, 38, 0));
+        EXPECT_EQ(item->getKavrioProperty(QString::fromLatin1(c.property)).toInt(), c.kept);
+        QStringList expected;
+        if (c.line)
+            expected << QString::fromLatin1(c.line);
+        // The line is the only one: Qt's pen says nothing of its own.
+        EXPECT_EQ(messages.texts(), expected);
+    }
 }
 
 } // namespace

@@ -571,11 +571,12 @@ TEST_F(Oscilloscope, EditingFinished)
         {"samplingIntervalLineEdit", "", "1", false},
         {"samplingIntervalLineEdit", "65535", "65535", true},
     };
-    // The first pass also takes over the reset trigger boxes ("Normal",
-    // "Falling edge") in place of the unset -1.
+    // The unset trigger boxes show no entry, so an edit elsewhere takes no
+    // setting from them; the level the field shows already is no change.
     finishEditing(part<QLineEdit>(scope, "levelLineEdit"), "0");
-    ASSERT_EQ(target.commands.size(), 1);
-    EXPECT_EQ(target.commands[0].mid(10, 2), hex("0000"));
+    EXPECT_TRUE(target.commands.isEmpty());
+    EXPECT_EQ(scope->getTriggerMode(), -1);
+    EXPECT_EQ(scope->getSlope(), -1);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.edit) + " " + c.text);
         target.commands.clear();
@@ -699,8 +700,8 @@ TEST_F(Oscilloscope, FaceStateKeepsTheChannelNames)
 
 // A moved scope shows the settings it carries: every box, field and check
 // box of its Control and Trigger boxes shows what the original's showed,
-// before any state came from the target (Trigger mode "Normal", Slope
-// "Falling edge") and after one set others.
+// before any state came from the target (no Trigger mode, no Slope) and
+// after one set others.
 TEST_F(Oscilloscope, MovedScopeShowsTheSettingsItCarries)
 {
     const auto faces = [](PGuiItem_Oscilloscope_Widget* scope) {
@@ -727,9 +728,9 @@ TEST_F(Oscilloscope, MovedScopeShowsTheSettingsItCarries)
             reply(stateReply(state));
         }
         const QStringList before = faces(scope);
-        ASSERT_TRUE(before.contains(stated ? "triggerModeComboBox=Automatic" : "triggerModeComboBox=Normal"))
+        ASSERT_TRUE(before.contains(stated ? "triggerModeComboBox=Automatic" : "triggerModeComboBox="))
             << before.join(", ").toStdString();
-        ASSERT_TRUE(before.contains(stated ? "slopeComboBox=Rising edge" : "slopeComboBox=Falling edge"));
+        ASSERT_TRUE(before.contains(stated ? "slopeComboBox=Rising edge" : "slopeComboBox="));
 
         PGuiItem_Oscilloscope_Widget* moved = newScope();
         for (int index = 0; index < scope->getChannels().size(); ++index) {
@@ -740,6 +741,59 @@ TEST_F(Oscilloscope, MovedScopeShowsTheSettingsItCarries)
         moved->takeFaceState(QJsonObject::fromVariantMap(scope->faceState()).toVariantMap());
         EXPECT_EQ(faces(moved).join(", ").toStdString(), before.join(", ").toStdString());
     }
+}
+
+// The trigger boxes show what the next control command carries: nothing
+// while a setting is unset (sent as 3 and 0xFFFF), and after Refresh State
+// the reset settings, which the next Run sends; the reset sends none.
+TEST_F(Oscilloscope, TriggerBoxesShowWhatTheNextCommandCarries)
+{
+    PGuiItem_Oscilloscope_Widget* scope = newScope();
+    auto* mode = part<QComboBox>(scope, "triggerModeComboBox");
+    auto* slope = part<QComboBox>(scope, "slopeComboBox");
+    auto* run = part<QCheckBox>(scope, "runCheckBox");
+    EXPECT_EQ(mode->currentIndex(), -1);
+    EXPECT_EQ(slope->currentIndex(), -1);
+    EXPECT_EQ(entries(mode), (QStringList{"Normal", "Automatic"}));
+    EXPECT_EQ(entries(slope), (QStringList{"Falling edge", "Rising edge"}));
+    run->click();
+    ASSERT_EQ(target.commands.size(), 1);
+    EXPECT_EQ(target.commands[0], hex("00110000000000020000" "3d00" "0100" "ffff"));
+    run->click();
+    target.commands.clear();
+
+    State state;
+    state.level = 1.5f;
+    state.depth = 1000;
+    state.flags = 0x14;
+    state.interval = 10;
+    state.trigger = 1;
+    state.count = 2;
+    reply(stateReply(state));
+    EXPECT_EQ(mode->currentText(), "Automatic");
+    EXPECT_EQ(slope->currentText(), "Rising edge");
+
+    part<QPushButton>(scope, "refreshStateButton")->click();
+    ASSERT_EQ(target.commands, QList<QByteArray>{refreshBytes});
+    EXPECT_EQ(mode->currentText(), "Normal");
+    EXPECT_EQ(slope->currentText(), "Falling edge");
+    EXPECT_EQ(part<QLineEdit>(scope, "levelLineEdit")->text(), "0");
+    EXPECT_EQ(part<QLineEdit>(scope, "samplingIntervalLineEdit")->text(), "1");
+    EXPECT_EQ(scope->getTriggerMode(), 0);
+    EXPECT_EQ(scope->getSlope(), 0);
+    EXPECT_EQ(scope->getTriggerLevel(), 0.0f);
+    EXPECT_EQ(scope->getSamplingInterval(), 1);
+    run->click();
+    ASSERT_EQ(target.commands.size(), 2);
+    // Level 0, depth 1000, Run with mode and slope 0, interval 1, channel 1.
+    EXPECT_EQ(target.commands[1], hex("0011" "00000000" "e8030000" "0100" "0100" "0100"));
+
+    // Moved, the boxes show the reset settings too.
+    PGuiItem_Oscilloscope_Widget* moved = newScope();
+    moved->takeFaceState(QJsonObject::fromVariantMap(scope->faceState()).toVariantMap());
+    EXPECT_EQ(part<QComboBox>(moved, "triggerModeComboBox")->currentText(), "Normal");
+    EXPECT_EQ(part<QComboBox>(moved, "slopeComboBox")->currentText(), "Falling edge");
+    EXPECT_TRUE(messages.texts(QtWarningMsg).isEmpty()) << messages.texts().join('\n').toStdString();
 }
 
 // The scale text and the cursor's time stand apart at any width of the

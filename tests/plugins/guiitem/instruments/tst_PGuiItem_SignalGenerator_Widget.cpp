@@ -281,21 +281,24 @@ TEST_F(SignalGenerator, WritesReadBackWithOneNotificationPerChange)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " = " + c.value.toString().toStdString());
-        log.clear();
+        messages.clear();
         const int before = notifications(c.item);
         EXPECT_EQ(c.item->setKavrioProperty(c.name, c.value), c.readBack);
         EXPECT_EQ(c.item->getKavrioProperty(c.name), c.readBack);
         EXPECT_EQ(notifications(c.item) - before, c.notifications);
-        EXPECT_EQ(log.texts(QvLog_Interface::Type_warning).size(), c.warnings);
+        EXPECT_EQ(messages.texts(QtWarningMsg).size(), c.warnings);
     }
     // The check box shows what "on" reads.
     EXPECT_FALSE(generator->getEnableCheckBox()->isChecked());
 
-    log.clear();
+    // The line names its item, and goes where every load line goes.
+    messages.clear();
+    generator->setKavrioProperty("title", "Drive");
     generator->setKavrioProperty("update-interval", "-5");
-    EXPECT_EQ(log.texts(QvLog_Interface::Type_warning),
-              QStringList("Property 'update-interval' only supports values from 1 to 2147483647, found: '-5'. Value "
-                          "set to 1"));
+    EXPECT_EQ(messages.texts(QtWarningMsg),
+              QStringList("Signal Generator 'Drive': Property 'update-interval' only supports values from 1 to "
+                          "2147483647, found: '-5'. Value set to 1"));
+    messages.clear();
     // A NaN parameter reads back as NaN (and is never equal to itself).
     EXPECT_TRUE(std::isnan(channel->setKavrioProperty("phase", "nan").toFloat()));
     EXPECT_TRUE(messages.texts(QtWarningMsg).isEmpty());
@@ -354,9 +357,9 @@ TEST_F(SignalGenerator, FaultyIntervalsRunAtOneMillisecond)
     for (const char* text : {"0", "-5", "abc"}) {
         SCOPED_TRACE(text);
         PGuiItem_SignalGenerator_Widget* generator = newGenerator();
-        log.clear();
+        messages.clear();
         generator->setKavrioProperty("update-interval", text);
-        EXPECT_EQ(log.texts(QvLog_Interface::Type_warning).size(), 1);
+        EXPECT_EQ(messages.texts(QtWarningMsg).size(), 1);
         EXPECT_EQ(generator->getTimer()->interval(), 1);
         // Ticks are delivered by the event loop, which runs only from here
         // on: a 1 ms timer gives at most one a millisecond (a late one is not
@@ -368,10 +371,10 @@ TEST_F(SignalGenerator, FaultyIntervalsRunAtOneMillisecond)
         EXPECT_TRUE(waitFor([&] { return ticks.count() >= 50; }));
         generator->setKavrioProperty("on", false);
         EXPECT_LE(ticks.count(), clock.elapsed() + 1);
-        EXPECT_EQ(log.texts(QvLog_Interface::Type_warning).size(), 1);
+        // The item's own line, and nothing from Qt.
+        EXPECT_EQ(messages.texts(QtWarningMsg).size(), 1) << messages.texts(QtWarningMsg).join('\n').toStdString();
         remove(generator);
     }
-    EXPECT_TRUE(messages.texts(QtWarningMsg).isEmpty()) << messages.texts(QtWarningMsg).join('\n').toStdString();
 }
 
 // Channels are asked in the tree's order, wherever they were inserted (the
