@@ -261,12 +261,15 @@ void XdndAnswers::foreignDropUnseen()
 
 void XdndAnswers::answered(Window window, bool takenAsMove)
 {
-    // Only a drop brings an answer: a text widget's drag that talked, its
-    // release unseen, has dropped by now (or the answer is for an older
-    // drop, which can then not be told from that drag's).
-    if (!running && !foreignTalkers.empty())
-        foreignDropUnseen();
     const quint64 generation = generationOf(window);
+    // Only a drop brings an answer: a window that a text widget's drag
+    // talked to, the drag's release unseen, may be answering its drop (or
+    // an older one, which can then not be told from that drag's).
+    if (!running && foreignCanDrop) {
+        const Key key(window, generation);
+        if (std::find(foreignTalkers.begin(), foreignTalkers.end(), key) != foreignTalkers.end())
+            makeUnsure(key);
+    }
     if (running)
         held.push_back({window, generation, false, takenAsMove});
     else

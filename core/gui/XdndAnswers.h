@@ -49,7 +49,8 @@
 //   then leave that window unsure.
 // - The drop is filed (dropped): it takes its place among the window's
 //   drops. A move of an item that a sure answer may still take away (its
-//   wait over or not) moves nothing: it is filed as a copy, with one line.
+//   wait over or not), or that another program has just taken, moves
+//   nothing: it is filed as a copy, with one line.
 // - A drop whose window can not be named (droppedSomewhere): the move
 //   stays with its line, and each window the drag talked to, in the
 //   generation it had at the release, is unsure from then on.
@@ -60,8 +61,10 @@
 //   that word when the drag passes to another window). Released over a
 //   window (foreignDragReleased): that window is unsure from then on.
 //   Released where the window can not be named, or unseen (learnt at the
-//   next press, or at the next answer, which only a drop can bring): each
-//   window it talked to is unsure. An unsure window, in its generation,
+//   next press): each window it talked to, in the generation it talked
+//   to, is unsure. An answer from one of those windows before that press
+//   may be that drag's: the window is unsure from then on. An unsure
+//   window, in its generation,
 //   stays so: its answers remove nothing, and a "move" among them makes
 //   each move that waits there say in one line that the other program may
 //   hold a copy.
