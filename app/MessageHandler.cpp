@@ -180,7 +180,7 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
     // A refusal of an edit is also shown where the user looks after the
     // gesture, in its own words without the log's mark.
     const auto forwardShown = [&context](const QString& text, const QString& shown) {
-        forwardMessage(context, text, false);
+        forwardMessage(text, false);
         if (isEditRefusal(context))
             announceEditRefusal(shown);
     };
@@ -188,7 +188,7 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
     switch (type) {
     case QtFatalMsg:
         countProblem();
-        forwardMessage(context, QStringLiteral(">>> FATAL    : %1").arg(message), !message.isEmpty());
+        forwardMessage(QStringLiteral(">>> FATAL    : %1").arg(message), !message.isEmpty());
         break;
     case QtCriticalMsg:
         if (verbosityLevel >= 1) {
@@ -222,19 +222,15 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
     }
     case QtDebugMsg:
         if (verbosityLevel >= 4)
-            forwardMessage(context,
-                           QStringLiteral(">>> DEBUG    : %1 <%2>")
+            forwardMessage(QStringLiteral(">>> DEBUG    : %1 <%2>")
                                .arg(message, QString::fromUtf8(context.function ? context.function : "")),
                            false);
         break;
     }
 }
 
-void forwardMessage(const QMessageLogContext& context, const QString& text, bool criticalDialog)
+void forwardMessage(const QString& text, bool criticalDialog)
 {
-    // What the context names (an edit refusal's category) the handler has
-    // read already.
-    Q_UNUSED(context)
     if (criticalDialog) {
         // Qt aborts the program as soon as the handler returns: the line
         // must be out before that, also when standard output is a pipe.

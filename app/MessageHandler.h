@@ -28,7 +28,7 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
 // Hands one formatted message to the GUI thread: at once when it is the
 // calling thread, through a queued carrier otherwise. A critical one is
 // written to standard output at once as well.
-void forwardMessage(const QMessageLogContext& context, const QString& text, bool criticalDialog);
+void forwardMessage(const QString& text, bool criticalDialog);
 // What the main window does with a message in the GUI thread: the "Fatal
 // error" box for a critical one (where the platform can show it), an echo
 // on standard error, and a line in the log view. The line joins the lines

@@ -4,7 +4,6 @@
 #include "DataItemPool.h"
 #include "DragPayload.h"
 #include "DropWording.h"
-#include "PlatformDragOutcome.h"
 #include "Plugin_GuiItem_Widget.h"
 
 #include <QMimeData>
@@ -21,20 +20,6 @@ constexpr int accessWrite = 2;
 bool isLayoutRoot(const Plugin_GuiItem_Widget* item)
 {
     return const_cast<Plugin_GuiItem_Widget*>(item)->isLayoutRoot();
-}
-
-// The item or one in it (which a replace makes anew) whose move into
-// another program waits for that program's answer; null when none does.
-const Plugin_GuiItem_Widget* awaitingAnswer(const Plugin_GuiItem_Widget* item)
-{
-    if (PlatformDragOutcome::answerPending(item))
-        return item;
-    for (int index = 0; index < item->getTreeItemChildCount(); ++index) {
-        const auto* child = dynamic_cast<const Plugin_GuiItem_Widget*>(item->getTreeItemChildAt(index));
-        if (const Plugin_GuiItem_Widget* waiting = child ? awaitingAnswer(child) : nullptr)
-            return waiting;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -182,18 +167,11 @@ QString DropRules::replaceRefusal(const Plugin_GuiItem_Widget* item, const QStri
     // what the item itself does would end with it.
     if (const QString busy = item->busyReason(); !busy.isEmpty())
         return QStringLiteral("%1 was not replaced: it %2").arg(DropWording::itemName(item), busy);
-    // Replaced while another program has still to answer its move, the item
-    // would live on in this window as the new one once that answer says
-    // "move", and the answer would find nothing to remove.
-    if (const Plugin_GuiItem_Widget* waiting = awaitingAnswer(item)) {
-        if (waiting == item)
-            return QStringLiteral("%1 was not replaced: its move into another program waits for that program's "
-                                  "answer")
-                .arg(DropWording::itemName(item));
-        return QStringLiteral("%1 was not replaced: the move of %2 into another program waits for that program's "
-                              "answer")
-            .arg(DropWording::itemName(item), DropWording::itemName(waiting));
-    }
+    // Replaced while another program may still take its move (its wait over
+    // or not), the item would live on in this window as the new one once
+    // that answer says "move".
+    if (const QString waits = item->awaitingAnswerRefusal(QStringLiteral("replaced"), true); !waits.isEmpty())
+        return waits;
     // The kind's template where the item stands: what a new item of the
     // kind would hold.
     const AbstractTreeItem* holder = place->getChildTemplate(kind);

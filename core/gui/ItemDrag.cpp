@@ -41,27 +41,6 @@ void takeFocusFromPanelControls(QWidget* window, bool pressGaveFocus)
     focused->clearFocus();
 }
 
-// Whether a move of the item, of one above it or of one in it into another
-// program waits for that program's answer: moved again now, the item could
-// end up in two programs.
-bool awaitsAnswer(const Plugin_GuiItem_Widget* item, bool above = true)
-{
-    if (above) {
-        for (const Plugin_GuiItem_Widget* up = item->getParentGuiElement(); up; up = up->getParentGuiElement()) {
-            if (PlatformDragOutcome::answerPending(up))
-                return true;
-        }
-    }
-    if (PlatformDragOutcome::answerPending(item))
-        return true;
-    for (int index = 0; index < item->getTreeItemChildCount(); ++index) {
-        const auto* child = dynamic_cast<const Plugin_GuiItem_Widget*>(item->getTreeItemChildAt(index));
-        if (child && awaitsAnswer(child, false))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 std::unique_ptr<QMimeData> ItemDrag::createData(Plugin_GuiItem_Widget* item, const QPoint& offset)
@@ -122,10 +101,11 @@ void ItemDrag::run(Plugin_GuiItem_Widget* item, QMouseEvent* event)
         auto* widget = qobject_cast<Plugin_GuiItem_Widget*>(context);
         return widget ? widget->busyMoveRefusal() : QString();
     };
-    // Its earlier move still waiting at the drop, it moves nothing.
+    // An earlier move of it (or of one above or in it) that another program
+    // may still take, its wait over or not: this one moves nothing.
     away.waiting = [](QObject* context) {
         auto* widget = qobject_cast<Plugin_GuiItem_Widget*>(context);
-        return widget && awaitsAnswer(widget) ? widget->busyMoveRefusal() : QString();
+        return widget ? widget->awaitingAnswerRefusal(QStringLiteral("moved"), true) : QString();
     };
     PlatformDragOutcome::Result result;
     {

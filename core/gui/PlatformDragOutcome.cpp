@@ -89,11 +89,7 @@ public:
 
     // It has ended, by its release or Escape: statuses that come late are
     // its own.
-    void dragEnded()
-    {
-        buttonDown = false;
-        answers.dragEnded();
-    }
+    void dragEnded() { answers.dragEnded(); }
 
     // What takes drops at a point of the screen.
     struct Under
@@ -151,7 +147,8 @@ public:
     bool dropped(const Under& under, const PlatformDragOutcome::MoveAway* away)
     {
         if (under.kind == Under::Kind::unknown) {
-            answers.droppedSomewhere(away);
+            // Any window the drag talked to may have taken it.
+            answers.droppedSomewhere(answers.windowsTalkedTo(), away);
             return true;
         }
         if (under.kind != Under::Kind::otherProgram)
@@ -194,13 +191,10 @@ public:
             // its loop runs by now, and this watch gets ahead of it to see
             // its release.
             rememberTarget(from);
-            if (!answers.dragRunning() && buttonDown) {
-                if (std::find(foreignTalkers.begin(), foreignTalkers.end(), from) == foreignTalkers.end())
-                    foreignTalkers.push_back(from);
-                if (!aheadOfDrag) {
-                    aheadOfDrag = true;
-                    QCoreApplication::instance()->installEventFilter(this);
-                }
+            answers.statusFrom(from, client->data.data32[1] & 1u);
+            if (answers.foreignDragTalking() && !aheadOfDrag) {
+                aheadOfDrag = true;
+                QCoreApplication::instance()->installEventFilter(this);
             }
         } else if (client->type == atoms.finished) {
             const bool accepted = client->data.data32[1] & 1u;
@@ -231,26 +225,32 @@ public:
         case QEvent::MouseButtonPress:
             // A drag of the program begins with a press. A drag of Qt's own
             // widgets whose release went unseen (its loop took it first)
-            // may have dropped on any window it talked to: each is unsure.
-            for (const xcb_window_t window : foreignTalkers)
-                foreignDropMayHaveGoneTo(window);
-            foreignTalkers.clear();
+            // has ended by now.
+            answers.pressed();
             aheadOfDrag = false;
-            buttonDown = true;
             break;
         case QEvent::MouseButtonRelease:
             aheadOfDrag = false;
-            buttonDown = false;
             if (answers.dragRunning()) {
                 // Qt sends the drag's drop as it takes this release in.
                 answers.dragReleased();
-            } else if (!foreignTalkers.empty()) {
+            } else if (answers.foreignDragTalking()) {
                 // A drag of Qt's own widgets, which talked to another
                 // program's window, ends: it may have dropped there.
-                foreignTalkers.clear();
                 const Under under = at(static_cast<QMouseEvent*>(event)->globalPos());
-                if (under.kind == Under::Kind::otherProgram)
-                    foreignDropMayHaveGoneTo(under.window);
+                switch (under.kind) {
+                case Under::Kind::otherProgram:
+                    answers.foreignDragReleased(XdndAnswers::ReleasedOver::window, under.window);
+                    break;
+                case Under::Kind::unknown:
+                    answers.foreignDragReleased(XdndAnswers::ReleasedOver::unknown);
+                    break;
+                default:
+                    answers.foreignDragReleased(XdndAnswers::ReleasedOver::nothing);
+                    break;
+                }
+            } else {
+                answers.foreignDragReleased(XdndAnswers::ReleasedOver::nothing);
             }
             break;
         default:
@@ -266,6 +266,7 @@ private:
     {
         QCoreApplication::instance()->installNativeEventFilter(this);
         QCoreApplication::instance()->installEventFilter(this);
+        answers.setEndWatch([this](XdndAnswers::Window window) { return watch(window); });
     }
 
     // Lives as long as the application it watches.
@@ -311,15 +312,6 @@ private:
         return !exists;
     }
 
-    // A drag of Qt's own widgets may have dropped on the window: unsure
-    // until it ends, so its end must be seen.
-    void foreignDropMayHaveGoneTo(xcb_window_t window)
-    {
-        answers.foreignDragReleasedOver(window);
-        if (!watch(window))
-            answers.windowGone(window);
-    }
-
     // Asks the server to report the window's end; false when it has ended
     // already.
     bool watch(xcb_window_t window)
@@ -337,13 +329,6 @@ private:
     static QPointer<XdndEvents> made;
     const XdndAtoms atoms;
     XdndAnswers answers;
-    // The other programs' windows a drag that exec() does not run talked
-    // to since the last press.
-    std::vector<xcb_window_t> foreignTalkers;
-    // A press came and no release of it yet: statuses then, while no drag
-    // of exec() runs, are a drag of Qt's own widgets talking; later ones
-    // answer positions of a drag that has ended.
-    bool buttonDown = false;
     // Installed ahead of the running drag's loop.
     bool aheadOfDrag = false;
     // The windows of the last drags, newest last.
@@ -439,16 +424,9 @@ PlatformDragOutcome::Result PlatformDragOutcome::exec(QDrag* drag, Qt::DropActio
         // pointer now.
         const auto under = [&] { return target.seen() ? target.last() : events->underPointer(); };
         if (droppedOutside) {
+            // An item that another program may still take moves nothing:
+            // the model says so as it files the drop.
             const MoveAway* filed = move ? &away : nullptr;
-            // Moved again while another program has still to answer its
-            // move, the item would end up in two programs: this drop moves
-            // nothing, and says so.
-            const QString waits = move && away.waiting ? away.waiting(away.context.data()) : QString();
-            if (!waits.isEmpty()) {
-                qCWarning(editRefusals).noquote()
-                    << QStringLiteral("%1; the other program may hold a copy of it").arg(waits);
-                filed = nullptr;
-            }
             if (!events->dropped(under(), filed) && filed)
                 sayNobodyThere(away.name);
         } else if (result.action == Qt::IgnoreAction && result.askedForMove && away.context && away.moved
@@ -474,6 +452,16 @@ bool PlatformDragOutcome::answerPending(const QObject* context)
 #if defined(KAVRIO_X11_DRAG_OUTCOME)
     if (const XdndEvents* events = XdndEvents::existing())
         return context && !events->model().askingAtAnswer() && events->model().isPending(context);
+#endif
+    Q_UNUSED(context);
+    return false;
+}
+
+bool PlatformDragOutcome::mayStillLeave(const QObject* context)
+{
+#if defined(KAVRIO_X11_DRAG_OUTCOME)
+    if (const XdndEvents* events = XdndEvents::existing())
+        return context && !events->model().askingAtAnswer() && events->model().mayStillLeave(context);
 #endif
     Q_UNUSED(context);
     return false;

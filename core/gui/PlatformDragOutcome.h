@@ -74,6 +74,10 @@ public:
     // while another move of it, taken by its program, asks whether the
     // item may leave (MoveAway::refusal): the item goes there.
     static bool answerPending(const QObject* context);
+    // Whether a sure answer "move" may still take this item into another
+    // program, its wait over or not: a second move of it into a program or
+    // a replace of it would leave it in two places.
+    static bool mayStillLeave(const QObject* context);
 
     // An item moved inside this program's window is still that item: its
     // moves into other programs that wait for their answers follow it to

@@ -2178,40 +2178,59 @@ const Plugin_GuiItem_Widget* firstBusyItem(const AbstractTreeItem* item)
     return nullptr;
 }
 
-// The item itself, one above it or one in it whose move into another
-// program waits for that program's answer; null when none does.
-const Plugin_GuiItem_Widget* itemAwaitingAnswer(const Plugin_GuiItem_Widget* item, bool above = true)
+// Whether a move of the item into another program waits for that
+// program's answer (its wait not over), or with `pastItsWait` may still be
+// taken by a late answer.
+bool moveAwaitsAnswer(const Plugin_GuiItem_Widget* item, bool pastItsWait)
 {
-    if (above) {
-        for (const Plugin_GuiItem_Widget* up = item; up; up = up->getParentGuiElement()) {
-            if (PlatformDragOutcome::answerPending(up))
-                return up;
-        }
-    } else if (PlatformDragOutcome::answerPending(item)) {
+    return pastItsWait ? PlatformDragOutcome::mayStillLeave(item) : PlatformDragOutcome::answerPending(item);
+}
+
+// The first item in the item's subtree (itself first) whose move awaits its
+// answer; null when none does.
+const Plugin_GuiItem_Widget* awaitingAnswerWithin(const Plugin_GuiItem_Widget* item, bool pastItsWait)
+{
+    if (moveAwaitsAnswer(item, pastItsWait))
         return item;
-    }
     for (int index = 0; index < item->getTreeItemChildCount(); ++index) {
         const auto* child = dynamic_cast<const Plugin_GuiItem_Widget*>(item->getTreeItemChildAt(index));
-        if (const Plugin_GuiItem_Widget* waiting = child ? itemAwaitingAnswer(child, false) : nullptr)
+        if (const Plugin_GuiItem_Widget* waiting = child ? awaitingAnswerWithin(child, pastItsWait) : nullptr)
             return waiting;
     }
     return nullptr;
 }
 
+// The item itself, one above it or one in it whose move into another
+// program awaits its answer; null when none does.
+const Plugin_GuiItem_Widget* itemAwaitingAnswer(const Plugin_GuiItem_Widget* item, bool pastItsWait)
+{
+    for (const Plugin_GuiItem_Widget* up = item->getParentGuiElement(); up; up = up->getParentGuiElement()) {
+        if (moveAwaitsAnswer(up, pastItsWait))
+            return up;
+    }
+    return awaitingAnswerWithin(item, pastItsWait);
+}
+
 } // namespace
+
+QString Plugin_GuiItem_Widget::awaitingAnswerRefusal(const QString& notDone, bool pastItsWait) const
+{
+    // Moved or replaced while another program may still take its move, the
+    // item would end up in both programs once that answer says "move".
+    const Plugin_GuiItem_Widget* waiting = itemAwaitingAnswer(this, pastItsWait);
+    if (!waiting)
+        return QString();
+    if (waiting == this)
+        return QStringLiteral("%1 was not %2: its move into another program waits for that program's answer")
+            .arg(DropWording::itemName(this), notDone);
+    return QStringLiteral("%1 was not %2: the move of %3 into another program waits for that program's answer")
+        .arg(DropWording::itemName(this), notDone, DropWording::itemName(waiting));
+}
 
 QString Plugin_GuiItem_Widget::busyMoveRefusal() const
 {
-    // Moved again while another program has still to answer its move, the
-    // item would end up in both programs once that answer says "move".
-    if (const Plugin_GuiItem_Widget* waiting = itemAwaitingAnswer(this)) {
-        if (waiting == this)
-            return QStringLiteral("%1 was not moved: its move into another program waits for that program's answer")
-                .arg(DropWording::itemName(this));
-        return QStringLiteral("%1 was not moved: the move of %2 into another program waits for that program's "
-                              "answer")
-            .arg(DropWording::itemName(this), DropWording::itemName(waiting));
-    }
+    if (const QString waits = awaitingAnswerRefusal(QStringLiteral("moved"), false); !waits.isEmpty())
+        return waits;
     const Plugin_GuiItem_Widget* busy = firstBusyItem(this);
     if (!busy)
         return QString();

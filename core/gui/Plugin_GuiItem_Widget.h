@@ -243,9 +243,17 @@ public:
     // none of its kinds for the while (a logger that is logging) gives the
     // same reason for turning a child down.
     virtual QString busyReason() const;
-    // The line that tells why a move of the item is refused: the first item
-    // of its subtree (itself first) that is busy; empty when none is.
+    // The line that tells why a move of the item is refused: a move of it,
+    // of one above it or of one in it into another program that waits for
+    // that program's answer (awaitingAnswerRefusal), else the first item of
+    // its subtree (itself first) that is busy; empty when none is.
     QString busyMoveRefusal() const;
+    // The line that refuses a gesture of the item (`notDone`: "moved",
+    // "replaced") because a move of it, of one above it or of one in it into
+    // another program waits for that program's answer: its wait not over,
+    // or (`pastItsWait`) one whose late answer may still take the item.
+    // Empty when none does.
+    QString awaitingAnswerRefusal(const QString& notDone, bool pastItsWait) const;
     // What the user set on the item's face and sees, which its properties do
     // not hold (Run/Stop, zoom, a frozen trace, a tab's current page). The
     // item that takes the place of a moved one, or of one replaced by its

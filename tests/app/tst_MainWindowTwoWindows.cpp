@@ -1079,8 +1079,9 @@ TEST_F(TwoWindows, DeadWindowAnswersNoneOfItsDropsAndItsIdStartsAfresh)
 
 // A target lets the group's move go past its wait, then takes the label's
 // drop too: its answers carry no mark of their drop, so neither is matched
-// by order. Both answer "move"; both items stay, one line each that says
-// the other program may hold a copy.
+// by order. Both answer "move"; both items stay, one line each: the group's
+// says it was not answered in time, the label's that the other program may
+// hold a copy.
 TEST_F(TwoWindows, AnswersAfterAnOverdueDropRemoveNothing)
 {
     if (!DropTarget::available())
@@ -1104,10 +1105,12 @@ TEST_F(TwoWindows, AnswersAfterAnOverdueDropRemoveNothing)
     const QString unmatched = QStringLiteral(" stays in this window: the other program had more than one drop of "
                                              "this program to answer and took one of them as a move without saying "
                                              "which; it may hold a copy of it");
-    const QStringList expected{QStringLiteral("Group box 'Gauges'") + unmatched, QStringLiteral("Label 'Aside'") + unmatched};
-    ASSERT_TRUE(warnedTimes(messages, unmatched, 2));
+    const QStringList expected{QStringLiteral("Label 'Aside'") + unmatched};
+    ASSERT_TRUE(warnedTimes(messages, unmatched, 1));
     ASSERT_TRUE(runPostedEvents(3));
     EXPECT_EQ(messages.texts(QtWarningMsg).filter(unmatched), expected);
+    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("Group box 'Gauges'")).size(), 1)
+        << messages.texts().join('\n').toStdString();
     EXPECT_NE(item("gauges"), nullptr);
     EXPECT_NE(item("aside"), nullptr);
 }
@@ -1319,10 +1322,11 @@ TEST_F(TwoWindows, DropBelongsToTheWindowItWasReleasedOver)
         << messages.texts().join('\n').toStdString();
 }
 
-// A drop is overdue at a target, and the target answers a new move before
-// the drag's loop has even returned: that answer is out of step, as it
-// would be after the loop, and removes nothing.
-TEST_F(TwoWindows, EarlyAnswerIsNotGivenToAnOverdueDrop)
+// A drop is overdue at a target, and the target answers "move" during the
+// next drag to it, before that drag's release: Qt has not sent the new drop
+// yet, so the answer is the overdue drop's, whose item leaves after all.
+// The new drop waits for its own answer.
+TEST_F(TwoWindows, AnswerBeforeTheReleaseGoesToTheOverdueDrop)
 {
     if (!DropTarget::available())
         GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
@@ -1338,24 +1342,26 @@ TEST_F(TwoWindows, EarlyAnswerIsNotGivenToAnOverdueDrop)
     target.process.write("early accept-move\n");
     dropOn(target, groupTitle(), 2);
     ASSERT_TRUE(target.said(QStringLiteral("finished 2 accept-move")));
-    // The answer may be the label's late one or the group's early one:
-    // neither item goes, and each says the other program may hold it.
-    ASSERT_TRUE(warned(messages, QStringLiteral("Group box 'Gauges'") + unsureWhichMove));
+    EXPECT_TRUE(waitUntil([&] { return !item("aside"); })) << messages.texts().join('\n').toStdString();
+    ASSERT_TRUE(warned(messages, QStringLiteral("Group box 'Gauges'") + overdue));
     ASSERT_TRUE(runPostedEvents(3));
-    EXPECT_NE(item("aside"), nullptr);
     EXPECT_NE(item("gauges"), nullptr);
-    const QStringList lines = messages.texts(QtWarningMsg).filter(QStringLiteral("stays in this window"));
-    EXPECT_EQ(lines,
-              QStringList({QStringLiteral("Label 'Aside'") + overdue, QStringLiteral("Label 'Aside'") + unsureWhichMove,
-                           QStringLiteral("Group box 'Gauges'") + unsureWhichMove}))
+    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("Label 'Aside'")),
+              QStringList({QStringLiteral("Label 'Aside'") + overdue,
+                           QStringLiteral("Label 'Aside' was taken as a move by the other program after all: it "
+                                          "leaves this window")}))
+        << messages.texts().join('\n').toStdString();
+    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("Group box 'Gauges'")),
+              QStringList({QStringLiteral("Group box 'Gauges'") + overdue}))
         << messages.texts().join('\n').toStdString();
 }
 
 // The label's move goes overdue at one target, and the label is dragged to
-// a second one, which holds its answer. The first takes the overdue move
-// after all: the label leaves, though its move to the second still waits,
-// and that one's answer finds nothing left to remove.
-TEST_F(TwoWindows, MoveTakenAfterAllLeavesThoughAnotherMoveWaits)
+// a second one: the first program's late answer may still take it, so the
+// second move is refused with one line (the second program gets a copy at
+// most). The first takes the overdue move after all: the label leaves, and
+// the second's "move" removes nothing more.
+TEST_F(TwoWindows, MoveOfAnItemWhoseLateAnswerMayStillComeIsRefused)
 {
     if (!DropTarget::available())
         GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
@@ -1364,17 +1370,23 @@ TEST_F(TwoWindows, MoveTakenAfterAllLeavesThoughAnotherMoveWaits)
     ASSERT_TRUE(first.start(QRect(700, 100, 400, 300), QStringLiteral("later")));
     DropTarget second;
     ASSERT_TRUE(second.start(QRect(700, 560, 400, 300), QStringLiteral("later")));
+    const QString overdue = QStringLiteral("Label 'Aside' stays in this window: the other program has not said within "
+                                           "1.5 s whether it took it as a move");
     {
         ShortAnswerWait shortWait;
         dropOn(first, centreOf("aside"), 1);
-        ASSERT_TRUE(waitUntil([&] {
-            return messages.contains(QtWarningMsg, QStringLiteral("Label 'Aside' stays in this window: the other "
-                                                                  "program has not said within 1.5 s whether it "
-                                                                  "took it as a move"));
-        })) << messages.texts().join('\n').toStdString();
+        ASSERT_TRUE(waitUntil([&] { return messages.contains(QtWarningMsg, overdue); }))
+            << messages.texts().join('\n').toStdString();
     }
+    ASSERT_FALSE(PlatformDragOutcome::answerPending(item("aside")));
+    ASSERT_TRUE(PlatformDragOutcome::mayStillLeave(item("aside")));
+    EXPECT_EQ(DropRules::replaceRefusal(item("aside"), QStringLiteral("label")),
+              QStringLiteral("Label 'Aside' was not replaced: its move into another program waits for that program's "
+                             "answer"));
     dropOn(second, centreOf("aside"), 1);
-    ASSERT_TRUE(PlatformDragOutcome::answerPending(item("aside")));
+    const QString refused = QStringLiteral("Label 'Aside' was not moved: its move into another program waits for that "
+                                           "program's answer; the other program may hold a copy of it");
+    ASSERT_TRUE(warned(messages, refused));
     first.answer("accept-move");
     ASSERT_TRUE(first.waitFor(QStringLiteral("finished 1 accept-move")));
     EXPECT_TRUE(waitUntil([&] { return !item("aside"); })) << messages.texts().join('\n').toStdString();
@@ -1382,7 +1394,10 @@ TEST_F(TwoWindows, MoveTakenAfterAllLeavesThoughAnotherMoveWaits)
     ASSERT_TRUE(second.waitFor(QStringLiteral("finished 1 accept-move")));
     PlatformDragPointer::pointerState();
     ASSERT_TRUE(runPostedEvents(3));
-    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("'Aside'")).size(), 2)
+    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("'Aside'")),
+              QStringList({overdue, refused,
+                           QStringLiteral("Label 'Aside' was taken as a move by the other program after all: it leaves "
+                                          "this window")}))
         << messages.texts().join('\n').toStdString();
     EXPECT_NE(item("gauges"), nullptr);
 }
@@ -1447,10 +1462,11 @@ TEST_F(TwoWindows, OverdueMoveTakenAfterALocalMoveStillLeaves)
         << messages.texts().join('\n').toStdString();
 }
 
-// The target answers the group's drop early, while the label's drop there
-// still waits (not overdue): the answer may be either one's, so neither
-// item goes, and each says the other program may hold a copy.
-TEST_F(TwoWindows, EarlyAnswerWhileAnOlderDropWaitsRemovesNothing)
+// The target answers "move" during the group's drag to it, before the
+// release, while the label's drop there still waits (not overdue): Qt has
+// not sent the group's drop yet, so the answer is the label's, which leaves.
+// The group's drop waits for its own answer.
+TEST_F(TwoWindows, AnswerBeforeTheReleaseGoesToTheOlderDrop)
 {
     if (!DropTarget::available())
         GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
@@ -1461,8 +1477,12 @@ TEST_F(TwoWindows, EarlyAnswerWhileAnOlderDropWaitsRemovesNothing)
     target.process.write("early accept-move\n");
     dropOn(target, groupTitle(), 2);
     ASSERT_TRUE(target.said(QStringLiteral("finished 2 accept-move")));
-    ASSERT_NO_FATAL_FAILURE(expectBothStayUnsureWhichMove(messages, {"aside", QStringLiteral("Label 'Aside'")},
-                                                           {"gauges", QStringLiteral("Group box 'Gauges'")}));
+    EXPECT_TRUE(waitUntil([&] { return !item("aside"); })) << messages.texts().join('\n').toStdString();
+    ASSERT_TRUE(runPostedEvents(3));
+    ASSERT_NE(item("gauges"), nullptr);
+    EXPECT_TRUE(PlatformDragOutcome::answerPending(item("gauges")));
+    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("stays in this window")), QStringList())
+        << messages.texts().join('\n').toStdString();
 }
 
 // A word of the log box dragged into a target that answers later, then the
@@ -1889,10 +1909,12 @@ protected:
                 const int number = words.value(1).toInt();
                 ASSERT_GE(number, 1);
                 if (number == target.drops.size() + 1) {
-                    // An early answer: to the drop the drag is making now.
-                    pendingEarly[index] = words.value(2);
+                    // An early answer, meant for the drop the drag is making
+                    // now; it comes before the release, so the program takes
+                    // it as an answer to the drops the window had by then.
                     target.early.clear();
                     target.answeredEarly = number;
+                    answered(target.windowId, words.value(2));
                     continue;
                 }
                 answered(target.windowId, words.value(2));
@@ -1946,16 +1968,20 @@ protected:
         return false;
     }
 
-    // Whether the item's move waits for an answer, by the model.
-    bool waiting(const QString& id) const
+    // Whether a sure answer may still take the item, by the model: its wait
+    // over or not (or, with `pastItsWait` false, not over), at a window with
+    // no other drop and no text drag.
+    bool waiting(const QString& id, bool pastItsWait = true) const
     {
         for (const Target& target : targets) {
             if (std::find(target.undecided.begin(), target.undecided.end(), id) != target.undecided.end())
                 return true;
         }
         for (const Queue& queue : queues) {
+            if (queue.mixed || queue.unsure)
+                continue;
             for (const Filed& drop : queue.drops) {
-                if (drop.item == id && drop.move && !drop.overdue && !drop.told)
+                if (drop.item == id && drop.move && !drop.told && (pastItsWait || !drop.overdue))
                     return true;
             }
         }
@@ -2119,7 +2145,6 @@ protected:
     int proxyDrops = 0;
     Target targets[3];
     QHash<QString, Queue> queues;
-    QHash<int, QString> pendingEarly;
     QSet<QString> present;
     QSet<QString> inShelf;
     QStringList ids;
@@ -2243,7 +2268,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
             Plugin_GuiItem_Widget* shelf = item(QStringLiteral("shelf"));
             const QPoint to = shelf->mapToGlobal(QPoint(shelf->width() / 2, shelf->height() - 8));
             ASSERT_TRUE(pointerGesture({grip(id), to}, 1, QString(), GestureKey::afterPress, false, 3));
-            if (!waiting(id)) {
+            if (!waiting(id, false)) {
                 // Still that item: a late sure "move" takes it from there.
                 inShelf.insert(id);
                 ASSERT_TRUE(waitUntil([&] { return item(id) && item(id)->getParentGuiElement() == shelf; }))
@@ -2453,15 +2478,6 @@ void DropProtocol::runSeed(quint32 seed, int steps)
                 target.windowId = windowId;
             }
             ASSERT_TRUE(waitUntil([&] { return settled(); })) << unsettled();
-            if (!target.isStopped) {
-                // The early answer goes to the drop after it was filed.
-                const auto found = pendingEarly.find(index);
-                if (found != pendingEarly.end()) {
-                    const QString answer = found.value();
-                    pendingEarly.erase(found);
-                    answered(target.windowId, answer);
-                }
-            }
             if (overdue && !target.drops.isEmpty() && target.drops.last() == id
                 && queues.contains(target.windowId) && !queues[target.windowId].drops.empty()
                 && queues[target.windowId].drops.back().item == id) {
@@ -2537,7 +2553,6 @@ TEST_F(DropProtocol, RandomOrdersOfDropsAndAnswers)
                 target = Target();
             }
             queues.clear();
-            pendingEarly.clear();
             inShelf.clear();
             ids.clear();
             trail.clear();
