@@ -568,17 +568,20 @@ bool ConfigHandler::load(QWidget* parent, QString path)
         QMessageBox::information(parent, QStringLiteral("Configuration file compatibility error"), refusal,
                                  QMessageBox::Ok, QMessageBox::NoButton);
         qCritical().noquote() << refusal;
-        return false;
     }
-    lastLoadKeptProject = false;
-    close();
-    loadHadErrors = false;
-    fileWithRefusals.clear();
+    // The patch changes the document alone, and is logged whatever the
+    // check said.
     if (fileVersion.isUndefined() || fileVersion <= lastPatchedFileVersion) {
         qInfo().noquote() << QStringLiteral("Patching configuration file for backwards compatibility.");
         patchInterface(sections);
         patchProtocols(sections);
     }
+    if (!refusal.isEmpty())
+        return false;
+    lastLoadKeptProject = false;
+    close();
+    loadHadErrors = false;
+    fileWithRefusals.clear();
 
     filePath = path;
     projectDir = QFileInfo(path).absolutePath();
