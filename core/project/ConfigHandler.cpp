@@ -531,8 +531,11 @@ bool ConfigHandler::load(QWidget* parent, QString path)
     // included.
     lastLoadKeptProject = true;
     qInfo().noquote() << QStringLiteral("Loading config file '%1'").arg(path);
+    // Only a regular file: a FIFO would hold the open until a writer came,
+    // and the reading until it left, with the whole window; a folder or a
+    // device is no project either.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
         qCritical().noquote() << QStringLiteral("Can't open file '%1'").arg(path);
         return false;
     }
@@ -568,17 +571,20 @@ bool ConfigHandler::load(QWidget* parent, QString path)
         QMessageBox::information(parent, QStringLiteral("Configuration file compatibility error"), refusal,
                                  QMessageBox::Ok, QMessageBox::NoButton);
         qCritical().noquote() << refusal;
-        return false;
     }
-    lastLoadKeptProject = false;
-    close();
-    loadHadErrors = false;
-    fileWithRefusals.clear();
+    // The patch changes the document alone, and is logged whatever the
+    // check said.
     if (fileVersion.isUndefined() || fileVersion <= lastPatchedFileVersion) {
         qInfo().noquote() << QStringLiteral("Patching configuration file for backwards compatibility.");
         patchInterface(sections);
         patchProtocols(sections);
     }
+    if (!refusal.isEmpty())
+        return false;
+    lastLoadKeptProject = false;
+    close();
+    loadHadErrors = false;
+    fileWithRefusals.clear();
 
     filePath = path;
     projectDir = QFileInfo(path).absolutePath();

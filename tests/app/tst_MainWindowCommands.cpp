@@ -520,14 +520,28 @@ TEST_F(Commands, RefusedFileLeavesTheOpenProjectAsItWas)
          R"(>>> CRITICAL : Error in the xml file '%1': .+\. line \d+, column \d+)"},
         {"2000 entity declarations", projects.filePath(QStringLiteral("declarations.Kavrio")),
          R"(>>> CRITICAL : Error in the xml document %1: more than 256 entity declarations)"},
+        {"a version too old", projects.filePath(QStringLiteral("old.Kavrio")),
+         R"(>>> CRITICAL : The version of the configuration file '1\.5\.0' is not supported by this version of Kavrio)"},
     };
+    {
+        QFile file(cases[2].path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<root version=\"1.5\"><signals/><layout/><config/></root>");
+    }
+    // The version's refusal shows its compatibility box: answered at once.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    closer.start(10);
     {
         QFile file(cases[1].path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("<!DOCTYPE root [" + declarations + "]><root version=\"2.38\"><signals/></root>");
     }
     const QString open = writeProject(QStringLiteral("open.Kavrio"));
-    seedHistory({cases[0].path, cases[1].path});
+    seedHistory({cases[0].path, cases[1].path, cases[2].path});
     TestWindow* window = makeWindow();
     window->show();
     window->fileAnswers << open;

@@ -53,7 +53,7 @@ void PrintTo(const RequestCase& c, std::ostream* out)
 const RequestCase requestCases[] = {
     {"queuedLoad",
      [](ScriptProject& project) {
-         // Absolute: the refused load has left no project folder.
+         // Absolute, whichever project is open.
          project.root()->executeScript("{openProject:" + project.path("b.Kavrio") + "}");
      },
      "b.Kavrio",
@@ -144,8 +144,9 @@ TEST_P(NestedLoops, CompatibilityBoxOutlivesTheRequest)
     EXPECT_FALSE(map->load(path("old.Kavrio")));
 
     ASSERT_TRUE(boxShown);
-    // The refused load had closed the old project before the box.
-    EXPECT_EQ(pathInLoop, QString());
+    // The refused load leaves the open project as it was, during the box
+    // too.
+    EXPECT_EQ(pathInLoop, path("a.Kavrio"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return states.size() == GetParam().afterRefusal.size(); }, waitLimitMs));
     QCoreApplication::processEvents();
     QStringList texts;

@@ -14,6 +14,7 @@
 #include "Plugin_Protocol_Core.h"
 #include "ProtocolEngine.h"
 #include "QtPrinters.h"
+#include "WaitLimits.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,8 +34,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <ostream>
+#include <thread>
 
 namespace {
 
@@ -618,6 +623,42 @@ INSTANTIATE_TEST_SUITE_P(
                                            + "</signals></root>",
                     false, false, "Error in the xml document %1: more than 1048576 elements"}),
     [](const ::testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
+
+// A FIFO named as a project (by a script's openProject, a link of the
+// help) is refused at once, as a folder is: opening it would wait for a
+// writer, and reading it for the writer's end, with the whole window. A
+// writer comes after the limit, so that a load that waits fails instead of
+// hanging.
+TEST_F(ProjectFile, FifoIsRefusedWithoutWaitingForAWriter)
+{
+    const QString target = path("fifo.Kavrio");
+    const QByteArray name = QFile::encodeName(target);
+    ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool done = false;
+    bool rescued = false;
+    std::thread writer([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (condition.wait_for(lock, std::chrono::milliseconds(waitLimitMs), [&] { return done; }))
+            return;
+        rescued = true;
+        const int descriptor = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor >= 0)
+            ::close(descriptor);
+    });
+    const bool loaded = root->load(nullptr, target);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    condition.notify_one();
+    writer.join();
+    EXPECT_FALSE(rescued) << "the load waited for a writer";
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(messages.texts(QtCriticalMsg), QStringList(cannotOpen.arg(target)));
+    EXPECT_TRUE(root->filePath.isEmpty());
+}
 
 // --- What a load refused --------------------------------------------------------
 
