@@ -2074,6 +2074,26 @@ protected:
             << step.toStdString() << "\n" << lines.join('\n').toStdString() << "\n" << trail.join('\n').toStdString();
     }
 
+    // Whether a move of the item waits at a window that a drag whose drop
+    // is still to tell (its target stopped) may have reached too: whether
+    // an answer there can still be sure, and so whether the item waits, is
+    // not known.
+    bool waitUnknown(const QString& id) const
+    {
+        for (const Target& target : targets) {
+            if (target.undecided.empty())
+                continue;
+            const auto found = queues.constFind(target.windowId);
+            if (found == queues.constEnd())
+                continue;
+            for (const Filed& drop : found->drops) {
+                if (drop.item == id && drop.move)
+                    return true;
+            }
+        }
+        return false;
+    }
+
     // The item's move into another program went past its wait and may yet
     // be taken: a sure "move" would remove it after all.
     bool overdueMove(const QString& id) const
@@ -2257,7 +2277,8 @@ void DropProtocol::runSeed(quint32 seed, int steps)
             // A move inside this window, into the group.
             QStringList candidates;
             for (const QString& id : ids) {
-                if (present.contains(id) && !inShelf.contains(id) && id != QLatin1String("recorder") && !undecided(id))
+                if (present.contains(id) && !inShelf.contains(id) && id != QLatin1String("recorder") && !undecided(id)
+                    && !waitUnknown(id))
                     candidates << id;
             }
             if (candidates.isEmpty())
@@ -2277,7 +2298,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
         } else if (kind < 50) {
             QStringList candidates;
             for (const QString& id : ids) {
-                if (present.contains(id) && !waiting(id))
+                if (present.contains(id) && !waiting(id) && !waitUnknown(id))
                     candidates << id;
             }
             if (candidates.isEmpty())
@@ -2348,7 +2369,8 @@ void DropProtocol::runSeed(quint32 seed, int steps)
             // place (the saved project is the same).
             QStringList candidates;
             for (const QString& id : ids) {
-                if (present.contains(id) && id != QLatin1String("recorder") && !undecided(id) && !overdueMove(id))
+                if (present.contains(id) && id != QLatin1String("recorder") && !undecided(id) && !overdueMove(id)
+                    && !waitUnknown(id))
                     candidates << id;
             }
             const QPoint entry = toolEntry(QStringLiteral("Label"));
@@ -2377,7 +2399,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
                 continue;
             QStringList candidates;
             for (const QString& id : ids) {
-                if (present.contains(id) && !undecided(id))
+                if (present.contains(id) && !undecided(id) && !waitUnknown(id))
                     candidates << id;
             }
             if (candidates.isEmpty())

@@ -840,7 +840,6 @@ private:
             cut = true;
             return false;
         }
-        const State before = world;
         world.apply(event);
         switch (event.kind) {
         case Kind::drop:
@@ -928,7 +927,6 @@ private:
             break;
         }
         }
-        Q_UNUSED(before);
         return true;
     }
 
