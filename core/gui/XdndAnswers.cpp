@@ -87,6 +87,17 @@ void XdndAnswers::droppedSomewhere(const Move* move)
             .arg(move->name));
 }
 
+void XdndAnswers::droppedSomewhere(const std::vector<Window>& mayHaveTaken, const Move* move)
+{
+    Q_UNUSED(mayHaveTaken);
+    droppedSomewhere(move);
+}
+
+void XdndAnswers::talkedTo(Window window)
+{
+    Q_UNUSED(window);
+}
+
 void XdndAnswers::dragEnded()
 {
     running = false;

@@ -116,6 +116,11 @@ public:
     // The drop went to another program's window that can not be named for
     // sure.
     void droppedSomewhere(const Move* move);
+    // The same, with the windows the drag talked to: any of them may have
+    // the drop.
+    void droppedSomewhere(const std::vector<Window>& mayHaveTaken, const Move* move);
+    // A drag of this program talked to the window.
+    void talkedTo(Window window);
     void dragEnded();
     void answered(Window window, bool takenAsMove);
     void windowGone(Window window);
