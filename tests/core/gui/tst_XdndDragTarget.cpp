@@ -5,11 +5,13 @@
 // stand-in programs is in tst_app_droptarget.
 #include "XdndDragTarget.h"
 
+#include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 namespace {
@@ -157,5 +159,39 @@ const Row rows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Drags, XdndDragTargetRows, ::testing::ValuesIn(rows));
+
+// Answers are another program's bytes: any flags, corner and size, from
+// any window, between motions anywhere. Whatever comes, a drop named for
+// another program's window goes to a window the drag talked to.
+TEST(XdndDragTargetAnswers, AnyBytesNameOnlyWindowsTalkedTo)
+{
+    QRandomGenerator random(20240613);
+    const QStringList finds{"own", "none", "unsure", "100", "200", "300/301"};
+    for (int drag = 0; drag < 2000; ++drag) {
+        XdndDragTarget::State state;
+        state.started(found(finds.at(int(random.bounded(finds.size())))),
+                      QPoint(int(random.bounded(2000)), int(random.bounded(2000))), random.bounded(4) != 0);
+        const int events = int(random.bounded(12));
+        for (int event = 0; event < events; ++event) {
+            if (random.bounded(2) == 0) {
+                const QPoint at(int(random.bounded(2000)), int(random.bounded(2000)));
+                if (state.searchesAt(at))
+                    state.moved(at, found(finds.at(int(random.bounded(finds.size())))));
+            } else {
+                const quint32 windows[] = {0, 100, 200, 300, 301, random.generate()};
+                state.answered(windows[random.bounded(6)], random.generate(), random.generate(), random.generate());
+            }
+        }
+        const Outcome outcome = state.outcome();
+        if (outcome.kind == Outcome::Kind::otherProgram || outcome.kind == Outcome::Kind::refused) {
+            ASSERT_NE(outcome.receiver, 0u);
+            ASSERT_NE(std::find(outcome.talkedTo.begin(), outcome.talkedTo.end(), outcome.receiver),
+                      outcome.talkedTo.end());
+        }
+        if (outcome.kind == Outcome::Kind::nothing) {
+            ASSERT_EQ(outcome.receiver, 0u);
+        }
+    }
+}
 
 } // namespace
