@@ -314,7 +314,10 @@ PlatformDropTarget::Found PlatformDropTarget::at(const QPoint& globalPosition, c
 {
     if (!QX11Info::isPlatformX11())
         return Found();
-    return atRootPixel(rootPixelAt(globalPosition, scaledBy));
+    const quint32 root = pointerRoot();
+    if (root == 0)
+        return Found();
+    return atRootPixel(rootPixelAt(globalPosition, scaledBy), root);
 }
 
 QPoint PlatformDropTarget::rootPixelAt(const QPoint& globalPosition, const QScreen* scaledBy)

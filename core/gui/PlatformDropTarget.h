@@ -69,7 +69,8 @@ public:
 
     // The target at a position in Qt's global coordinates (device
     // independent pixels), as Qt's drag finds it at a motion there: it
-    // scales the position with the screen its pixmap window is on. With
+    // scales the position with the screen its pixmap window is on, and
+    // searches the X screen the pointer is on. With
     // `scaledBy`, the position is scaled with that screen instead. Where the
     // program does not run on X11: unsure.
     static Found at(const QPoint& globalPosition, const QScreen* scaledBy = nullptr);
