@@ -2441,6 +2441,16 @@ void DropProtocol::runSeed(quint32 seed, int steps)
             if (silent || via == index || (via >= 0 && (!targets[via].running || targets[via].isStopped
                                               || !targets[via].positions)))
                 via = -1;
+            // Half the time, over a target whose rectangle holds the
+            // release point.
+            if (via < 0 && !silent && random.bounded(2) == 0) {
+                for (int other = 0; other < 3; ++other) {
+                    const Target& candidate = targets[other];
+                    if (other != index && candidate.running && !candidate.isStopped && candidate.positions
+                        && candidate.answersOnce() && candidate.rectangle.contains(target.place.center()))
+                        via = other;
+                }
+            }
             // A target passed over whose rectangle holds the release point
             // and asks for no further positions there keeps the drop: Qt
             // searches no more inside it. (Not one that never answers.)
