@@ -2441,9 +2441,9 @@ void DropProtocol::runSeed(quint32 seed, int steps)
             if (silent || via == index || (via >= 0 && (!targets[via].running || targets[via].isStopped
                                               || !targets[via].positions)))
                 via = -1;
-            // Half the time, over a target whose rectangle holds the
-            // release point.
-            if (via < 0 && !silent && random.bounded(2) == 0) {
+            // Over a target whose rectangle holds the release point, where
+            // there is one.
+            if (via < 0 && !silent) {
                 for (int other = 0; other < 3; ++other) {
                     const Target& candidate = targets[other];
                     if (other != index && candidate.running && !candidate.isStopped && candidate.positions
