@@ -3,6 +3,7 @@
 #include "DragReleaseWatch.h"
 #include "EditRefusals.h"
 #include "PlatformDropTarget.h"
+#include "XdndDragTarget.h"
 
 #include <QDebug>
 #include <QDrag>
@@ -17,9 +18,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QCursor>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QWindow>
 #include <QX11Info>
 
@@ -91,69 +90,20 @@ public:
     // its own.
     void dragEnded() { answers.dragEnded(); }
 
-    // What takes drops at a point of the screen.
-    struct Under
-    {
-        enum class Kind
-        {
-            nothing,
-            ownWindow,
-            otherProgram,
-            // The window Qt sent the drop to can not be told.
-            unknown
-        };
-        Kind kind = Kind::unknown;
-        xcb_window_t window = XCB_NONE;
-    };
-
-    // What Qt's drag finds at a position in Qt's global coordinates, as at a
-    // motion of the drag there (PlatformDropTarget); with `scaledBy`, the
-    // position is scaled with that screen. A drop goes to the window that
-    // receives the target's messages: its proxy where it names one.
-    static Under at(const QPoint& globalPosition, const QScreen* scaledBy = nullptr)
-    {
-        const PlatformDropTarget::Found found = PlatformDropTarget::at(globalPosition, scaledBy);
-        Under under;
-        switch (found.kind) {
-        case PlatformDropTarget::Found::Kind::nothing:
-            under.kind = Under::Kind::nothing;
-            break;
-        case PlatformDropTarget::Found::Kind::ownWindow:
-            under.kind = Under::Kind::ownWindow;
-            break;
-        case PlatformDropTarget::Found::Kind::otherProgram:
-            under.kind = Under::Kind::otherProgram;
-            break;
-        case PlatformDropTarget::Found::Kind::unsure:
-            under.kind = Under::Kind::unknown;
-            break;
-        }
-        under.window = found.receiver;
-        return under;
-    }
-
-    // Where the pointer is now, scaled with the screen under it.
-    static Under underPointer()
-    {
-        const QPoint pointer = QCursor::pos();
-        return at(pointer, QGuiApplication::screenAt(pointer));
-    }
-
     // The drag that just ended with an action was dropped outside the
-    // program: Qt sent its drop to the window that took drops under the
-    // pointer at the drag's last motion (`under`). The drop takes its place
+    // program, where Qt's drag sent it (`where`). The drop takes its place
     // among that window's drops, holding the move to carry out (or
     // nothing). False when no window of another program was there.
-    bool dropped(const Under& under, const PlatformDragOutcome::MoveAway* away)
+    bool dropped(const XdndDragTarget::Outcome& where, const PlatformDragOutcome::MoveAway* away)
     {
-        if (under.kind == Under::Kind::unknown) {
+        if (where.kind == XdndDragTarget::Outcome::Kind::unsure) {
             // Any window the drag talked to may have taken it.
-            answers.droppedSomewhere(answers.windowsTalkedTo(), away);
+            answers.droppedSomewhere(where.talkedTo, away);
             return true;
         }
-        if (under.kind != Under::Kind::otherProgram)
+        if (where.kind != XdndDragTarget::Outcome::Kind::otherProgram)
             return false;
-        const xcb_window_t window = under.window;
+        const xcb_window_t window = where.receiver;
         rememberTarget(window);
         answers.dropped(window, away);
         // Gone before its end could be watched: no answer will come.
@@ -172,6 +122,7 @@ public:
         case 0:
             return isDeadTargetError(static_cast<const xcb_generic_error_t*>(message));
         case XCB_DESTROY_NOTIFY:
+            PlatformDropTarget::windowGone(static_cast<const xcb_destroy_notify_event_t*>(message)->window);
             answers.windowGone(static_cast<const xcb_destroy_notify_event_t*>(message)->window);
             return false;
         case XCB_CLIENT_MESSAGE:
@@ -186,6 +137,8 @@ public:
         // may name the window it takes drops for).
         const xcb_window_t from = PlatformDropTarget::answeringWindow(client->data.data32[0]);
         if (client->type == atoms.status) {
+            XdndDragTarget::statusCame(client->data.data32[0], client->data.data32[1], client->data.data32[2],
+                                       client->data.data32[3]);
             // A window a drag talks to: Qt's messages may find it gone. One
             // that no drag of exec() runs is a drag of Qt's own widgets:
             // its loop runs by now, and this watch gets ahead of it to see
@@ -237,12 +190,13 @@ public:
             } else if (answers.foreignDragTalking()) {
                 // A drag of Qt's own widgets, which talked to another
                 // program's window, ends: it may have dropped there.
-                const Under under = at(static_cast<QMouseEvent*>(event)->globalPos());
+                const PlatformDropTarget::Found under =
+                    PlatformDropTarget::at(static_cast<QMouseEvent*>(event)->globalPos());
                 switch (under.kind) {
-                case Under::Kind::otherProgram:
-                    answers.foreignDragReleased(XdndAnswers::ReleasedOver::window, under.window);
+                case PlatformDropTarget::Found::Kind::otherProgram:
+                    answers.foreignDragReleased(XdndAnswers::ReleasedOver::window, under.receiver);
                     break;
-                case Under::Kind::unknown:
+                case PlatformDropTarget::Found::Kind::unsure:
                     answers.foreignDragReleased(XdndAnswers::ReleasedOver::unknown);
                     break;
                 default:
@@ -344,51 +298,6 @@ void watchDragsFromTheStart()
 }
 Q_COREAPP_STARTUP_FUNCTION(watchDragsFromTheStart)
 
-// Follows the drag's target as Qt's drag does: Qt finds the window under
-// the pointer at each motion of the drag and sends the drop, at the
-// release, to the one it found last. Lives on the stack around
-// QDrag::exec.
-class DragTargetWatch final : public QObject
-{
-public:
-    explicit DragTargetWatch(const XdndEvents* events)
-        : events(events)
-    {
-        QCoreApplication::instance()->installEventFilter(this);
-        getAheadOfDragLoop(this, ahead);
-    }
-
-    // The drag's target at its last motion; unknown when none was seen.
-    XdndEvents::Under last() const { return lastTarget; }
-    // Whether any motion of the drag was seen.
-    bool seen() const { return moved; }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (!qobject_cast<QWindow*>(watched))
-            return false;
-        // Ahead of the drag's own filter, which keeps the motions.
-        keepAheadOfDragLoop(this, event, ahead);
-        switch (event->type()) {
-        case QEvent::MouseMove:
-            if (ahead && events) {
-                lastTarget = XdndEvents::at(static_cast<QMouseEvent*>(event)->globalPos());
-                moved = true;
-            }
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
-private:
-    const QPointer<const XdndEvents> events;
-    bool ahead = false;
-    bool moved = false;
-    XdndEvents::Under lastTarget;
-};
-
 } // namespace
 #endif
 
@@ -404,8 +313,11 @@ PlatformDragOutcome::Result PlatformDragOutcome::exec(QDrag* drag, Qt::DropActio
     const QPointer<XdndEvents> events = XdndEvents::instance();
     if (events)
         events->dragStarts();
-    // The drag's target at its last motion: the drop goes to it.
-    const DragTargetWatch target(events.data());
+    // The window Qt's drag sends its drop to, followed as the drag goes.
+    XdndDragTarget target([events](XdndDragTarget::Window window) {
+        if (events)
+            events->model().talkedTo(window);
+    });
 #endif
     // The release, the one watch of the drag's end.
     const DragReleaseWatch end(buttons);
@@ -420,17 +332,19 @@ PlatformDragOutcome::Result PlatformDragOutcome::exec(QDrag* drag, Qt::DropActio
     const bool move = result.action == Qt::MoveAction && away.context && away.moved;
 #if defined(KAVRIO_X11_DRAG_OUTCOME)
     if (events) {
-        // Where no motion of the drag was seen, the window under the
-        // pointer now.
-        const auto under = [&] { return target.seen() ? target.last() : events->underPointer(); };
+        XdndDragTarget::Outcome where = target.outcome();
         if (droppedOutside) {
+            // Qt made a drop: a target whose last answer refused it can not
+            // have been Qt's.
+            if (where.kind == XdndDragTarget::Outcome::Kind::refused)
+                where.kind = XdndDragTarget::Outcome::Kind::unsure;
             // An item that another program may still take moves nothing:
             // the model says so as it files the drop.
             const MoveAway* filed = move ? &away : nullptr;
-            if (!events->dropped(under(), filed) && filed)
+            if (!events->dropped(where, filed) && filed)
                 sayNobodyThere(away.name);
         } else if (result.action == Qt::IgnoreAction && result.askedForMove && away.context && away.moved
-                   && under().kind == XdndEvents::Under::Kind::nothing
+                   && where.kind == XdndDragTarget::Outcome::Kind::nothing
                    && !(away.refusal && !away.refusal(away.context.data()).isEmpty())) {
             // Released where nothing takes drops (the desktop): a move had
             // nowhere to go. A busy item says why it was not moved itself,

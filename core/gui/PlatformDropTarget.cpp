@@ -43,6 +43,18 @@ quint32 PlatformDropTarget::answeringWindow(quint32 window)
     return proxiesFound().value(window, window);
 }
 
+void PlatformDropTarget::windowGone(quint32 window)
+{
+    QHash<quint32, quint32>& proxies = proxiesFound();
+    proxies.remove(window);
+    for (auto named = proxies.begin(); named != proxies.end();) {
+        if (named.value() == window)
+            named = proxies.erase(named);
+        else
+            ++named;
+    }
+}
+
 #if defined(KAVRIO_X11_DRAG_OUTCOME)
 namespace {
 
@@ -302,6 +314,16 @@ PlatformDropTarget::Found PlatformDropTarget::at(const QPoint& globalPosition, c
 {
     if (!QX11Info::isPlatformX11())
         return Found();
+    const quint32 root = pointerRoot();
+    if (root == 0)
+        return Found();
+    return atRootPixel(rootPixelAt(globalPosition, scaledBy), root);
+}
+
+QPoint PlatformDropTarget::rootPixelAt(const QPoint& globalPosition, const QScreen* scaledBy)
+{
+    if (!QX11Info::isPlatformX11())
+        return globalPosition;
     // Qt scales a motion's position with the screen its drag's pixmap window
     // is on, or without one with the primary screen.
     const QWindow* pixmapWindow = scaledBy ? nullptr : dragPixmapWindow();
@@ -309,14 +331,29 @@ PlatformDropTarget::Found PlatformDropTarget::at(const QPoint& globalPosition, c
         : pixmapWindow && pixmapWindow->screen() ? pixmapWindow->screen()
                                                  : QGuiApplication::primaryScreen();
     if (!screen)
-        return Found();
+        return globalPosition;
     ScreenScale scale;
     scale.geometry = screen->geometry();
     scale.factor = screen->devicePixelRatio() > 0 ? screen->devicePixelRatio() : 1.0;
-    return atRootPixel(toRootPixel(globalPosition, scale));
+    return toRootPixel(globalPosition, scale);
 }
 
-PlatformDropTarget::Found PlatformDropTarget::atRootPixel(const QPoint& rootPixel)
+quint32 PlatformDropTarget::pointerRoot()
+{
+    if (!QX11Info::isPlatformX11())
+        return 0;
+    xcb_connection_t* connection = QX11Info::connection();
+    if (!connection || xcb_connection_has_error(connection))
+        return 0;
+    const xcb_window_t appRoot = QX11Info::appRootWindow();
+    if (xcb_setup_roots_length(xcb_get_setup(connection)) <= 1)
+        return appRoot;
+    const ReplyPointer<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, appRoot), nullptr));
+    return pointer ? pointer->root : 0;
+}
+
+PlatformDropTarget::Found PlatformDropTarget::atRootPixel(const QPoint& rootPixel, quint32 searchedRoot)
 {
     Found found;
     if (!QX11Info::isPlatformX11())
@@ -328,7 +365,7 @@ PlatformDropTarget::Found PlatformDropTarget::atRootPixel(const QPoint& rootPixe
     if (!server)
         return found;
     const QWindow* pixmapWindow = dragPixmapWindow();
-    const xcb_window_t root = QX11Info::appRootWindow();
+    const xcb_window_t root = searchedRoot != 0 ? searchedRoot : QX11Info::appRootWindow();
     Search search(*server, root, pixmapWindow && pixmapWindow->handle() ? xcb_window_t(pixmapWindow->winId()) : XCB_NONE);
     const xcb_window_t target = search.targetAt(rootPixel);
     const xcb_window_t proxy = target != XCB_NONE ? search.proxyOf(target) : XCB_NONE;
@@ -336,6 +373,16 @@ PlatformDropTarget::Found PlatformDropTarget::atRootPixel(const QPoint& rootPixe
     const bool takesDrops = receiver != XCB_NONE && search.takesDrops(receiver);
     if (search.unsure)
         return found;
+    // What the window names now: an id that came back on a new window
+    // naming none has its answers filed under itself again.
+    QHash<quint32, quint32>& proxies = proxiesFound();
+    if (proxy != XCB_NONE) {
+        if (proxies.size() >= 64 && !proxies.contains(target))
+            proxies.clear();
+        proxies.insert(target, proxy);
+    } else if (target != XCB_NONE) {
+        proxies.remove(target);
+    }
     if (!takesDrops) {
         found.kind = Found::Kind::nothing;
         return found;
@@ -343,12 +390,6 @@ PlatformDropTarget::Found PlatformDropTarget::atRootPixel(const QPoint& rootPixe
     found.target = target;
     found.receiver = receiver;
     found.kind = isOwnWindow(target) ? Found::Kind::ownWindow : Found::Kind::otherProgram;
-    if (proxy != XCB_NONE) {
-        QHash<quint32, quint32>& proxies = proxiesFound();
-        if (proxies.size() >= 64 && !proxies.contains(target))
-            proxies.clear();
-        proxies.insert(target, proxy);
-    }
     return found;
 }
 
@@ -359,9 +400,19 @@ PlatformDropTarget::Found PlatformDropTarget::at(const QPoint&, const QScreen*)
     return Found();
 }
 
-PlatformDropTarget::Found PlatformDropTarget::atRootPixel(const QPoint&)
+PlatformDropTarget::Found PlatformDropTarget::atRootPixel(const QPoint&, quint32)
 {
     return Found();
+}
+
+QPoint PlatformDropTarget::rootPixelAt(const QPoint& globalPosition, const QScreen*)
+{
+    return globalPosition;
+}
+
+quint32 PlatformDropTarget::pointerRoot()
+{
+    return 0;
 }
 
 #endif

@@ -17,7 +17,8 @@ class QScreen;
 //  1. The motion's position is turned into the root window's pixels with the
 //     scale and origin of the screen the drag's pixmap window is on (the
 //     screen under the pointer; the primary screen where the drag shows no
-//     pixmap window).
+//     pixmap window). The search starts from the root window of the X
+//     screen the pointer is on (a display may have more than one).
 //  2. From the root down, through the child under that point at each level
 //     (the X server leaves out windows whose shapes do not hold the point),
 //     to the first window that takes drops ("XdndAware").
@@ -34,6 +35,9 @@ class QScreen;
 //     itself) has its drag messages, and its drop, sent to the proxy, as a
 //     desktop's root window does. The window that takes the drop, or its
 //     proxy, must take drops ("XdndAware"), else the drag has no target.
+//
+// At a motion inside the rectangle of the target's last answer Qt does not
+// search at all (XdndDragTarget follows that).
 //
 // A window of this program is handled by Qt itself. Where the search can
 // not be sure that Qt saw what it saw (a window went away or changed while
@@ -65,13 +69,24 @@ public:
 
     // The target at a position in Qt's global coordinates (device
     // independent pixels), as Qt's drag finds it at a motion there: it
-    // scales the position with the screen its pixmap window is on. With
+    // scales the position with the screen its pixmap window is on, and
+    // searches the X screen the pointer is on. With
     // `scaledBy`, the position is scaled with that screen instead. Where the
     // program does not run on X11: unsure.
     static Found at(const QPoint& globalPosition, const QScreen* scaledBy = nullptr);
 
-    // The target at a point of the root window, in its pixels.
-    static Found atRootPixel(const QPoint& rootPixel);
+    // The target at a point of a root window, in its pixels: the root
+    // window `root` (an X window id), or the application's where it is 0.
+    static Found atRootPixel(const QPoint& rootPixel, quint32 root = 0);
+
+    // A position in Qt's global coordinates as root pixels, scaled as `at`
+    // scales it. Where the program does not run on X11: the position.
+    static QPoint rootPixelAt(const QPoint& globalPosition, const QScreen* scaledBy = nullptr);
+
+    // The root window of the X screen the pointer is on now, whose windows
+    // Qt's drag searches; 0 when the server does not say. Asks the server
+    // only where the display has more than one screen.
+    static quint32 pointerRoot();
 
     // A screen as Qt's scaling has it: its geometry in device independent
     // pixels (its top left corner is that of its native geometry) and its
@@ -90,6 +105,11 @@ public:
     // received the drops of a window that names one (answers may name
     // either), else `window` itself.
     static quint32 answeringWindow(quint32 window);
+
+    // The window has ended: a new window may get its id, and names no
+    // proxy for all the program knows. Forgets its proxy, and the windows
+    // it was the proxy of.
+    static void windowGone(quint32 window);
 };
 
 #endif // PLATFORMDROPTARGET_H

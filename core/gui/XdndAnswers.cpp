@@ -22,12 +22,6 @@ void sayGone(const QString& name)
             .arg(name));
 }
 
-void addOnce(std::vector<XdndAnswers::Window>& windows, XdndAnswers::Window window)
-{
-    if (std::find(windows.begin(), windows.end(), window) == windows.end())
-        windows.push_back(window);
-}
-
 bool contains(const std::vector<XdndAnswers::Window>& windows, XdndAnswers::Window window)
 {
     return std::find(windows.begin(), windows.end(), window) != windows.end();
@@ -55,10 +49,8 @@ void XdndAnswers::pressed()
 void XdndAnswers::statusFrom(Window window, bool accepts)
 {
     talkedTo(window);
-    if (running) {
-        addOnce(dragTalkers, window);
+    if (running)
         return;
-    }
     // After the release a status answers a position of a drag that has
     // ended.
     if (!buttonDown)
@@ -85,7 +77,6 @@ void XdndAnswers::dragStarts()
     releaseMark = -1;
     held.clear();
     dueAtEnd.clear();
-    dragTalkers.clear();
 }
 
 void XdndAnswers::dragReleased()

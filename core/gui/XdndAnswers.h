@@ -175,8 +175,6 @@ public:
     bool foreignDragTalking() const { return !running && buttonDown && !foreignTalkers.empty(); }
     // Whether the button is down and no drag of exec() runs.
     bool buttonIsDown() const { return buttonDown; }
-    // The windows the running (or last) drag of exec() talked to.
-    const std::vector<Window>& windowsTalkedTo() const { return dragTalkers; }
     // Whether the window has drops of this program still to answer.
     bool hasDropsAt(Window window) const;
     // Whether a move of this item waits for its answer, its wait not over,
@@ -273,8 +271,6 @@ private:
     bool buttonDown = false;
     std::vector<Key> foreignTalkers;
     bool foreignCanDrop = false;
-    // The windows the drag of exec() talked to.
-    std::vector<Window> dragTalkers;
     std::function<bool(Window)> endWatch;
     bool waitsByHand = false;
     // Items a sure "move" lets go, waiting for the event loop to remove

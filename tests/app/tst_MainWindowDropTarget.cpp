@@ -33,7 +33,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -48,6 +51,7 @@ const QByteArray project = R"(<root version="2.38">
         <label id="second" title="Second"/>
         <label id="third" title="Third"/>
         <label id="fourth" title="Fourth"/>
+        <label id="fifth" title="Fifth"/>
         <label id="kept" title="Kept"/>
     </layout>
     <config/>
@@ -152,6 +156,40 @@ protected:
                               "the drop"});
     }
 
+    // One stop of a drag made in stages: once `ready` holds, the pointer
+    // moves there.
+    struct Stage
+    {
+        std::function<bool()> ready;
+        QPoint to;
+        // xdotool's screen number for the move; -1 for the pointer's own.
+        int screen = -1;
+    };
+
+    // Drags the item along `path`, then from stage to stage, and releases
+    // once the last stage's move is made. The pointer is not nudged: that
+    // would take it back where a stage moved it from.
+    bool dragInStages(const QString& id, std::vector<QPoint> path, const std::vector<Stage>& stages)
+    {
+        Plugin_GuiItem_Widget* dragged = item(id);
+        if (!dragged)
+            return false;
+        path.insert(path.begin(), dragged->mapToGlobal(dragged->rect().center()));
+        std::size_t next = 0;
+        return pointerGestureReleasedWhen(path, 1, [&] {
+            if (next == stages.size())
+                return true;
+            if (!stages[next].ready())
+                return false;
+            QStringList move{"mousemove", "--sync"};
+            if (stages[next].screen >= 0)
+                move << "--screen" << QString::number(stages[next].screen);
+            move << QString::number(stages[next].to.x()) << QString::number(stages[next].to.y());
+            ++next;
+            return QProcess::execute(QStringLiteral("xdotool"), move) == 0 && next == stages.size();
+        }, QString(), GestureKey::afterPress, false, 8, QStringList(), false);
+    }
+
     QTemporaryDir folder;
     QCommandLineParser parser;
     std::unique_ptr<MainWindow> window;
@@ -213,6 +251,142 @@ TEST_F(DropTarget, MoveLeavesWhenTheWindowQtDroppedOnTookIt)
         EXPECT_NE(item(QStringLiteral("kept")), nullptr);
         EXPECT_FALSE(unshaped.said(QStringLiteral("enter")));
     }
+#endif
+}
+
+// Qt searches no target at a motion inside the rectangle of its target's
+// last answer (where that answer asks for no more positions), nor inside
+// the 5 x 5 pixels around the point where it entered a target that has not
+// answered yet: the drop goes to that target, whatever lies under the
+// release, and the item leaves when it takes the drop as a move.
+TEST_F(DropTarget, DropGoesToTheTargetQtKeptWithoutSearching)
+{
+#if defined(KAVRIO_XDND_TARGET)
+    const struct
+    {
+        const char* what;
+        const char* id;
+        QStringList first;
+        QStringList firstCommands;
+        // Empty: none.
+        QStringList second;
+        // Where the drag goes, after the centre of the item.
+        std::vector<QPoint> path;
+        // The target whose answer there is waited for, its line (empty: any
+        // answer, as one that asks for no more positions answers only the
+        // first), and where the pointer goes then; then where it goes once the first target
+        // has seen the drag enter (none for a null point).
+        int answering;
+        QString answered;
+        QPoint then;
+        QPoint once;
+        // The target that gets the drop: 0 the first, 1 the second.
+        int receiver;
+    } rows[] = {
+        {"another program's window inside the rectangle", "first", {"700", "100", "200", "200", "accept-move"},
+         {"rect 700 100 500 400 still"}, {"950", "150", "150", "150", "accept-move"}, {{500, 200}, {800, 200}}, 0,
+         "", {1020, 220}, {}, 0},
+        {"the same rectangle asking for every position", "second", {"700", "100", "200", "200", "accept-move"},
+         {"rect 700 100 500 400 send"}, {"950", "150", "150", "150", "accept-move"}, {{500, 200}, {800, 200}}, 0,
+         "status 801 201", {1020, 220}, {}, 1},
+        {"a rectangle reaching over the bare desktop", "third", {"700", "100", "200", "200", "accept-move"},
+         {"rect 650 50 600 500 still"}, {}, {{500, 200}, {800, 200}}, 0, "", {1100, 450}, {}, 0},
+        {"a rectangle reaching back over this window", "fourth", {"700", "100", "200", "200", "accept-move"},
+         {"rect 600 50 650 500 still"}, {}, {{500, 200}, {800, 200}}, 0, "", {615, 300}, {}, 0},
+        {"the box of a target entered that has not answered", "fifth",
+         {"700", "100", "200", "200", "accept-move"}, {"positions off"}, {"900", "100", "200", "200", "refuse"},
+         {{500, 200}, {500, 400}, {1000, 400}, {1000, 200}}, 1, "status 1001 201", {898, 200}, {900, 200}, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString id = QString::fromLatin1(row.id);
+        MessageCapture messages;
+        LineProgram first;
+        ASSERT_TRUE(first.start(QStringLiteral(KAVRIO_XDND_TARGET), row.first));
+        for (const QString& command : row.firstCommands) {
+            first.process.write(command.toUtf8() + '\n');
+            ASSERT_TRUE(first.waitFor(command));
+        }
+        LineProgram second;
+        if (!row.second.isEmpty()) {
+            ASSERT_TRUE(second.start(QStringLiteral(KAVRIO_XDND_TARGET), row.second));
+        }
+        LineProgram& answering = row.answering == 0 ? first : second;
+        const auto answered = [&] {
+            if (!row.answered.isEmpty())
+                return answering.said(row.answered);
+            answering.said(QString());
+            return !answering.lines.filter(QRegularExpression(QStringLiteral("^status "))).isEmpty();
+        };
+        std::vector<Stage> stages{{answered, row.then}};
+        if (!row.once.isNull())
+            stages.push_back({[&] { return first.said(QStringLiteral("enter")); }, row.once});
+        ASSERT_TRUE(dragInStages(id, row.path, stages));
+        LineProgram& receiver = row.receiver == 0 ? first : second;
+        // Both targets' lines, for a failure.
+        const auto logs = [&] {
+            first.said(QString());
+            second.said(QString());
+            return (first.lines.join(' ') + QStringLiteral(" / ") + second.lines.join(' ')).toStdString();
+        };
+        ASSERT_TRUE(receiver.waitFor(QStringLiteral("finished 1 accept-move"))) << logs();
+        ASSERT_TRUE(waitUntil([&] { return !item(id) || !messages.texts(QtWarningMsg).isEmpty(); }));
+        ASSERT_TRUE(runPostedEvents(3));
+        EXPECT_EQ(item(id), nullptr);
+        EXPECT_TRUE(messages.texts(QtWarningMsg).isEmpty()) << messages.texts().join('\n').toStdString();
+        LineProgram& other = row.receiver == 0 ? second : first;
+        if (other.process.state() != QProcess::NotRunning) {
+            EXPECT_FALSE(other.said(QStringLiteral("drop 1")));
+        }
+    }
+#endif
+}
+
+// A display of two X screens, this window on the first: a target on the
+// second gets the drop as Qt's drag searches the root window of the screen
+// the pointer is on. Run by its own test on such a display; with one screen
+// there is nothing to do.
+TEST_F(DropTarget, MoveToATargetOnTheSecondScreen)
+{
+#if defined(KAVRIO_XDND_TARGET)
+    if (QGuiApplication::screens().size() < 2) {
+        std::printf("one X screen: tst_app_droptarget_screens runs this on two\n");
+        return;
+    }
+    // The second screen of the same display.
+    QString display = qEnvironmentVariable("DISPLAY");
+    const int colon = display.lastIndexOf(QLatin1Char(':'));
+    const int dot = display.indexOf(QLatin1Char('.'), colon);
+    if (dot >= 0)
+        display.truncate(dot);
+    MessageCapture messages;
+    LineProgram target;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display + QStringLiteral(".1"));
+    target.process.setProcessEnvironment(environment);
+    ASSERT_TRUE(target.start(QStringLiteral(KAVRIO_XDND_TARGET), {"700", "100", "200", "200", "accept-move"}));
+    // On the first screen a window of nothing lies where the target lies on
+    // the second: the drag has no target there.
+    ASSERT_TRUE(dragInStages(QStringLiteral("first"), {{500, 200}},
+                             {{[] { return true; }, {800, 200}, 1},
+                              {[&] { return target.said(QStringLiteral("enter")); }, {801, 201}, 1}}));
+    ASSERT_TRUE(waitUntil([&] { return !item(QStringLiteral("first")) || !messages.texts(QtWarningMsg).isEmpty(); }));
+    ASSERT_TRUE(runPostedEvents(3));
+    const QStringList lines = messages.texts(QtWarningMsg);
+    if (target.said(QStringLiteral("finished 1 accept-move"))) {
+        // Taken as a move: gone, or kept with the line that says the
+        // program can not tell.
+        if (item(QStringLiteral("first"))) {
+            EXPECT_EQ(lines.filter(QStringLiteral("can not tell which window took the drop")).size(), 1)
+                << lines.join('\n').toStdString();
+        } else {
+            EXPECT_TRUE(lines.isEmpty()) << lines.join('\n').toStdString();
+        }
+    }
+    EXPECT_TRUE(lines.filter(QStringLiteral("no window of another program was there")).isEmpty())
+        << lines.join('\n').toStdString();
+    EXPECT_TRUE(target.said(QStringLiteral("drop 1")));
+    EXPECT_EQ(item(QStringLiteral("first")), nullptr);
 #endif
 }
 

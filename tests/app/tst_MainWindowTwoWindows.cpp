@@ -304,6 +304,20 @@ public:
     // Whether it has answered a drag's position at that global point.
     bool answeredAt(QPoint at) { return said(QStringLiteral("status %1 %2").arg(at.x()).arg(at.y())); }
 
+    // How many positions at that point, or one pixel right and below it,
+    // it has answered so far; with `anywhere`, at any point: a target whose
+    // rectangle asks for no further positions answers only the first point
+    // of a drag inside it.
+    int answersAround(QPoint at, bool anywhere = false)
+    {
+        said(QString());
+        if (anywhere)
+            return lines.filter(QRegularExpression(QStringLiteral("^status "))).size();
+        const QPoint next = at + QPoint(1, 1);
+        return count(QStringLiteral("status %1 %2").arg(at.x()).arg(at.y()))
+            + count(QStringLiteral("status %1 %2").arg(next.x()).arg(next.y()));
+    }
+
     // Answers the oldest drop it holds.
     void answer(const char* how) { process.write(QByteArray("answer ") + how + '\n'); }
 
@@ -1705,6 +1719,12 @@ protected:
         bool running = false;
         bool isStopped = false;
         bool positions = true;
+        // The rectangle its answers to positions give (empty: none), and
+        // whether it asks for no further positions inside it.
+        QRect rectangle;
+        bool still = false;
+        // Whether it answers only the first position of a drag over it.
+        bool answersOnce() const { return still && !rectangle.isEmpty(); }
         QString how = QStringLiteral("later");
         QString windowId;
         // Lines of its log taken in so far.
@@ -1738,6 +1758,8 @@ protected:
             early.clear();
             answeredEarly = 0;
             positions = true;
+            rectangle = QRect();
+            still = false;
         }
     };
 
@@ -2252,6 +2274,48 @@ void DropProtocol::runSeed(quint32 seed, int steps)
             what = QStringLiteral("T%1 positions %2").arg(index).arg(target.positions ? "on" : "off");
             trail << what;
             target.process->process.write(target.positions ? "positions on\n" : "positions off\n");
+        } else if (kind < 40 && !target.isStopped) {
+            // Its answers to positions give a rectangle that reaches over
+            // another target's middle, asking for further positions inside
+            // it or not; or no rectangle again.
+            QString command = QStringLiteral("rect off");
+            target.rectangle = QRect();
+            if (random.bounded(3) != 0) {
+                const QPoint middle = targets[(index + 1 + int(random.bounded(2))) % 3].place.center();
+                target.rectangle = target.place.united(QRect(middle - QPoint(30, 30), QSize(61, 61)));
+                target.still = random.bounded(2) == 0;
+                command = QStringLiteral("rect %1 %2 %3 %4 %5")
+                              .arg(target.rectangle.x())
+                              .arg(target.rectangle.y())
+                              .arg(target.rectangle.width())
+                              .arg(target.rectangle.height())
+                              .arg(target.still ? "still" : "send");
+            }
+            what = QStringLiteral("T%1 %2").arg(index).arg(command);
+            trail << what;
+            const int before = target.process->count(command);
+            target.process->process.write(command.toUtf8() + '\n');
+            ASSERT_TRUE(waitUntil([&] { return target.process->count(command) > before; }))
+                << trail.join('\n').toStdString();
+        } else if (kind < 42 && !target.isStopped) {
+            // A finish message that answers no drop: a stray one, or the
+            // last answer sent once more, while none of this program's
+            // drops waits there (an answer then can not be told from the
+            // answer to that drop). It counts for nothing.
+            if (queues.contains(target.windowId) || !target.held.empty() || !target.undecided.empty()
+                || !target.early.isEmpty() || pendingEarly.contains(index))
+                continue;
+            const bool again = random.bounded(2) == 0;
+            const QString answer = answers.at(int(random.bounded(answers.size())));
+            const QString command = again ? QStringLiteral("again") : QStringLiteral("stray ") + answer;
+            what = QStringLiteral("T%1 sends %2").arg(index).arg(again ? "its last answer again" : "a stray " + answer);
+            trail << what;
+            const int before = target.process->lines.size();
+            target.process->process.write(command.toUtf8() + '\n');
+            ASSERT_TRUE(waitUntil([&] {
+                target.process->said(QString());
+                return target.process->lines.size() > before;
+            })) << trail.join('\n').toStdString();
         } else if (kind >= 94 && target.positions && !target.isStopped) {
             // A word of the log box dragged out: a drag that no item drag
             // runs. The window it was released over is unsure from then on.
@@ -2262,9 +2326,14 @@ void DropProtocol::runSeed(quint32 seed, int steps)
             ASSERT_FALSE(word.isNull()) << trail.join('\n').toStdString();
             const QPoint to = target.place.center();
             target.undecided.push_back(QStringLiteral("word"));
+            const int answeredBefore = target.process->answersAround(to, target.answersOnce());
             ASSERT_TRUE(pointerGestureReleasedWhen({word, word + QPoint(0, -30), QPoint(500, word.y() - 30),
                                                     QPoint(645, 430), QPoint(to.x(), 430), to},
-                                                   1, [&] { return target.process->answeredAt(to + QPoint(1, 1)); },
+                                                   1,
+                                                   [&] {
+                                                       return target.process->answersAround(to, target.answersOnce())
+                                                           > answeredBefore;
+                                                   },
                                                    QString(), GestureKey::afterPress, false, 3))
                 << trail.join('\n').toStdString();
             Queue& queue = queues[target.windowId];
@@ -2397,6 +2466,13 @@ void DropProtocol::runSeed(quint32 seed, int steps)
             const bool silent = target.how == QLatin1String("none");
             if (silent && (!target.positions || target.isStopped))
                 continue;
+            // A stopped target takes in the drags released over it only
+            // once it goes on, and answers each drop before it reads the
+            // next: the program has filed all of them by then, and counts
+            // its answers; this model pairs each answer with the drops its
+            // log told so far. One drag at a time waits there.
+            if (target.isStopped && !target.undecided.empty())
+                continue;
             QStringList candidates;
             for (const QString& id : ids) {
                 if (present.contains(id) && !undecided(id) && !waitUnknown(id))
@@ -2412,6 +2488,25 @@ void DropProtocol::runSeed(quint32 seed, int steps)
             if (silent || via == index || (via >= 0 && (!targets[via].running || targets[via].isStopped
                                               || !targets[via].positions)))
                 via = -1;
+            // Over a target whose rectangle holds the release point, where
+            // there is one.
+            if (via < 0 && !silent) {
+                for (int other = 0; other < 3; ++other) {
+                    const Target& candidate = targets[other];
+                    if (other != index && candidate.running && !candidate.isStopped && candidate.positions
+                        && candidate.answersOnce() && candidate.rectangle.contains(target.place.center()))
+                        via = other;
+                }
+            }
+            // A target passed over whose rectangle holds the release point
+            // and asks for no further positions there keeps the drop: Qt
+            // searches no more inside it. (Not one that never answers.)
+            bool keptByVia = via >= 0 && targets[via].still && targets[via].rectangle.contains(target.place.center());
+            if (keptByVia && targets[via].how == QLatin1String("none")) {
+                via = -1;
+                keptByVia = false;
+            }
+            Target& receiver = keptByVia ? targets[via] : target;
             const bool sure = target.positions && !target.isStopped;
             // A drop that must go overdue: the target answers it by none
             // of its own, or later.
@@ -2429,7 +2524,8 @@ void DropProtocol::runSeed(quint32 seed, int steps)
             // The target dies once it has answered the drag's last
             // position, and a new one comes at its place before the
             // release: the drop is the new window's.
-            const bool comeback = sure && via < 0 && !overdue && !early && random.bounded(6) == 0;
+            const bool comeback = sure && via < 0 && !overdue && !early
+                && !(target.still && !target.rectangle.isEmpty()) && random.bounded(6) == 0;
             const QString comebackHow =
                 comeback ? QStringList{"later", "accept-move", "accept-copy", "refuse"}.at(int(random.bounded(4)))
                          : QString();
@@ -2442,7 +2538,8 @@ void DropProtocol::runSeed(quint32 seed, int steps)
                        .arg(sure ? "" : " (not answering)")
                        .arg(second ? " (its answer waits)" : "")
                        .arg(comeback ? ", which dies and comes back answering " + comebackHow + " before the release"
-                                     : QString());
+                                     : QString())
+                + (keptByVia ? QStringLiteral(", kept by T%1's rectangle").arg(via) : QString());
             trail << what;
             ASSERT_TRUE(waitUntil([&] { return settled(); })) << unsettled();
             AnswerWait::setMilliseconds(overdue ? shortWait : longWait);
@@ -2455,7 +2552,10 @@ void DropProtocol::runSeed(quint32 seed, int steps)
             const QPoint over = via >= 0 ? targets[via].place.center() : to;
             const std::vector<QPoint> path{from, QPoint(500, from.y()), QPoint(645, 430), QPoint(over.x(), 430), over};
             const QString dragged = second ? QStringLiteral("copy:") + id : id;
-            target.undecided.push_back(dragged);
+            receiver.undecided.push_back(dragged);
+            const bool passedOnce = via >= 0 && targets[via].answersOnce();
+            const int passedBefore = passed ? passed->answersAround(over, passedOnce) : 0;
+            const int targetBefore = target.process->answersAround(to, target.answersOnce());
             std::unique_ptr<WindowBackDuringDrag> back;
             if (comeback) {
                 back = std::make_unique<WindowBackDuringDrag>(target.process, to + QPoint(1, 1), comebackHow, [&] {
@@ -2471,7 +2571,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
                     if (back)
                         return (*back)();
                     if (passed) {
-                        if (!passed->answeredAt(over + QPoint(1, 1)))
+                        if (passed->answersAround(over, passedOnce) <= passedBefore)
                             return false;
                         return QProcess::execute(QStringLiteral("xdotool"),
                                                  {"mousemove", QString::number(to.x()), QString::number(to.y())})
@@ -2482,7 +2582,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
                     // however late a loaded machine started it.
                     if (!sure)
                         return dragRuns();
-                    return target.process->answeredAt(to + QPoint(1, 1));
+                    return target.process->answersAround(to, target.answersOnce()) > targetBefore;
                 },
                 QString(), GestureKey::afterPress, false, 3))
                 << trail.join('\n').toStdString() << (back ? " at stage " + std::to_string(back->stage) : "");

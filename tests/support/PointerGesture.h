@@ -105,11 +105,14 @@ public:
 // while the drag's loop runs, once the pointer has come to the path's end):
 // what the program answers to the last moves can be waited for, however
 // late a loaded machine takes them in. `afterRelease` are xdotool commands
-// run right after the release, as a user goes on at once.
+// run right after the release, as a user goes on at once. With
+// `nudgeWhenStill` false the pointer is never nudged (below): `releaseWhen`
+// moves it itself.
 inline bool pointerGestureReleasedWhen(const std::vector<QPoint>& path, int button,
                                        const std::function<bool()>& releaseWhen, const QString& key = QString(),
                                        GestureKey keyTiming = GestureKey::afterPress, bool cancel = false,
-                                       int steps = 8, const QStringList& afterRelease = QStringList())
+                                       int steps = 8, const QStringList& afterRelease = QStringList(),
+                                       bool nudgeWhenStill = true)
 {
     if (path.empty())
         return false;
@@ -168,7 +171,7 @@ inline bool pointerGestureReleasedWhen(const std::vector<QPoint>& path, int butt
                 return;
             const bool late = waited.elapsed() > waitLimitMs;
             if (!late && !releaseWhen()) {
-                if (!cancel && sinceNudge.elapsed() > 3000) {
+                if (!cancel && nudgeWhenStill && sinceNudge.elapsed() > 3000) {
                     sinceNudge.restart();
                     nudging.start(QStringLiteral("xdotool"), nudge);
                 }

@@ -21,6 +21,15 @@
 //   how <how>          answers the drops that come from now on so
 //   positions off|on   answers no position (a program that has not got
 //                      round to it), or every position again
+//   rect <x> <y> <w> <h> [send|still]
+//                      its answers to positions give that rectangle of
+//                      root pixels as the one where the answer stays the
+//                      same, asking for further positions ("send") or for
+//                      none inside it ("still", the default)
+//   rect off           asks for every position again, with no rectangle
+//   stray <answer>     answers no drop of its own: sends one finish
+//                      message with that answer to the last drag's source
+//   again              sends the last finish message once more
 //   early <answer>     answers the next drop at the next position, before
 //                      the drop itself has come, as a hasty program may
 //   die                ends at once, as a crash would: the X server closes
@@ -35,10 +44,14 @@
 //   status <x> <y>         a position at that root point was answered
 //   drop <n>               the n-th drop came (counted from 1)
 //   finished <n> <answer>  the n-th drop was answered so
+//   positions off|on, rect ... the command was taken
+//   stray <answer>         a finish message that answers no drop was sent
+//   again <n> <answer>     the n-th drop's answer was sent once more
 //   unanswered <n>         the n-th drop was let go without an answer
 // and ends when standard input closes or says "quit".
 #include "XcbTestClient.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -74,17 +87,35 @@ struct Target
     // The drops held: the source's window and the drop's number.
     std::deque<std::pair<xcb_window_t, int>> held;
     int drops = 0;
+    // The rectangle its answers to positions give, and whether they ask
+    // for further positions inside it.
+    bool hasRectangle = false;
+    int rectangle[4] = {0, 0, 0, 0};
+    bool sendInside = false;
+    // The source of the last drag that came, and the last finish message.
+    xcb_window_t lastSource = XCB_NONE;
+    xcb_window_t finishedTo = XCB_NONE;
+    int finishedNumber = 0;
+    std::string finishedAnswer;
 
     void send(xcb_window_t to, xcb_atom_t type, uint32_t second, uint32_t third, uint32_t fifth)
     {
         client.sendMessage(to, type, window, second, third, 0, fifth);
     }
 
-    void finish(xcb_window_t source, int number, const std::string& answer)
+    void sendFinished(xcb_window_t source, const std::string& answer)
     {
         const bool accepted = answer != "refuse";
         const xcb_atom_t action = answer == "accept-move" ? actionMove : answer == "accept-copy" ? actionCopy : XCB_NONE;
         send(source, finished, accepted ? 1u : 0u, action, 0);
+    }
+
+    void finish(xcb_window_t source, int number, const std::string& answer)
+    {
+        sendFinished(source, answer);
+        finishedTo = source;
+        finishedNumber = number;
+        finishedAnswer = answer;
         XcbTestClient::say("finished " + std::to_string(number) + " " + answer);
     }
 
@@ -92,6 +123,7 @@ struct Target
                    xcb_atom_t enter, xcb_atom_t leave)
     {
         const xcb_window_t source = message->data.data32[0];
+        lastSource = source;
         if (message->type == enter) {
             XcbTestClient::say("enter");
         } else if (message->type == leave) {
@@ -105,8 +137,16 @@ struct Target
             if (!answerPositions)
                 return;
             // Takes the drop with the action offered, and wants every
-            // position (bit 1), so that each motion is answered.
-            send(source, status, 1u | 2u, 0, message->data.data32[4]);
+            // position (bit 1), so that each motion is answered; or gives
+            // its rectangle.
+            if (hasRectangle) {
+                client.sendMessage(source, status, window, 1u | (sendInside ? 2u : 0u),
+                                   uint32_t(rectangle[0]) << 16 | uint32_t(rectangle[1] & 0xffff),
+                                   uint32_t(rectangle[2]) << 16 | uint32_t(rectangle[3] & 0xffff),
+                                   message->data.data32[4]);
+            } else {
+                send(source, status, 1u | 2u, 0, message->data.data32[4]);
+            }
             const uint32_t at = message->data.data32[2];
             XcbTestClient::say("status " + std::to_string(at >> 16) + " " + std::to_string(at & 0xffff));
         } else if (message->type == drop) {
@@ -131,6 +171,7 @@ struct Target
         const std::string prefix = "answer ";
         if (line == "positions off" || line == "positions on") {
             answerPositions = line == "positions on";
+            XcbTestClient::say(line);
         } else if (line.compare(0, 4, "how ") == 0) {
             const std::string how = line.substr(4);
             if (how == "later")
@@ -139,6 +180,37 @@ struct Target
                 answerAtOnce = how;
             else
                 XcbTestClient::say("unknown answer " + how);
+        } else if (line == "rect off") {
+            hasRectangle = false;
+            XcbTestClient::say(line);
+        } else if (line.compare(0, 5, "rect ") == 0) {
+            char how[8] = "still";
+            int values[4];
+            const int read = std::sscanf(line.c_str() + 5, "%d %d %d %d %7s", &values[0], &values[1], &values[2],
+                                         &values[3], how);
+            if (read < 4 || (std::string(how) != "still" && std::string(how) != "send")) {
+                XcbTestClient::say("unknown command " + line);
+            } else {
+                hasRectangle = true;
+                std::copy(values, values + 4, rectangle);
+                sendInside = std::string(how) == "send";
+                XcbTestClient::say(line);
+            }
+        } else if (line.compare(0, 6, "stray ") == 0) {
+            const std::string answer = line.substr(6);
+            if (!knownAnswer(answer) || lastSource == XCB_NONE) {
+                XcbTestClient::say("no stray " + answer);
+            } else {
+                sendFinished(lastSource, answer);
+                XcbTestClient::say("stray " + answer);
+            }
+        } else if (line == "again") {
+            if (finishedTo == XCB_NONE) {
+                XcbTestClient::say("nothing to send again");
+            } else {
+                sendFinished(finishedTo, finishedAnswer);
+                XcbTestClient::say("again " + std::to_string(finishedNumber) + " " + finishedAnswer);
+            }
         } else if (line.compare(0, 6, "early ") == 0) {
             early = line.substr(6);
             if (!knownAnswer(early)) {
