@@ -2303,7 +2303,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
             // drops waits there (an answer then can not be told from the
             // answer to that drop). It counts for nothing.
             if (queues.contains(target.windowId) || !target.held.empty() || !target.undecided.empty()
-                || !target.early.isEmpty() || pendingEarly.contains(index))
+                || !target.early.isEmpty())
                 continue;
             const bool again = random.bounded(2) == 0;
             const QString answer = answers.at(int(random.bounded(answers.size())));
