@@ -1,5 +1,11 @@
 #include "PGuiItem_Number.h"
 
+#include "AbstractTreeItem.h"
+
+#include <QString>
+#include <QVariant>
+#include <QtDebug>
+
 #include <cmath>
 #include <limits>
 
@@ -88,6 +94,16 @@ bool isAbove(quint64 value, double limit)
     const double whole = std::trunc(limit);
     const quint64 wholeValue = quint64(whole);
     return value > wholeValue || (value == wholeValue && limit < whole);
+}
+
+void sayKept(const AbstractTreeItem* item, const QString& name, const QVariant& given, qint64 kept, bool forNoNumber)
+{
+    bool number = false;
+    const qint64 asGiven = given.toLongLong(&number);
+    if (number ? asGiven == kept : !forNoNumber)
+        return;
+    qWarning().noquote() << QStringLiteral("%1 keeps %2 '%3' as %4")
+                                .arg(item->getItemName(), name, given.toString(), QString::number(kept));
 }
 
 } // namespace PGuiItem_Number

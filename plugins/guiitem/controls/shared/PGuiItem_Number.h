@@ -3,6 +3,10 @@
 
 #include <QtGlobal>
 
+class AbstractTreeItem;
+class QString;
+class QVariant;
+
 // Conversions between real numbers and the 64-bit integers of signals for
 // items that scale or limit values. A real number may be anything a project
 // file or script puts into a gain, offset or limit ("nan", "inf", "1e30"), and
@@ -25,6 +29,13 @@ bool isBelow(qint64 value, double limit);
 bool isAbove(qint64 value, double limit);
 bool isBelow(quint64 value, double limit);
 bool isAbove(quint64 value, double limit);
+
+// A whole number kept in a narrower field than the number given: says in
+// one load line which value of the item's property is kept, unless `given`
+// is that very number. With `forNoNumber` false, a text that is no whole
+// number says nothing.
+void sayKept(const AbstractTreeItem* item, const QString& name, const QVariant& given, qint64 kept,
+             bool forNoNumber = true);
 
 } // namespace PGuiItem_Number
 

@@ -2,12 +2,12 @@
 
 #include "DataItem.h"
 #include "KavrioProperty.h"
+#include "PGuiItem_Number.h"
 
 #include <QDoubleValidator>
 #include <QFontMetrics>
 #include <QIntValidator>
 #include <QPainter>
-#include <QtDebug>
 
 #include <algorithm>
 #include <cmath>
@@ -56,11 +56,7 @@ unsigned char toAlpha(const QVariant& value)
 unsigned char keptAlpha(const AbstractTreeItem* item, const QString& name, const QVariant& value)
 {
     const unsigned char alpha = toAlpha(value);
-    bool number = false;
-    const qint64 given = value.toLongLong(&number);
-    if (!number || given != alpha)
-        qWarning().noquote() << QStringLiteral("%1 keeps %2 '%3' as %4")
-                                    .arg(item->getItemName(), name, value.toString(), QString::number(alpha));
+    PGuiItem_Number::sayKept(item, name, value, alpha);
     return alpha;
 }
 

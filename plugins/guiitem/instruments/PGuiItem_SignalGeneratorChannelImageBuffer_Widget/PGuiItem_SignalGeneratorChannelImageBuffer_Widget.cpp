@@ -2,12 +2,12 @@
 
 #include "DataItem.h"
 #include "KavrioProperty.h"
+#include "PGuiItem_Number.h"
 #include "PGuiItem_ImageBuffer_Types.h"
 #include "Signal_Data.h"
 #include "Signal_PortOut.h"
 
 #include <QIntValidator>
-#include <QtDebug>
 #include <QtEndian>
 
 #include <cmath>
@@ -135,11 +135,7 @@ QVariant PGuiItem_SignalGeneratorChannelImageBuffer_Widget::setKavrioProperty(QS
         // and says so.
         quint16& kept = name == keyImageWidth ? imageWidth : imageHeight;
         kept = quint16(value.toULongLong());
-        bool number = false;
-        const qint64 given = value.toLongLong(&number);
-        if (!number || given != kept)
-            qWarning().noquote() << QStringLiteral("%1 keeps %2 '%3' as %4")
-                                        .arg(getItemName(), name, value.toString(), QString::number(kept));
+        PGuiItem_Number::sayKept(this, name, value, kept);
     } else if (name == keyMinValue) {
         minValue = value.toFloat();
     } else if (name == keyMaxValue) {

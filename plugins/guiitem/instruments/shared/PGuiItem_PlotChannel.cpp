@@ -1,13 +1,13 @@
 #include "PGuiItem_PlotChannel.h"
 
 #include "KavrioProperty.h"
+#include "PGuiItem_Number.h"
 #include "Plugin_GuiItem_Colors.h"
 #include "Plugin_GuiItem_Widget.h"
 #include "xyGraphChannel.h"
 
 #include <QDoubleValidator>
 #include <QIntValidator>
-#include <QtDebug>
 
 #include <algorithm>
 
@@ -94,11 +94,7 @@ void PGuiItem_PlotChannel::apply(const AbstractTreeItem* item, xyGraphChannel& l
         // A pen holds widths from 0 to 32767: Qt's pen keeps its old width
         // for any other, so the nearest of those is kept instead.
         const int width = std::clamp(value.toInt(), 0, largestPenWidth);
-        bool number = false;
-        const qint64 given = value.toLongLong(&number);
-        if (number && given != width)
-            qWarning().noquote() << QStringLiteral("%1 keeps %2 '%3' as %4")
-                                        .arg(item->getItemName(), name, value.toString(), QString::number(width));
+        PGuiItem_Number::sayKept(item, name, value, width, false);
         line.setWidth(width);
     } else if (name == keyColor) {
         line.setColor(text);
