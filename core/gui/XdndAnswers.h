@@ -173,8 +173,6 @@ public:
     bool dragRunning() const { return running; }
     // Whether a drag of a text widget talks while the button is down.
     bool foreignDragTalking() const { return !running && buttonDown && !foreignTalkers.empty(); }
-    // Whether the button is down and no drag of exec() runs.
-    bool buttonIsDown() const { return buttonDown; }
     // Whether the window has drops of this program still to answer.
     bool hasDropsAt(Window window) const;
     // Whether a move of this item waits for its answer, its wait not over,
