@@ -7,6 +7,7 @@
 #include "WaitLimits.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +41,21 @@ public:
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(program, arguments);
         return process.waitForStarted(waitLimitMs);
+    }
+
+    // Shows its windows on that X screen of the display; a negative number
+    // leaves the display as this process has it. Called before it starts.
+    void onScreen(int screen)
+    {
+        if (screen < 0)
+            return;
+        QString display = qEnvironmentVariable("DISPLAY");
+        const int dot = display.indexOf(QLatin1Char('.'), display.lastIndexOf(QLatin1Char(':')));
+        if (dot >= 0)
+            display.truncate(dot);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display + QLatin1Char('.') + QString::number(screen));
+        process.setProcessEnvironment(environment);
     }
 
     ~LineProgram() { quitProcess(process); }

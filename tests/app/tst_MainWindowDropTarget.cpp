@@ -353,17 +353,9 @@ TEST_F(DropTarget, MoveToATargetOnTheSecondScreen)
         std::printf("one X screen: tst_app_droptarget_screens runs this on two\n");
         return;
     }
-    // The second screen of the same display.
-    QString display = qEnvironmentVariable("DISPLAY");
-    const int colon = display.lastIndexOf(QLatin1Char(':'));
-    const int dot = display.indexOf(QLatin1Char('.'), colon);
-    if (dot >= 0)
-        display.truncate(dot);
     MessageCapture messages;
     LineProgram target;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), display + QStringLiteral(".1"));
-    target.process.setProcessEnvironment(environment);
+    target.onScreen(1);
     ASSERT_TRUE(target.start(QStringLiteral(KAVRIO_XDND_TARGET), {"700", "100", "200", "200", "accept-move"}));
     // On the first screen a window of nothing lies where the target lies on
     // the second: the drag has no target there.

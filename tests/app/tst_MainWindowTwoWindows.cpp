@@ -291,6 +291,7 @@ public:
     {
 #if defined(KAVRIO_XDND_TARGET)
         place = where;
+        onScreen(screen);
         return LineProgram::launch(QStringLiteral(KAVRIO_XDND_TARGET),
                                    {QString::number(where.x()), QString::number(where.y()),
                                     QString::number(where.width()), QString::number(where.height()), how});
@@ -337,6 +338,8 @@ public:
     }
 
     QRect place;
+    // The X screen it shows its window on; negative: this process's.
+    int screen = -1;
 };
 
 // Whether the X server still has a window of that id.
@@ -380,7 +383,9 @@ public:
             if (windowExists(endedId))
                 return false;
             const QRect place = slot->place;
+            const int screen = slot->screen;
             slot = std::make_unique<DropTarget>();
+            slot->screen = screen;
             slot->launch(place, how);
             stage = 2;
             return false;
@@ -1704,7 +1709,10 @@ int environmentNumber(const char* name, int fallback)
 // box went there, the item was not busy); a line says that no window was
 // there to take a drop only for moves released over a desktop that takes no
 // drops, and none says that the program could not tell which window took
-// a drop. KAVRIO_PROTOCOL_SEED (a first seed),
+// a drop. On a display of two X screens the third target is on the second
+// screen, where Qt's drag searches from that screen's root window, and a
+// rectangle kept from a target on one screen holds the pointer's position on
+// the other. KAVRIO_PROTOCOL_SEED (a first seed),
 // KAVRIO_PROTOCOL_SEEDS (how many from it) and KAVRIO_PROTOCOL_STEPS make a
 // longer run.
 class DropProtocol : public ::testing::Test
@@ -1714,6 +1722,8 @@ protected:
     struct Target
     {
         QRect place;
+        // The X screen of its window.
+        int screen = 0;
         std::unique_ptr<DropTarget> process;
         Stopped stopped;
         bool running = false;
@@ -1792,6 +1802,7 @@ protected:
         if (!DropTarget::available())
             GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
         ASSERT_TRUE(folder.isValid());
+        twoScreens = QGuiApplication::screens().size() > 1;
         path = folder.filePath(QStringLiteral("protocol.Kavrio"));
         QFile file(path);
         const QByteArray text = protocolProject();
@@ -2149,6 +2160,7 @@ protected:
     {
         Target& target = targets[index];
         target.process = std::make_unique<DropTarget>();
+        target.process->screen = xScreen(target.screen);
         target.newProgram();
         target.isStopped = false;
         if (!target.process->start(target.place, target.how))
@@ -2165,6 +2177,10 @@ protected:
 
     void runSeed(quint32 seed, int steps);
 
+    // The screen number for xdotool and the targets' display: none on a
+    // display of one screen.
+    int xScreen(int screen) const { return twoScreens ? screen : -1; }
+
     // Waits until the X server has closed the window of that id.
     static bool windowGone(const QString& id)
     {
@@ -2173,6 +2189,7 @@ protected:
 
     QTemporaryDir folder;
     QString path;
+    bool twoScreens = false;
     std::unique_ptr<QCommandLineParser> parser;
     std::unique_ptr<MainWindow> window;
     QAction* save = nullptr;
@@ -2211,6 +2228,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
     const QRect places[] = {QRect(660, 20, 280, 280), QRect(980, 20, 280, 280), QRect(660, 560, 400, 300)};
     for (int index = 0; index < 3; ++index) {
         targets[index].place = places[index];
+        targets[index].screen = twoScreens && index == 2 ? 1 : 0;
         ASSERT_TRUE(startTarget(index));
     }
     const QStringList answers{"accept-move", "accept-copy", "refuse"};
@@ -2221,6 +2239,11 @@ void DropProtocol::runSeed(quint32 seed, int steps)
     AnswerWait::setMilliseconds(longWait);
 
     for (int step = 0; step < steps; ++step) {
+        // Each gesture starts on this window's screen: the pointer goes back
+        // there, to the desktop between the window and the targets.
+        if (twoScreens) {
+            ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "--screen", "0", "645", "1010"}), 0);
+        }
         const int index = int(random.bounded(3));
         Target& target = targets[index];
         const int kind = int(random.bounded(100));
@@ -2327,6 +2350,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
             const QPoint to = target.place.center();
             target.undecided.push_back(QStringLiteral("word"));
             const int answeredBefore = target.process->answersAround(to, target.answersOnce());
+            const int on = xScreen(target.screen);
             ASSERT_TRUE(pointerGestureReleasedWhen({word, word + QPoint(0, -30), QPoint(500, word.y() - 30),
                                                     QPoint(645, 430), QPoint(to.x(), 430), to},
                                                    1,
@@ -2334,7 +2358,8 @@ void DropProtocol::runSeed(quint32 seed, int steps)
                                                        return target.process->answersAround(to, target.answersOnce())
                                                            > answeredBefore;
                                                    },
-                                                   QString(), GestureKey::afterPress, false, 3))
+                                                   QString(), GestureKey::afterPress, false, 3, QStringList(), true,
+                                                   {-1, -1, -1, -1, on, on}))
                 << trail.join('\n').toStdString();
             Queue& queue = queues[target.windowId];
             queue.unsure = true;
@@ -2408,6 +2433,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
                 trail << what;
                 const QPoint corner = target.place.center() - QPoint(50, 50);
                 cover = std::make_unique<LineProgram>();
+                cover->onScreen(xScreen(target.screen));
                 ASSERT_TRUE(cover->start(QStringLiteral(KAVRIO_XDND_COVER),
                                          {"cover", QString::number(corner.x()), QString::number(corner.y()), "100",
                                           "100"}));
@@ -2551,6 +2577,13 @@ void DropProtocol::runSeed(quint32 seed, int steps)
             DropTarget* passed = via >= 0 ? targets[via].process.get() : nullptr;
             const QPoint over = via >= 0 ? targets[via].place.center() : to;
             const std::vector<QPoint> path{from, QPoint(500, from.y()), QPoint(645, 430), QPoint(over.x(), 430), over};
+            const int overScreen = xScreen(via >= 0 ? targets[via].screen : target.screen);
+            // From the one passed over to the one released over, maybe on
+            // another screen.
+            QStringList onwards{"mousemove"};
+            if (xScreen(target.screen) >= 0)
+                onwards << "--screen" << QString::number(target.screen);
+            onwards << QString::number(to.x()) << QString::number(to.y());
             const QString dragged = second ? QStringLiteral("copy:") + id : id;
             receiver.undecided.push_back(dragged);
             const bool passedOnce = via >= 0 && targets[via].answersOnce();
@@ -2573,9 +2606,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
                     if (passed) {
                         if (passed->answersAround(over, passedOnce) <= passedBefore)
                             return false;
-                        return QProcess::execute(QStringLiteral("xdotool"),
-                                                 {"mousemove", QString::number(to.x()), QString::number(to.y())})
-                            == 0;
+                        return QProcess::execute(QStringLiteral("xdotool"), onwards) == 0;
                     }
                     // A target that answers nothing: once this program's
                     // drag runs, so that the drag has reached the target
@@ -2584,7 +2615,8 @@ void DropProtocol::runSeed(quint32 seed, int steps)
                         return dragRuns();
                     return target.process->answersAround(to, target.answersOnce()) > targetBefore;
                 },
-                QString(), GestureKey::afterPress, false, 3))
+                QString(), GestureKey::afterPress, false, 3, QStringList(), true,
+                {-1, -1, -1, overScreen, overScreen}))
                 << trail.join('\n').toStdString() << (back ? " at stage " + std::to_string(back->stage) : "");
             AnswerWait::setMilliseconds(longWait);
             if (back) {

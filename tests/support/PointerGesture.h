@@ -107,19 +107,30 @@ public:
 // late a loaded machine takes them in. `afterRelease` are xdotool commands
 // run right after the release, as a user goes on at once. With
 // `nudgeWhenStill` false the pointer is never nudged (below): `releaseWhen`
-// moves it itself.
+// moves it itself. On a display of several X screens, `screens` gives the
+// screen of each point of the path (xdotool's number); where it gives none,
+// or a negative one, the point is on the screen the pointer is on.
 inline bool pointerGestureReleasedWhen(const std::vector<QPoint>& path, int button,
                                        const std::function<bool()>& releaseWhen, const QString& key = QString(),
                                        GestureKey keyTiming = GestureKey::afterPress, bool cancel = false,
                                        int steps = 8, const QStringList& afterRelease = QStringList(),
-                                       bool nudgeWhenStill = true)
+                                       bool nudgeWhenStill = true, const std::vector<int>& screens = {})
 {
     if (path.empty())
         return false;
     const QString pressed = QString::number(button);
     auto point = [](QPoint p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
-    QStringList commands{"mousemove", "--sync"};
-    commands << point(path.front()) << "sleep" << "0.2";
+    // A move to a point of the path, or near it, on that point's screen.
+    auto moveNear = [&](std::size_t index, QPoint p) {
+        QStringList move{"mousemove"};
+        if (index < screens.size() && screens[index] >= 0)
+            move << "--screen" << QString::number(screens[index]);
+        return move << point(p);
+    };
+    const std::size_t last = path.size() - 1;
+    QStringList commands = moveNear(0, path.front());
+    commands.insert(1, QStringLiteral("--sync"));
+    commands << "sleep" << "0.2";
     if (!key.isEmpty() && keyTiming == GestureKey::beforePress)
         commands << "keydown" << key << "sleep" << "0.1";
     commands << "mousedown" << pressed << "sleep" << "0.3";
@@ -127,12 +138,12 @@ inline bool pointerGestureReleasedWhen(const std::vector<QPoint>& path, int butt
         commands << "keydown" << key << "sleep" << "0.1";
     for (std::size_t next = 1; next < path.size(); ++next) {
         for (int step = 1; step <= steps; ++step)
-            commands << "mousemove" << point(path[next - 1] + (path[next] - path[next - 1]) * step / steps)
-                     << "sleep" << "0.1";
+            commands << moveNear(next, path[next - 1] + (path[next] - path[next - 1]) * step / steps) << "sleep"
+                     << "0.1";
     }
     if (cancel)
         commands << "key" << "Escape" << "sleep" << "0.3";
-    commands << "mousemove" << point(path.back() + QPoint(1, 1)) << "sleep" << "0.3";
+    commands << moveNear(last, path.back() + QPoint(1, 1)) << "sleep" << "0.3";
     QStringList release{"mouseup", pressed};
     if (!key.isEmpty())
         release << "keyup" << key;
@@ -163,8 +174,8 @@ inline bool pointerGestureReleasedWhen(const std::vector<QPoint>& path, int butt
     QProcess nudging;
     QElapsedTimer sinceNudge;
     sinceNudge.start();
-    QStringList nudge{"mousemove"};
-    nudge << point(path.back() + QPoint(2, 2)) << "sleep" << "0.1" << "mousemove" << point(path.back() + QPoint(1, 1));
+    QStringList nudge = moveNear(last, path.back() + QPoint(2, 2));
+    nudge << "sleep" << "0.1" << moveNear(last, path.back() + QPoint(1, 1));
     if (releaseWhen) {
         QObject::connect(&releaseTimer, &QTimer::timeout, [&] {
             if (xdotool.state() != QProcess::NotRunning || nudging.state() != QProcess::NotRunning)
