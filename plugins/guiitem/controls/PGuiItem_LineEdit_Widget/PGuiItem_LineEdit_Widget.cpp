@@ -409,23 +409,32 @@ void PGuiItem_LineEdit_Widget::writeText(const QString& text)
     if (type & DataItem::TypeId_float) {
         // A text that is no number writes nothing: the signal keeps its
         // value and the field shows it again.
+        // Read as a double, so that a number beyond the float's range
+        // ("1e39") is refused with a line rather than taken for no number;
+        // one beyond even a double's ("1e400") is read as infinite, so that
+        // the limits still act on it. "inf" typed as such stays infinite.
         bool number = false;
-        double real = text.toFloat(&number);
-        if (!number)
+        double real = text.toDouble(&number);
+        bool beyondDouble = !number && std::isinf(real);
+        if (!number && !beyondDouble)
             return;
         if (isLimited()) {
-            if (real < min)
+            if (real < min) {
                 real = min;
-            if (real > max)
+                beyondDouble = false;
+            }
+            if (real > max) {
                 real = max;
+                beyondDouble = false;
+            }
         }
         if (gain != 0.0)
             real = (real - offset) / gain;
         // A finite number beyond the float's range would become infinite.
         constexpr double largest = std::numeric_limits<float>::max();
-        if (std::isfinite(real) && std::fabs(real) > largest) {
-            refuseTyped(text, QString::number(real, 'g', 9), signal, QString::number(-largest, 'g', 9),
-                        QString::number(largest, 'g', 9), 32);
+        if ((std::isfinite(real) || beyondDouble) && std::fabs(real) > largest) {
+            refuseTyped(text, beyondDouble ? text.trimmed() : QString::number(real, 'g', 9), signal,
+                        QString::number(-largest, 'g', 9), QString::number(largest, 'g', 9), 32);
             return;
         }
         port->toSignalData(toFloat(real), data);

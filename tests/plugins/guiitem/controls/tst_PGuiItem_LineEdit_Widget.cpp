@@ -98,6 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{"FloatGainAndOffset", "f", {{"gain", "2"}, {"offset", "1"}}, "7", "3"},
         TypedCase{"FloatAboveMax", "f", {{"min", "0"}, {"max", "10"}}, "15", "10"},
         TypedCase{"FloatBelowMin", "f", {{"min", "0"}, {"max", "10"}}, "-3", "0"},
+        TypedCase{"FloatBeyondADoubleAboveMax", "f", {{"min", "0"}, {"max", "10"}}, "1e400", "10"},
         TypedCase{"EqualLimitsLimitNothing", "f", {{"min", "5"}, {"max", "5"}}, "3", "3"},
         // Min above max: below min becomes min, then above max becomes max.
         TypedCase{"MinAboveMax", "s16", {{"min", "10"}, {"max", "5"}}, "3", "5"},
@@ -235,6 +236,9 @@ TEST_F(LineEditItem, ReturnOnANumberTheOutputCanNotHoldWritesNothingAndSaysWhy)
          "1e+30 is outside signal 'u16' (uint16), which holds 0 to 65535"},
         {"f", {{"gain", "1e-300"}}, "1",
          "1e+300 is outside signal 'f' (float), which holds -3.40282347e+38 to 3.40282347e+38"},
+        // Beyond a float's range, and beyond a double's.
+        {"f", {}, "1e39", "1e+39 is outside signal 'f' (float), which holds -3.40282347e+38 to 3.40282347e+38"},
+        {"f", {}, "-1e400", "-1e400 is outside signal 'f' (float), which holds -3.40282347e+38 to 3.40282347e+38"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " '" + c.typed + "'");
