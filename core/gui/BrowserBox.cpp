@@ -652,7 +652,7 @@ void BrowserBox::onSelectSignal(AbstractTreeItem* pool, KavrioProperty* property
         auto* signal = dynamic_cast<DataItem*>(itemOf(currentRow()));
         // A signal, group or device; the signal root names none.
         if (signal && !dynamic_cast<DataItemPool*>(signal))
-            pool->setKavrioProperty(propertyName, QVariant(signal->getTreeItemScopePath()));
+            pool->setKavrioPropertyByUser(propertyName, QVariant(signal->getTreeItemScopePath()));
     }
 
     dialogLayout->removeWidget(container);

@@ -830,6 +830,17 @@ void Plugin_GuiItem_Widget::updatePropertiesState()
 
 // --- Properties -----------------------------------------------------------------
 
+QVariant Plugin_GuiItem_Widget::setKavrioPropertyByUser(const QString& name, const QVariant& value)
+{
+    // Binding maps the signal, which may run what the project set to run
+    // on it.
+    const QPointer<Plugin_GuiItem_Widget> self(this);
+    const QVariant stored = setKavrioProperty(name, value);
+    if (self && (name == propertyDataIn || name == propertyAutoConnect) && receiptOnlyShows())
+        showSignalValue();
+    return stored;
+}
+
 QVariant Plugin_GuiItem_Widget::setKavrioProperty(QString name, QVariant value)
 {
     if (!isKavrioPropertyEnabled(name))
@@ -909,8 +920,10 @@ QVariant Plugin_GuiItem_Widget::setKavrioProperty(QString name, QVariant value)
         updatePropertiesState();
     } else if (name == keyFormatString) {
         if (text.count(QLatin1Char('%')) > 1) {
-            logCritical(QStringLiteral("Property '%1' only supports one '%' character, found: '%2'. Value set to default")
-                            .arg(name, text));
+            logCritical(getItemName() + QStringLiteral(": ")
+                        + QStringLiteral("Property '%1' only supports one '%' character, found: '%2'. Value set to "
+                                         "default")
+                              .arg(name, text));
             formatString = QStringLiteral("%1");
         } else {
             formatString = text;

@@ -102,6 +102,9 @@ public:
     // --- Properties ----------------------------------------------------------
     QVariant setKavrioProperty(QString name, QVariant value) override;
     QVariant getKavrioProperty(QString name) const override;
+    // Bound to a signal by the user, an item that only shows its signal
+    // shows the signal's current value at once, writing nothing.
+    QVariant setKavrioPropertyByUser(const QString& name, const QVariant& value) override;
     void onImportPropertyDone() override;
     QString getObjectGroup() override;
     Plugin_GuiItem_Widget* clone() override;

@@ -521,6 +521,11 @@ bool AbstractTreeItem::isKavrioPropertyEnabled(const QString& name) const
     return hasKavrioProperty(name);
 }
 
+QVariant AbstractTreeItem::setKavrioPropertyByUser(const QString& name, const QVariant& value)
+{
+    return setKavrioProperty(name, value);
+}
+
 void AbstractTreeItem::setKavrioPropertyEnable(const QString& name, bool enable)
 {
     for (KavrioProperty* property : properties)

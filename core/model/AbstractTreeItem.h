@@ -91,6 +91,10 @@ public:
     // Stores a property value and returns the value read back.
     virtual QVariant setKavrioProperty(QString name, QVariant value) = 0;
     virtual QVariant getKavrioProperty(QString name) const = 0;
+    // Stores a property value the user set in the property box or the
+    // signal chooser, and returns the value read back; kinds that do more
+    // for the user's edit than for a load do it here.
+    virtual QVariant setKavrioPropertyByUser(const QString& name, const QVariant& value);
     virtual QString getObjectGroup() = 0;
     virtual void unsetMatchEvent(unsigned long long value);
     virtual void unsetMatchEvents();

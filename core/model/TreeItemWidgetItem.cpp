@@ -386,7 +386,7 @@ bool TreeItemWidgetItem::commit(const QVariant& value)
     // Rows go with their editor, which closes before its owner goes: a row
     // still there after the call has its owner too.
     const QPointer<TreeItemWidgetItem> self(this);
-    owner->setKavrioProperty(property->getName(), value);
+    owner->setKavrioPropertyByUser(property->getName(), value);
     return !self.isNull();
 }
 

@@ -10,6 +10,7 @@
 #include "BrowserTreeModelItem.h"
 #include "DragWatch.h"
 #include "PropertyBox.h"
+#include "SignalFixtures.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -752,6 +753,29 @@ TEST_P(BrowserBoxChooser, ChoosesASignalGroupOrDeviceAndRestoresTheDock)
 
 INSTANTIATE_TEST_SUITE_P(Choices, BrowserBoxChooser, ::testing::ValuesIn(chooserCases),
                          [](const ::testing::TestParamInfo<ChooserCase>& info) { return info.param.name; });
+
+// A signal chosen for an item that only shows its signal is shown at once,
+// and nothing is written to it.
+TEST_F(BrowserBoxTest, ChosenSignalIsShownAtOnceByAnItemThatOnlyShowsIt)
+{
+    ASSERT_TRUE(open(R"(<signals><var name="level" type="uint16"/></signals>
+                        <layout><testContainer><label id="lab"/></testContainer></layout><config/>)"))
+        << messages.texts().join('\n').toStdString();
+    RecordingOwner writer;
+    ASSERT_TRUE(writer.attach(signal("level")));
+    writer.write(1500);
+    QCoreApplication::processEvents();
+    writer.values.clear();
+    Plugin_GuiItem_Widget* label = item("lab");
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(choose(label, [&](QDialog* dialog) {
+        makeCurrent("level");
+        dialog->accept();
+    }));
+    EXPECT_EQ(label->getKavrioProperty("data-in").toString(), "level");
+    EXPECT_EQ(label->getValue(), "1500");
+    EXPECT_TRUE(writer.values.isEmpty());
+}
 
 // The edited item goes while the chooser is open: nothing is written into
 // it, and the box returns to the dock.

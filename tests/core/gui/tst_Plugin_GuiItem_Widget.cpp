@@ -520,8 +520,9 @@ TEST_F(GuiItemWidget, BadValuesGetTheirRefusals)
     messages.clear();
     EXPECT_EQ(display.setKavrioProperty("format-string", "%1%2"), "%1");
     EXPECT_EQ(messages.texts(QtCriticalMsg),
-              QStringList{"Property 'format-string' only supports one '%' character, found: '%1%2'. Value set to "
-                          "default"});
+              QStringList{display.getItemName()
+                          + ": Property 'format-string' only supports one '%' character, found: '%1%2'. Value set "
+                            "to default"});
     EXPECT_EQ(display.setKavrioProperty("format-string", "%1 %"), "%1");
     EXPECT_EQ(display.setKavrioProperty("format-string", "x=%1"), "x=%1");
 

@@ -2264,8 +2264,9 @@ TEST_F(PanelDrop, WidgetBoundByAnyGestureShowsItsSignalAtOnce)
     EXPECT_TRUE(help.contains(QStringLiteral(
         "one that gets bound to a signal shows the signal's current value at once, read from the signal as when it "
         "changes, and nothing is written to any signal. That holds for a moved one, a copy made with Ctrl, one "
-        "bound by a signal dragged onto it with the right mouse button, one that takes another's place, and one "
-        "made by dropping a signal from the browser box.")));
+        "bound by a signal dragged onto it with the right mouse button, one that takes another's place, one made "
+        "by dropping a signal from the browser box, and one whose signal is typed or chosen in the property "
+        "box.")));
 
     ASSERT_TRUE(open(boundProject)) << messages.texts().join('\n').toStdString();
     root()->setEditMode(true);

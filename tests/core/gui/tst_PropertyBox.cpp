@@ -11,6 +11,7 @@
 #include "PropertyBox.h"
 #include "PropertyTestItem.h"
 #include "RunningProject.h"
+#include "SignalFixtures.h"
 #include "TreeItemWidgetItem.h"
 
 #include <QFile>
@@ -292,6 +293,35 @@ TEST_P(ShownItemDeleted, LeavesTheDockEmptyAndTheNextSelectionWorks)
 
 INSTANTIATE_TEST_SUITE_P(Routes, ShownItemDeleted, ::testing::ValuesIn(routeCases),
                          [](const ::testing::TestParamInfo<RouteCase>& info) { return std::string(info.param.name); });
+
+// A signal typed into the "data-in" row of an item that only shows its
+// signal is shown at once, and nothing is written to it.
+TEST_F(PropertyBoxInWorkbench, SignalTypedIntoTheDataInRowIsShownAtOnce)
+{
+    RecordingOwner writer;
+    ASSERT_TRUE(writer.attach(signal("y")));
+    writer.write(200);
+    QCoreApplication::processEvents();
+    writer.values.clear();
+    Plugin_GuiItem_Widget* label = item("lab");
+    ASSERT_NE(label, nullptr);
+    label->notifyStartEditProperty();
+    ASSERT_TRUE(showsEditorOf(*box(), *label));
+    QLineEdit* typed = nullptr;
+    for (TreeItemWidgetItem* row : label->getPropertyEditor()->getRows()) {
+        if (row->getProperty()->getName() == QLatin1String("data-in"))
+            typed = row->getEditor()->findChild<QLineEdit*>();
+    }
+    ASSERT_NE(typed, nullptr);
+    typed->setFocus();
+    typed->selectAll();
+    QTest::keyClicks(typed, QStringLiteral("y"));
+    QTest::keyClick(typed, Qt::Key_Return);
+    EXPECT_EQ(label->getKavrioProperty(QStringLiteral("data-in")).toString(), "y");
+    EXPECT_EQ(label->getValue(), "200");
+    EXPECT_TRUE(writer.values.isEmpty());
+    EXPECT_EQ(signal("y")->getValue().toString(), "200");
+}
 
 // --- Float values ----------------------------------------------------------------------
 
