@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGroupBox>
 
 #include <algorithm>
@@ -22,6 +23,19 @@
 #include <unistd.h>
 
 namespace {
+
+// GUI thread only, as the loggers are.
+std::function<qint64()> stallClock;
+
+qint64 stallClockNow()
+{
+    if (stallClock)
+        return stallClock();
+    static QElapsedTimer machine;
+    if (!machine.isValid())
+        machine.start();
+    return machine.elapsed();
+}
 
 const QString keyPath = QStringLiteral("path");
 const QString keyLayout = QStringLiteral("layout");
@@ -484,10 +498,10 @@ bool PGuiItem_Logger_Widget::offerRows()
         waitingFrom = 0;
     }
     if (tookRows || !retryTimer.isActive())
-        stalled.start();
+        stalledSince = stallClockNow();
     if (!retryTimer.isActive())
         retryTimer.start();
-    if (stalled.elapsed() >= rowStallMs) {
+    if (stallClockNow() - stalledSince >= rowStallMs) {
         failWrite(QStringLiteral("%1 took no rows for %2 s").arg(readerName()).arg(rowStallMs / 1000));
         return false;
     }
@@ -496,6 +510,11 @@ bool PGuiItem_Logger_Widget::offerRows()
         return false;
     }
     return true;
+}
+
+void PGuiItem_Logger_Widget::setStallClock(std::function<qint64()> clock)
+{
+    stallClock = std::move(clock);
 }
 
 void PGuiItem_Logger_Widget::retryRows()

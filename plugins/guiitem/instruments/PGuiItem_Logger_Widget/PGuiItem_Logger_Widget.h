@@ -5,13 +5,13 @@
 #include "PlatformFileLock.h"
 #include "Plugin_GuiItem_Widget.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QString>
 #include <QTime>
 #include <QTimer>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,6 +73,9 @@ public:
     static constexpr int rowRetryMs = 20;
     static constexpr int rowStallMs = 5000;
     static constexpr int rowBacklogBytes = 4 * 1024 * 1024;
+    // The clock the stall is measured with, in milliseconds that only go
+    // forward; a test drives it by hand. Null: the machine's own.
+    static void setStallClock(std::function<qint64()> clock);
     // Stopped, with rows of the last run still going to a FIFO or device.
     bool isDraining() const { return draining; }
 
@@ -153,10 +156,10 @@ private:
     bool nonBlocking = false;
     bool fifo = false;
     bool draining = false;
-    // Runs while rows wait for a FIFO or a device; `stalled` since the
-    // last time it took rows, or since rows began to wait.
+    // Runs while rows wait for a FIFO or a device; `stalledSince` the last
+    // time it took rows, or rows began to wait (the stall clock's time).
     QTimer retryTimer;
-    QElapsedTimer stalled;
+    qint64 stalledSince = 0;
 };
 
 #endif // PGUIITEM_LOGGER_WIDGET_H

@@ -1209,12 +1209,15 @@ private:
     std::thread thread;
 };
 
+// The stall is measured on a clock the test drives: it stands still unless
+// the test moves it, however long a loaded machine takes.
 class LoggerOnAStalledFifo : public Logger
 {
 protected:
     void SetUp() override
     {
         Logger::SetUp();
+        PGuiItem_Logger_Widget::setStallClock([this] { return clock; });
         path = pathOf(QStringLiteral("fifo.txt"));
         ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         reader = std::make_unique<StalledReader>(QFile::encodeName(path));
@@ -1243,6 +1246,13 @@ protected:
         return expected;
     }
 
+    void TearDown() override
+    {
+        PGuiItem_Logger_Widget::setStallClock(nullptr);
+        Logger::TearDown();
+    }
+
+    qint64 clock = 0;
     QString path;
     std::unique_ptr<StalledReader> reader;
     PGuiItem_Logger_Widget* logger = nullptr;
@@ -1254,6 +1264,12 @@ protected:
 TEST_F(LoggerOnAStalledFifo, StopsTheLoggerNotTheProgram)
 {
     const QByteArray expected = fillThePipe();
+    // Short of the stall, the rows wait.
+    clock += PGuiItem_Logger_Widget::rowStallMs - 1;
+    QTest::qWait(10 * PGuiItem_Logger_Widget::rowRetryMs);
+    ASSERT_TRUE(logger->isLogging());
+    EXPECT_TRUE(refusals.lines.isEmpty()) << refusals.lines.join('\n').toStdString();
+    clock += 1;
     QTRY_VERIFY_WITH_TIMEOUT(!logger->isLogging(), 60000);
     EXPECT_FALSE(reader->rescued);
     EXPECT_FALSE(logger->enableCheckBox->isChecked());
@@ -1298,16 +1314,10 @@ TEST_F(LoggerOnAStalledFifo, DeletionDoesNotWaitForTheReader)
 {
     fillThePipe();
     remove(logger);
-    // On a machine slow enough for the stall to be due by now, the stall's
-    // line stands for it.
-    const QString dropped =
-        QStringLiteral("Can't write file '%1': the program reading this FIFO has not taken the last rows").arg(path);
-    const QString stalled = QStringLiteral("Can't write file '%1': the program reading this FIFO took no rows for 5 s. "
-                                           "Logging stopped")
-                                .arg(path);
-    ASSERT_EQ(refusals.lines.size(), 1) << refusals.lines.join('\n').toStdString();
-    EXPECT_TRUE(refusals.lines.first() == dropped || refusals.lines.first() == stalled)
-        << refusals.lines.first().toStdString();
+    EXPECT_EQ(refusals.lines,
+              QStringList(QStringLiteral("Can't write file '%1': the program reading this FIFO has not taken the last "
+                                         "rows")
+                              .arg(path)));
     const QByteArray received = reader->drainNow();
     EXPECT_TRUE(received.endsWith('\n'));
     EXPECT_FALSE(reader->rescued);
