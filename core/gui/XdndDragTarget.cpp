@@ -52,6 +52,10 @@ XdndDragTarget::Window XdndDragTarget::State::moved(const QPoint& rootPixel, con
         return otherProgram ? found.receiver : 0;
     }
     current = found;
+    // Qt sets its rectangle only for a target: where none takes drops, it
+    // keeps the one it had, the last target's answer or box.
+    if (found.kind == Found::Kind::nothing)
+        return 0;
     sameAnswer = QRect(rootPixel.x() - 2, rootPixel.y() - 2, 5, 5);
     sameAnswerUnknown = !known;
     if (found.kind == Found::Kind::ownWindow) {
@@ -169,6 +173,11 @@ bool XdndDragTarget::eventFilter(QObject* watched, QEvent* event)
 {
     if (!qobject_cast<QWindow*>(watched) || released)
         return false;
+    // The nearer `before` lies to Qt's own asking, the less often a pointer
+    // that moves on as the drag starts leaves the start unknown.
+    if (!begun && event->type() == QEvent::Show
+        && qstrcmp(watched->metaObject()->className(), "QShapedPixmapWindow") == 0)
+        before = QCursor::pos();
     // Ahead of the drag's own filter, which keeps the motions and the
     // release.
     keepAheadOfDragLoop(this, event, ahead);

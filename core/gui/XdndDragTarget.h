@@ -21,7 +21,7 @@
 //   is on (PlatformDropTarget). A target other than the one it had gets the
 //   drag's enter, and Qt keeps a rectangle of 5 x 5 pixels around the
 //   position until that target answers. Where nothing takes drops the
-//   drag has no target.
+//   drag has no target, and Qt keeps the rectangle it had.
 // - Each answer to a position ("XdndStatus", from the window the target's
 //   messages go to, or naming no window) says whether the target takes the
 //   drop, and gives the rectangle of root pixels in which it gives the same
@@ -138,8 +138,10 @@ private:
     static XdndDragTarget* running;
     const std::function<void(Window)> tell;
     State state;
-    // The pointer just before the drag started, in global coordinates.
-    const QPoint before;
+    // The pointer just before Qt's drag asked for it as it started, in
+    // global coordinates: taken as the drag is made, and again as Qt shows
+    // the drag's pixmap, which it does right before it asks.
+    QPoint before;
     // The drag this one runs inside of, if any.
     XdndDragTarget* const outer;
     bool ahead = false;

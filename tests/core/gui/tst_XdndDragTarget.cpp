@@ -145,6 +145,17 @@ const Row rows[] = {
      {"start 100 100 own", "move 800 200 100/400", "status 400 3", "status 100 2"}, "400"},
     {"over the desktop at the release", {"start 100 100 own", "move 800 200 100", "status 100 3", "move 1100 450 none"},
      "none"},
+    // Where no window takes drops Qt keeps the rectangle it had and sets
+    // no box: a window there a pixel on is searched for (a target that died
+    // and came back during the drag) ...
+    {"no box over the desktop", {"start 100 100 own", "move 800 200 100", "status 100 3", "move 1100 450 none",
+                                 "move 1101 451 200", "status 200 3"},
+     "200"},
+    // ... while the rectangle of the target before still holds there.
+    {"the last target's rectangle over the desktop",
+     {"start 100 100 own", "move 800 200 100", "status 100 1 700 100 200 200", "move 950 200 none",
+      "move 850 250 200"},
+     "none"},
     {"this program's window at the release", {"start 100 100 own", "move 120 100 own"}, "own"},
     {"started over another program's window", {"start 800 200 100", "status 100 1 700 100 500 400",
                                                 "move 1020 220 200"},
