@@ -1228,8 +1228,14 @@ TEST_F(MouseDrags, EditingGesturesLeaveNoControlWithTheKeyboard)
     const Gesture gestures[] = {
         {"a copy with Ctrl into the group",
          [&] { return pointerGesture(face(), endOf("target"), 1, QStringLiteral("ctrl")); }},
+        // Back on itself only once the drag runs: on a loaded machine the
+        // motions come in merged, and a way out and back could be a click.
         {"a move refused on the item itself",
-         [&] { return pointerGesture({face(), centre(item("caption")), face()}, 1); }},
+         [&] {
+             return pointerGestureReleasedWhen({face(), centre(item("caption")), face()}, 1, nullptr, QString(),
+                                               GestureKey::afterPress, false, 8, QStringList(), true,
+                                               {{}, 1, dragRuns});
+         }},
         {"a move cancelled with Escape",
          [&] {
              return pointerGesture({face(), centre(item("caption"))}, 1, QString(), GestureKey::afterPress, true);
@@ -1432,7 +1438,13 @@ TEST_F(MouseDrags, DragEndsTheEditOfALineEditBeingTypedIn)
         std::function<bool()> make;
     };
     const Gesture gestures[] = {
-        {"onto itself", [&] { return pointerGesture({face(), centre(item("caption")), face()}, 1); }},
+        // Back on itself only once the drag runs, as above.
+        {"onto itself",
+         [&] {
+             return pointerGestureReleasedWhen({face(), centre(item("caption")), face()}, 1, nullptr, QString(),
+                                               GestureKey::afterPress, false, 8, QStringList(), true,
+                                               {{}, 1, dragRuns});
+         }},
         {"cancelled with Escape",
          [&] {
              return pointerGesture({face(), centre(item("caption"))}, 1, QString(), GestureKey::afterPress, true);

@@ -2359,7 +2359,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
                                                            > answeredBefore;
                                                    },
                                                    QString(), GestureKey::afterPress, false, 3, QStringList(), true,
-                                                   {-1, -1, -1, -1, on, on}))
+                                                   {{-1, -1, -1, -1, on, on}, 1, dragRuns}))
                 << trail.join('\n').toStdString();
             Queue& queue = queues[target.windowId];
             queue.unsure = true;
@@ -2404,19 +2404,26 @@ void DropProtocol::runSeed(quint32 seed, int steps)
             what = QStringLiteral("%1 released over the desktop%2").arg(id).arg(proxied ? " (proxied)" : "");
             trail << what;
             const QPoint from = grip(id);
-            const std::vector<QPoint> path{from, QPoint(500, from.y()), QPoint(645, 430), QPoint(1150, 430)};
+            // Held in the window until the drag runs: a drag that a loaded
+            // machine starts late, the pointer moving on meanwhile, can
+            // leave the program unsure where it started.
+            const std::vector<QPoint> path{from, from + QPoint(40, 0), QPoint(500, from.y()), QPoint(645, 430),
+                                           QPoint(1150, 430)};
+            const GestureWay startFirst{{}, 1, dragRuns};
             if (proxied) {
                 const QString last = QStringLiteral("status 1151 431");
                 const int earlier = proxy->count(last);
                 ASSERT_TRUE(pointerGestureReleasedWhen(path, 1, [&] { return proxy->count(last) > earlier; },
-                                                       QString(), GestureKey::afterPress, false, 3))
+                                                       QString(), GestureKey::afterPress, false, 3, QStringList(),
+                                                       true, startFirst))
                     << trail.join('\n').toStdString();
                 ASSERT_TRUE(proxy->waitFor(QStringLiteral("drop %1").arg(++proxyDrops)))
                     << trail.join('\n').toStdString();
                 if (id != QLatin1String("recorder"))
                     present.remove(id);
             } else {
-                ASSERT_TRUE(pointerGesture(path, 1, QString(), GestureKey::afterPress, false, 3));
+                ASSERT_TRUE(pointerGestureReleasedWhen(path, 1, nullptr, QString(), GestureKey::afterPress, false, 3,
+                                                       QStringList(), true, startFirst));
                 if (id != QLatin1String("recorder"))
                     ++nobodyLines;
             }
@@ -2572,11 +2579,13 @@ void DropProtocol::runSeed(quint32 seed, int steps)
             const QPoint from = grip(id);
             ASSERT_FALSE(from.isNull());
             const QPoint to = target.place.center();
-            // Through the band free of targets, then straight onto the one
-            // passed over or the one released over.
+            // Held in the window until the drag runs, through the band free
+            // of targets, then straight onto the one passed over or the one
+            // released over.
             DropTarget* passed = via >= 0 ? targets[via].process.get() : nullptr;
             const QPoint over = via >= 0 ? targets[via].place.center() : to;
-            const std::vector<QPoint> path{from, QPoint(500, from.y()), QPoint(645, 430), QPoint(over.x(), 430), over};
+            const std::vector<QPoint> path{from, from + QPoint(40, 0), QPoint(500, from.y()), QPoint(645, 430),
+                                           QPoint(over.x(), 430), over};
             const int overScreen = xScreen(via >= 0 ? targets[via].screen : target.screen);
             // From the one passed over to the one released over, maybe on
             // another screen.
@@ -2616,19 +2625,26 @@ void DropProtocol::runSeed(quint32 seed, int steps)
                     return target.process->answersAround(to, target.answersOnce()) > targetBefore;
                 },
                 QString(), GestureKey::afterPress, false, 3, QStringList(), true,
-                {-1, -1, -1, overScreen, overScreen}))
+                {{-1, -1, -1, -1, overScreen, overScreen}, 1, dragRuns}))
                 << trail.join('\n').toStdString() << (back ? " at stage " + std::to_string(back->stage) : "");
             AnswerWait::setMilliseconds(longWait);
             if (back) {
                 // A new program in the target's place: its log from the
-                // start, with this drag to tell.
+                // start, with this drag to tell. The old window's end came
+                // in before the release, which is when the program asks
+                // whether an earlier move of the item waits: one that waited
+                // there waits no more, and this drop is the item's move.
+                const bool movesAfterAll = second && !waiting(id);
                 target.newProgram();
-                target.undecided = {dragged};
+                target.undecided = {movesAfterAll ? id : dragged};
                 target.how = comebackHow;
                 const QString windowId = target.process->windowId();
-                trail << QStringLiteral("T%1 back with %2 window id during the drag")
+                trail << QStringLiteral("T%1 back with %2 window id during the drag%3")
                              .arg(index)
-                             .arg(windowId == target.windowId ? "the same" : "a new");
+                             .arg(windowId == target.windowId ? "the same" : "a new")
+                             .arg(movesAfterAll ? QStringLiteral(", where %1's earlier move waited: this one moves it")
+                                                      .arg(id)
+                                                : QString());
                 target.windowId = windowId;
             }
             ASSERT_TRUE(waitUntil([&] { return settled(); })) << unsettled();

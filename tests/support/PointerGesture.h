@@ -91,6 +91,21 @@ public:
     bool ended = false;
 };
 
+// Where a gesture's path goes beyond a single screen and a single go.
+struct GestureWay
+{
+    // On a display of several X screens, the screen of each point of the
+    // path (xdotool's number); where it gives none, or a negative one, the
+    // point is on the screen the pointer is on.
+    std::vector<int> screens;
+    // With `goOnWhen`, the pointer stops at the path's point `holdAt` and
+    // goes on only once it holds (asked from a timer, which runs inside a
+    // drag's loop too): a drag's start can be waited for before the pointer
+    // leaves the window, however late a loaded machine starts it.
+    std::size_t holdAt = 0;
+    std::function<bool()> goOnWhen;
+};
+
 // One gesture of the real pointer on the X display, made by xdotool as a
 // user makes it: presses the button (xdotool's numbers: 1 the left one, 3
 // the right one) at the path's first point, holds the key (xdotool's name,
@@ -107,14 +122,12 @@ public:
 // late a loaded machine takes them in. `afterRelease` are xdotool commands
 // run right after the release, as a user goes on at once. With
 // `nudgeWhenStill` false the pointer is never nudged (below): `releaseWhen`
-// moves it itself. On a display of several X screens, `screens` gives the
-// screen of each point of the path (xdotool's number); where it gives none,
-// or a negative one, the point is on the screen the pointer is on.
+// moves it itself. `way` gives the path's screens and where it stops.
 inline bool pointerGestureReleasedWhen(const std::vector<QPoint>& path, int button,
                                        const std::function<bool()>& releaseWhen, const QString& key = QString(),
                                        GestureKey keyTiming = GestureKey::afterPress, bool cancel = false,
                                        int steps = 8, const QStringList& afterRelease = QStringList(),
-                                       bool nudgeWhenStill = true, const std::vector<int>& screens = {})
+                                       bool nudgeWhenStill = true, const GestureWay& way = GestureWay())
 {
     if (path.empty())
         return false;
@@ -123,8 +136,8 @@ inline bool pointerGestureReleasedWhen(const std::vector<QPoint>& path, int butt
     // A move to a point of the path, or near it, on that point's screen.
     auto moveNear = [&](std::size_t index, QPoint p) {
         QStringList move{"mousemove"};
-        if (index < screens.size() && screens[index] >= 0)
-            move << "--screen" << QString::number(screens[index]);
+        if (index < way.screens.size() && way.screens[index] >= 0)
+            move << "--screen" << QString::number(way.screens[index]);
         return move << point(p);
     };
     const std::size_t last = path.size() - 1;
@@ -136,32 +149,40 @@ inline bool pointerGestureReleasedWhen(const std::vector<QPoint>& path, int butt
     commands << "mousedown" << pressed << "sleep" << "0.3";
     if (!key.isEmpty() && keyTiming == GestureKey::afterPress)
         commands << "keydown" << key << "sleep" << "0.1";
+    // The moves up to the stop, where the gesture has one, and those after
+    // it.
+    const bool holds = way.goOnWhen && way.holdAt > 0 && way.holdAt < last;
+    QStringList onwards;
     for (std::size_t next = 1; next < path.size(); ++next) {
+        QStringList& moves = holds && next > way.holdAt ? onwards : commands;
         for (int step = 1; step <= steps; ++step)
-            commands << moveNear(next, path[next - 1] + (path[next] - path[next - 1]) * step / steps) << "sleep"
-                     << "0.1";
+            moves << moveNear(next, path[next - 1] + (path[next] - path[next - 1]) * step / steps) << "sleep"
+                  << "0.1";
     }
+    QStringList& tail = holds ? onwards : commands;
     if (cancel)
-        commands << "key" << "Escape" << "sleep" << "0.3";
-    commands << moveNear(last, path.back() + QPoint(1, 1)) << "sleep" << "0.3";
+        tail << "key" << "Escape" << "sleep" << "0.3";
+    tail << moveNear(last, path.back() + QPoint(1, 1)) << "sleep" << "0.3";
     QStringList release{"mouseup", pressed};
     if (!key.isEmpty())
         release << "keyup" << key;
     release << afterRelease;
     if (!releaseWhen)
-        commands << release;
+        tail << release;
 
     GestureEndWatch end(button == 3 ? Qt::RightButton : button == 2 ? Qt::MiddleButton : Qt::LeftButton);
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), commands);
     if (!xdotool.waitForStarted())
         return false;
-    // The release is asked for from a timer, which runs inside the drag's
-    // loop too.
+    // The moves after the stop and the release are asked for from a timer,
+    // which runs inside the drag's loop too.
     // Past the limit the button goes up all the same, and the gesture
     // fails.
+    QProcess going;
+    bool gone = !holds;
     QProcess releasing;
-    QTimer releaseTimer;
+    QTimer timer;
     QElapsedTimer waited;
     waited.start();
     bool failed = false;
@@ -176,11 +197,30 @@ inline bool pointerGestureReleasedWhen(const std::vector<QPoint>& path, int butt
     sinceNudge.start();
     QStringList nudge = moveNear(last, path.back() + QPoint(2, 2));
     nudge << "sleep" << "0.1" << moveNear(last, path.back() + QPoint(1, 1));
-    if (releaseWhen) {
-        QObject::connect(&releaseTimer, &QTimer::timeout, [&] {
-            if (xdotool.state() != QProcess::NotRunning || nudging.state() != QProcess::NotRunning)
+    const auto ran = [](const QProcess& process) {
+        return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    };
+    if (releaseWhen || holds) {
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (xdotool.state() != QProcess::NotRunning || going.state() != QProcess::NotRunning
+                || nudging.state() != QProcess::NotRunning)
                 return;
             const bool late = waited.elapsed() > waitLimitMs;
+            if (!gone) {
+                if (late) {
+                    timer.stop();
+                    failed = true;
+                    releasing.start(QStringLiteral("xdotool"), release);
+                } else if (way.goOnWhen()) {
+                    gone = true;
+                    going.start(QStringLiteral("xdotool"), onwards);
+                }
+                return;
+            }
+            if (!releaseWhen) {
+                timer.stop();
+                return;
+            }
             if (!late && !releaseWhen()) {
                 if (!cancel && nudgeWhenStill && sinceNudge.elapsed() > 3000) {
                     sinceNudge.restart();
@@ -188,14 +228,14 @@ inline bool pointerGestureReleasedWhen(const std::vector<QPoint>& path, int butt
                 }
                 return;
             }
-            releaseTimer.stop();
-            failed = late || xdotool.exitStatus() != QProcess::NormalExit || xdotool.exitCode() != 0;
+            timer.stop();
+            failed = late || !ran(xdotool) || !ran(going);
             releasing.start(QStringLiteral("xdotool"), release);
         });
-        releaseTimer.start(10);
+        timer.start(10);
     }
     const auto done = [&] {
-        if (releaseWhen && (releaseTimer.isActive() || releasing.state() != QProcess::NotRunning))
+        if (timer.isActive() || going.state() != QProcess::NotRunning || releasing.state() != QProcess::NotRunning)
             return false;
         return xdotool.state() == QProcess::NotRunning && end.ended;
     };
@@ -203,9 +243,7 @@ inline bool pointerGestureReleasedWhen(const std::vector<QPoint>& path, int butt
         return false;
     if (!runPostedEvents(3))
         return false;
-    if (releaseWhen && (failed || releasing.exitStatus() != QProcess::NormalExit || releasing.exitCode() != 0))
-        return false;
-    return xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+    return !failed && ran(xdotool) && ran(going) && ran(releasing);
 }
 
 // The same, released as soon as xdotool gets there.
