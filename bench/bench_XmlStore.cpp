@@ -21,6 +21,7 @@
 //                                           for /usr/bin/time -v
 #include "BenchHeap.h"
 #include "BenchProjectFile.h"
+#include "EntityDeclarations.h"
 #include "QvLog.h"
 #include "QvXmlStore.h"
 
@@ -186,18 +187,11 @@ void BM_ReadProjectWithinBounds(benchmark::State& state)
 }
 BENCHMARK(BM_ReadProjectWithinBounds)->Arg(500)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// Entity declarations, many flat ones ("e5" is "x") or a chain ("e5" is
-// "&e4;"), the last used once: a document as a hostile file or payload
-// brings them.
-QByteArray entityDeclarations(int count, bool chained)
+// Entity declarations, many flat ones or a chain, the last used once: a
+// document as a hostile file or payload brings them.
+QByteArray entityDocument(int count, bool chained)
 {
-    QByteArray text = "<!DOCTYPE r [<!ENTITY e0 \"x\">";
-    for (int i = 1; i < count; ++i) {
-        text += "<!ENTITY e" + QByteArray::number(i) + " \"";
-        text += chained ? "&e" + QByteArray::number(i - 1) + ";" : QByteArray("x");
-        text += "\">";
-    }
-    return text + "]><r>&e" + QByteArray::number(count - 1) + ";</r>";
+    return "<!DOCTYPE r [" + entityDeclarations(count, chained) + "]><r>" + lastEntityOf(count) + "</r>";
 }
 
 // The bounded check of a document of many entity declarations, as a
@@ -207,7 +201,7 @@ QByteArray entityDeclarations(int count, bool chained)
 void BM_CheckEntityDeclarations(benchmark::State& state)
 {
     const bool chained = state.range(0) != 0;
-    const QByteArray bytes = entityDeclarations(int(state.range(1)), chained);
+    const QByteArray bytes = entityDocument(int(state.range(1)), chained);
     const QByteArray plain = "<r>" + QByteArray(bytes.size() - 7, 'x') + "</r>";
     state.SetLabel(std::string(chained ? "chain, " : "flat, ") + std::to_string(bytes.size()) + " bytes");
     qint64 checkNs = 0;

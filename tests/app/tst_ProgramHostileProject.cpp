@@ -3,6 +3,7 @@
 // few KB whose entities nest 100,000 or 3,000 levels deep once expanded, or
 // expand to 80 million characters. Each is refused with its one line, and
 // the program lives on, without overflowing its stack or freezing.
+#include "EntityDeclarations.h"
 #include "ProgramHost.h"
 #include "WaitLimits.h"
 
@@ -29,17 +30,10 @@ QByteArray nestedByEntities(int count)
                         QByteArray("&o;").repeated(count) + QByteArray("&c;").repeated(count));
 }
 
-// `count` entity declarations: each of one character, or each the one
-// before it ("e1" is "&e0;"), the last used once.
+// `count` entity declarations, the last used once.
 QByteArray manyDeclarations(int count, bool chained)
 {
-    QByteArray declarations = "<!ENTITY e0 \"x\">";
-    for (int i = 1; i < count; ++i) {
-        declarations += "<!ENTITY e" + QByteArray::number(i) + " \"";
-        declarations += chained ? "&e" + QByteArray::number(i - 1) + ";" : QByteArray("x");
-        declarations += "\">";
-    }
-    return withEntities(declarations, "&e" + QByteArray::number(count - 1) + ";");
+    return withEntities(entityDeclarations(count, chained), lastEntityOf(count));
 }
 
 } // namespace
