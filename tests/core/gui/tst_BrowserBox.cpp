@@ -761,11 +761,10 @@ TEST_F(BrowserBoxTest, ChosenSignalIsShownAtOnceByAnItemThatOnlyShowsIt)
     ASSERT_TRUE(open(R"(<signals><var name="level" type="uint16"/></signals>
                         <layout><testContainer><label id="lab"/></testContainer></layout><config/>)"))
         << messages.texts().join('\n').toStdString();
+    // It hears what others write, not its own writes.
     RecordingOwner writer;
     ASSERT_TRUE(writer.attach(signal("level")));
     writer.write(1500);
-    QCoreApplication::processEvents();
-    writer.values.clear();
     Plugin_GuiItem_Widget* label = item("lab");
     ASSERT_NE(label, nullptr);
     ASSERT_TRUE(choose(label, [&](QDialog* dialog) {

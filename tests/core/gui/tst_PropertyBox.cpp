@@ -298,11 +298,10 @@ INSTANTIATE_TEST_SUITE_P(Routes, ShownItemDeleted, ::testing::ValuesIn(routeCase
 // signal is shown at once, and nothing is written to it.
 TEST_F(PropertyBoxInWorkbench, SignalTypedIntoTheDataInRowIsShownAtOnce)
 {
+    // It hears what others write, not its own writes.
     RecordingOwner writer;
     ASSERT_TRUE(writer.attach(signal("y")));
     writer.write(200);
-    QCoreApplication::processEvents();
-    writer.values.clear();
     Plugin_GuiItem_Widget* label = item("lab");
     ASSERT_NE(label, nullptr);
     label->notifyStartEditProperty();
