@@ -229,11 +229,22 @@ void XdndDragTarget::motion(const QPoint& globalPosition)
     const QPoint pixel = PlatformDropTarget::rootPixelAt(globalPosition);
     if (!state.searchesAt(pixel))
         return;
-    // Qt asks for the pointer's screen at the motion, then searches it: the
-    // pointer crossing to another screen meanwhile leaves it unsure.
-    const quint32 root = PlatformDropTarget::pointerRoot();
-    const Found found = root != 0 ? PlatformDropTarget::atRootPixel(pixel, root) : Found();
-    if (root == 0 || PlatformDropTarget::pointerRoot() != root)
+    // Qt asks for the pointer's screen right after this, then searches
+    // that screen's root. The pointer is asked for before and after the
+    // search here: where it crossed to another screen meanwhile, the search
+    // is made again on the screen it is on now, which Qt is about to find;
+    // a pointer that keeps crossing leaves the drag unsure.
+    quint32 root = PlatformDropTarget::pointerRoot();
+    Found found;
+    bool held = false;
+    for (int search = 0; search < 3 && root != 0 && !held; ++search) {
+        found = PlatformDropTarget::atRootPixel(pixel, root);
+        const quint32 after = PlatformDropTarget::pointerRoot();
+        held = after == root;
+        root = after;
+    }
+    // The last window found may have been talked to all the same.
+    if (!held)
         state.lost();
     const Window talk = state.moved(pixel, found);
     if (talk != 0 && tell)

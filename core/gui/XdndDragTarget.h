@@ -37,8 +37,9 @@
 //
 // What it can not know it says: the drag started while the pointer moved
 // and the targets at either end differ, a search found a window going
-// away, the pointer went to another screen while it was asked. The drag
-// is unsure from then on, and tells the windows it talked to.
+// away, the pointer crossed screens as the drag started or kept crossing
+// while a motion was searched. The drag is unsure from then on, and tells
+// the windows it talked to.
 //
 // The state itself (State) takes plain events; the watch (XdndDragTarget)
 // feeds it the drag's motions ahead of the drag's loop, and the answers the
