@@ -437,3 +437,41 @@ TEST(PlatformDropTargetScale, PositionsBecomeRootPixelsOfTheirScreen)
     for (const auto& row : rows)
         EXPECT_EQ(PlatformDropTarget::toRootPixel(row.global, row.screen), row.root) << row.global.x();
 }
+
+// The proxy a window names is remembered, for the answers that come in the
+// proxy's name, only while it stands: once a search finds that the window
+// names none, or the proxy ends, the window's answers are its own again (an
+// id that comes back on a window naming no proxy).
+TEST(PlatformDropTargetProxies, ForgottenOnceTheWindowNamesNoneOrTheProxyEnds)
+{
+#if defined(KAVRIO_XDND_COVER)
+    const QString missing = realPointerMissing();
+    if (!missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    using Found = PlatformDropTarget::Found;
+    // Bare desktop: no window of this test lies there.
+    const QPoint bare(1100, 900);
+    quint32 desktop = 0;
+    for (const char* ending : {"the root names none", "the proxy ends"}) {
+        SCOPED_TRACE(ending);
+        quint32 proxy = 0;
+        {
+            LineProgram proxied;
+            ASSERT_TRUE(proxied.start(QStringLiteral(KAVRIO_XDND_COVER), {"proxy", "root"}));
+            const Found found = PlatformDropTarget::atRootPixel(bare);
+            ASSERT_EQ(found.kind, Found::Kind::otherProgram);
+            desktop = found.target;
+            proxy = found.receiver;
+            ASSERT_NE(proxy, desktop);
+            EXPECT_EQ(PlatformDropTarget::answeringWindow(desktop), proxy);
+            if (qstrcmp(ending, "the proxy ends") == 0) {
+                PlatformDropTarget::windowGone(proxy);
+                EXPECT_EQ(PlatformDropTarget::answeringWindow(desktop), desktop);
+            }
+        }
+        // The proxy has taken its name off the root window and ended.
+        EXPECT_EQ(PlatformDropTarget::atRootPixel(bare).kind, Found::Kind::nothing);
+        EXPECT_EQ(PlatformDropTarget::answeringWindow(desktop), desktop);
+    }
+#endif
+}
