@@ -234,6 +234,18 @@ inline bool pointerGestureReleasedWhen(const std::vector<QPoint>& path, int butt
         });
         timer.start(10);
     }
+    // A drag whose loop outlives twice the limit (its release never reached
+    // it) is cancelled, so that the gesture fails rather than hangs: the
+    // wait below can not end while a drag's loop runs inside it.
+    QTimer rescue;
+    QObject::connect(&rescue, &QTimer::timeout, [&] {
+        if (end.ended || waited.elapsed() <= 2 * waitLimitMs)
+            return;
+        rescue.stop();
+        failed = true;
+        QDrag::cancel();
+    });
+    rescue.start(1000);
     const auto done = [&] {
         if (timer.isActive() || going.state() != QProcess::NotRunning || releasing.state() != QProcess::NotRunning)
             return false;
