@@ -1712,7 +1712,12 @@ int environmentNumber(const char* name, int fallback)
 // a drop. On a display of two X screens the third target is on the second
 // screen, where Qt's drag searches from that screen's root window, and a
 // rectangle kept from a target on one screen holds the pointer's position on
-// the other. KAVRIO_PROTOCOL_SEED (a first seed),
+// the other: run it there by hand, with the environment of
+// tst_app_twowindows, through xvfb-run -a -s "-screen 0 1280x1024x24
+// -screen 1 1280x1024x24" and --gtest_filter=DropProtocol.*. It is no
+// part of the suite: now and then a drag that went to the second screen and
+// back never gets its release (seed 30122 every time), and the gesture
+// fails after its limit. KAVRIO_PROTOCOL_SEED (a first seed),
 // KAVRIO_PROTOCOL_SEEDS (how many from it) and KAVRIO_PROTOCOL_STEPS make a
 // longer run.
 class DropProtocol : public ::testing::Test
