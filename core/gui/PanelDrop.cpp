@@ -347,22 +347,18 @@ bool PanelDrop::dropSignal(Plugin_GuiItem_Widget* item, QDropEvent* event, Qt::M
         // not hold, is no binding.
         // DropRules::takes has found the binding whole (the drop's one
         // asking of the signal's rules).
+        // Bound as the user binds it in the property box: an item that only
+        // shows its signal shows its value.
         Plugin_GuiItem_Widget* bound = target ? target : item;
-        // Binding maps the signal, which may run what the project set to
-        // run on it.
-        const QPointer<Plugin_GuiItem_Widget> boundGuard(bound);
         if (keys.contains(Plugin_GuiItem_Widget::propertyAutoConnect)) {
-            bound->setKavrioProperty(Plugin_GuiItem_Widget::propertyAutoConnect, record.path);
+            bound->setKavrioPropertyByUser(Plugin_GuiItem_Widget::propertyAutoConnect, record.path);
         } else {
             const QString none;
-            bound->setKavrioProperty(Plugin_GuiItem_Widget::propertyAutoConnect, none);
+            bound->setKavrioPropertyByUser(Plugin_GuiItem_Widget::propertyAutoConnect, none);
             for (const QString& key :
                  {Plugin_GuiItem_Widget::propertyDataIn, Plugin_GuiItem_Widget::propertyDataOut})
-                bound->setKavrioProperty(key, keys.contains(key) ? record.path : none);
+                bound->setKavrioPropertyByUser(key, keys.contains(key) ? record.path : none);
         }
-        // Bound anew, an item that only shows its signal shows its value.
-        if (boundGuard && boundGuard->receiptOnlyShows())
-            boundGuard->showSignalValue();
         return true;
     }
     // Any other button places a new item for the signal: a check box for a
