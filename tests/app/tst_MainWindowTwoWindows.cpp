@@ -51,6 +51,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QScreen>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QRandomGenerator>
@@ -1712,14 +1713,9 @@ int environmentNumber(const char* name, int fallback)
 // a drop. On a display of two X screens the third target is on the second
 // screen, where Qt's drag searches from that screen's root window, and a
 // rectangle kept from a target on one screen holds the pointer's position on
-// the other: run it there by hand, with the environment of
-// tst_app_twowindows, through xvfb-run -a -s "-screen 0 1280x1024x24
-// -screen 1 1280x1024x24" and --gtest_filter=DropProtocol.*. It is no
-// part of the suite: now and then a drag that went to the second screen and
-// back never gets its release (seed 30122 every time), and the gesture
-// fails after its limit. KAVRIO_PROTOCOL_SEED (a first seed),
-// KAVRIO_PROTOCOL_SEEDS (how many from it) and KAVRIO_PROTOCOL_STEPS make a
-// longer run.
+// the other (tst_app_twowindows_screens runs it there).
+// KAVRIO_PROTOCOL_SEED (a first seed), KAVRIO_PROTOCOL_SEEDS (how many from
+// it) and KAVRIO_PROTOCOL_STEPS make a longer run.
 class DropProtocol : public ::testing::Test
 {
 protected:
@@ -2186,6 +2182,20 @@ protected:
     // display of one screen.
     int xScreen(int screen) const { return twoScreens ? screen : -1; }
 
+    // Qt's screen for a target's screen number: the window's own for the
+    // first, the other one for the second.
+    QScreen* qtScreen(int screen) const
+    {
+        QScreen* const own = window->windowHandle() ? window->windowHandle()->screen() : nullptr;
+        if (screen == 0)
+            return own;
+        for (QScreen* other : QGuiApplication::screens()) {
+            if (other != own)
+                return other;
+        }
+        return nullptr;
+    }
+
     // Waits until the X server has closed the window of that id.
     static bool windowGone(const QString& id)
     {
@@ -2620,7 +2630,13 @@ void DropProtocol::runSeed(quint32 seed, int steps)
                     if (passed) {
                         if (passed->answersAround(over, passedOnce) <= passedBefore)
                             return false;
-                        return QProcess::execute(QStringLiteral("xdotool"), onwards) == 0;
+                        if (QProcess::execute(QStringLiteral("xdotool"), onwards) != 0)
+                            return false;
+                        // Released once the drag has taken in a crossing
+                        // to the other screen.
+                        QScreen* const onto = qtScreen(target.screen);
+                        return onto == qtScreen(targets[via].screen)
+                            || QTest::qWaitFor([&] { return dragScreen() == onto; }, waitLimitMs);
                     }
                     // A target that answers nothing: once this program's
                     // drag runs, so that the drag has reached the target

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -43,6 +44,22 @@ inline bool dragRuns()
             return true;
     }
     return false;
+}
+
+// The screen of the running drag's pixmap window, or null with no drag. On
+// a display of several X screens Qt's drag makes that window anew on the
+// screen the pointer crossed to, as it takes the crossing in, and only the
+// new window grabs the pointer: Qt 5.15 loses a release that the old one
+// got before it went (the drag then runs on until the next click). A user's
+// hand is not that quick; a gesture that releases right after crossing
+// waits for this first.
+inline QScreen* dragScreen()
+{
+    for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && qstrcmp(window->metaObject()->className(), "QShapedPixmapWindow") == 0)
+            return window->screen();
+    }
+    return nullptr;
 }
 
 // When the key of a gesture goes down: before the button (held at the
