@@ -25,6 +25,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -74,6 +75,23 @@ public:
     }
 
     bool seen = false;
+};
+
+// Where the pointer last moved as this program took it in; made once a
+// drag runs, it sees the motions ahead of the drag's own watch.
+class MotionSeen : public QObject
+{
+public:
+    MotionSeen() { QCoreApplication::instance()->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseMove && watched->isWindowType())
+            last = static_cast<QMouseEvent*>(event)->globalPos();
+        return false;
+    }
+
+    QPoint last;
 };
 
 bool dropTakenShown()
@@ -339,6 +357,45 @@ TEST_F(DropTarget, DropGoesToTheTargetQtKeptWithoutSearching)
             EXPECT_FALSE(other.said(QStringLiteral("drop 1")));
         }
     }
+#endif
+}
+
+// Qt keeps the rectangle in which a target said its answer stays the same
+// when the pointer leaves that target for the bare desktop: back inside
+// it, over another target, Qt looks for no new one and releases onto
+// nothing. The move stays, saying that no window was there, and the other
+// target never hears of the drag.
+TEST_F(DropTarget, RectangleOfALeftTargetStillHoldsOverAnotherTarget)
+{
+#if defined(KAVRIO_XDND_TARGET)
+    MessageCapture messages;
+    LineProgram left;
+    ASSERT_TRUE(left.start(QStringLiteral(KAVRIO_XDND_TARGET), {"700", "100", "200", "200", "accept-move"}));
+    left.process.write("rect 700 100 500 300 still\n");
+    ASSERT_TRUE(left.waitFor(QStringLiteral("rect 700 100 500 300 still")));
+    LineProgram inside;
+    ASSERT_TRUE(inside.start(QStringLiteral(KAVRIO_XDND_TARGET), {"1000", "150", "150", "100", "accept-move"}));
+    // Seen first, ahead of the drag's own watch, once the drag runs.
+    std::unique_ptr<MotionSeen> motion;
+    ASSERT_TRUE(dragInStages(QStringLiteral("first"), {{800, 200}},
+                             {{[&] {
+                                   // Answered with the rectangle: Qt sends no more positions inside it.
+                                   left.count(QString());
+                                   return !left.lines.filter(QRegularExpression(QStringLiteral("^status "))).isEmpty();
+                               },
+                               {1000, 600}},
+                              {[&] {
+                                   if (!left.said(QStringLiteral("leave")))
+                                       return false;
+                                   motion = std::make_unique<MotionSeen>();
+                                   return true;
+                               },
+                               {1075, 200}},
+                              {[&] { return motion->last == QPoint(1075, 200); }, {1076, 201}}}));
+    staysAsNobodyWasThere(messages);
+    EXPECT_FALSE(left.said(QStringLiteral("drop 1")));
+    // Had Qt looked again, this target would have heard of it by now.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return inside.said(QStringLiteral("enter")); }, 2000));
 #endif
 }
 
