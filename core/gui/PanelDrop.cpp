@@ -349,15 +349,19 @@ bool PanelDrop::dropSignal(Plugin_GuiItem_Widget* item, QDropEvent* event, Qt::M
         // asking of the signal's rules).
         // Bound as the user binds it in the property box: an item that only
         // shows its signal shows its value.
-        Plugin_GuiItem_Widget* bound = target ? target : item;
+        // Each binding maps the signal, which may run what the project set
+        // to run on it, the item's end included: the next asks first.
+        const QPointer<Plugin_GuiItem_Widget> bound(target ? target : item);
         if (keys.contains(Plugin_GuiItem_Widget::propertyAutoConnect)) {
             bound->setKavrioPropertyByUser(Plugin_GuiItem_Widget::propertyAutoConnect, record.path);
         } else {
             const QString none;
             bound->setKavrioPropertyByUser(Plugin_GuiItem_Widget::propertyAutoConnect, none);
             for (const QString& key :
-                 {Plugin_GuiItem_Widget::propertyDataIn, Plugin_GuiItem_Widget::propertyDataOut})
-                bound->setKavrioPropertyByUser(key, keys.contains(key) ? record.path : none);
+                 {Plugin_GuiItem_Widget::propertyDataIn, Plugin_GuiItem_Widget::propertyDataOut}) {
+                if (bound)
+                    bound->setKavrioPropertyByUser(key, keys.contains(key) ? record.path : none);
+            }
         }
         return true;
     }

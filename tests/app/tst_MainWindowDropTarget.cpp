@@ -14,6 +14,7 @@
 #include "CommandLine.h"
 #include "MainWindow.h"
 #include "MessageCapture.h"
+#include "PlatformDragPointer.h"
 #include "PlatformDropTarget.h"
 #include "PointerGesture.h"
 #include "Plugin_GuiItem_Widget.h"
@@ -394,8 +395,13 @@ TEST_F(DropTarget, RectangleOfALeftTargetStillHoldsOverAnotherTarget)
                               {[&] { return motion->last == QPoint(1075, 200); }, {1076, 201}}}));
     staysAsNobodyWasThere(messages);
     EXPECT_FALSE(left.said(QStringLiteral("drop 1")));
-    // Had Qt looked again, this target would have heard of it by now.
-    EXPECT_FALSE(QTest::qWaitFor([&] { return inside.said(QStringLiteral("enter")); }, 2000));
+    // Had Qt looked again, it would have sent this target an enter: a round
+    // trip on Qt's own connection has the server hold it for the target,
+    // which tells it before it says "synced".
+    PlatformDragPointer::pointerState();
+    inside.process.write("sync\n");
+    ASSERT_TRUE(inside.waitFor(QStringLiteral("synced")));
+    EXPECT_FALSE(inside.said(QStringLiteral("enter")));
 #endif
 }
 

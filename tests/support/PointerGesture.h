@@ -35,15 +35,21 @@ inline QString realPointerMissing()
     return QString();
 }
 
-// Whether a drag of this program runs: Qt shows the drag's pixmap window
-// from its start to its end, whether or not any window has answered it.
-inline bool dragRuns()
+// The running drag's pixmap window, or null: Qt shows it from the drag's
+// start to its end, whether or not any window has answered the drag.
+inline const QWindow* dragPixmapWindow()
 {
     for (const QWindow* window : QGuiApplication::topLevelWindows()) {
         if (window->isVisible() && qstrcmp(window->metaObject()->className(), "QShapedPixmapWindow") == 0)
-            return true;
+            return window;
     }
-    return false;
+    return nullptr;
+}
+
+// Whether a drag of this program runs.
+inline bool dragRuns()
+{
+    return dragPixmapWindow() != nullptr;
 }
 
 // The screen of the running drag's pixmap window, or null with no drag. On
@@ -55,11 +61,8 @@ inline bool dragRuns()
 // waits for this first.
 inline QScreen* dragScreen()
 {
-    for (const QWindow* window : QGuiApplication::topLevelWindows()) {
-        if (window->isVisible() && qstrcmp(window->metaObject()->className(), "QShapedPixmapWindow") == 0)
-            return window->screen();
-    }
-    return nullptr;
+    const QWindow* pixmap = dragPixmapWindow();
+    return pixmap ? pixmap->screen() : nullptr;
 }
 
 // When the key of a gesture goes down: before the button (held at the

@@ -74,7 +74,7 @@ int XcbTestClient::run(const std::function<void(const xcb_generic_event_t*)>& on
 {
     bool shown = false;
     std::string input;
-    for (;;) {
+    const auto takeEvents = [&] {
         while (xcb_generic_event_t* event = xcb_poll_for_event(link)) {
             const uint8_t type = event->response_type & 0x7f;
             if (type == XCB_EXPOSE && !shown) {
@@ -85,6 +85,9 @@ int XcbTestClient::run(const std::function<void(const xcb_generic_event_t*)>& on
             }
             std::free(event);
         }
+    };
+    for (;;) {
+        takeEvents();
         if (xcb_connection_has_error(link))
             return 1;
         pollfd watched[2] = {{xcb_get_file_descriptor(link), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
@@ -100,6 +103,14 @@ int XcbTestClient::run(const std::function<void(const xcb_generic_event_t*)>& on
             while ((end = input.find('\n')) != std::string::npos) {
                 const std::string line = input.substr(0, end);
                 input.erase(0, end + 1);
+                if (line == "sync") {
+                    // The reply comes after every event queued for this
+                    // client before it.
+                    std::free(xcb_get_input_focus_reply(link, xcb_get_input_focus(link), nullptr));
+                    takeEvents();
+                    say("synced");
+                    continue;
+                }
                 if (!onLine(line)) {
                     xcb_disconnect(link);
                     return 0;

@@ -38,7 +38,9 @@ public:
     // Runs until standard input closes or onLine returns false (then it
     // disconnects and returns 0) or the connection breaks (returns 1). The
     // first expose of a window says "ready"; every other event goes to
-    // onEvent, every line of standard input to onLine.
+    // onEvent, every line of standard input to onLine, but for "sync": that
+    // one takes in every event the server has for this client by now, then
+    // says "synced" (what another client sent it before is told first).
     int run(const std::function<void(const xcb_generic_event_t*)>& onEvent,
             const std::function<bool(const std::string&)>& onLine);
 
