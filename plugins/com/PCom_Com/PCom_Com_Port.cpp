@@ -8,8 +8,6 @@
 #include <QMetaObject>
 #include <QSerialPortInfo>
 
-#include <algorithm>
-
 namespace {
 const QString kind = QStringLiteral("com");
 } // namespace
@@ -71,16 +69,12 @@ int PCom_Com_Port::writeByteStream(const char* data, int length)
     qint64 written = -1;
     // A closed or read-only port is refused here rather than by QIODevice,
     // which would only warn.
-    if (data && serialPort.isOpen() && serialPort.isWritable()) {
-        const qint64 room = std::max<qint64>(0, maxPendingBytes - serialPort.bytesToWrite());
-        const qint64 accepted = std::min<qint64>(length, room);
-        written = accepted > 0 ? serialPort.write(data, accepted) : 0;
-    }
-    if (written != length) {
-        const qint64 missing = written < 0 ? length : length - written;
+    if (data && writer && serialPort.isOpen() && serialPort.isWritable())
+        written = writer->write(data, length);
+    // A value the queue has no room for is the writer's to tell.
+    if (written < 0)
         Plugin_Com_Device::log(QvLog_Interface::Type_error,
-                               QStringLiteral("PCom_Com_Port: %1 byte could not be send").arg(missing));
-    }
+                               QStringLiteral("PCom_Com_Port: %1 byte could not be send").arg(length));
     return int(written);
 }
 
@@ -177,6 +171,9 @@ bool PCom_Com_Port::openPrivate(QFlags<Plugin_Com_Port::OpenModeFlag> mode)
     peerLost = false;
     const bool wasOpen = serialPort.isOpen();
     const bool result = serialPort.open(openMode);
+    if (result && !wasOpen)
+        writer = std::make_unique<PCom_PeerWriter>(serialPort, QStringLiteral("PCom_Com_Port"),
+                                                   QStringLiteral("device \"%1\"").arg(deviceName));
     // The one line that says why: QSerialPort only sets its error. A port
     // that is open already stays as it is and is no failure to report.
     if (!result && !wasOpen)
@@ -191,6 +188,9 @@ void PCom_Com_Port::closePrivate()
 {
     if (!serialPort.isOpen())
         return;
+    if (writer)
+        writer->endLoss(QStringLiteral("the port closed"));
+    writer.reset();
     serialPort.close();
     updatePropertiesState();
 }

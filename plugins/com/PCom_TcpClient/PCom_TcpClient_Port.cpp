@@ -27,12 +27,11 @@ PCom_TcpClient_Port::PCom_TcpClient_Port(Plugin_Com_Device* device)
 
 int PCom_TcpClient_Port::writeByteStream(const char* data, int length)
 {
-    if (!socket || !data || length <= 0)
+    if (!socket || !peerWriter || !data || length <= 0)
         return 0;
-    const qint64 written = writeBounded(*socket, data, length);
-    if (written == length)
-        return length;
-    reportShortWrite(length, written);
+    const qint64 written = peerWriter->write(data, length);
+    if (written < 0)
+        reportShortWrite(length, written);
     return int(written);
 }
 
@@ -46,7 +45,10 @@ int PCom_TcpClient_Port::readByteStream(char* data, int maxLength)
 
 QAbstractSocket* PCom_TcpClient_Port::createSocket()
 {
-    return new QTcpSocket();
+    auto* tcpSocket = new QTcpSocket();
+    peerWriter = std::make_unique<PCom_PeerWriter>(*tcpSocket, QString::fromLatin1(metaObject()->className()),
+                                                   peerText(hostAddress, hostPort.number));
+    return tcpSocket;
 }
 
 QString PCom_TcpClient_Port::remoteHostClosedText() const

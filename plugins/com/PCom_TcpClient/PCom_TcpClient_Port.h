@@ -16,7 +16,9 @@ class PCom_TcpClient_Port : public PCom_NetworkClientPort
 public:
     explicit PCom_TcpClient_Port(Plugin_Com_Device* device);
 
-    // Queues within the bound; a shortfall gets its line. 0 without a socket.
+    // Queues the value whole within the bound: `length`, or 0 when it does
+    // not fit (the value is lost, see PCom_PeerWriter); -1 with its line when
+    // the socket fails. 0 without a socket.
     int writeByteStream(const char* data, int length) override;
     // The bytes waiting, at most maxLength; -1 when none wait.
     int readByteStream(char* data, int maxLength) override;

@@ -32,8 +32,11 @@ PCom_TcpServer_Port::PCom_TcpServer_Port(Plugin_Com_Device* device)
 
 PCom_TcpServer_Port::~PCom_TcpServer_Port()
 {
-    while (!socketOwners.isEmpty())
-        delete socketOwners.takeLast();
+    while (!socketOwners.isEmpty()) {
+        PCom_TcpServer_SockerOwner* owner = socketOwners.takeLast();
+        owner->getWriter().endLoss(QStringLiteral("the port closed"));
+        delete owner;
+    }
     if (server) {
         server->disconnect();
         server->deleteLater();
@@ -68,8 +71,8 @@ int PCom_TcpServer_Port::writeByteStream(const char* data, int length)
     int result = 0;
     const QList<PCom_TcpServer_SockerOwner*> owners = socketOwners;
     for (PCom_TcpServer_SockerOwner* owner : owners) {
-        const qint64 written = writeBounded(*owner->getSocket(), data, length);
-        if (written != length)
+        const qint64 written = owner->getWriter().write(data, length);
+        if (written < 0)
             reportShortWrite(length, written);
         result = int(written);
     }
@@ -208,8 +211,12 @@ void PCom_TcpServer_Port::closePrivate()
     // none is touched once it left.
     const QList<PCom_TcpServer_SockerOwner*> owners = socketOwners;
     for (PCom_TcpServer_SockerOwner* owner : owners) {
-        if (socketOwners.contains(owner))
+        if (socketOwners.contains(owner)) {
+            // The client may keep its socket until its queue is out: its
+            // loss, if any, ends here, as the user closed the port.
+            owner->getWriter().endLoss(QStringLiteral("the port closed"));
             owner->disconnectFromHost();
+        }
     }
     if (server)
         server->close();
@@ -224,7 +231,7 @@ void PCom_TcpServer_Port::newConnection()
     server->pauseAccepting();
     if (!socket)
         return;
-    auto* owner = new PCom_TcpServer_SockerOwner(socket);
+    auto* owner = new PCom_TcpServer_SockerOwner(socket, QString::fromLatin1(metaObject()->className()));
     connect(owner, &PCom_TcpServer_SockerOwner::disconnected, this, &PCom_TcpServer_Port::disconnected);
     connect(owner, &PCom_TcpServer_SockerOwner::readyRead, this, &PCom_TcpServer_Port::readyRead);
     socketOwners.append(owner);

@@ -17,7 +17,8 @@ class QTcpServer;
 //
 // The server is made on the first open and lives as long as the port;
 // closing stops listening and asks the client to disconnect. Every line goes
-// to the device log, "%1:" being the kind "tcpServer".
+// to the device log, "%1:" being the kind "tcpServer", but the lines of lost
+// data, which go to Qt's message log as for every kind.
 class PCom_TcpServer_Port : public PCom_NetworkPort
 {
     Q_OBJECT
@@ -26,9 +27,10 @@ public:
     explicit PCom_TcpServer_Port(Plugin_Com_Device* device);
     ~PCom_TcpServer_Port() override;
 
-    // Writes to every client, each within the bound of its queue; a client
-    // that takes less gets its line. The count for the last client, 0
-    // without one.
+    // Writes the value whole to every client that has room for it in its
+    // queue (see PCom_PeerWriter); a failed write gets its line. The count
+    // for the last client (0 when it had no room, -1 when it failed), 0
+    // without a client.
     int writeByteStream(const char* data, int length) override;
     // The bytes of the first client that has any, at most maxLength; -1 when
     // none has.

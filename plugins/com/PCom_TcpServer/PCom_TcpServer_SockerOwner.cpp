@@ -9,8 +9,9 @@ namespace {
 const QString kind = QStringLiteral("tcpServer");
 } // namespace
 
-PCom_TcpServer_SockerOwner::PCom_TcpServer_SockerOwner(QTcpSocket* socket)
+PCom_TcpServer_SockerOwner::PCom_TcpServer_SockerOwner(QTcpSocket* socket, const QString& portName)
     : socket(socket)
+    , writer(*socket, portName, PCom_NetworkPort::peerText(socket->peerAddress().toString(), socket->peerPort()))
 {
     connect(socket, &QTcpSocket::connected, this, &PCom_TcpServer_SockerOwner::onSocketConnected);
     connect(socket, &QTcpSocket::hostFound, this, &PCom_TcpServer_SockerOwner::onHostFound);

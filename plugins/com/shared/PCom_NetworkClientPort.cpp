@@ -11,6 +11,9 @@ PCom_NetworkClientPort::PCom_NetworkClientPort(Plugin_Com_Device* device, const 
 
 PCom_NetworkClientPort::~PCom_NetworkClientPort()
 {
+    if (peerWriter)
+        peerWriter->endLoss(QStringLiteral("the port closed"));
+    peerWriter.reset();
     if (socket) {
         socket->disconnect();
         socket->deleteLater();
@@ -97,6 +100,10 @@ void PCom_NetworkClientPort::closePrivate()
 {
     if (!socket)
         return;
+    // The socket may wait for its queue to go out before it disconnects: the
+    // loss, if any, ends here, as the user closed the port.
+    if (peerWriter)
+        peerWriter->endLoss(QStringLiteral("the port closed"));
     socket->disconnectFromHost();
     // A connected TCP socket reports its disconnection (at once, or once
     // its bytes are out) and a connecting one closes when it connects; a
@@ -128,6 +135,8 @@ void PCom_NetworkClientPort::onSocketDisconnected()
         if (readable && socket->bytesAvailable() > 0)
             emit readyRead();
     }
+    // Goes before its socket; a loss still going on gets its total.
+    peerWriter.reset();
     if (socket) {
         socket->disconnect();
         socket->deleteLater();

@@ -2,9 +2,12 @@
 #define PCOM_NETWORKCLIENTPORT_H
 
 #include "PCom_NetworkPort.h"
+#include "PCom_PeerWriter.h"
 
 #include <QAbstractSocket>
 #include <QString>
+
+#include <memory>
 
 // What the TCP client and the UDP client share: one socket from a
 // successful open until the close, the peer or an error ends it (no
@@ -39,7 +42,8 @@ public slots:
 protected:
     PCom_NetworkClientPort(Plugin_Com_Device* device, const QString& kind);
 
-    // A new socket without parent, for one open.
+    // A new socket without parent, for one open. A kind that writes a byte
+    // stream also sets peerWriter on it.
     virtual QAbstractSocket* createSocket() = 0;
     // The line for RemoteHostClosedError, the one line the kinds word apart.
     virtual QString remoteHostClosedText() const = 0;
@@ -57,6 +61,9 @@ protected:
     void report(QtMsgType type, const QString& text) const override;
 
     QAbstractSocket* socket = nullptr;
+    // Writes to the socket while it lives; null for a kind that sends
+    // datagrams.
+    std::unique_ptr<PCom_PeerWriter> peerWriter;
     PortNumber hostPort;
     QString hostAddress;
 };

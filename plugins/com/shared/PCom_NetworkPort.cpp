@@ -5,8 +5,6 @@
 
 #include <QAbstractSocket>
 
-#include <algorithm>
-
 PCom_NetworkPort::PCom_NetworkPort(Plugin_Com_Device* device, const QString& kind)
     : PCom_Port(device, kind)
     , kindName(kind)
@@ -131,11 +129,9 @@ void PCom_NetworkPort::updatePropertiesState()
     PCom_Conventions::updatePropertiesState(*this, opened(), {QStringLiteral("plugin"), QStringLiteral("connect")});
 }
 
-qint64 PCom_NetworkPort::writeBounded(QAbstractSocket& socket, const char* data, int length)
+QString PCom_NetworkPort::peerText(const QString& address, quint16 port)
 {
-    const qint64 room = std::max<qint64>(0, maxPendingBytes - socket.bytesToWrite());
-    const qint64 accepted = std::min<qint64>(length, room);
-    return accepted > 0 ? socket.write(data, accepted) : 0;
+    return QStringLiteral("peer %1 port %2").arg(address).arg(port);
 }
 
 void PCom_NetworkPort::reportShortWrite(int length, qint64 written) const

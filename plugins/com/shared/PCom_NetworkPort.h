@@ -13,8 +13,8 @@
 // What the TCP server, TCP client and UDP client ports share: they move
 // bytes without identifiers; their rows are writable only while closed; a
 // property write returns at once when the value is unchanged; port numbers
-// and addresses are checked before use; and a TCP socket's write queue is
-// bounded.
+// and addresses are checked before use; and a TCP socket is written through
+// a PCom_PeerWriter, which bounds its queue and writes values whole.
 //
 // No network session is opened before the network is used; the session
 // step ends at once ("Session opened"). No platform of Qt 5.15 needs one,
@@ -24,17 +24,13 @@
 // the exit takes down what it uses.
 //
 // Where a kind reports is its own choice (report): the server writes to the
-// device log, the clients to Qt's message log.
+// device log, the clients to Qt's message log. The lines of lost data go to
+// Qt's message log for every kind.
 class PCom_NetworkPort : public PCom_Port
 {
     Q_OBJECT
 
 public:
-    // Bytes a TCP socket may hold unsent; a write beyond them is cut short
-    // and the rest refused, so a peer that stops reading does not make the
-    // workbench's memory grow.
-    static constexpr qint64 maxPendingBytes = 1024 * 1024;
-
     PCom_NetworkPort(Plugin_Com_Device* device, const QString& kind);
 
     // A port number row as it was last set: the number, or the text it was
@@ -72,6 +68,8 @@ public:
     // error string.
     static QString socketErrorText(QAbstractSocket::SocketError socketError, const QString& remoteHostClosed,
                                    const QString& errorString);
+    // The words that name a peer in the lines of lost data.
+    static QString peerText(const QString& address, quint16 port);
 
 protected:
     // One line at the kind's place: info, warning, critical or debug.
@@ -93,9 +91,6 @@ protected:
     bool takePortNumber(const QString& name, const QVariant& value, PortNumber& port);
     // Rows other than "plugin" and "connect" are writable while closed.
     void updatePropertiesState();
-    // Queues at most what the socket's bound leaves room for: the count
-    // queued (0 when the queue is full), or -1 when the socket fails.
-    static qint64 writeBounded(QAbstractSocket& socket, const char* data, int length);
     // The line for a write that fell short: the bytes not sent (all of them
     // after a failure, -1).
     void reportShortWrite(int length, qint64 written) const;

@@ -1,13 +1,17 @@
 // The serial port on real pseudo-terminals: bytes both ways, a peer that goes
-// away, the property write and its log, and the refusals (closed, read-only,
-// too much pending, a baud rate that is no number).
+// away, a peer that stops reading (values whole, the loss said once), the
+// property write and its log, and the refusals (closed, read-only, a baud
+// rate that is no number).
 #include "ComFixture.h"
+#include "MessageCapture.h"
 #include "PtyPair.h"
+#include "WrittenValues.h"
 
 #include "KavrioProperty.h"
 #include "PluginInterface_Com.h"
 #include "Plugin_Com_Device.h"
 #include "Plugin_Com_Port.h"
+#include "QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -49,8 +53,13 @@ protected:
         port->setKavrioProperty(QStringLiteral("device"), pty.portPath());
     }
 
+    // The lines of lost data the port said.
+    QStringList lossLines() const { return ::lossLines(messages.texts()); }
+    QString peerName() const { return QStringLiteral("device \"%1\"").arg(pty.portPath()); }
+
     PtyPair pty;
     Plugin_Com_Port* port = nullptr;
+    MessageCapture messages;
 };
 
 TEST_F(SerialPortTest, PeerBytesArriveByteExactInOrder)
@@ -155,8 +164,9 @@ TEST_F(SerialPortTest, PeerGoneClosesThePortWithOneErrorLine)
     EXPECT_EQ(peer, QByteArray("again"));
 }
 
-// A peer that reads nothing: the port queues at most 1 MiB and refuses the
-// rest, each refusal logged with the count not taken.
+// Values written faster than the port sends them: the port queues at most
+// 1 MiB and refuses the rest, with one line as the first value is lost and
+// one with the total when the port closes.
 TEST_F(SerialPortTest, PendingWritesAreBounded)
 {
     ASSERT_TRUE(port->open(Plugin_Com_Port::OpenModeFlag_readWrite));
@@ -165,11 +175,57 @@ TEST_F(SerialPortTest, PendingWritesAreBounded)
     for (int i = 0; i < 20; ++i)
         accepted += port->writeByteStream(chunk.constData(), chunk.size());
     EXPECT_EQ(accepted, maxPendingBytes);
-    const QStringList errors = portErrors();
-    ASSERT_EQ(errors.size(), 4);
-    for (const QString& line : errors)
-        EXPECT_EQ(line, QStringLiteral("PCom_Com_Port: 65536 byte could not be send"));
+    EXPECT_TRUE(portErrors().isEmpty());
+    const QString head = QStringLiteral("PCom_Com_Port: ");
+    EXPECT_EQ(lossLines(), QStringList{head + QStringLiteral("65536 byte could not be send: %1 takes no more data; "
+                                                             "values are dropped until it reads again")
+                                                  .arg(peerName())});
+    port->close();
+    EXPECT_EQ(lossLines().mid(1),
+              QStringList{head + QStringLiteral("4 values, 262144 byte in all could not be send to %1; the port closed")
+                                     .arg(peerName())});
 }
+
+// A target that stops reading while values go out: each value is queued
+// whole or refused whole, so the target reads the values taken, in order,
+// none cut short; the loss is said in one line as it starts and one with
+// its total as it ends, when the target reads again or the port closes.
+class SerialStalledPeer : public SerialPortTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(SerialStalledPeer, ValuesStayWholeAndTheLossIsSaidOnce)
+{
+    const bool peerReadsAgain = GetParam();
+    ASSERT_TRUE(port->open(Plugin_Com_Port::OpenModeFlag_readWrite));
+    WrittenValues values;
+    ASSERT_TRUE(values.writeUntilRefused(port, 8)) << values.failure.toStdString();
+    const QString head = QStringLiteral("PCom_Com_Port");
+    ASSERT_EQ(lossLines(), QStringList{values.startLine(head, peerName())});
+
+    if (peerReadsAgain) {
+        QByteArray received;
+        ASSERT_TRUE(waitFor([&] {
+            received += pty.peerRead();
+            return received.size() >= values.taken.size() && lossLines().size() == 2;
+        }));
+        EXPECT_EQ(received.size(), values.taken.size());
+        EXPECT_TRUE(received == values.taken);
+        EXPECT_EQ(lossLines().last(), values.endLine(head, peerName(), QStringLiteral("it reads again")));
+    } else {
+        port->close();
+        EXPECT_EQ(lossLines().mid(1), QStringList{values.endLine(head, peerName(), QStringLiteral("the port closed"))});
+    }
+    // Nothing more is said afterwards.
+    ASSERT_TRUE(runPostedEvents());
+    EXPECT_EQ(lossLines().size(), 2);
+    EXPECT_TRUE(portErrors().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, SerialStalledPeer, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "PeerReadsAgain" : "PortCloses";
+                         });
 
 TEST_F(SerialPortTest, ReadOnlyOrClosedPortRefusesWrites)
 {

@@ -3,6 +3,7 @@
 // time, closing under load, bounded write queues, datagrams, and their texts.
 #include "ComFixture.h"
 #include "NetworkPeer.h"
+#include "WrittenValues.h"
 
 #include "KavrioProperty.h"
 #include "MessageCapture.h"
@@ -32,10 +33,12 @@ const QHostAddress loopback(QHostAddress::LocalHost);
 // only is not reached through it, one listening everywhere is.
 const QHostAddress otherLoopback(QStringLiteral("127.0.0.2"));
 
-// The sum of the counts in "<class>: <n> byte could not be send" lines.
+// The sum of the totals in the lines that end a loss, "<class>: <n> values,
+// <bytes> byte in all could not be send to ...".
 qint64 refusedBytes(const QStringList& lines)
 {
-    static const QRegularExpression pattern(QStringLiteral("^PCom_\\w+_Port: (\\d+) byte could not be send$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^PCom_\\w+_Port: \\d+ values?, (\\d+) byte in all could not be send to "));
     qint64 total = 0;
     for (const QString& line : lines) {
         const QRegularExpressionMatch match = pattern.match(line);
@@ -421,12 +424,13 @@ TEST_F(NetworkPorts, ServerClosesUnderPendingBytesAndListensAgain)
         QCoreApplication::processEvents();
     }
     // The queue is bounded: most of the 8 MiB was refused, and every byte
-    // is either queued or counted in a line.
+    // is either queued or counted in the line that ends the loss at the
+    // close.
     EXPECT_LT(accepted, 4 * 1024 * 1024);
-    EXPECT_EQ(accepted + refusedBytes(log->texts(QvLog_Interface::Type_error)), 128 * block.size());
 
     port->setKavrioProperty(QStringLiteral("connect"), false);
     EXPECT_FALSE(port->opened());
+    EXPECT_EQ(accepted + refusedBytes(messages.texts(QtCriticalMsg)), 128 * block.size());
     stalled->abort();
     stalled.reset();
     // The server side notices the vanished client after the server closed.
@@ -474,8 +478,8 @@ TEST_F(NetworkPorts, ClientRefusedReturnsToClosed)
     EXPECT_TRUE(info.contains(QStringLiteral("tcpClient: Disconnected")));
 }
 
-// A server that stops reading: the client's queue stays bounded, and each
-// refused count is logged, so every byte offered is queued or counted.
+// A server that stops reading: the client's queue stays bounded, and the
+// loss is counted, so every byte offered is queued or counted.
 TEST_F(NetworkPorts, ClientWriteQueueIsBounded)
 {
     QTcpServer peer;
@@ -496,14 +500,138 @@ TEST_F(NetworkPorts, ClientWriteQueueIsBounded)
         QCoreApplication::processEvents();
     }
     EXPECT_LT(accepted, 4 * 1024 * 1024);
-    EXPECT_EQ(accepted + refusedBytes(messages.texts(QtCriticalMsg)), 128 * block.size());
     EXPECT_TRUE(messages.texts(QtCriticalMsg).first().startsWith(QStringLiteral("PCom_TcpClient_Port: ")));
 
-    // The server goes: the port returns to closed with its line.
+    // The server goes: the port returns to closed with its line, and the
+    // loss's total.
     stalled->abort();
     ASSERT_TRUE(waitFor([port] { return !port->opened(); }));
+    EXPECT_EQ(accepted + refusedBytes(messages.texts(QtCriticalMsg)), 128 * block.size());
     EXPECT_EQ(port->writeRawData("x", 1), 0);
 }
+
+// ---- A peer that stops reading ------------------------------------------------
+
+enum class LossEnd
+{
+    PeerReadsAgain,
+    PortCloses,
+    PeerLeaves
+};
+
+struct StalledPeerCase
+{
+    const char* kind;
+    LossEnd end;
+};
+
+std::string stalledPeerCaseName(const ::testing::TestParamInfo<StalledPeerCase>& info)
+{
+    static const char* const ends[] = {"PeerReadsAgain", "PortCloses", "PeerLeaves"};
+    return std::string(info.param.kind) + ends[int(info.param.end)];
+}
+
+void PrintTo(const StalledPeerCase& row, std::ostream* out)
+{
+    *out << stalledPeerCaseName(::testing::TestParamInfo<StalledPeerCase>(row, 0));
+}
+
+class StalledPeer : public NetworkPorts, public ::testing::WithParamInterface<StalledPeerCase>
+{
+protected:
+    // The port of the case's kind, connected to a far end made here that
+    // reads nothing until the test says so; false when that fails.
+    bool connectFarEnd()
+    {
+        if (QLatin1String(GetParam().kind) == QLatin1String("tcpClient")) {
+            if (!listener.listen(loopback, 0))
+                return false;
+            port = makePort(QStringLiteral("tcpClient"));
+            port->setKavrioProperty(QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+            port->setKavrioProperty(QStringLiteral("port"), listener.serverPort());
+            port->setKavrioProperty(QStringLiteral("connect"), true);
+            if (!listener.waitForNewConnection(30000))
+                return false;
+            far = listener.nextPendingConnection();
+            far->setReadBufferSize(4096);
+            head = QStringLiteral("PCom_TcpClient_Port");
+            peer = QStringLiteral("peer 127.0.0.1 port %1").arg(listener.serverPort());
+            return waitFor([&] { return messages.contains(QStringLiteral("tcpClient: Connected")); });
+        }
+        port = openServer();
+        client = std::make_unique<QTcpSocket>();
+        client->setReadBufferSize(4096);
+        client->connectToHost(loopback, serverPort());
+        if (!client->waitForConnected(30000))
+            return false;
+        far = client.get();
+        head = QStringLiteral("PCom_TcpServer_Port");
+        peer = QStringLiteral("peer 127.0.0.1 port %1").arg(far->localPort());
+        return waitFor([&] { return log->contains(QStringLiteral("tcpServer: New connection")); });
+    }
+    QStringList lossLines() const { return ::lossLines(messages.texts(QtCriticalMsg)); }
+
+    QTcpServer listener;
+    std::unique_ptr<QTcpSocket> client;
+    QTcpSocket* far = nullptr;
+    Plugin_Com_Port* port = nullptr;
+    QString head;
+    QString peer;
+};
+
+// A peer that stops reading while values go out: each value is queued whole
+// or refused whole, so the peer reads the values taken, in order, none cut
+// short; the loss is said on Qt's message log (standard error in the
+// program), for the server too, in one line as it starts and one with its
+// total as it ends: the peer reads again, the port closes, or the peer
+// leaves.
+TEST_P(StalledPeer, ValuesStayWholeAndTheLossIsSaidOnce)
+{
+    ASSERT_TRUE(connectFarEnd());
+    WrittenValues values;
+    ASSERT_TRUE(values.writeUntilRefused(port, 8)) << values.failure.toStdString();
+    ASSERT_EQ(lossLines(), QStringList{values.startLine(head, peer)});
+
+    QByteArray received;
+    const auto readsAll = [&] {
+        received += far->readAll();
+        return received.size() >= values.taken.size();
+    };
+    switch (GetParam().end) {
+    case LossEnd::PeerReadsAgain:
+        ASSERT_TRUE(waitFor([&] { return readsAll() && lossLines().size() == 2; }));
+        EXPECT_EQ(lossLines().last(), values.endLine(head, peer, QStringLiteral("it reads again")));
+        break;
+    case LossEnd::PortCloses:
+        port->setKavrioProperty(QStringLiteral("connect"), false);
+        EXPECT_EQ(lossLines().mid(1), QStringList{values.endLine(head, peer, QStringLiteral("the port closed"))});
+        // What was queued still goes out before the connection ends.
+        ASSERT_TRUE(waitFor(readsAll));
+        break;
+    case LossEnd::PeerLeaves:
+        far->abort();
+        ASSERT_TRUE(waitFor([&] { return lossLines().size() == 2; }));
+        EXPECT_EQ(lossLines().last(), values.endLine(head, peer, QStringLiteral("the connection ended")));
+        break;
+    }
+    if (GetParam().end != LossEnd::PeerLeaves) {
+        EXPECT_EQ(received.size(), values.taken.size());
+        EXPECT_TRUE(received == values.taken);
+    }
+    ASSERT_TRUE(runPostedEvents());
+    EXPECT_EQ(lossLines().size(), 2);
+    EXPECT_TRUE(::lossLines(log->texts()).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, StalledPeer,
+    ::testing::Values(StalledPeerCase{"tcpClient", LossEnd::PeerReadsAgain},
+                      StalledPeerCase{"tcpClient", LossEnd::PortCloses},
+                      StalledPeerCase{"tcpClient", LossEnd::PeerLeaves},
+                      StalledPeerCase{"tcpServer", LossEnd::PeerReadsAgain},
+                      StalledPeerCase{"tcpServer", LossEnd::PortCloses},
+                      StalledPeerCase{"tcpServer", LossEnd::PeerLeaves}),
+    stalledPeerCaseName);
 
 // ---- UDP client --------------------------------------------------------------
 
