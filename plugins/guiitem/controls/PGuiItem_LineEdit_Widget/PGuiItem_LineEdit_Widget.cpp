@@ -272,23 +272,82 @@ void PGuiItem_LineEdit_Widget::onReturnPressed()
 
 namespace {
 
+// Whole numbers of up to 127 bits: a typed number beyond 64 bits, or one
+// less a whole offset over a whole gain, held exactly.
+using Wide = __int128;
+
+// Bounds well inside Wide's range: a typed number of at most 36 digits
+// (below 2^120) less an offset below 2^100 still fits.
+constexpr int wideDigits = 36;
+constexpr double twoTo100 = 1267650600228229401496703205376.0;
+constexpr double twoTo120 = 1329227995784915872903807060280344576.0;
+// From here on a double no longer holds every whole number.
+constexpr double twoTo53 = 9007199254740992.0;
+
 // A typed whole number on its way to the signal: exact while neither a
-// limit nor the gain changed it, else a real number.
+// limit nor a fractional gain or offset changed it, else a real number.
 struct Whole
 {
-    enum Kind { Unsigned, Signed, Real } kind = Real;
+    enum Kind { Unsigned, Signed, Exact, Real } kind = Real;
     quint64 unsignedValue = 0;
     qint64 signedValue = 0;
-    double real = 0.0;
-    // Typed beyond 64 bits, and neither limited nor scaled since: the real
-    // number only stands for it.
+    Wide exact = 0;
+    long double real = 0.0;
+    // Typed beyond 64 bits, and neither limited nor scaled since: the
+    // refusal quotes it as typed.
     bool beyond64Bits = false;
 };
 
+bool isSmallWhole(double value)
+{
+    return std::isfinite(value) && std::trunc(value) == value && std::fabs(value) < twoTo100;
+}
+
+// Exact comparisons of a wide number with a real limit, as PGuiItem_Number
+// does for 64 bits; a NaN limit compares false both ways.
+bool isWideBelow(Wide value, double limit)
+{
+    if (std::isnan(limit) || limit < -twoTo120)
+        return false;
+    if (limit >= twoTo120)
+        return true;
+    const double whole = std::trunc(limit);
+    const Wide wholeValue = Wide(whole);
+    return value < wholeValue || (value == wholeValue && limit > whole);
+}
+
+bool isWideAbove(Wide value, double limit)
+{
+    if (std::isnan(limit) || limit >= twoTo120)
+        return false;
+    if (limit < -twoTo120)
+        return true;
+    const double whole = std::trunc(limit);
+    const Wide wholeValue = Wide(whole);
+    return value > wholeValue || (value == wholeValue && limit < whole);
+}
+
+QString wideText(Wide value)
+{
+    char digits[48];
+    char* end = digits + sizeof digits;
+    char* begin = end;
+    const bool negative = value < 0;
+    do {
+        const int digit = int(value % 10);
+        *--begin = char('0' + (negative ? -digit : digit));
+        value /= 10;
+    } while (value != 0);
+    if (negative)
+        *--begin = '-';
+    return QString::fromLatin1(begin, int(end - begin));
+}
+
 // Reads a whole number as typed: an unsigned one first where the signal is
-// unsigned, a negative one after; a whole number too large for 64 bits
-// becomes a real number (infinite for a hexadecimal or binary one), so that
-// the limits still act on it. False for a text that is no whole number.
+// unsigned, a negative one after; a decimal number too large for 64 bits
+// is kept exactly up to 36 digits, a longer one becomes a real number, as
+// does a hexadecimal or binary one (infinite), so that the limits still act
+// on it. False for a text that is no whole number.
 bool readWhole(const QString& text, bool unsignedSignal, Whole* whole)
 {
     bool number = false;
@@ -301,18 +360,30 @@ bool readWhole(const QString& text, bool unsignedSignal, Whole* whole)
     }
     whole->signedValue = DataItem::stringToSint(text, &number);
     if (number) {
-        // "-0" is no number of an unsigned signal.
-        if (unsignedSignal && whole->signedValue >= 0)
-            return false;
+        // The unsigned reader refuses any minus sign, also that of "-0".
+        if (unsignedSignal && whole->signedValue == 0) {
+            whole->kind = Whole::Unsigned;
+            whole->unsignedValue = 0;
+            return true;
+        }
         whole->kind = Whole::Signed;
         return true;
     }
-    static const QRegularExpression decimal(QStringLiteral("^[-+]?[0-9]+$"));
+    static const QRegularExpression decimal(QStringLiteral("^([-+]?)0*([0-9]+)$"));
     static const QRegularExpression prefixed(QStringLiteral("^(?:0x[0-9a-fA-F]+|0b[01]+)$"));
     const QString trimmed = text.trimmed();
-    whole->kind = Whole::Real;
     whole->beyond64Bits = true;
-    if (decimal.match(trimmed).hasMatch())
+    const QRegularExpressionMatch digits = decimal.match(trimmed);
+    if (digits.hasMatch() && digits.capturedLength(2) <= wideDigits) {
+        Wide value = 0;
+        for (const QChar digit : digits.capturedRef(2))
+            value = value * 10 + (digit.unicode() - '0');
+        whole->kind = Whole::Exact;
+        whole->exact = digits.capturedRef(1) == QLatin1String("-") ? -value : value;
+        return true;
+    }
+    whole->kind = Whole::Real;
+    if (digits.hasMatch())
         whole->real = trimmed.toDouble();
     else if (prefixed.match(trimmed).hasMatch())
         whole->real = std::numeric_limits<double>::infinity();
@@ -322,7 +393,12 @@ bool readWhole(const QString& text, bool unsignedSignal, Whole* whole)
 }
 
 // The limits (when set) and the gain (when not 0) applied to the number:
-// a limit replaces it by the limit, the gain makes it a real number.
+// a limit replaces it by the limit; the gain removes the offset and divides.
+// A whole gain and offset keep a whole number exact (truncated toward zero,
+// as the signal's whole numbers are). Any other is computed in doubles, as
+// the shown values are; where the result is so large that a double no
+// longer holds every whole number, again with the precision of a long
+// double, so that a result beyond 64 bits is not rounded into them.
 void limitAndScale(Whole* whole, bool limited, double min, double max, double gain, double offset)
 {
     if (limited) {
@@ -336,6 +412,10 @@ void limitAndScale(Whole* whole, bool limited, double min, double max, double ga
         case Whole::Signed:
             below = isBelow(whole->signedValue, min);
             above = isAbove(whole->signedValue, max);
+            break;
+        case Whole::Exact:
+            below = isWideBelow(whole->exact, min);
+            above = isWideAbove(whole->exact, max);
             break;
         case Whole::Real:
             below = whole->real < min;
@@ -353,16 +433,36 @@ void limitAndScale(Whole* whole, bool limited, double min, double max, double ga
             whole->beyond64Bits = false;
         }
     }
-    if (gain != 0.0) {
-        whole->beyond64Bits = false;
-        double typed = whole->real;
-        if (whole->kind == Whole::Unsigned)
-            typed = double(whole->unsignedValue);
-        else if (whole->kind == Whole::Signed)
-            typed = double(whole->signedValue);
-        whole->kind = Whole::Real;
-        whole->real = (typed - offset) / gain;
+    if (gain == 0.0)
+        return;
+    whole->beyond64Bits = false;
+    bool exact = true;
+    Wide typed = 0;
+    switch (whole->kind) {
+    case Whole::Unsigned:
+        typed = whole->unsignedValue;
+        break;
+    case Whole::Signed:
+        typed = whole->signedValue;
+        break;
+    case Whole::Exact:
+        typed = whole->exact;
+        break;
+    case Whole::Real:
+        // A limit that is a whole number.
+        exact = isSmallWhole(double(whole->real));
+        typed = exact ? Wide(whole->real) : 0;
+        break;
     }
+    if (exact && isSmallWhole(gain) && isSmallWhole(offset)) {
+        whole->kind = Whole::Exact;
+        whole->exact = (typed - Wide(offset)) / Wide(gain);
+        return;
+    }
+    const long double wider = whole->kind == Whole::Real ? whole->real : static_cast<long double>(typed);
+    const double real = (double(wider) - offset) / gain;
+    whole->kind = Whole::Real;
+    whole->real = std::isfinite(real) && std::fabs(real) >= twoTo53 ? (wider - offset) / gain : real;
 }
 
 // The bits a whole-number signal holds: its type's width, or the data-size
@@ -390,11 +490,11 @@ int signalBits(const DataItem* signal)
 
 // A whole real number as text: in full up to 21 digits, else in its
 // shortest exponent form.
-QString wholeText(double value)
+QString wholeText(long double value)
 {
-    if (std::isfinite(value) && std::fabs(value) < 1e21)
-        return QString::number(value, 'f', 0);
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (std::isfinite(value) && std::fabs(value) < 1e21L)
+        return wideText(Wide(value));
+    return QString::number(double(value), 'g', QLocale::FloatingPointShortest);
 }
 
 } // namespace
@@ -430,14 +530,21 @@ void PGuiItem_LineEdit_Widget::writeText(const QString& text)
         }
         if (gain != 0.0)
             real = (real - offset) / gain;
-        // A finite number beyond the float's range would become infinite.
+        // A float takes every number that rounds to one: up to just short of
+        // halfway between the largest float and 2^128, where rounding to
+        // the even neighbour makes it infinite. So the largest float as it
+        // is usually printed, 3.4028235e38, is the largest float.
         constexpr double largest = std::numeric_limits<float>::max();
-        if ((std::isfinite(real) || beyondDouble) && std::fabs(real) > largest) {
+        constexpr double roundsToInfinity = 0x1.ffffffp127;
+        if ((std::isfinite(real) || beyondDouble) && std::fabs(real) >= roundsToInfinity) {
             refuseTyped(text, beyondDouble ? text.trimmed() : QString::number(real, 'g', 9), signal,
                         QString::number(-largest, 'g', 9), QString::number(largest, 'g', 9), 32);
             return;
         }
-        port->toSignalData(toFloat(real), data);
+        float value = toFloat(real);
+        if (std::isfinite(real) && std::fabs(real) > largest)
+            value = real < 0.0 ? -std::numeric_limits<float>::max() : std::numeric_limits<float>::max();
+        port->toSignalData(value, data);
         port->setValue(data);
         lastText = writtenValueText(type, data);
         return;
@@ -483,23 +590,23 @@ void PGuiItem_LineEdit_Widget::writeText(const QString& text)
         unsignedValue = quint64(whole.signedValue);
         signedValue = whole.signedValue;
         break;
+    case Whole::Exact:
+        valueText = whole.beyond64Bits ? text.trimmed() : wideText(whole.exact);
+        fits = unsignedSignal ? whole.exact >= 0 && whole.exact <= Wide(unsignedMax)
+                              : whole.exact >= signedMin && whole.exact <= signedMax;
+        if (fits) {
+            unsignedValue = unsignedSignal ? quint64(whole.exact) : 0;
+            signedValue = unsignedSignal ? 0 : qint64(whole.exact);
+        }
+        break;
     case Whole::Real: {
         // Truncated toward zero, as the signal's whole numbers are.
-        const double truncated = std::trunc(whole.real);
+        const long double truncated = std::trunc(whole.real);
         valueText = whole.beyond64Bits ? text.trimmed() : wholeText(truncated);
-        const double span = std::ldexp(1.0, unsignedSignal ? bits : bits - 1);
-        // No double lies between the largest 64-bit integer and 2^64 (2^63
-        // signed): that bound stands for the largest integer, into which
-        // the typed one was rounded.
-        const bool largest = bits >= 64 && truncated == span && !whole.beyond64Bits;
-        fits = largest
-               || (!whole.beyond64Bits
-                   && (unsignedSignal ? truncated >= 0.0 && truncated < span
-                                      : truncated >= -span && truncated < span));
-        if (largest) {
-            unsignedValue = unsignedMax;
-            signedValue = signedMax;
-        } else if (fits) {
+        const long double span = std::ldexp(1.0L, unsignedSignal ? bits : bits - 1);
+        fits = !whole.beyond64Bits
+               && (unsignedSignal ? truncated >= 0.0L && truncated < span : truncated >= -span && truncated < span);
+        if (fits) {
             unsignedValue = unsignedSignal ? quint64(truncated) : 0;
             signedValue = unsignedSignal ? 0 : qint64(truncated);
         }

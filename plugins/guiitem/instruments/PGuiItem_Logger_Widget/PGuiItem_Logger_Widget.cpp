@@ -166,7 +166,8 @@ PGuiItem_Logger_Widget::~PGuiItem_Logger_Widget()
     // The program may be ending: rows a FIFO's reader has not taken by now
     // are dropped, never waited for.
     if (draining)
-        failWrite(QStringLiteral("%1 has not taken the last rows").arg(readerName()));
+        failWrite(QStringLiteral("%1 has not taken the last rows%2")
+                      .arg(readerName(), rowCut ? QStringLiteral("; it holds a cut row") : QString()));
     writingLoggers().removeAll(this);
     deleteTreeItemChilds();
     channels.clear();
@@ -297,6 +298,8 @@ bool PGuiItem_Logger_Widget::startLogging()
     rowCells.resize(size_t(channels.size()));
     waitingRows.clear();
     waitingFrom = 0;
+    rowCut = false;
+    finishingRow = false;
     waitingRows.reserve(size_t(writeBlock) + 256);
     writtenBytes = 0;
     waitingRows += "time\t";
@@ -335,6 +338,7 @@ void PGuiItem_Logger_Widget::closeFile()
 {
     retryTimer.stop();
     draining = false;
+    finishingRow = false;
     writingLoggers().removeAll(this);
     errno = 0;
     file.close();
@@ -458,7 +462,15 @@ bool PGuiItem_Logger_Widget::offerRows()
         // whole rows leaves a reader that stops reading with whole rows. Only
         // a row longer than that goes in several pieces.
         size_t end = std::min(length, sent + size_t(PIPE_BUF));
-        if (end < length) {
+        if (rowCut) {
+            // A device takes what room it has, also part of a row. The rest
+            // of that row goes alone: a device full for a piece of rows
+            // often still takes a few bytes, and its reader then holds whole
+            // rows again.
+            const size_t rowEnd = waitingRows.find('\n', sent);
+            if (rowEnd != std::string::npos)
+                end = std::min(end, rowEnd + 1);
+        } else if (end < length) {
             const size_t rowEnd = waitingRows.rfind('\n', end - 1);
             if (rowEnd != std::string::npos && rowEnd >= sent)
                 end = rowEnd + 1;
@@ -472,10 +484,14 @@ bool PGuiItem_Logger_Widget::offerRows()
                 systemError = errno;
             break;
         }
+        if (written == 0)
+            break;
         const bool whole = size_t(written) == end - sent;
         sent += size_t(written);
-        // A device that took part of a piece is full for now.
-        if (!whole)
+        rowCut = waitingRows[sent - 1] != '\n';
+        // A device that took part of a piece is full for now, but for the
+        // rest of a row it cut.
+        if (!whole && !rowCut)
             break;
     }
     const bool tookRows = sent > waitingFrom;
@@ -501,15 +517,45 @@ bool PGuiItem_Logger_Widget::offerRows()
         stalledSince = stallClockNow();
     if (!retryTimer.isActive())
         retryTimer.start();
+    // The rest of a cut row is all that still waits: it waits as long as
+    // the reader does.
+    if (finishingRow)
+        return true;
     if (stallClockNow() - stalledSince >= rowStallMs) {
-        failWrite(QStringLiteral("%1 took no rows for %2 s").arg(readerName()).arg(rowStallMs / 1000));
+        stopForStall(QStringLiteral("%1 took no rows for %2 s").arg(readerName()).arg(rowStallMs / 1000));
         return false;
     }
     if (waitingRows.size() - waitingFrom > size_t(rowBacklogBytes)) {
-        failWrite(QStringLiteral("%1 lets more than %2 bytes of rows wait").arg(readerName()).arg(rowBacklogBytes));
+        stopForStall(QStringLiteral("%1 lets more than %2 bytes of rows wait").arg(readerName()).arg(rowBacklogBytes));
         return false;
     }
     return true;
+}
+
+void PGuiItem_Logger_Widget::stopForStall(const QString& reason)
+{
+    // Every row ends in LF: the rest of the cut row lies among the waiting
+    // rows.
+    const size_t rowEnd = rowCut ? waitingRows.find('\n', waitingFrom) : std::string::npos;
+    if (rowEnd == std::string::npos) {
+        failWrite(reason);
+        return;
+    }
+    QString line = QStringLiteral("Can't write file '%1': %2; it holds a cut row, finished once it takes rows again")
+                       .arg(filePath, reason);
+    if (logging)
+        line += QStringLiteral(". Logging stopped");
+    // The file stays open, and this logger's, for the rest of the row: the
+    // retry timer offers it, and closes the file once it is taken.
+    waitingRows.erase(rowEnd + 1);
+    waitingRows.erase(0, waitingFrom);
+    waitingFrom = 0;
+    logging = false;
+    rowDirty = false;
+    draining = true;
+    finishingRow = true;
+    enableCheckBox->setChecked(false);
+    refuse(line);
 }
 
 void PGuiItem_Logger_Widget::setStallClock(std::function<qint64()> clock)
@@ -550,6 +596,7 @@ void PGuiItem_Logger_Widget::failWrite(const QString& reason)
     waitingRows.clear();
     waitingFrom = 0;
     draining = false;
+    finishingRow = false;
     retryTimer.stop();
     if (file.isOpen())
         file.close();

@@ -69,14 +69,16 @@ public:
     // take now wait in the logger and are offered again every
     // rowRetryMs. A reader that takes none of them for rowStallMs, or lets
     // more than rowBacklogBytes wait, stops the logger with one line; what
-    // it took are whole rows.
+    // it took are whole rows. A device may take part of a row: the rest of
+    // that row still goes to it after the stop, once it takes rows again.
     static constexpr int rowRetryMs = 20;
     static constexpr int rowStallMs = 5000;
     static constexpr int rowBacklogBytes = 4 * 1024 * 1024;
     // The clock the stall is measured with, in milliseconds that only go
     // forward; a test drives it by hand. Null: the machine's own.
     static void setStallClock(std::function<qint64()> clock);
-    // Stopped, with rows of the last run still going to a FIFO or device.
+    // Stopped, with rows of the last run, or the rest of a row it took in
+    // part, still going to a FIFO or device.
     bool isDraining() const { return draining; }
 
     void setPath(const QString& text) { path = text; }
@@ -119,11 +121,17 @@ private:
     bool writeRows();
     // writeRows for a FIFO or a device: hands over the waiting rows the
     // file takes now, in pieces of whole rows that a pipe takes whole or
-    // not at all, and keeps the rest for the retry timer.
+    // not at all, and keeps the rest for the retry timer. After part of a
+    // row, the rest of that row goes first, alone.
     bool offerRows();
     // The retry timer: offers the waiting rows again, and closes the file
     // of a stopped logger once they are all taken.
     void retryRows();
+    // The reader stalled (the reason says how): logging stops with one
+    // line and the waiting rows are dropped. Where the reader holds part of
+    // a row, the rest of that row alone still waits for it, so that it gets
+    // whole rows once it reads again.
+    void stopForStall(const QString& reason);
     // Reports the file's failure with its reason, closes the file, stops
     // logging and unticks the box. The reason is the system's for
     // `systemError` (an errno value), the file's own when it is 0.
@@ -156,6 +164,11 @@ private:
     bool nonBlocking = false;
     bool fifo = false;
     bool draining = false;
+    // The bytes the FIFO or device took end inside a row.
+    bool rowCut = false;
+    // Stopped for a stalled reader that holds a cut row: only the rest of
+    // that row is still offered, however long the reader takes.
+    bool finishingRow = false;
     // Runs while rows wait for a FIFO or a device; `stalledSince` the last
     // time it took rows, or rows began to wait (the stall clock's time).
     QTimer retryTimer;

@@ -269,6 +269,109 @@ TEST_F(LineEditItem, ReturnOnANumberTheOutputCanNotHoldWritesNothingAndSaysWhy)
     }
 }
 
+namespace {
+
+// A typed text on an output with a gain and offset or limits, near the ends
+// of what the output holds: what the signal takes, or the refusal line
+// (empty `written`).
+struct EdgeCase
+{
+    const char* name;
+    const char* output;
+    Properties properties;
+    const char* typed;
+    const char* written;
+    const char* line;
+};
+
+class LineEditEdges : public LineEditItem, public ::testing::WithParamInterface<EdgeCase>
+{
+};
+
+} // namespace
+
+TEST_P(LineEditEdges, NumberNearTheEndsIsWrittenExactlyOrRefusedWithItsLine)
+{
+    const EdgeCase& c = GetParam();
+    const QString path = QString::fromLatin1(c.output);
+    Plugin_GuiItem_Widget* item = lineEditItem(c.properties);
+    item->setKavrioProperty(QStringLiteral("title"), QStringLiteral("Typed"));
+    bind(item, path, path);
+    write(path, "12");
+    ASSERT_TRUE(waitFor([&] { return !field(item)->text().isEmpty(); }));
+    const QString shown = field(item)->text();
+    RecordingOwner recorder;
+    ASSERT_TRUE(recorder.attach(signal(path)));
+
+    QTest::keyClick(field(item), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field(item), Qt::Key_Backspace);
+    type(item, QString::fromLatin1(c.typed));
+    CategoryCapture lines;
+    pressReturn(item);
+
+    if (*c.written) {
+        EXPECT_EQ(recorder.values.size() + recorder.floats.size(), 1);
+        EXPECT_EQ(signal(path)->getValue().toString(), c.written);
+        EXPECT_TRUE(lines.lines.isEmpty()) << lines.lines.join('\n').toStdString();
+    } else {
+        EXPECT_EQ(recorder.values.size() + recorder.floats.size(), 0);
+        EXPECT_EQ(signal(path)->getValue().toString(), "12");
+        EXPECT_EQ(field(item)->text(), shown);
+        EXPECT_EQ(lines.lines, QStringList(QStringLiteral("kavrio.edit.refusal: Line Edit 'Typed' wrote nothing "
+                                                          "for '%1': %2")
+                                                .arg(QString::fromLatin1(c.typed), QString::fromLatin1(c.line))));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineEditEdges,
+    ::testing::Values(
+        // A whole gain and offset scale exactly: a number pushed beyond 64
+        // bits is refused, one brought into them keeps every digit.
+        EdgeCase{"OffsetPushesTheLargestUint64Beyond", "u64", {{"gain", "1"}, {"offset", "-1000"}},
+                 "18446744073709551615", "",
+                 "18446744073709552615 is outside signal 'u64' (uint64), which holds 0 to 18446744073709551615"},
+        EdgeCase{"OffsetOnAUint64TypedBeyond", "u64", {{"gain", "1"}, {"offset", "-1000"}}, "18446744073709551616", "",
+                 "18446744073709552616 is outside signal 'u64' (uint64), which holds 0 to 18446744073709551615"},
+        EdgeCase{"OffsetBringsAUint64Near2To64In", "u64", {{"gain", "1"}, {"offset", "-1000"}},
+                 "18446744073709550000", "18446744073709551000", ""},
+        EdgeCase{"OffsetPushesTheLargestSint64Beyond", "s64", {{"gain", "1"}, {"offset", "-1"}},
+                 "9223372036854775807", "",
+                 "9223372036854775808 is outside signal 's64' (sint64), which holds -9223372036854775808 to "
+                 "9223372036854775807"},
+        EdgeCase{"OffsetOnASint64TypedBeyond", "s64", {{"gain", "1"}, {"offset", "-1"}}, "9223372036854775808", "",
+                 "9223372036854775809 is outside signal 's64' (sint64), which holds -9223372036854775808 to "
+                 "9223372036854775807"},
+        EdgeCase{"OffsetPushesTheSmallestSint64Beyond", "s64", {{"gain", "1"}, {"offset", "1"}},
+                 "-9223372036854775808", "",
+                 "-9223372036854775809 is outside signal 's64' (sint64), which holds -9223372036854775808 to "
+                 "9223372036854775807"},
+        EdgeCase{"GainBringsANumberTypedBeyondIn", "u64", {{"gain", "2"}}, "36893488147419103230",
+                 "18446744073709551615", ""},
+        EdgeCase{"GainLeavesANumberTypedBeyondOut", "u64", {{"gain", "2"}}, "36893488147419103232", "",
+                 "18446744073709551616 is outside signal 'u64' (uint64), which holds 0 to 18446744073709551615"},
+        // A fractional gain near 2^64 no longer loses the last digits.
+        EdgeCase{"HalfGainBelow2To64", "u64", {{"gain", "0.5"}}, "9223372036854775807", "18446744073709551614", ""},
+        EdgeCase{"HalfGainAt2To64", "u64", {{"gain", "0.5"}}, "9223372036854775808", "",
+                 "18446744073709551616 is outside signal 'u64' (uint64), which holds 0 to 18446744073709551615"},
+        // "-0" is 0, also for the limits and the gain.
+        EdgeCase{"MinusZeroOnAnUnsignedOutput", "u8", {}, "-0", "0", ""},
+        EdgeCase{"MinusZeroBelowMin", "u64", {{"min", "5"}, {"max", "10"}}, "-0", "5", ""},
+        EdgeCase{"MinusZeroWithAGain", "u16", {{"gain", "2"}, {"offset", "-4"}}, "-0", "2", ""},
+        // A float takes every number that rounds to a float: the largest one
+        // as it is usually printed, up to just short of halfway to 2^128.
+        EdgeCase{"PrintedLargestFloat", "f", {}, "3.4028235e38", "3.4028234663852886e+38", ""},
+        EdgeCase{"PrintedSmallestFloat", "f", {}, "-3.4028235e38", "-3.4028234663852886e+38", ""},
+        EdgeCase{"JustShortOfHalfwayTo2To128", "f", {}, "3.4028235677973362e38", "3.4028234663852886e+38",
+                 ""},
+        EdgeCase{"HalfwayTo2To128", "f", {}, "3.4028235677973366e38", "",
+                 "3.40282357e+38 is outside signal 'f' (float), which holds -3.40282347e+38 to 3.40282347e+38"},
+        EdgeCase{"PrintedLargestFloatWithAGain", "f", {{"gain", "0.5"}}, "1.70141175e38",
+                 "3.4028234663852886e+38", ""},
+        EdgeCase{"BeyondTheLargestFloat", "f", {}, "3.4028236e38", "",
+                 "3.4028236e+38 is outside signal 'f' (float), which holds -3.40282347e+38 to 3.40282347e+38"}),
+    [](const ::testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
+
 TEST_F(LineEditItem, CharOutputTakesTheTextAsTyped)
 {
     Plugin_GuiItem_Widget* item = lineEditItem({{"gain", "2"}, {"offset", "1"}, {"min", "0"}, {"max", "1"}});

@@ -1,8 +1,8 @@
 // The logger and its channels: the files they write, read back byte for byte
 // on the pinned clock, from values of real signals; paths, refusals and
 // failures of a full disk, a size limit, a FIFO without a reader and one
-// whose reader left; channels taken out of a logger that go on receiving
-// values.
+// whose reader left; a FIFO or a serial line whose reader stalls, also
+// inside a row; channels taken out of a logger that go on receiving values.
 #include "InstrumentsFixture.h"
 
 #include "DataItem.h"
@@ -13,6 +13,7 @@
 #include "PGuiItem_LoggerChannel_Widget.h"
 #include "PGuiItem_Logger_Widget.h"
 #include "PGuiItem_TimeOfDay.h"
+#include "PtyPair.h"
 #include "PluginInterface_GuiItem.h"
 #include "Signal_PortIn.h"
 
@@ -20,6 +21,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -30,6 +32,7 @@
 #include <QValidator>
 
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -1321,6 +1324,217 @@ TEST_F(LoggerOnAStalledFifo, DeletionDoesNotWaitForTheReader)
     const QByteArray received = reader->drainNow();
     EXPECT_TRUE(received.endsWith('\n'));
     EXPECT_FALSE(reader->rescued);
+}
+
+// A serial line whose far end stops reading, as a socat pty pair plays it:
+// the logger writes to one end, the test reads the other, or does not. The
+// stall is measured on a clock the test drives.
+class LoggerOnAStalledDevice : public Logger
+{
+protected:
+    void SetUp() override
+    {
+        Logger::SetUp();
+        PGuiItem_Logger_Widget::setStallClock([this] { return clock; });
+        ASSERT_TRUE(line.start());
+        logger = newLogger(line.portPath());
+        newChannel(logger, "u32");
+        newChannel(logger, "u64");
+        showInWindow({logger});
+        QTest::mouseClick(logger->enableCheckBox, Qt::LeftButton);
+        ASSERT_TRUE(logger->isLogging()) << errors().join('\n').toStdString();
+    }
+
+    void TearDown() override
+    {
+        PGuiItem_Logger_Widget::setStallClock(nullptr);
+        Logger::TearDown();
+    }
+
+    // Rows of 25 to 50 bytes, far more than the line holds while nobody
+    // reads; the stall clock moves on until the logger gives up. Returns the
+    // file's bytes as a reader that reads everything gets them.
+    QByteArray stallTheLine()
+    {
+        QByteArray expected = "time\tu32\tu64\t\n";
+        for (int row = 0; row < 20000; ++row) {
+            const QTime time = QTime::fromMSecsSinceStartOfDay(row);
+            PGuiItem_TimeOfDay::pin(time);
+            const quint64 small = quint64(row) * 7;
+            const quint64 large = quint64(row) * 1234567891011ULL;
+            put("u32", small);
+            put("u64", large);
+            expected += time.toString(QStringLiteral("hh:mm:ss.zzz")).toUtf8() + '\t' + QByteArray::number(small)
+                        + '\t' + QByteArray::number(large) + "\t\n";
+        }
+        // The line takes rows as socat passes them on. The clock moves just
+        // short of the stall at a time, so that the logger gives up only
+        // after the line took no row in a whole step: then it is full, and
+        // stays so until the test reads.
+        QElapsedTimer waited;
+        waited.start();
+        while (logger->isLogging() && waited.elapsed() < waitLimitMs) {
+            clock += PGuiItem_Logger_Widget::rowStallMs - 1;
+            QTest::qWait(quietStepMs);
+        }
+        return expected;
+    }
+
+    // Reads the line until the mark the test writes to it after the
+    // logger's last byte arrives: everything the logger left in the line.
+    QByteArray readToTheMark()
+    {
+        QByteArray received;
+        QElapsedTimer waited;
+        waited.start();
+        while (logger->isDraining() && waited.elapsed() < waitLimitMs) {
+            received += line.peerRead();
+            QTest::qWait(PGuiItem_Logger_Widget::rowRetryMs);
+        }
+        EXPECT_FALSE(logger->isDraining());
+        const QByteArray mark = "<mark>\n";
+        const int port =
+            ::open(QFile::encodeName(line.portPath()).constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(port, 0);
+        int markSent = 0;
+        while (!received.endsWith(mark) && port >= 0 && waited.elapsed() < 2 * waitLimitMs) {
+            if (markSent < mark.size()) {
+                const ssize_t sent = ::write(port, mark.constData() + markSent, size_t(mark.size() - markSent));
+                markSent += sent > 0 ? int(sent) : 0;
+            }
+            received += line.peerRead();
+            QTest::qWait(5);
+        }
+        if (port >= 0)
+            ::close(port);
+        EXPECT_TRUE(received.endsWith(mark));
+        received.chop(mark.size());
+        return received;
+    }
+
+    static constexpr int quietStepMs = 300;
+    qint64 clock = 0;
+    PtyPair line;
+    PGuiItem_Logger_Widget* logger = nullptr;
+};
+
+// A device takes what room it has, also part of a row. When its reader
+// stops reading, the logger stops with one line naming the device; the row
+// the device took in part is finished once the reader reads again, so that
+// the reader gets whole rows only.
+TEST_F(LoggerOnAStalledDevice, ReaderGetsWholeRowsOnceItReadsAgain)
+{
+    const QByteArray expected = stallTheLine();
+    ASSERT_FALSE(logger->isLogging());
+    EXPECT_FALSE(logger->enableCheckBox->isChecked());
+    const QString stopped =
+        QStringLiteral("Can't write file '%1': the device took no rows for 5 s").arg(line.portPath());
+    ASSERT_EQ(refusals.lines.size(), 1) << refusals.lines.join('\n').toStdString();
+    EXPECT_TRUE(refusals.lines.first() == stopped + QStringLiteral(". Logging stopped")
+                || refusals.lines.first()
+                       == stopped + QStringLiteral("; it holds a cut row, finished once it takes rows again. "
+                                                   "Logging stopped"))
+        << refusals.lines.first().toStdString();
+    refusals.lines.clear();
+
+    const QByteArray received = readToTheMark();
+    // Many pieces of rows: the line was full.
+    EXPECT_GT(received.size(), 4 * PIPE_BUF);
+    EXPECT_TRUE(received.endsWith('\n')) << "ends in: " << received.right(40).toStdString();
+    EXPECT_TRUE(expected.startsWith(received));
+    EXPECT_TRUE(refusals.lines.isEmpty()) << refusals.lines.join('\n').toStdString();
+
+    // The device is free for a new run.
+    QTest::mouseClick(logger->enableCheckBox, Qt::LeftButton);
+    EXPECT_TRUE(logger->isLogging()) << errors().join('\n').toStdString();
+}
+
+// Rows longer than a pipe takes whole go to a FIFO in several pieces: its
+// reader may stall with part of a row. All channels on one signal make rows
+// of 200 values of 20 digits.
+class LoggerOnAFifoWithLongRows : public Logger
+{
+protected:
+    void SetUp() override
+    {
+        Logger::SetUp();
+        PGuiItem_Logger_Widget::setStallClock([this] { return clock; });
+        path = pathOf(QStringLiteral("fifo.txt"));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        reader = std::make_unique<StalledReader>(QFile::encodeName(path));
+        ASSERT_TRUE(reader->isOpen());
+        logger = newLogger(QStringLiteral("fifo.txt"));
+        expected = "time\t";
+        for (int column = 0; column < 200; ++column) {
+            newChannel(logger, "u64");
+            expected += "u64\t";
+        }
+        expected += '\n';
+        showInWindow({logger});
+        QTest::mouseClick(logger->enableCheckBox, Qt::LeftButton);
+        ASSERT_TRUE(logger->isLogging()) << errors().join('\n').toStdString();
+
+        // Far more than the pipe's 64 KiB; the reader takes none of it.
+        for (int row = 0; row < 40; ++row) {
+            const QTime time = QTime::fromMSecsSinceStartOfDay(row);
+            PGuiItem_TimeOfDay::pin(time);
+            const quint64 value = std::numeric_limits<quint64>::max() - quint64(row);
+            put("u64", value);
+            expected += time.toString(QStringLiteral("hh:mm:ss.zzz")).toUtf8() + '\t';
+            for (int column = 0; column < 200; ++column)
+                expected += QByteArray::number(value) + '\t';
+            expected += '\n';
+        }
+        ASSERT_GT(expected.size() / 41, PIPE_BUF);
+        clock += PGuiItem_Logger_Widget::rowStallMs;
+        QTRY_VERIFY_WITH_TIMEOUT(!logger->isLogging(), 60000);
+        EXPECT_FALSE(reader->rescued) << "a write waited for the reader";
+        EXPECT_FALSE(logger->enableCheckBox->isChecked());
+    }
+
+    void TearDown() override
+    {
+        PGuiItem_Logger_Widget::setStallClock(nullptr);
+        Logger::TearDown();
+    }
+
+    qint64 clock = 0;
+    QString path;
+    QByteArray expected;
+    std::unique_ptr<StalledReader> reader;
+    PGuiItem_Logger_Widget* logger = nullptr;
+};
+
+// The stop line says that the reader holds a cut row, and the rest of that
+// row alone waits for it: once the reader reads again it has whole rows, and
+// the file closes.
+TEST_F(LoggerOnAFifoWithLongRows, ReaderGetsTheCutRowWholeOnceItReadsAgain)
+{
+    EXPECT_EQ(refusals.lines, QStringList(QStringLiteral("Can't write file '%1': the program reading this FIFO took no "
+                                                         "rows for 5 s; it holds a cut row, finished once it takes "
+                                                         "rows again. Logging stopped")
+                                              .arg(path)));
+    EXPECT_TRUE(logger->isDraining());
+    refusals.lines.clear();
+    reader->resume();
+    QTRY_VERIFY_WITH_TIMEOUT(!logger->isDraining(), 60000);
+    const QByteArray received = reader->waitForEnd();
+    EXPECT_GT(received.size(), 4 * PIPE_BUF);
+    EXPECT_TRUE(received.endsWith('\n')) << "ends in: " << received.right(40).toStdString();
+    EXPECT_TRUE(expected.startsWith(received));
+    EXPECT_TRUE(refusals.lines.isEmpty()) << refusals.lines.join('\n').toStdString();
+}
+
+// The program may end while the rest of the row still waits: the logger
+// goes at once and says that the reader holds a cut row.
+TEST_F(LoggerOnAFifoWithLongRows, DeletionSaysTheReaderHoldsACutRow)
+{
+    refusals.lines.clear();
+    remove(logger);
+    logger = nullptr;
+    EXPECT_EQ(refusals.lines, QStringList(QStringLiteral("Can't write file '%1': the program reading this FIFO has "
+                                                         "not taken the last rows; it holds a cut row")
+                                              .arg(path)));
 }
 
 // --- On the panel ----------------------------------------------------------------------------
