@@ -36,26 +36,23 @@ function(kavrio_plugin_kind_folders folders_var sources_var pattern)
   set(${sources_var} ${sources} PARENT_SCOPE)
 endfunction()
 
-# A drag that ends in another program is answered by the X server's drag
-# protocol. core/gui/PlatformDragOutcome reads that answer on Qt's own X
-# connection (QX11Info, package libqt5x11extras5-dev, and xcb), and is built
-# so only where Qt has its X11 platform: KAVRIO_X11 tells, and
-# KAVRIO_X11_LIBS names what it links. Elsewhere a move into another
-# program's window keeps the item.
+# Where Qt has its X11 platform, core/gui/PlatformDragPointer asks the X
+# server for the pointer and counts the drags of other programs that enter
+# the program's windows, on Qt's own X connection (QX11Info, package
+# libqt5x11extras5-dev, and xcb): KAVRIO_X11 tells, and KAVRIO_X11_LIBS names
+# what it links. The tests' own X programs need the shape extension too.
 find_package(Qt5 5.15 QUIET COMPONENTS Gui X11Extras)
 find_package(PkgConfig QUIET)
 if(PkgConfig_FOUND)
   pkg_check_modules(KAVRIO_XCB QUIET IMPORTED_TARGET xcb)
-  # The shapes of the windows a drag passes over (libxcb-shape0-dev).
   pkg_check_modules(KAVRIO_XCB_SHAPE QUIET IMPORTED_TARGET xcb-shape)
 endif()
-if(TARGET Qt5::QXcbIntegrationPlugin AND TARGET Qt5::X11Extras AND TARGET PkgConfig::KAVRIO_XCB
-   AND TARGET PkgConfig::KAVRIO_XCB_SHAPE)
+if(TARGET Qt5::QXcbIntegrationPlugin AND TARGET Qt5::X11Extras AND TARGET PkgConfig::KAVRIO_XCB)
   set(KAVRIO_X11 ON)
-  set(KAVRIO_X11_LIBS Qt5::X11Extras PkgConfig::KAVRIO_XCB PkgConfig::KAVRIO_XCB_SHAPE)
+  set(KAVRIO_X11_LIBS Qt5::X11Extras PkgConfig::KAVRIO_XCB)
 else()
   set(KAVRIO_X11 OFF)
   set(KAVRIO_X11_LIBS)
-  message(STATUS "Qt's X11 platform, QX11Info, xcb or xcb-shape not found: "
-                 "a move into another program's window keeps the item")
+  message(STATUS "Qt's X11 platform, QX11Info or xcb not found: "
+                 "the pointer is not asked of the window system")
 endif()

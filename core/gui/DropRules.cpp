@@ -170,7 +170,7 @@ QString DropRules::replaceRefusal(const Plugin_GuiItem_Widget* item, const QStri
     // Replaced while another program may still take its move (its wait over
     // or not), the item would live on in this window as the new one once
     // that answer says "move".
-    if (const QString waits = item->awaitingAnswerRefusal(QStringLiteral("replaced"), true); !waits.isEmpty())
+    if (const QString waits = item->awaitingAnswerRefusal(QStringLiteral("replaced")); !waits.isEmpty())
         return waits;
     // The kind's template where the item stands: what a new item of the
     // kind would hold.

@@ -4,6 +4,8 @@
 #include "DropLanding.h"
 #include "DropWording.h"
 #include "EditRefusals.h"
+#include "MoveClaim.h"
+#include "MoveClaims.h"
 #include "NestedLoopGuard.h"
 #include "PlatformDragOutcome.h"
 #include "Plugin_GuiItem_Widget.h"
@@ -83,35 +85,23 @@ void ItemDrag::run(Plugin_GuiItem_Widget* item, QMouseEvent* event)
     drag->setMimeData(data.release());
     if (event)
         drag->setHotSpot(offset);
-    // Another program reads the item's data only after the drag's loop has
-    // returned, and may still turn the drop down: there the item goes once
-    // that program has said it took this drop as a move, and stays
-    // otherwise.
-    PlatformDragOutcome::MoveAway away;
-    away.context = item;
-    away.name = DropWording::itemName(item);
-    // The item the move stands for when the answer comes: moved inside this
-    // window meanwhile, it is the widget that took its place.
-    away.moved = [](QObject* context) {
-        if (auto* widget = qobject_cast<Plugin_GuiItem_Widget*>(context))
-            widget->emitRemoveMe();
-    };
-    // Busy by the time the answer comes, it stays.
-    away.refusal = [](QObject* context) {
-        auto* widget = qobject_cast<Plugin_GuiItem_Widget*>(context);
-        return widget ? widget->busyMoveRefusal() : QString();
-    };
-    // An earlier move of it (or of one above or in it) that another program
-    // may still take, its wait over or not: this one moves nothing.
-    away.waiting = [](QObject* context) {
-        auto* widget = qobject_cast<Plugin_GuiItem_Widget*>(context);
-        return widget ? widget->awaitingAnswerRefusal(QStringLiteral("moved"), true) : QString();
-    };
+    // An item dropped into another program leaves only when that program
+    // claims this very drag (MoveClaims): the drag carries its ticket.
+    MoveClaims& claims = MoveClaims::instance();
+    const QByteArray ticket = claims.open(item);
+    if (!ticket.isEmpty())
+        drag->mimeData()->setData(MoveClaim::format, MoveClaim::ticketBytes({ticket, claims.serverName()}));
     PlatformDragOutcome::Result result;
     {
         NestedLoopGuard loop;
-        result = PlatformDragOutcome::exec(drag, Qt::CopyAction | Qt::MoveAction, Qt::MoveAction, buttons, away);
+        result = PlatformDragOutcome::exec(drag, Qt::CopyAction | Qt::MoveAction, Qt::MoveAction, buttons);
     }
+    MoveClaims::DragEnd end;
+    end.droppedHere = result.droppedHere;
+    end.released = result.released;
+    end.askedForMove = result.askedForMove;
+    end.qtAction = result.action;
+    claims.dragEnded(ticket, end);
     // A copy leaves the item where it is, busy or not: only a refused move
     // says why it did not move.
     if (result.action == Qt::IgnoreAction && dragged && result.askedForMove) {

@@ -10,9 +10,11 @@ class QMimeData;
 class QMouseEvent;
 
 // A drag of an item of the panel, from its start to its end: the payload it
-// carries, the drag's own loop (run through PlatformDragOutcome, as the tool
-// box and the browser box run theirs), the line that says why a move was
-// refused, and the removal of the original once a move has been taken.
+// carries with the drag's claim ticket, the drag's own loop (run through
+// PlatformDragOutcome, as the tool box and the browser box run theirs), the
+// line that says why a move was refused, and the removal of the original
+// once a move inside this program has been taken (a move into another
+// program is that program's claim, MoveClaims).
 class ItemDrag
 {
 public:

@@ -5,7 +5,9 @@
 #include "DropRules.h"
 #include "ForeignDragRefusal.h"
 #include "EditRefusals.h"
-#include "PlatformDragOutcome.h"
+#include "DropWording.h"
+#include "MoveClaim.h"
+#include "MoveClaims.h"
 #include "PlatformDragPointer.h"
 #include "Plugin_GuiItem_Widget.h"
 #include "QvXmlStore_Node.h"
@@ -142,22 +144,6 @@ struct WidgetRelease
     void operator()(Plugin_GuiItem_Widget* widget) const { Plugin_GuiItem_Widget::releaseWidget(widget); }
 };
 
-// Hands the original's waiting moves to the items made from it, pair by
-// pair in tree order: made from the same text, the two trees have the same
-// items in the same order.
-void followMovedItems(const AbstractTreeItem* original, AbstractTreeItem* made)
-{
-    if (!original || !made)
-        return;
-    const auto* from = dynamic_cast<const QObject*>(original);
-    auto* to = dynamic_cast<QObject*>(made);
-    if (from && to)
-        PlatformDragOutcome::itemMovedInWindow(from, to);
-    const int count = std::min(original->getTreeItemChildCount(), made->getTreeItemChildCount());
-    for (int index = 0; index < count; ++index)
-        followMovedItems(original->getTreeItemChildAt(index), made->getTreeItemChildAt(index));
-}
-
 } // namespace
 
 void PanelDrop::answerDrag(Plugin_GuiItem_Widget* item, QDropEvent* event)
@@ -222,10 +208,11 @@ void PanelDrop::drop(Plugin_GuiItem_Widget* item, QDropEvent* event)
         if (!signalRefusal.isEmpty())
             qCWarning(editRefusals).noquote() << signalRefusal;
     }
-    // Only a drop that was carried out is accepted: the source of a move
-    // takes an accepted drop as done and removes its item.
+    // Only a drop that was carried out is accepted, with the action it was
+    // carried out with (a move of another program's item that was not
+    // given up here is a copy).
     if (taken)
-        event->acceptProposedAction();
+        event->accept();
     else
         event->ignore();
 }
@@ -282,10 +269,32 @@ bool PanelDrop::dropInstance(Plugin_GuiItem_Widget* item, QDropEvent* event)
         return false;
     int index = -1;
     Plugin_GuiItem_Widget* container = item->getInsertPosition(event->pos(), &index);
-    HeldMessages making;
-    AbstractTreeItem* added = container ? requestAddElement(item, container, dragged.element, index) : nullptr;
-    if (!added)
+    if (!container)
         return false;
+    // A drag of this program names its source, or at least its own claims
+    // (a drop that Qt hands on without its source): it takes the local path,
+    // and is never claimed from this program itself.
+    const MoveClaim::Ticket ticket = MoveClaim::readTicket(event->mimeData()->data(MoveClaim::format));
+    const QString ownClaims = MoveClaims::instance().serverName();
+    const bool foreign = !qobject_cast<Plugin_GuiItem_Widget*>(event->source())
+        && (ownClaims.isEmpty() || ticket.server != ownClaims);
+    const bool asMove = event->proposedAction() == Qt::MoveAction;
+    // Another program's item is moved here only once that program has given
+    // it up for this very drag; else the drop adds a copy. The claim's wait
+    // runs no event loop: the drop's items stay as they are meanwhile.
+    std::unique_ptr<MoveClaim> claim;
+    MoveClaim::Answer answer = MoveClaim::Answer::yours;
+    if (foreign && asMove) {
+        claim = std::make_unique<MoveClaim>(ticket);
+        answer = claim->ask();
+    }
+    HeldMessages making;
+    AbstractTreeItem* added = requestAddElement(item, container, dragged.element, index);
+    if (!added) {
+        if (claim)
+            claim->confirm(false);
+        return false;
+    }
     // A move lets go of the original once the drop is taken, so a copy
     // that lacks some of what the item holds is no copy: it goes again and
     // the drop is turned down, which leaves the original where it was.
@@ -293,30 +302,31 @@ bool PanelDrop::dropInstance(Plugin_GuiItem_Widget* item, QDropEvent* event)
     const int made = countTreeItems(added);
     auto* widget = dynamic_cast<Plugin_GuiItem_Widget*>(added);
     if (made >= described) {
+        if (claim)
+            claim->confirm(true);
         making.passOn();
         // An item from another program's window may name signals this
         // project does not have: it keeps those paths, and the drop warns
         // of each as a load does.
-        if (widget && !qobject_cast<Plugin_GuiItem_Widget*>(event->source()))
+        if (widget && foreign)
             widget->checkConnectionsRecursive();
         // A moved item shows on its face what the original showed, a copy
         // starts as a new item of that text does; moved or copied, the items
         // that only show their signals show the signals' current values.
-        if (event->proposedAction() != Qt::MoveAction) {
-            showSignalValues(added);
-        } else {
+        if (asMove && answer == MoveClaim::Answer::yours) {
             takeFaceStates(added, event->mimeData());
-            showSignalValues(added);
-            // Moved inside its window, the item is still that item: a move
-            // of it (or of one in it) into another program that waits for
-            // its answer follows it to its new widget.
-            if (auto* source = qobject_cast<Plugin_GuiItem_Widget*>(event->source()))
-                followMovedItems(source, added);
+        } else if (asMove) {
+            event->setDropAction(Qt::CopyAction);
+            qCWarning(editRefusals).noquote()
+                << claim->copyLine(widget ? DropWording::itemName(widget) : dragged.element.tagName(), answer);
         }
+        showSignalValues(added);
         return true;
     }
     // The line that says why is this one; an item without an id is named
     // by its kind.
+    if (claim)
+        claim->confirm(false);
     making.forget();
     const QString name = widget && !widget->objectName().isEmpty() ? widget->objectName()
                                                                      : dragged.element.tagName();

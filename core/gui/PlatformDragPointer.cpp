@@ -8,8 +8,6 @@
 #include <utility>
 
 #if defined(KAVRIO_X11_DRAG_OUTCOME)
-#include "XdndAtoms.h"
-
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QPointer>
@@ -64,10 +62,23 @@ private:
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
 
+    // Null where the program does not run on X11 or the server names no
+    // such message.
     static XdndEntries* create()
     {
-        const XdndAtoms* atoms = XdndAtoms::get();
-        return atoms ? new XdndEntries(atoms->enter, QCoreApplication::instance()) : nullptr;
+        if (!QCoreApplication::instance() || !QX11Info::isPlatformX11())
+            return nullptr;
+        xcb_connection_t* connection = QX11Info::connection();
+        if (!connection || xcb_connection_has_error(connection))
+            return nullptr;
+        static const char name[] = "XdndEnter";
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, sizeof(name) - 1, name), nullptr);
+        if (!reply)
+            return nullptr;
+        const xcb_atom_t enter = reply->atom;
+        std::free(reply);
+        return enter != XCB_NONE ? new XdndEntries(enter, QCoreApplication::instance()) : nullptr;
     }
 
     const xcb_atom_t enterAtom;

@@ -12,7 +12,7 @@
 #include "KavrioProperty_RegexValidator.h"
 #include "NestedLoopGuard.h"
 #include "PanelDrop.h"
-#include "PlatformDragOutcome.h"
+#include "MoveClaims.h"
 #include "PluginInterface_GuiItem.h"
 #include "Plugin_GuiItem_Widget_ExportFilter.h"
 #include "ScriptFile.h"
@@ -1926,9 +1926,10 @@ std::unique_ptr<QMimeData> Plugin_GuiItem_Widget::createDragData(Plugin_GuiItem_
 //   where a new item goes. The item asks the project root through
 //   addElement, swap and removeMe.
 // - Outcome: a move dropped here is removed by ItemDrag once the drop is
-//   over; one dropped in another program's window waits in
-//   PlatformDragOutcome (its model: XdndAnswers) for that window's answer
-//   and goes only once the window has surely taken this very drop as a move.
+//   over; one dropped in another program's window goes only when that
+//   program claims the drag's ticket and says it has taken the item
+//   (MoveClaims on this side, MoveClaim in PanelDrop::dropInstance on the
+//   other).
 // - After: DragHoverReset leaves the frame on the item under the pointer.
 // - Tool box: a drop there deletes this program's own item; a refused
 //   right-button replace is explained there by DropLanding::refusedKindAt.
@@ -2191,46 +2192,14 @@ const Plugin_GuiItem_Widget* firstBusyItem(const AbstractTreeItem* item)
     return nullptr;
 }
 
-// Whether a move of the item into another program waits for that
-// program's answer (its wait not over), or with `pastItsWait` may still be
-// taken by a late answer.
-bool moveAwaitsAnswer(const Plugin_GuiItem_Widget* item, bool pastItsWait)
-{
-    return pastItsWait ? PlatformDragOutcome::mayStillLeave(item) : PlatformDragOutcome::answerPending(item);
-}
-
-// The first item in the item's subtree (itself first) whose move awaits its
-// answer; null when none does.
-const Plugin_GuiItem_Widget* awaitingAnswerWithin(const Plugin_GuiItem_Widget* item, bool pastItsWait)
-{
-    if (moveAwaitsAnswer(item, pastItsWait))
-        return item;
-    for (int index = 0; index < item->getTreeItemChildCount(); ++index) {
-        const auto* child = dynamic_cast<const Plugin_GuiItem_Widget*>(item->getTreeItemChildAt(index));
-        if (const Plugin_GuiItem_Widget* waiting = child ? awaitingAnswerWithin(child, pastItsWait) : nullptr)
-            return waiting;
-    }
-    return nullptr;
-}
-
-// The item itself, one above it or one in it whose move into another
-// program awaits its answer; null when none does.
-const Plugin_GuiItem_Widget* itemAwaitingAnswer(const Plugin_GuiItem_Widget* item, bool pastItsWait)
-{
-    for (const Plugin_GuiItem_Widget* up = item->getParentGuiElement(); up; up = up->getParentGuiElement()) {
-        if (moveAwaitsAnswer(up, pastItsWait))
-            return up;
-    }
-    return awaitingAnswerWithin(item, pastItsWait);
-}
-
 } // namespace
 
-QString Plugin_GuiItem_Widget::awaitingAnswerRefusal(const QString& notDone, bool pastItsWait) const
+QString Plugin_GuiItem_Widget::awaitingAnswerRefusal(const QString& notDone) const
 {
-    // Moved or replaced while another program may still take its move, the
-    // item would end up in both programs once that answer says "move".
-    const Plugin_GuiItem_Widget* waiting = itemAwaitingAnswer(this, pastItsWait);
+    // Held for another program that claimed it (or one above or in it):
+    // moved or replaced now, it would end up in both programs once that
+    // program says it has taken it.
+    const auto* waiting = qobject_cast<const Plugin_GuiItem_Widget*>(MoveClaims::instance().beingTaken(this));
     if (!waiting)
         return QString();
     if (waiting == this)
@@ -2242,7 +2211,7 @@ QString Plugin_GuiItem_Widget::awaitingAnswerRefusal(const QString& notDone, boo
 
 QString Plugin_GuiItem_Widget::busyMoveRefusal() const
 {
-    if (const QString waits = awaitingAnswerRefusal(QStringLiteral("moved"), false); !waits.isEmpty())
+    if (const QString waits = awaitingAnswerRefusal(QStringLiteral("moved")); !waits.isEmpty())
         return waits;
     const Plugin_GuiItem_Widget* busy = firstBusyItem(this);
     if (!busy)

@@ -200,7 +200,8 @@ public:
     // ends as a move removes the item, its copy having been added where it
     // was dropped: from the event loop, once the press is delivered, and
     // only when the item still exists. A move into another program's window
-    // removes it only once that program has said it took the item.
+    // removes it only once that program has claimed this drag and said it
+    // took the item (MoveClaims).
     static void startDrag(Plugin_GuiItem_Widget* item, QMouseEvent* event);
     // Whether the data may be dropped on this item with these buttons (and,
     // for a signal, these keys, which choose what it binds); source is the
@@ -252,11 +253,10 @@ public:
     // its subtree (itself first) that is busy; empty when none is.
     QString busyMoveRefusal() const;
     // The line that refuses a gesture of the item (`notDone`: "moved",
-    // "replaced") because a move of it, of one above it or of one in it into
-    // another program waits for that program's answer: its wait not over,
-    // or (`pastItsWait`) one whose late answer may still take the item.
-    // Empty when none does.
-    QString awaitingAnswerRefusal(const QString& notDone, bool pastItsWait) const;
+    // "replaced") because it, one above it or one in it is held for another
+    // program that claimed its move and has not said yet that it took it
+    // (MoveClaims). Empty when none is.
+    QString awaitingAnswerRefusal(const QString& notDone) const;
     // What the user set on the item's face and sees, which its properties do
     // not hold (Run/Stop, zoom, a frozen trace, a tab's current page). The
     // item that takes the place of a moved one, or of one replaced by its
@@ -490,6 +490,7 @@ private:
     friend class DropLanding;
     friend class DropRules;
     friend class ItemDrag;
+    friend class MoveClaims;
     friend class PanelDrop;
 
     void appendCommonProperties();

@@ -4,7 +4,9 @@
 // programs of the tests' own that lie where the drop goes in ways an
 // ordinary target does not: a window that takes no drops over a target, a
 // desktop that takes drops through a proxy named on the root window. An item
-// leaves exactly when the window that got its drop took it as a move.
+// leaves exactly when the program that got its drop claimed it (the tests'
+// target does, as a workbench would); a desktop's proxy that takes it as a
+// move without a claim leaves it here.
 //
 // Elsewhere it skips: it needs the X11 platform and xdotool.
 #include "ConfigHandler.h"
@@ -14,8 +16,8 @@
 #include "CommandLine.h"
 #include "MainWindow.h"
 #include "MessageCapture.h"
+#include "AnswerWait.h"
 #include "PlatformDragPointer.h"
-#include "PlatformDropTarget.h"
 #include "PointerGesture.h"
 #include "Plugin_GuiItem_Widget.h"
 #include "SettingsHome.h"
@@ -30,8 +32,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +138,7 @@ protected:
 
     void TearDown() override
     {
+        AnswerWait::setMilliseconds(AnswerWait::defaultMs);
         if (window)
             window->close();
         window.reset();
@@ -163,16 +164,14 @@ protected:
                                           [&] { return receiver.said(lastStatus) && dropTakenShown(); });
     }
 
-    // The label "First" stays, and one line says that no window was there
-    // to take its drop.
-    void staysAsNobodyWasThere(const MessageCapture& messages)
+    // The label "First" stays once its claims' wait is over, and nothing
+    // says otherwise: no program took its drop.
+    void staysQuietly(const MessageCapture& messages)
     {
-        ASSERT_TRUE(waitUntil([&] { return !messages.texts(QtWarningMsg).isEmpty(); }));
-        ASSERT_TRUE(runPostedEvents(3));
+        ASSERT_TRUE(waitUntil([] { return !QGuiApplication::overrideCursor(); }));
+        ASSERT_TRUE(runPastTimer(AnswerWait::milliseconds() + 200));
         EXPECT_NE(item(QStringLiteral("first")), nullptr);
-        EXPECT_EQ(messages.texts(QtWarningMsg),
-                  QStringList{"Label 'First' stays in this window: no window of another program was there to take "
-                              "the drop"});
+        EXPECT_EQ(messages.texts(QtWarningMsg), QStringList());
     }
 
     // One stop of a drag made in stages: once `ready` holds, the pointer
@@ -216,12 +215,13 @@ protected:
 
 } // namespace
 
-// The drop goes where Qt sends it, and the item leaves when that window
-// takes it as a move: through a window that takes no drops to the target
-// below it (past a target between them whose input shape leaves the point
-// out), and over the desktop to the proxy its root window names (whose
-// answers name the root window or the proxy itself).
-TEST_F(DropTarget, MoveLeavesWhenTheWindowQtDroppedOnTookIt)
+// The drop goes where Qt sends it: through a window that takes no drops to
+// the target below it (past a target between them whose input shape leaves
+// the point out), whose claim takes the item; and over the desktop to the
+// proxy its root window names (whose answers name the root window or the
+// proxy itself), which takes the drop as a move without a claim: the item
+// stays, with one line once the wait for claims is over.
+TEST_F(DropTarget, MoveLeavesOnlyWhenTheWindowQtDroppedOnClaimedIt)
 {
 #if defined(KAVRIO_XDND_TARGET) && defined(KAVRIO_XDND_COVER)
     const struct
@@ -233,15 +233,22 @@ TEST_F(DropTarget, MoveLeavesWhenTheWindowQtDroppedOnTookIt)
         QStringList unshaped;
         QStringList cover;
         QPoint to;
+        // The line that keeps the item, empty when it leaves.
+        QString stays;
     } rows[] = {
         {"a tooltip lies over the target", "first", {"700", "100", "400", "300", "accept-move"}, {},
-         {"cover", "850", "200", "100", "100"}, {900, 250}},
+         {"cover", "850", "200", "100", "100"}, {900, 250}, QString()},
         {"a tooltip and a target it passes through lie over the target", "fourth",
          {"700", "100", "400", "300", "accept-move"}, {"750", "150", "300", "200", "refuse"},
-         {"cover", "850", "200", "100", "100"}, {900, 250}},
-        {"the desktop's proxy answers for the root", "second", {}, {}, {"proxy", "root"}, {900, 600}},
-        {"the desktop's proxy answers for itself", "third", {}, {}, {"proxy", "self"}, {900, 600}},
+         {"cover", "850", "200", "100", "100"}, {900, 250}, QString()},
+        {"the desktop's proxy answers for the root", "second", {}, {}, {"proxy", "root"}, {900, 600},
+         QStringLiteral("Label 'Second' stays in this window: the program it was dropped on took it as a move without "
+                        "claiming it, and may hold a copy")},
+        {"the desktop's proxy answers for itself", "third", {}, {}, {"proxy", "self"}, {900, 600},
+         QStringLiteral("Label 'Third' stays in this window: the program it was dropped on took it as a move without "
+                        "claiming it, and may hold a copy")},
     };
+    AnswerWait::setMilliseconds(1500);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         const QString id = QString::fromLatin1(row.id);
@@ -265,8 +272,15 @@ TEST_F(DropTarget, MoveLeavesWhenTheWindowQtDroppedOnTookIt)
         ASSERT_TRUE(receiver.waitFor(QStringLiteral("drop 1")));
         // The item leaves, or a line says why it stays.
         ASSERT_TRUE(waitUntil([&] { return !item(id) || !messages.texts(QtWarningMsg).isEmpty(); }));
-        EXPECT_EQ(item(id), nullptr);
-        EXPECT_TRUE(messages.texts(QtWarningMsg).isEmpty()) << messages.texts().join('\n').toStdString();
+        if (row.stays.isEmpty()) {
+            EXPECT_TRUE(receiver.said(QStringLiteral("claimed 1 yours")));
+            EXPECT_EQ(item(id), nullptr);
+            EXPECT_TRUE(messages.texts(QtWarningMsg).isEmpty()) << messages.texts().join('\n').toStdString();
+        } else {
+            ASSERT_TRUE(runPastTimer(200));
+            EXPECT_NE(item(id), nullptr);
+            EXPECT_EQ(messages.texts(QtWarningMsg), QStringList(row.stays));
+        }
         EXPECT_NE(item(QStringLiteral("kept")), nullptr);
         EXPECT_FALSE(unshaped.said(QStringLiteral("enter")));
     }
@@ -364,11 +378,12 @@ TEST_F(DropTarget, DropGoesToTheTargetQtKeptWithoutSearching)
 // Qt keeps the rectangle in which a target said its answer stays the same
 // when the pointer leaves that target for the bare desktop: back inside
 // it, over another target, Qt looks for no new one and releases onto
-// nothing. The move stays, saying that no window was there, and the other
-// target never hears of the drag.
+// nothing. The move stays, with no line, and the other target never hears
+// of the drag.
 TEST_F(DropTarget, RectangleOfALeftTargetStillHoldsOverAnotherTarget)
 {
 #if defined(KAVRIO_XDND_TARGET)
+    AnswerWait::setMilliseconds(1500);
     MessageCapture messages;
     LineProgram left;
     ASSERT_TRUE(left.start(QStringLiteral(KAVRIO_XDND_TARGET), {"700", "100", "200", "200", "accept-move"}));
@@ -393,7 +408,7 @@ TEST_F(DropTarget, RectangleOfALeftTargetStillHoldsOverAnotherTarget)
                                },
                                {1075, 200}},
                               {[&] { return motion->last == QPoint(1075, 200); }, {1076, 201}}}));
-    staysAsNobodyWasThere(messages);
+    staysQuietly(messages);
     EXPECT_FALSE(left.said(QStringLiteral("drop 1")));
     // Had Qt looked again, it would have sent this target an enter: a round
     // trip on Qt's own connection has the server hold it for the target,
@@ -427,29 +442,19 @@ TEST_F(DropTarget, MoveToATargetOnTheSecondScreen)
                               {[&] { return target.said(QStringLiteral("enter")); }, {801, 201}, 1}}));
     ASSERT_TRUE(waitUntil([&] { return !item(QStringLiteral("first")) || !messages.texts(QtWarningMsg).isEmpty(); }));
     ASSERT_TRUE(runPostedEvents(3));
-    const QStringList lines = messages.texts(QtWarningMsg);
-    if (target.said(QStringLiteral("finished 1 accept-move"))) {
-        // Taken as a move: gone, or kept with the line that says the
-        // program can not tell.
-        if (item(QStringLiteral("first"))) {
-            EXPECT_EQ(lines.filter(QStringLiteral("can not tell which window took the drop")).size(), 1)
-                << lines.join('\n').toStdString();
-        } else {
-            EXPECT_TRUE(lines.isEmpty()) << lines.join('\n').toStdString();
-        }
-    }
-    EXPECT_TRUE(lines.filter(QStringLiteral("no window of another program was there")).isEmpty())
-        << lines.join('\n').toStdString();
+    EXPECT_TRUE(messages.texts(QtWarningMsg).isEmpty()) << messages.texts().join('\n').toStdString();
     EXPECT_TRUE(target.said(QStringLiteral("drop 1")));
+    EXPECT_TRUE(target.said(QStringLiteral("claimed 1 yours")));
     EXPECT_EQ(item(QStringLiteral("first")), nullptr);
 #endif
 }
 
 // A desktop whose root window still names a proxy that has gone takes no
-// drop: the move stays, and the line says that no window was there.
-TEST_F(DropTarget, MoveOverADesktopWhoseProxyIsGoneSaysNobodyWasThere)
+// drop: the move stays, with no line.
+TEST_F(DropTarget, MoveOverADesktopWhoseProxyIsGoneStays)
 {
 #if defined(KAVRIO_XDND_COVER)
+    AnswerWait::setMilliseconds(1500);
     MessageCapture messages;
     LineProgram cover;
     ASSERT_TRUE(cover.start(QStringLiteral(KAVRIO_XDND_COVER), {"proxy", "gone"}));
@@ -460,81 +465,7 @@ TEST_F(DropTarget, MoveOverADesktopWhoseProxyIsGoneSaysNobodyWasThere)
     ASSERT_TRUE(pointerGestureReleasedWhen({from, QPoint(500, from.y())}, 1, [&] {
         return drag.seen && QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "--sync", "900", "600"}) == 0;
     }));
-    staysAsNobodyWasThere(messages);
+    staysQuietly(messages);
 #endif
 }
 
-// On a busy machine the pointer's motions come in merged, and a drag can
-// start with the pointer already over the desktop: none of its motions
-// reaches this program's windows. Its release there is still seen, and the
-// move says why it stays.
-TEST_F(DropTarget, MoveThatStartsOverTheDesktopSaysWhyItStays)
-{
-    MessageCapture messages;
-    Plugin_GuiItem_Widget* dragged = item(QStringLiteral("first"));
-    const QPoint from = dragged->mapToGlobal(dragged->rect().center());
-    // Busy while the press and every motion come in.
-    QTimer::singleShot(0, [] { QThread::msleep(3000); });
-    ASSERT_TRUE(pointerGestureReleasedWhen({from, QPoint(500, from.y()), QPoint(900, 600)}, 1,
-                                           [] { return dragRuns(); }, QString(),
-                                           GestureKey::afterPress, false, 2));
-    staysAsNobodyWasThere(messages);
-}
-
-// A position becomes root pixels with the scale of the screen Qt's drag
-// uses, from that screen's corner: a screen right of another, at twice the
-// scale, does not map as the primary screen would.
-TEST(PlatformDropTargetScale, PositionsBecomeRootPixelsOfTheirScreen)
-{
-    const struct
-    {
-        QPoint global;
-        PlatformDropTarget::ScreenScale screen;
-        QPoint root;
-    } rows[] = {
-        {{100, 50}, {QRect(0, 0, 1280, 1024), 1.0}, {100, 50}},
-        {{100, 50}, {QRect(0, 0, 640, 512), 2.0}, {200, 100}},
-        {{1380, 50}, {QRect(1280, 0, 640, 512), 2.0}, {1480, 100}},
-        {{1380, 50}, {QRect(1280, 0, 1024, 768), 1.25}, {1405, 63}},
-    };
-    for (const auto& row : rows)
-        EXPECT_EQ(PlatformDropTarget::toRootPixel(row.global, row.screen), row.root) << row.global.x();
-}
-
-// The proxy a window names is remembered, for the answers that come in the
-// proxy's name, only while it stands: once a search finds that the window
-// names none, or the proxy ends, the window's answers are its own again (an
-// id that comes back on a window naming no proxy).
-TEST(PlatformDropTargetProxies, ForgottenOnceTheWindowNamesNoneOrTheProxyEnds)
-{
-#if defined(KAVRIO_XDND_COVER)
-    const QString missing = realPointerMissing();
-    if (!missing.isEmpty())
-        GTEST_SKIP() << missing.toStdString();
-    using Found = PlatformDropTarget::Found;
-    // Bare desktop: no window of this test lies there.
-    const QPoint bare(1100, 900);
-    quint32 desktop = 0;
-    for (const char* ending : {"the root names none", "the proxy ends"}) {
-        SCOPED_TRACE(ending);
-        quint32 proxy = 0;
-        {
-            LineProgram proxied;
-            ASSERT_TRUE(proxied.start(QStringLiteral(KAVRIO_XDND_COVER), {"proxy", "root"}));
-            const Found found = PlatformDropTarget::atRootPixel(bare);
-            ASSERT_EQ(found.kind, Found::Kind::otherProgram);
-            desktop = found.target;
-            proxy = found.receiver;
-            ASSERT_NE(proxy, desktop);
-            EXPECT_EQ(PlatformDropTarget::answeringWindow(desktop), proxy);
-            if (qstrcmp(ending, "the proxy ends") == 0) {
-                PlatformDropTarget::windowGone(proxy);
-                EXPECT_EQ(PlatformDropTarget::answeringWindow(desktop), desktop);
-            }
-        }
-        // The proxy has taken its name off the root window and ended.
-        EXPECT_EQ(PlatformDropTarget::atRootPixel(bare).kind, Found::Kind::nothing);
-        EXPECT_EQ(PlatformDropTarget::answeringWindow(desktop), desktop);
-    }
-#endif
-}

@@ -7,8 +7,10 @@
 // both projects through their own commands and reads both files back.
 //
 // Other cases drop on a small program of the tests' own that answers drops
-// as told (late, refused, never), and stop the second program for a moment
-// at the release, as a busy program would be.
+// as told (late, refused, never; claiming a move as a workbench does, or
+// taking it by the drag protocol alone), and stop the second program for a
+// moment at the release, as a busy program would be. An item leaves only
+// when the program that got it claimed it.
 //
 // Elsewhere it skips: it needs the X11 platform and xdotool.
 #include "AnswerWait.h"
@@ -25,7 +27,6 @@
 #include "LogWindow.h"
 #include "MainWindow.h"
 #include "MessageCapture.h"
-#include "PlatformDragOutcome.h"
 #include "PlatformDragPointer.h"
 #include "PointerGesture.h"
 #include "ProgramHost.h"
@@ -44,7 +45,6 @@
 #include <QDockWidget>
 #include <QDomDocument>
 #include <QDrag>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -496,25 +496,22 @@ bool dropTakenShown()
     return cursor && (cursor->shape() == Qt::DragMoveCursor || cursor->shape() == Qt::DragCopyCursor);
 }
 
-// What follows an item's name in the line of a drop that stays because the
-// other program took one of several drops as a move without saying which.
-const QString unsureWhichMove = QStringLiteral(" stays in this window: the other program had more than one drop of "
-                                               "this program to answer and took one of them as a move without "
-                                               "saying which; it may hold a copy of it");
+// What follows an item's name in the line of a move that stays because the
+// program it was dropped on took it without claiming it.
+const QString unclaimedMove = QStringLiteral(" stays in this window: the program it was dropped on took it as a move "
+                                             "without claiming it, and may hold a copy");
+
+// The answer wait of the tests below, shortened for as long as it lives.
+struct ShortAnswerWait
+{
+    ShortAnswerWait() { AnswerWait::setMilliseconds(1500); }
+    ~ShortAnswerWait() { AnswerWait::setMilliseconds(AnswerWait::defaultMs); }
+};
 
 // Waits for the warning `line`; when it does not come, says what came.
 ::testing::AssertionResult warned(MessageCapture& messages, const QString& line)
 {
     if (waitUntil([&] { return messages.contains(QtWarningMsg, line); }))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << messages.texts().join('\n').toStdString();
-}
-
-// Waits for `count` warnings that hold `part`; when they do not come, says
-// what came.
-::testing::AssertionResult warnedTimes(MessageCapture& messages, const QString& part, int count)
-{
-    if (waitUntil([&] { return messages.texts(QtWarningMsg).filter(part).size() >= count; }))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << messages.texts().join('\n').toStdString();
 }
@@ -590,21 +587,6 @@ protected:
     {
         ConfigHandler* root = window->getDataMap()->getConfigHandler();
         return root->layout ? root->layout->findChild<Plugin_GuiItem_Widget*>(QString::fromLatin1(id)) : nullptr;
-    }
-
-    // Two items dropped on a target that took one of its drops as a move
-    // without saying which: once both lines have come, both items are still
-    // here, and the lines, in the order given, are the only ones that keep
-    // an item. Each item is its id and the name its line begins with.
-    void expectBothStayUnsureWhichMove(MessageCapture& messages, std::pair<const char*, QString> first,
-                                       std::pair<const char*, QString> second)
-    {
-        ASSERT_TRUE(warnedTimes(messages, unsureWhichMove, 2));
-        ASSERT_TRUE(runPostedEvents(3));
-        EXPECT_NE(item(first.first), nullptr);
-        EXPECT_NE(item(second.first), nullptr);
-        EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("stays in this window")),
-                  QStringList({first.second + unsureWhichMove, second.second + unsureWhichMove}));
     }
 
     // Where the group is taken: its title, which is none of its items.
@@ -767,9 +749,9 @@ TEST_F(TwoWindows, OtherWindowsToolBoxLeavesTheItemAlone)
     }
 }
 
-// The second program is busy at the release and takes the move only after
-// another drag has run here: the answer still goes to the move it answers,
-// and the group ends up in exactly one window.
+// The second program is busy at the release and claims the move only after
+// another drag has run here: the claim names the group's own drag, and the
+// group ends up in exactly one window.
 TEST_F(TwoWindows, LateAnswerWhileAnotherDragRunsStillMovesTheItem)
 {
     Stopped stopped;
@@ -792,11 +774,11 @@ TEST_F(TwoWindows, LateAnswerWhileAnotherDragRunsStillMovesTheItem)
     expectWhole(savedGauges(readLayout(secondPath, second)), "the other window");
 }
 
-// One target holds its answers to three drops: a tool box kind, the group
-// and the label. Its answers carry no mark of their drop, and it may answer
-// them in any order: once one says "move", each move among them stays with
-// a line that says the other program may hold a copy; it removes nothing.
-TEST_F(TwoWindows, AnswersOfATargetWithSeveralDropsWaitingRemoveNothing)
+// One target holds three drops: a tool box kind, the group and the label,
+// and answers them in order: the first two as moves, the label refused.
+// Each claim names its own drag: the kind's drag carries no ticket, the
+// group is claimed and leaves, the label stays; no line.
+TEST_F(TwoWindows, ClaimsOfATargetWithSeveralDropsTakeTheirOwnItems)
 {
     if (!DropTarget::available())
         GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
@@ -820,12 +802,16 @@ TEST_F(TwoWindows, AnswersOfATargetWithSeveralDropsWaitingRemoveNothing)
     target.answer("accept-move");
     target.answer("refuse");
     ASSERT_TRUE(target.waitFor(QStringLiteral("finished 3 refuse")));
-    ASSERT_NO_FATAL_FAILURE(expectBothStayUnsureWhichMove(messages, {"gauges", QStringLiteral("Group box 'Gauges'")},
-                                                           {"aside", QStringLiteral("Label 'Aside'")}));
+    EXPECT_TRUE(target.said(QStringLiteral("claimed 1 no ticket")));
+    EXPECT_TRUE(target.said(QStringLiteral("claimed 2 yours")));
+    EXPECT_TRUE(waitUntil([&] { return !item("gauges"); }));
+    ASSERT_TRUE(runPostedEvents(3));
+    EXPECT_NE(item("aside"), nullptr);
+    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("'Gauges'")), QStringList());
 }
-
 // A target that turns the drop down at once keeps the label here, and does
-// not end the wait of a move into the second program, busy at its release.
+// not end the wait for the claim of a move into the second program, busy at
+// its release.
 TEST_F(TwoWindows, RefusalAtTheDropKeepsTheItemAndOtherMovesWaitOn)
 {
     if (!DropTarget::available())
@@ -847,25 +833,20 @@ TEST_F(TwoWindows, RefusalAtTheDropKeepsTheItemAndOtherMovesWaitOn)
     EXPECT_NE(item("aside"), nullptr);
 }
 
-// A target that never answers: once the wait is over the group stays, with
-// one line that names it. Should the answer come after all and say "move",
-// the other program holds the group, and it leaves this window.
-TEST_F(TwoWindows, MoveWithoutAnAnswerStaysAndSaysSoOnce)
+// A target that never claims the move it was told about: once the wait is
+// over the group stays, with one line that names it. A claim after that is
+// refused, and the group stays: the other program can add only a copy.
+TEST_F(TwoWindows, MoveNotClaimedInTimeStaysAndSaysSoOnce)
 {
-    struct ShortWait
-    {
-        ShortWait() { AnswerWait::setMilliseconds(1500); }
-        ~ShortWait() { AnswerWait::setMilliseconds(AnswerWait::defaultMs); }
-    } shortWait;
-    MessageCapture messages;
     if (!DropTarget::available())
         GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
+    ShortAnswerWait shortWait;
+    MessageCapture messages;
     DropTarget target;
     ASSERT_TRUE(target.start(QRect(700, 560, 400, 300), QStringLiteral("later")));
     dropOn(target, groupTitle(), 1);
 
-    const QString stays = QStringLiteral("Group box 'Gauges' stays in this window: the other program has not said "
-                                         "within 1.5 s whether it took it as a move");
+    const QString stays = QStringLiteral("Group box 'Gauges'") + unclaimedMove;
     ASSERT_TRUE(warned(messages, stays));
     // A later turn of the event loop adds nothing.
     ASSERT_TRUE(runPastTimer(100));
@@ -873,11 +854,82 @@ TEST_F(TwoWindows, MoveWithoutAnAnswerStaysAndSaysSoOnce)
     EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("'Gauges'")), QStringList({stays}));
 
     target.answer("accept-move");
-    EXPECT_TRUE(waitUntil([&] { return !item("gauges"); }));
-    EXPECT_TRUE(messages.contains(QtWarningMsg, QStringLiteral("Group box 'Gauges' was taken as a move by the other "
-                                                               "program after all: it leaves this window")));
+    ASSERT_TRUE(target.waitFor(QStringLiteral("finished 1 accept-move")));
+    EXPECT_TRUE(target.said(QStringLiteral("claimed 1 no it was not claimed in time"))) << target.lines.join('\n').toStdString();
+    ASSERT_TRUE(runPostedEvents(3));
+    EXPECT_NE(item("gauges"), nullptr);
+    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("'Gauges'")), QStringList({stays}));
 }
 
+// Targets that take a move by the drag protocol alone, as a hasty or broken
+// program may: at once without a claim, with statuses whose flags only ask
+// for positions, with several statuses at once (Qt takes them in merged),
+// early (before the drop has come), or by sending an earlier drop's answer
+// again, or a stray one, while the next drop waits and is then refused.
+// None removes an item: only a claim does. Where Qt took the drop as a
+// move, one line says so once the wait is over.
+TEST_F(TwoWindows, MovesTakenWithoutAClaimRemoveNothing)
+{
+    if (!DropTarget::available())
+        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
+    ShortAnswerWait shortWait;
+    const struct
+    {
+        const char* what;
+        const char* how;
+        // Sent before the drop, and after it (the drop then refused).
+        QStringList before;
+        QStringList after;
+        // An item dropped, claimed and taken first; null for none.
+        const char* takenFirst;
+    } rows[] = {
+        {"taken as a move at once", "move-unclaimed", {}, {}, nullptr},
+        {"statuses with flags 2", "move-unclaimed", {"flags 2"}, {}, nullptr},
+        {"four statuses at once", "move-unclaimed", {"statuses 4"}, {}, nullptr},
+        {"answered early", "later", {"early accept-move"}, {}, nullptr},
+        {"an earlier answer sent again", "later", {}, {"again", "answer refuse"}, "levelShown"},
+        {"a stray answer", "later", {}, {"stray accept-move", "answer refuse"}, "speedShown"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        MessageCapture messages;
+        DropTarget target;
+        ASSERT_TRUE(target.start(QRect(700, 560, 400, 300), QString::fromLatin1(row.how)));
+        int drop = 1;
+        if (row.takenFirst) {
+            // A first drop, claimed and taken: that label leaves.
+            dropOn(target, centreOf(row.takenFirst), drop);
+            target.answer("accept-move");
+            ASSERT_TRUE(target.waitFor(QStringLiteral("finished 1 accept-move")));
+            ASSERT_TRUE(target.said(QStringLiteral("claimed 1 yours")));
+            ASSERT_TRUE(waitUntil([&] { return !item(row.takenFirst); }));
+            ++drop;
+        }
+        for (const QString& command : row.before)
+            target.process.write(command.toUtf8() + '\n');
+        dropOn(target, centreOf("aside"), drop);
+        for (const QString& command : row.after) {
+            target.process.write(command.toUtf8() + '\n');
+            ASSERT_TRUE(target.waitFor(command == QLatin1String("again") ? QStringLiteral("again 1 accept-move")
+                                       : command.startsWith(QLatin1String("stray")) ? QStringLiteral("stray accept-move")
+                                       : QStringLiteral("finished %1 refuse").arg(drop)));
+        }
+        ASSERT_TRUE(runPastTimer(AnswerWait::milliseconds() + 300));
+        EXPECT_NE(item("aside"), nullptr);
+        EXPECT_EQ(target.lines.filter(QStringLiteral("claimed %1").arg(drop)), QStringList());
+        const QStringList lines = messages.texts(QtWarningMsg).filter(QStringLiteral("'Aside'"));
+        EXPECT_LE(lines.size(), 1) << lines.join('\n').toStdString();
+        for (const QString& line : lines)
+            EXPECT_EQ(line, QStringLiteral("Label 'Aside'") + unclaimedMove);
+        if (QString::fromLatin1(row.how) == QLatin1String("move-unclaimed")) {
+            EXPECT_EQ(lines.size(), 1);
+        }
+    }
+    saveBoth();
+    QDomDocument first;
+    const QDomElement layout = readLayout(firstPath, first);
+    EXPECT_FALSE(savedItem(layout, QStringLiteral("aside")).isNull());
+}
 // Without a window manager, a drag that leaves this window and ends outside
 // every window of the program, released over the bare desktop or cancelled
 // over the other program's window, leaves no item here looking hovered.
@@ -1060,85 +1112,10 @@ TEST_F(TwoWindows, MovedPipeServerListensInTheOtherProgram)
     EXPECT_FALSE(other.errors().contains(QStringLiteral("Named pipe"))) << other.log().toStdString();
 }
 
-// The answer wait of the tests below, shortened for as long as it lives.
-struct ShortAnswerWait
-{
-    ShortAnswerWait() { AnswerWait::setMilliseconds(1500); }
-    ~ShortAnswerWait() { AnswerWait::setMilliseconds(AnswerWait::defaultMs); }
-};
-
-// A target dies holding a move unanswered: its label stays, with one line.
-// The next program's window gets the same X id, and its answer "move" takes
-// exactly the group dropped on it, not the dead window's label.
-TEST_F(TwoWindows, DeadWindowAnswersNoneOfItsDropsAndItsIdStartsAfresh)
-{
-    if (!DropTarget::available())
-        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
-    MessageCapture messages;
-    const QRect place(700, 560, 400, 300);
-    DropTarget dying;
-    ASSERT_TRUE(dying.start(place, QStringLiteral("later")));
-    const QString deadId = dying.windowId();
-    ASSERT_FALSE(deadId.isEmpty());
-    dropOn(dying, centreOf("aside"), 1);
-    ASSERT_TRUE(dying.die());
-    const QString gone = QStringLiteral("Label 'Aside' stays in this window: the other program's window went away "
-                                        "before it answered the drop");
-    ASSERT_TRUE(warned(messages, gone));
-
-    DropTarget next;
-    ASSERT_TRUE(next.start(place, QStringLiteral("accept-move")));
-    EXPECT_EQ(next.windowId(), deadId);
-    dropOn(next, groupTitle(), 1);
-    ASSERT_TRUE(next.waitFor(QStringLiteral("finished 1 accept-move")));
-    EXPECT_TRUE(waitUntil([&] { return !item("gauges"); }));
-    ASSERT_TRUE(runPostedEvents(3));
-    EXPECT_NE(item("aside"), nullptr);
-    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("'Aside'")), QStringList({gone}));
-}
-
-// A target lets the group's move go past its wait, then takes the label's
-// drop too: its answers carry no mark of their drop, so neither is matched
-// by order. Both answer "move"; both items stay, one line each: the group's
-// says it was not answered in time, the label's that the other program may
-// hold a copy.
-TEST_F(TwoWindows, AnswersAfterAnOverdueDropRemoveNothing)
-{
-    if (!DropTarget::available())
-        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
-    MessageCapture messages;
-    DropTarget target;
-    ASSERT_TRUE(target.start(QRect(700, 560, 400, 300), QStringLiteral("later")));
-    {
-        ShortAnswerWait shortWait;
-        dropOn(target, groupTitle(), 1);
-        ASSERT_TRUE(waitUntil([&] {
-            return messages.contains(QtWarningMsg, QStringLiteral("Group box 'Gauges' stays in this window: the other "
-                                                                  "program has not said within 1.5 s whether it "
-                                                                  "took it as a move"));
-        })) << messages.texts().join('\n').toStdString();
-    }
-    dropOn(target, centreOf("aside"), 2);
-    target.answer("accept-move");
-    target.answer("accept-move");
-    ASSERT_TRUE(target.waitFor(QStringLiteral("finished 2 accept-move")));
-    const QString unmatched = QStringLiteral(" stays in this window: the other program had more than one drop of "
-                                             "this program to answer and took one of them as a move without saying "
-                                             "which; it may hold a copy of it");
-    const QStringList expected{QStringLiteral("Label 'Aside'") + unmatched};
-    ASSERT_TRUE(warnedTimes(messages, unmatched, 1));
-    ASSERT_TRUE(runPostedEvents(3));
-    EXPECT_EQ(messages.texts(QtWarningMsg).filter(unmatched), expected);
-    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("Group box 'Gauges'")).size(), 1)
-        << messages.texts().join('\n').toStdString();
-    EXPECT_NE(item("gauges"), nullptr);
-    EXPECT_NE(item("aside"), nullptr);
-}
-
-// A logger that is logging, taken as a move by a program that does not
-// check that: it stays here, still logging, and the line says the other
-// program holds a copy.
-TEST_F(TwoWindows, BusyItemTakenAsAMoveElsewhereStaysWithACopyLine)
+// A logger that is logging, dropped on a program that claims it as a move:
+// the claim is refused with the reason, and the logger stays here, still
+// logging, with no line here.
+TEST_F(TwoWindows, BusyItemClaimedElsewhereIsRefusedAndStays)
 {
     if (!DropTarget::available())
         GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
@@ -1163,42 +1140,13 @@ TEST_F(TwoWindows, BusyItemTakenAsAMoveElsewhereStaysWithACopyLine)
     ASSERT_FALSE(frame.isNull());
     dropOn(target, frame, 1);
     ASSERT_TRUE(target.waitFor(QStringLiteral("finished 1 accept-move")));
-    const QString copy = QStringLiteral("Logger 'Recorder' was not moved: it is logging; the other program now holds "
-                                        "a copy of it");
-    EXPECT_TRUE(warned(messages, copy));
+    EXPECT_TRUE(target.said(QStringLiteral("claimed 1 no Logger 'Recorder' was not moved: it is logging")))
+        << target.lines.join('\n').toStdString();
     ASSERT_TRUE(runPostedEvents(3));
     ASSERT_EQ(item("recorder"), logger);
     EXPECT_TRUE(enable->isChecked());
-    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("'Recorder'")), QStringList({copy}));
+    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("'Recorder'")), QStringList());
 }
-
-// While another program has still to answer the group's move, a move of the
-// group inside this window is refused with one line: it stays where it was,
-// so the answer "move" that comes then still takes it.
-TEST_F(TwoWindows, LocalMoveWhileAnAnswerWaitsIsRefusedAndTheAnswerStillCounts)
-{
-    if (!DropTarget::available())
-        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
-    MessageCapture messages;
-    DropTarget target;
-    ASSERT_TRUE(target.start(QRect(700, 560, 400, 300), QStringLiteral("later")));
-    dropOn(target, groupTitle(), 1);
-
-    ASSERT_TRUE(pointerGesture(groupTitle(), centreOf("shelf"), 1));
-    const QString refusal = QStringLiteral("Group box 'Gauges' was not moved: its move into another program waits for "
-                                           "that program's answer");
-    ASSERT_TRUE(warned(messages, refusal));
-    ASSERT_TRUE(runPostedEvents(3));
-    ASSERT_NE(item("gauges"), nullptr);
-    EXPECT_NE(item("gauges")->getParentGuiElement(), item("shelf"));
-    EXPECT_TRUE(item("shelf")->getChildItems().isEmpty());
-    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("'Gauges'")), QStringList({refusal}));
-
-    target.answer("accept-move");
-    ASSERT_TRUE(target.waitFor(QStringLiteral("finished 1 accept-move")));
-    EXPECT_TRUE(waitUntil([&] { return !item("gauges"); }));
-}
-
 // Another program offers an item nested 200000 levels deep, held with the
 // left button over the other program's panel in edit mode: the program
 // reads it within the bounds of a project file, shows it refused and keeps
@@ -1321,6 +1269,7 @@ TEST_F(TwoWindows, DropBelongsToTheWindowItWasReleasedOver)
         released.answer(row.answer);
         ASSERT_TRUE(released.waitFor(QStringLiteral("finished %1 %2").arg(drop).arg(QLatin1String(row.answer))));
         if (row.leaves) {
+            EXPECT_TRUE(released.said(QStringLiteral("claimed %1 yours").arg(drop)));
             EXPECT_TRUE(waitUntil([&] { return !item(row.id); }));
         } else {
             ASSERT_TRUE(waitUntil([&] { return !item(row.id) || dragAnswered(row.id); }));
@@ -1338,50 +1287,16 @@ TEST_F(TwoWindows, DropBelongsToTheWindowItWasReleasedOver)
     EXPECT_TRUE(waitUntil([&] { return !item("gauges"); }));
     ASSERT_TRUE(runPostedEvents(3));
     EXPECT_NE(item("aside"), nullptr);
-    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("stays in this window")), QStringList())
+    // The moves that were claimed say nothing.
+    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QRegularExpression(QStringLiteral("'(Gauges|Level)'"))), QStringList())
         << messages.texts().join('\n').toStdString();
 }
 
-// A drop is overdue at a target, and the target answers "move" during the
-// next drag to it, before that drag's release: Qt has not sent the new drop
-// yet, so the answer is the overdue drop's, whose item leaves after all.
-// The new drop waits for its own answer.
-TEST_F(TwoWindows, AnswerBeforeTheReleaseGoesToTheOverdueDrop)
-{
-    if (!DropTarget::available())
-        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
-    MessageCapture messages;
-    DropTarget target;
-    ASSERT_TRUE(target.start(QRect(700, 560, 400, 300), QStringLiteral("later")));
-    ShortAnswerWait shortWait;
-    dropOn(target, centreOf("aside"), 1);
-    const QString overdue = QStringLiteral(" stays in this window: the other program has not said within 1.5 s "
-                                           "whether it took it as a move");
-    ASSERT_TRUE(warned(messages, QStringLiteral("Label 'Aside'") + overdue));
-
-    target.process.write("early accept-move\n");
-    dropOn(target, groupTitle(), 2);
-    ASSERT_TRUE(target.said(QStringLiteral("finished 2 accept-move")));
-    EXPECT_TRUE(waitUntil([&] { return !item("aside"); })) << messages.texts().join('\n').toStdString();
-    ASSERT_TRUE(warned(messages, QStringLiteral("Group box 'Gauges'") + overdue));
-    ASSERT_TRUE(runPostedEvents(3));
-    EXPECT_NE(item("gauges"), nullptr);
-    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("Label 'Aside'")),
-              QStringList({QStringLiteral("Label 'Aside'") + overdue,
-                           QStringLiteral("Label 'Aside' was taken as a move by the other program after all: it "
-                                          "leaves this window")}))
-        << messages.texts().join('\n').toStdString();
-    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("Group box 'Gauges'")),
-              QStringList({QStringLiteral("Group box 'Gauges'") + overdue}))
-        << messages.texts().join('\n').toStdString();
-}
-
-// The label's move goes overdue at one target, and the label is dragged to
-// a second one: the first program's late answer may still take it, so the
-// second move is refused with one line (the second program gets a copy at
-// most). The first takes the overdue move after all: the label leaves, and
-// the second's "move" removes nothing more.
-TEST_F(TwoWindows, MoveOfAnItemWhoseLateAnswerMayStillComeIsRefused)
+// The label dropped on one program, then on a second, both holding their
+// drops: the second claims it first and takes it; the first's claim then is
+// refused. The label is in exactly one other program, and a replace of an
+// item held by no claim is not refused.
+TEST_F(TwoWindows, MovesOfOneItemIntoTwoProgramsLeaveItOnce)
 {
     if (!DropTarget::available())
         GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
@@ -1390,128 +1305,30 @@ TEST_F(TwoWindows, MoveOfAnItemWhoseLateAnswerMayStillComeIsRefused)
     ASSERT_TRUE(first.start(QRect(700, 100, 400, 300), QStringLiteral("later")));
     DropTarget second;
     ASSERT_TRUE(second.start(QRect(700, 560, 400, 300), QStringLiteral("later")));
-    const QString overdue = QStringLiteral("Label 'Aside' stays in this window: the other program has not said within "
-                                           "1.5 s whether it took it as a move");
-    {
-        ShortAnswerWait shortWait;
-        dropOn(first, centreOf("aside"), 1);
-        ASSERT_TRUE(waitUntil([&] { return messages.contains(QtWarningMsg, overdue); }))
-            << messages.texts().join('\n').toStdString();
-    }
-    ASSERT_FALSE(PlatformDragOutcome::answerPending(item("aside")));
-    ASSERT_TRUE(PlatformDragOutcome::mayStillLeave(item("aside")));
-    EXPECT_EQ(DropRules::replaceRefusal(item("aside"), QStringLiteral("label")),
-              QStringLiteral("Label 'Aside' was not replaced: its move into another program waits for that program's "
-                             "answer"));
-    dropOn(second, centreOf("aside"), 1);
-    const QString refused = QStringLiteral("Label 'Aside' was not moved: its move into another program waits for that "
-                                           "program's answer; the other program may hold a copy of it");
-    ASSERT_TRUE(warned(messages, refused));
-    first.answer("accept-move");
-    ASSERT_TRUE(first.waitFor(QStringLiteral("finished 1 accept-move")));
-    EXPECT_TRUE(waitUntil([&] { return !item("aside"); })) << messages.texts().join('\n').toStdString();
-    second.answer("accept-move");
-    ASSERT_TRUE(second.waitFor(QStringLiteral("finished 1 accept-move")));
-    PlatformDragPointer::pointerState();
-    ASSERT_TRUE(runPostedEvents(3));
-    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("'Aside'")),
-              QStringList({overdue, refused,
-                           QStringLiteral("Label 'Aside' was taken as a move by the other program after all: it leaves "
-                                          "this window")}))
-        << messages.texts().join('\n').toStdString();
-    EXPECT_NE(item("gauges"), nullptr);
-}
-
-// While the label's move into one program waits for its answer, a move of
-// it into a second program and a replace of it are refused, each with one
-// line: the second program gets the drop as a move but holds at most a
-// copy. The first program's answer "move" then takes the label, once.
-TEST_F(TwoWindows, MovesOfAnItemWhoseAnswerWaitsAreRefused)
-{
-    if (!DropTarget::available())
-        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
-    MessageCapture messages;
-    DropTarget first;
-    ASSERT_TRUE(first.start(QRect(700, 100, 400, 300), QStringLiteral("later")));
-    DropTarget second;
-    ASSERT_TRUE(second.start(QRect(700, 560, 400, 300), QStringLiteral("accept-move")));
     dropOn(first, centreOf("aside"), 1);
-    ASSERT_TRUE(PlatformDragOutcome::answerPending(item("aside")));
-
     dropOn(second, centreOf("aside"), 1);
-    ASSERT_TRUE(second.waitFor(QStringLiteral("finished 1 accept-move")));
-    const QString refused = QStringLiteral("Label 'Aside' was not moved: its move into another program waits for that "
-                                           "program's answer; the other program may hold a copy of it");
-    ASSERT_TRUE(warned(messages, refused));
-    PlatformDragPointer::pointerState();
     ASSERT_TRUE(runPostedEvents(3));
     ASSERT_NE(item("aside"), nullptr);
-    EXPECT_EQ(DropRules::replaceRefusal(item("aside"), QStringLiteral("label")),
-              QStringLiteral("Label 'Aside' was not replaced: its move into another program waits for that program's "
-                             "answer"));
+    EXPECT_EQ(DropRules::replaceRefusal(item("aside"), QStringLiteral("label")), QString());
 
+    second.answer("accept-move");
+    ASSERT_TRUE(second.waitFor(QStringLiteral("finished 1 accept-move")));
+    EXPECT_TRUE(second.said(QStringLiteral("claimed 1 yours")));
+    EXPECT_TRUE(waitUntil([&] { return !item("aside"); }));
     first.answer("accept-move");
     ASSERT_TRUE(first.waitFor(QStringLiteral("finished 1 accept-move")));
-    EXPECT_TRUE(waitUntil([&] { return !item("aside"); }));
-    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("'Aside'")), QStringList({refused}));
-}
-
-// The label's move goes past its wait, the label is moved into the shelf,
-// and the late answer says "move": the label in the shelf is that label,
-// and it leaves after all.
-TEST_F(TwoWindows, OverdueMoveTakenAfterALocalMoveStillLeaves)
-{
-    if (!DropTarget::available())
-        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
-    MessageCapture messages;
-    DropTarget target;
-    ASSERT_TRUE(target.start(QRect(700, 560, 400, 300), QStringLiteral("later")));
-    {
-        ShortAnswerWait shortWait;
-        dropOn(target, centreOf("aside"), 1);
-        ASSERT_TRUE(waitUntil([&] { return !PlatformDragOutcome::answerPending(item("aside")); }));
-    }
-    ASSERT_TRUE(pointerGesture(centreOf("aside"), centreOf("shelf"), 1));
-    ASSERT_TRUE(waitUntil([&] { return item("aside") && item("aside")->getParentGuiElement() == item("shelf"); }));
-
-    target.answer("accept-move");
-    ASSERT_TRUE(target.waitFor(QStringLiteral("finished 1 accept-move")));
-    EXPECT_TRUE(waitUntil([&] { return !item("aside"); })) << messages.texts().join('\n').toStdString();
-    EXPECT_TRUE(messages.contains(QtWarningMsg, QStringLiteral("Label 'Aside' was taken as a move by the other program "
-                                                               "after all: it leaves this window")))
-        << messages.texts().join('\n').toStdString();
-}
-
-// The target answers "move" during the group's drag to it, before the
-// release, while the label's drop there still waits (not overdue): Qt has
-// not sent the group's drop yet, so the answer is the label's, which leaves.
-// The group's drop waits for its own answer.
-TEST_F(TwoWindows, AnswerBeforeTheReleaseGoesToTheOlderDrop)
-{
-    if (!DropTarget::available())
-        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
-    MessageCapture messages;
-    DropTarget target;
-    ASSERT_TRUE(target.start(QRect(700, 560, 400, 300), QStringLiteral("later")));
-    dropOn(target, centreOf("aside"), 1);
-    target.process.write("early accept-move\n");
-    dropOn(target, groupTitle(), 2);
-    ASSERT_TRUE(target.said(QStringLiteral("finished 2 accept-move")));
-    EXPECT_TRUE(waitUntil([&] { return !item("aside"); })) << messages.texts().join('\n').toStdString();
+    EXPECT_EQ(first.lines.filter(QRegularExpression(QStringLiteral("^claimed 1 no "))).size(), 1)
+        << first.lines.join('\n').toStdString();
     ASSERT_TRUE(runPostedEvents(3));
-    ASSERT_NE(item("gauges"), nullptr);
-    EXPECT_TRUE(PlatformDragOutcome::answerPending(item("gauges")));
-    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("stays in this window")), QStringList())
-        << messages.texts().join('\n').toStdString();
+    EXPECT_NE(item("gauges"), nullptr);
+    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("'Aside'")), QStringList());
 }
-
 // A word of the log box dragged into a target that answers later, then the
-// label moved there: the target takes the word as a move and refuses the
-// label. The word's drop never ran through the program's item drags, so no
-// answer of that window is sure: the label stays, with one line. The log
+// label moved there: the target takes the word as a move (its drag carries
+// no ticket: nothing to claim) and refuses the label, which stays. The log
 // box is a view: the word is still there. The same when the program was
 // busy as the word's drag began, and took in its press and motions at once.
-TEST_F(TwoWindows, WordOfTheLogBoxDraggedOutLeavesItsTargetUnsure)
+TEST_F(TwoWindows, WordOfTheLogBoxTakenAsAMoveRemovesNothing)
 {
     if (!DropTarget::available())
         GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
@@ -1520,9 +1337,6 @@ TEST_F(TwoWindows, WordOfTheLogBoxDraggedOutLeavesItsTargetUnsure)
     logBox->show();
     auto* text = logBox->findChild<QPlainTextEdit*>();
     ASSERT_NE(text, nullptr);
-    const QString unsure = QStringLiteral("Label 'Aside' stays in this window: another drag of this program went to the "
-                                          "same window, so which drop the other program took is not known; it may "
-                                          "hold a copy of it");
     for (const bool busy : {false, true}) {
         SCOPED_TRACE(busy ? "the program busy as the drag began" : "taken in at once");
         MessageCapture messages;
@@ -1556,7 +1370,7 @@ TEST_F(TwoWindows, WordOfTheLogBoxDraggedOutLeavesItsTargetUnsure)
         target.answer("accept-move");
         target.answer("refuse");
         ASSERT_TRUE(target.waitFor(QStringLiteral("finished 2 refuse")));
-        ASSERT_TRUE(warned(messages, unsure));
+        EXPECT_TRUE(target.said(QStringLiteral("claimed 1 no ticket")));
         PlatformDragPointer::pointerState();
         ASSERT_TRUE(runPostedEvents(3));
         EXPECT_NE(item("aside"), nullptr);
@@ -1564,99 +1378,22 @@ TEST_F(TwoWindows, WordOfTheLogBoxDraggedOutLeavesItsTargetUnsure)
     }
 }
 
-// The target dies while the group is dragged to it, and a new window with
-// the same X id takes its place under the pointer before the release: the
-// new window takes the group as a move, and the group leaves. The dead
-// window's label drop says it went away.
-TEST_F(TwoWindows, WindowBackWithItsIdDuringADragTakesTheDrop)
+// A move or a copy released where no window of another program takes drops
+// (the bare desktop) stays, and says nothing once the wait for claims is
+// over.
+TEST_F(TwoWindows, DragReleasedWhereNoProgramTakesItStaysQuietly)
 {
-    if (!DropTarget::available())
-        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
-    MessageCapture messages;
-    const QRect place(700, 560, 400, 300);
-    auto target = std::make_unique<DropTarget>();
-    ASSERT_TRUE(target->start(place, QStringLiteral("later")));
-    const QString id = target->windowId();
-    dropOn(*target, centreOf("aside"), 1);
-    const QPoint to = place.center();
-    WindowBackDuringDrag back(target, to + QPoint(1, 1), QStringLiteral("accept-move"));
-    ASSERT_TRUE(dragOut(groupTitle(), to, [&] { return back(); })) << back.stage;
-    ASSERT_EQ(target->windowId(), id);
-    ASSERT_TRUE(target->waitFor(QStringLiteral("finished 1 accept-move")));
-    EXPECT_TRUE(waitUntil([&] { return !item("gauges"); })) << messages.texts().join('\n').toStdString();
-    ASSERT_TRUE(runPostedEvents(3));
-    EXPECT_NE(item("aside"), nullptr);
-    EXPECT_EQ(messages.texts(QtWarningMsg).filter(QStringLiteral("stays in this window")),
-              QStringList({QStringLiteral("Label 'Aside' stays in this window: the other program's window went away "
-                                          "before it answered the drop")}))
-        << messages.texts().join('\n').toStdString();
-}
-
-// A move released where no window of another program takes drops (the bare
-// desktop) stays with one line; a copy says nothing. Released over a target
-// that died under the pointer, its drop went to that dead window: one line
-// says so, and Qt's own line of the dead window does not come beside it.
-TEST_F(TwoWindows, MoveReleasedWhereNoProgramTakesItSaysSoOnce)
-{
-    if (!DropTarget::available())
-        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
-    const QString nobody = QStringLiteral("Label 'Aside' stays in this window: no window of another program was there "
-                                          "to take the drop");
-    const QString gone = QStringLiteral("Label 'Aside' stays in this window: the other program's window went away "
-                                        "before it answered the drop");
+    ShortAnswerWait shortWait;
     const QPoint desktop(635, 500);
-    const struct
-    {
-        const char* what;
-        const char* key;
-        bool dying;
-        QStringList lines;
-    } rows[] = {
-        {"moved onto the desktop", "", false, {nobody}},
-        {"copied onto the desktop", "ctrl", false, {}},
-        {"moved onto a target that dies under the pointer", "", true, {gone}},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
+    for (const char* key : {"", "ctrl"}) {
+        SCOPED_TRACE(*key ? "copy" : "move");
         MessageCapture messages;
-        DropTarget target;
         const QPoint from = centreOf("aside");
-        bool released = false;
-        if (row.dying) {
-            ASSERT_TRUE(target.start(QRect(700, 560, 400, 300), QStringLiteral("later")));
-            const QString id = target.windowId();
-            const QPoint to = target.place.center();
-            // Released once the X server has closed its window.
-            released = dragOut(from, to, [&] {
-                if (!target.answeredAt(to + QPoint(1, 1)) || !target.die())
-                    return false;
-                QElapsedTimer waited;
-                waited.start();
-                const auto exists = [&] {
-                    QProcess ask;
-                    ask.setStandardErrorFile(QProcess::nullDevice());
-                    ask.start(QStringLiteral("xdotool"), {"getwindowgeometry", id});
-                    return ask.waitForFinished(waitLimitMs) && ask.exitStatus() == QProcess::NormalExit
-                        && ask.exitCode() == 0;
-                };
-                while (exists() && waited.elapsed() < waitLimitMs)
-                    QThread::msleep(10);
-                return true;
-            });
-        } else {
-            released = pointerGesture({from, QPoint(500, from.y()), desktop}, 1, QString::fromLatin1(row.key));
-        }
-        ASSERT_TRUE(released);
+        ASSERT_TRUE(pointerGesture({from, QPoint(500, from.y()), desktop}, 1, QString::fromLatin1(key)));
         ASSERT_TRUE(waitUntil([&] { return !QGuiApplication::overrideCursor(); }));
-        if (!row.lines.isEmpty()) {
-            ASSERT_TRUE(waitUntil([&] { return !messages.texts(QtWarningMsg).isEmpty(); }));
-        }
-        // A round trip on the program's X connection: Qt's line of a dead
-        // window, an error to the drop it sent before, is in by now.
-        PlatformDragPointer::pointerState();
-        ASSERT_TRUE(runPostedEvents(3));
+        ASSERT_TRUE(runPastTimer(AnswerWait::milliseconds() + 300));
         ASSERT_NE(item("aside"), nullptr);
-        EXPECT_EQ(messages.texts(QtWarningMsg), row.lines) << messages.texts().join('\n').toStdString();
+        EXPECT_EQ(messages.texts(QtWarningMsg), QStringList()) << messages.texts().join('\n').toStdString();
     }
 }
 
@@ -1694,26 +1431,25 @@ int environmentNumber(const char* name, int fallback)
 // Drags between this program and three stand-in targets in a random order
 // of events that a seed fixes: drags that pass over one target and are
 // released over another, targets stopped and resumed, answers late, early,
-// refused, copied or missing, early answers while older drops wait, targets
-// that die and come back with the same window id, moves inside this window
-// of items whose answers wait or went overdue, second moves into other
-// programs of items whose answers wait, words dragged out of the log box,
+// refused, copied or missing, stray and repeated answers, targets that die
+// and come back with the same window id, moves inside this window of items
+// whose drops wait or went past their wait, second moves into other
+// programs of items whose drops wait, words dragged out of the log box,
 // replaces of items from the tool box, a window that takes no drops lying
-// over a target, a desktop that takes drops through a proxy (or names one
-// that is gone), targets that die during a drag to them and come back
-// (often with the same window id) before its release, and a busy item.
-// After each step the saved project must hold exactly the
-// items a model of the protocol says: an item leaves if and only if the
-// window that received its drop (as that window's own log tells) answered
-// "move" for that drop, and the answer was sure to be that drop's (its
-// window had no other drop of this program to answer, no word of the log
-// box went there, the item was not busy); a line says that no window was
-// there to take a drop only for moves released over a desktop that takes no
-// drops, and none says that the program could not tell which window took
-// a drop. On a display of two X screens the third target is on the second
-// screen, where Qt's drag searches from that screen's root window, and a
-// rectangle kept from a target on one screen holds the pointer's position on
-// the other (tst_app_twowindows_screens runs it there).
+// over a target, a desktop that takes drops through a proxy (which takes
+// moves without a claim, or names one that is gone), targets that die
+// during a drag to them and come back (often with the same window id)
+// before its release, and a busy item. The targets claim each drop they
+// take as a move, as a workbench does. After each step the saved project
+// must hold exactly the items the targets' logs say: an item leaves if and
+// only if a claim of one of its drags was answered "yours" (and taken);
+// no item is answered "yours" twice, the busy logger and a word of the log
+// box never; and every line that keeps an item here says that the program
+// it was dropped on took it as a move without claiming it. On a display of
+// two X screens the third target is on the second screen, where Qt's drag
+// searches from that screen's root window, and a rectangle kept from a
+// target on one screen holds the pointer's position on the other
+// (tst_app_twowindows_screens runs it there).
 // KAVRIO_PROTOCOL_SEED (a first seed), KAVRIO_PROTOCOL_SEEDS (how many from
 // it) and KAVRIO_PROTOCOL_STEPS make a longer run.
 class DropProtocol : public ::testing::Test
@@ -1756,6 +1492,9 @@ protected:
         // answered.
         QString early;
         int answeredEarly = 0;
+        // Drops it answers at once whose answer its log has still to tell:
+        // a claim among them may still take an item.
+        QSet<int> answering;
 
         // A new program in its place: its log is read from the start, and
         // nothing of the old one's drops stands.
@@ -1768,6 +1507,7 @@ protected:
             left.clear();
             early.clear();
             answeredEarly = 0;
+            answering.clear();
             positions = true;
             rectangle = QRect();
             still = false;
@@ -1935,13 +1675,26 @@ protected:
                     }
                     if (target.how == QLatin1String("later") && target.answeredEarly != target.drops.size())
                         target.held.push_back(target.drops.size());
+                    else if (target.how != QLatin1String("none") && target.answeredEarly != target.drops.size())
+                        target.answering.insert(target.drops.size());
                 } else if (released) {
                     target.left = target.undecided.front();
                     target.undecided.pop_front();
                 }
+            } else if (words.first() == QLatin1String("claimed")) {
+                // The program's answer to the claim decides: "yours" and
+                // the item leaves, anything else and it stays.
+                if (words.value(2) != QLatin1String("yours"))
+                    continue;
+                const QString id = target.drops.value(words.value(1).toInt() - 1);
+                ASSERT_TRUE(ids.contains(id) && id != QLatin1String("recorder") && !taken.contains(id))
+                    << id.toStdString() << "\n" << trail.join('\n').toStdString();
+                taken.insert(id);
+                present.remove(id);
             } else if (words.first() == QLatin1String("finished")) {
                 const int number = words.value(1).toInt();
                 ASSERT_GE(number, 1);
+                target.answering.remove(number);
                 if (number == target.drops.size() + 1) {
                     // An early answer, meant for the drop the drag is making
                     // now; it comes before the release, so the program takes
@@ -1956,9 +1709,9 @@ protected:
         }
     }
 
-    // The program's rules for an answer from that window: sure only for the
-    // one drop the window has to answer; with more, counted until as many
-    // answers came, a "move" among them keeping every move there.
+    // The drops an answer from that window may answer, as far as the drag
+    // protocol tells: it removes nothing (only a claim does), but paces the
+    // steps that wait for a window's answers.
     void answered(const QString& windowId, const QString& answer)
     {
         const auto found = queues.find(windowId);
@@ -1976,10 +1729,7 @@ protected:
             return;
         }
         if (!queue.mixed) {
-            const Filed drop = queue.drops.front();
             queues.erase(found);
-            if (move && drop.move && drop.item != QLatin1String("recorder"))
-                present.remove(drop.item);
             return;
         }
         ++queue.answers;
@@ -2002,25 +1752,10 @@ protected:
         return false;
     }
 
-    // Whether a sure answer may still take the item, by the model: its wait
-    // over or not (or, with `pastItsWait` false, not over), at a window with
-    // no other drop and no text drag.
-    bool waiting(const QString& id, bool pastItsWait = true) const
-    {
-        for (const Target& target : targets) {
-            if (std::find(target.undecided.begin(), target.undecided.end(), id) != target.undecided.end())
-                return true;
-        }
-        for (const Queue& queue : queues) {
-            if (queue.mixed || queue.unsure)
-                continue;
-            for (const Filed& drop : queue.drops) {
-                if (drop.item == id && drop.move && !drop.told && (pastItsWait || !drop.overdue))
-                    return true;
-            }
-        }
-        return false;
-    }
+    // Whether a drag of the item waits to be told by a stopped target.
+    // Nothing else holds an item back: a drop that waits for its claim
+    // refuses no other move, copy or replace of its item.
+    bool waiting(const QString& id, bool = true) const { return undecided(id); }
 
     // The trail, then where each target stands: for a wait that failed.
     std::string unsettled() const
@@ -2049,7 +1784,7 @@ protected:
         for (int index = 0; index < 3; ++index) {
             readLog(index);
             const Target& target = targets[index];
-            if (target.running && !target.isStopped && !target.undecided.empty())
+            if (target.running && !target.isStopped && (!target.undecided.empty() || !target.answering.isEmpty()))
                 return false;
         }
         return true;
@@ -2096,49 +1831,32 @@ protected:
         ASSERT_EQ(savedShelf, shelved) << step.toStdString() << "\n" << trail.join('\n').toStdString();
     }
 
-    // The lines so far: "no window was there" only as often as moves were
-    // released over a desktop that takes no drops, "can not tell" never.
+    // The lines so far: each that keeps an item here says that the program
+    // it was dropped on took it as a move without claiming it.
     void checkLines(const QString& step)
     {
-        const QStringList lines = messages->texts(QtWarningMsg);
-        ASSERT_EQ(lines.filter(QStringLiteral("no window of another program was there to take the drop")).size(),
-                  nobodyLines)
-            << step.toStdString() << "\n" << lines.join('\n').toStdString() << "\n" << trail.join('\n').toStdString();
-        ASSERT_TRUE(lines.filter(QStringLiteral("can not tell which window took the drop")).isEmpty())
-            << step.toStdString() << "\n" << lines.join('\n').toStdString() << "\n" << trail.join('\n').toStdString();
+        const QStringList lines = messages->texts(QtWarningMsg).filter(QStringLiteral("stays in this window"));
+        for (const QString& line : lines) {
+            ASSERT_TRUE(line.endsWith(unclaimedMove))
+                << step.toStdString() << "\n" << line.toStdString() << "\n" << trail.join('\n').toStdString();
+        }
     }
 
-    // Whether a move of the item waits at a window that a drag whose drop
-    // is still to tell (its target stopped) may have reached too: whether
-    // an answer there can still be sure, and so whether the item waits, is
-    // not known.
-    bool waitUnknown(const QString& id) const
+    // The item's name in lines.
+    static QString nameOf(const QString& id)
     {
-        for (const Target& target : targets) {
-            if (target.undecided.empty())
-                continue;
-            const auto found = queues.constFind(target.windowId);
-            if (found == queues.constEnd())
-                continue;
-            for (const Filed& drop : found->drops) {
-                if (drop.item == id && drop.move)
-                    return true;
-            }
-        }
-        return false;
+        return id == QLatin1String("recorder") ? QStringLiteral("Logger 'Recorder'")
+                                               : QStringLiteral("Label '%1'").arg(id.toUpper());
     }
 
-    // The item's move into another program went past its wait and may yet
-    // be taken: a sure "move" would remove it after all.
-    bool overdueMove(const QString& id) const
+    // Makes the target take in everything sent to it by now, and finish
+    // any claim it has begun (a claim needs this program's event loop, so
+    // the target must not be stopped or ended in its middle).
+    bool quiet(Target& target)
     {
-        for (const Queue& queue : queues) {
-            for (const Filed& drop : queue.drops) {
-                if (drop.item == id && drop.move && drop.overdue && !drop.told)
-                    return true;
-            }
-        }
-        return false;
+        const int before = target.process->count(QStringLiteral("synced"));
+        target.process->process.write("sync\n");
+        return waitUntil([&] { return target.process->count(QStringLiteral("synced")) > before; });
     }
 
     // The tool box's entry of that kind, where it can be grabbed; null
@@ -2209,9 +1927,8 @@ protected:
     std::unique_ptr<MainWindow> window;
     QAction* save = nullptr;
     QPlainTextEdit* logText = nullptr;
-    // The seed's lines, and how many say that no window was there.
+    // The seed's lines.
     std::unique_ptr<MessageCapture> messages;
-    int nobodyLines = 0;
     // A window that takes no drops over a target; a desktop's proxy.
     std::unique_ptr<LineProgram> cover;
     std::unique_ptr<LineProgram> proxy;
@@ -2220,6 +1937,8 @@ protected:
     Target targets[3];
     QHash<QString, Queue> queues;
     QSet<QString> present;
+    // Items a claim took.
+    QSet<QString> taken;
     QSet<QString> inShelf;
     QStringList ids;
     QStringList trail;
@@ -2230,7 +1949,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
     QRandomGenerator random(seed);
     trail << QStringLiteral("seed %1").arg(seed);
     messages = std::make_unique<MessageCapture>();
-    nobodyLines = 0;
+    taken.clear();
     proxyDrops = 0;
     ids << QStringLiteral("recorder");
     for (int n = 0; n < 10; ++n)
@@ -2275,6 +1994,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
                 target.stopped.go();
                 target.isStopped = false;
             } else {
+                ASSERT_TRUE(quiet(target)) << trail.join('\n').toStdString();
                 ASSERT_TRUE(target.stopped.stop(target.process->process.processId()));
                 target.isStopped = true;
             }
@@ -2282,6 +2002,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
             what = QStringLiteral("T%1 dies").arg(index);
             trail << what;
             ASSERT_TRUE(waitUntil([&] { return settled(); })) << unsettled();
+            ASSERT_TRUE(quiet(target)) << trail.join('\n').toStdString();
             ASSERT_TRUE(target.process->die());
             target.running = false;
             // Its drops are answered by none: the program forgets them once
@@ -2386,8 +2107,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
             // A move inside this window, into the group.
             QStringList candidates;
             for (const QString& id : ids) {
-                if (present.contains(id) && !inShelf.contains(id) && id != QLatin1String("recorder") && !undecided(id)
-                    && !waitUnknown(id))
+                if (present.contains(id) && !inShelf.contains(id) && id != QLatin1String("recorder") && !undecided(id))
                     candidates << id;
             }
             if (candidates.isEmpty())
@@ -2407,7 +2127,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
         } else if (kind < 50) {
             QStringList candidates;
             for (const QString& id : ids) {
-                if (present.contains(id) && !waiting(id) && !waitUnknown(id))
+                if (present.contains(id) && !waiting(id))
                     candidates << id;
             }
             if (candidates.isEmpty())
@@ -2432,15 +2152,12 @@ void DropProtocol::runSeed(quint32 seed, int steps)
                                                        QString(), GestureKey::afterPress, false, 3, QStringList(),
                                                        true, startFirst))
                     << trail.join('\n').toStdString();
+                // Taken as a move without a claim: the item stays.
                 ASSERT_TRUE(proxy->waitFor(QStringLiteral("drop %1").arg(++proxyDrops)))
                     << trail.join('\n').toStdString();
-                if (id != QLatin1String("recorder"))
-                    present.remove(id);
             } else {
                 ASSERT_TRUE(pointerGestureReleasedWhen(path, 1, nullptr, QString(), GestureKey::afterPress, false, 3,
                                                        QStringList(), true, startFirst));
-                if (id != QLatin1String("recorder"))
-                    ++nobodyLines;
             }
         } else if (kind < 54) {
             // A window that takes no drops (a tooltip, a notification)
@@ -2481,13 +2198,12 @@ void DropProtocol::runSeed(quint32 seed, int steps)
             }
         } else if (kind < 62) {
             // The tool box's label dropped with the right button on a
-            // label: refused while its move waits, so that the answer
-            // still finds it; else a label of its name and title takes its
-            // place (the saved project is the same).
+            // label: a label of its name and title takes its place (the
+            // saved project is the same), and a claim of a drag of the one
+            // replaced is refused from then on.
             QStringList candidates;
             for (const QString& id : ids) {
-                if (present.contains(id) && id != QLatin1String("recorder") && !undecided(id) && !overdueMove(id)
-                    && !waitUnknown(id))
+                if (present.contains(id) && id != QLatin1String("recorder") && !undecided(id))
                     candidates << id;
             }
             const QPoint entry = toolEntry(QStringLiteral("Label"));
@@ -2523,7 +2239,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
                 continue;
             QStringList candidates;
             for (const QString& id : ids) {
-                if (present.contains(id) && !undecided(id) && !waitUnknown(id))
+                if (present.contains(id) && !undecided(id))
                     candidates << id;
             }
             if (candidates.isEmpty())
@@ -2591,6 +2307,7 @@ void DropProtocol::runSeed(quint32 seed, int steps)
             trail << what;
             ASSERT_TRUE(waitUntil([&] { return settled(); })) << unsettled();
             AnswerWait::setMilliseconds(overdue ? shortWait : longWait);
+            const int linesBefore = messages->texts(QtWarningMsg).filter(nameOf(id) + unclaimedMove).size();
             const QPoint from = grip(id);
             ASSERT_FALSE(from.isNull());
             const QPoint to = target.place.center();
@@ -2669,13 +2386,15 @@ void DropProtocol::runSeed(quint32 seed, int steps)
                 target.windowId = windowId;
             }
             ASSERT_TRUE(waitUntil([&] { return settled(); })) << unsettled();
-            if (overdue && !target.drops.isEmpty() && target.drops.last() == id
-                && queues.contains(target.windowId) && !queues[target.windowId].drops.empty()
-                && queues[target.windowId].drops.back().item == id) {
-                // The wait runs out: the drop is overdue from then on.
-                ASSERT_TRUE(waitUntil([&] { return !PlatformDragOutcome::answerPending(item(id)); }))
-                    << trail.join('\n').toStdString();
-                queues[target.windowId].drops.back().overdue = true;
+            if (overdue && !target.drops.isEmpty() && target.drops.last() == id) {
+                // The wait runs out, unclaimed: the line says so, and the
+                // drop is overdue from then on (a claim then is refused).
+                ASSERT_TRUE(waitUntil([&] {
+                    return messages->texts(QtWarningMsg).filter(nameOf(id) + unclaimedMove).size() > linesBefore;
+                })) << trail.join('\n').toStdString() << "\n" << messages->texts().join('\n').toStdString();
+                if (queues.contains(target.windowId) && !queues[target.windowId].drops.empty()
+                    && queues[target.windowId].drops.back().item == id)
+                    queues[target.windowId].drops.back().overdue = true;
                 // A target that holds it lets it go now and then.
                 if (target.held.size() == 1 && target.held.back() == target.drops.size() && random.bounded(2) == 0) {
                     trail << QStringLiteral("T%1 lets it go").arg(index);

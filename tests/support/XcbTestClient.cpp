@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
 
 bool XcbTestClient::connect()
@@ -69,13 +70,42 @@ void XcbTestClient::say(const std::string& line)
     std::fflush(stdout);
 }
 
+xcb_generic_event_t* XcbTestClient::waitForEvent(const std::function<bool(const xcb_generic_event_t*)>& wanted,
+                                               int milliseconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(link)) {
+            if (wanted(event))
+                return event;
+            kept.push_back(event);
+        }
+        if (xcb_connection_has_error(link))
+            return nullptr;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return nullptr;
+        pollfd watched = {xcb_get_file_descriptor(link), POLLIN, 0};
+        poll(&watched, 1, static_cast<int>(left));
+    }
+}
+
 int XcbTestClient::run(const std::function<void(const xcb_generic_event_t*)>& onEvent,
                        const std::function<bool(const std::string&)>& onLine)
 {
     bool shown = false;
     std::string input;
+    const auto next = [&]() -> xcb_generic_event_t* {
+        if (!kept.empty()) {
+            xcb_generic_event_t* event = kept.front();
+            kept.pop_front();
+            return event;
+        }
+        return xcb_poll_for_event(link);
+    };
     const auto takeEvents = [&] {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(link)) {
+        while (xcb_generic_event_t* event = next()) {
             const uint8_t type = event->response_type & 0x7f;
             if (type == XCB_EXPOSE && !shown) {
                 shown = true;

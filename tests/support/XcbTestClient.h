@@ -4,6 +4,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -44,8 +45,16 @@ public:
     int run(const std::function<void(const xcb_generic_event_t*)>& onEvent,
             const std::function<bool(const std::string&)>& onLine);
 
+    // Waits up to `milliseconds` for an event that `wanted` takes, and
+    // returns it (the caller frees it); null when none came in time or the
+    // connection broke. Events that come meanwhile are kept, in order, for
+    // run() to hand on afterwards.
+    xcb_generic_event_t* waitForEvent(const std::function<bool(const xcb_generic_event_t*)>& wanted,
+                                      int milliseconds);
+
 private:
     xcb_connection_t* link = nullptr;
+    std::deque<xcb_generic_event_t*> kept;
     const xcb_screen_t* defaultScreen = nullptr;
 };
 

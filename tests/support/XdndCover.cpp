@@ -11,7 +11,8 @@
 //   kavrio_xdnd_cover proxy <names>
 //       a desktop that takes drops through a proxy: the root window names a
 //       window of this program ("XdndProxy"), which takes the drops made
-//       over the desktop and answers each at once as taken as a move. Its
+//       over the desktop and answers each at once as taken as a move,
+//       without claiming it (a desktop is no workbench). Its
 //       statuses name the root window, as the drag's messages do; its
 //       answers name the root window (<names> "root") or its own window
 //       ("self"), as programs do either way. With <names> "gone" the root

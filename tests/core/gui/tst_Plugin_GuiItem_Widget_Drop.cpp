@@ -5,6 +5,8 @@
 // a drag ends at once, so the drops are the events Qt delivers for one,
 // carrying the payloads the real producers make.
 #include "DropLanding.h"
+#include "MoveClaim.h"
+#include "MoveClaims.h"
 #include "ScriptProject.h"
 
 #include "BrowserTreeModel.h"
@@ -37,11 +39,13 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTest>
+#include <QThread>
 #include <QTreeView>
 #include <QUrl>
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -475,6 +479,133 @@ TEST_F(PanelDrop, KindsAndItemsLandWhereDropped)
     EXPECT_EQ(outcome.action, Qt::CopyAction);
     EXPECT_EQ(treeOf(item("row")),
               QStringList({"left(label)", "inner(testContainer)", "  deep(label)", "right(label)"}));
+}
+
+// The program an item is dragged from, answering claims on it from a
+// thread of its own, as that program answers them from its event loop while
+// this one waits.
+class ClaimSource
+{
+public:
+    explicit ClaimSource(const QString& busy)
+    {
+        thread.start();
+        anchor->moveToThread(&thread);
+        run([this, busy] {
+            MoveClaims::Items items;
+            items.name = [](const QObject* item) { return item->objectName(); };
+            items.busy = [busy](const QObject*) { return busy; };
+            items.state = [](const QObject*) { return QByteArray("same"); };
+            items.within = [](const QObject* outer, const QObject* inner) { return outer == inner; };
+            items.remove = [this](QObject* item) {
+                removed = true;
+                delete item;
+            };
+            claims = new MoveClaims(items);
+            claims->listen();
+            original = new QObject;
+            id = claims->open(original);
+        });
+    }
+    ~ClaimSource()
+    {
+        run([this] {
+            delete claims;
+            delete original.data();
+        });
+        anchor->deleteLater();
+        thread.quit();
+        thread.wait();
+    }
+    // The drag of the original ends over another program, as a move.
+    void dragEnds()
+    {
+        run([this] {
+            MoveClaims::DragEnd end;
+            end.released = true;
+            end.askedForMove = true;
+            end.qtAction = Qt::MoveAction;
+            claims->dragEnded(id, end);
+        });
+    }
+    QByteArray ticket()
+    {
+        QByteArray bytes;
+        run([this, &bytes] { bytes = MoveClaim::ticketBytes({id, claims->serverName()}); });
+        return bytes;
+    }
+    bool beingTaken()
+    {
+        bool taken = false;
+        run([this, &taken] { taken = claims->beingTaken(original) != nullptr; });
+        return taken;
+    }
+    std::atomic<bool> removed{false};
+
+private:
+    void run(const std::function<void()>& work)
+    {
+        QMetaObject::invokeMethod(anchor, work, Qt::BlockingQueuedConnection);
+    }
+    QThread thread;
+    QObject* anchor = new QObject;
+    MoveClaims* claims = nullptr;
+    QPointer<QObject> original;
+    QByteArray id;
+};
+
+// Another program's item dropped here as a move is claimed before it is
+// added: "yours" moves it, and the original leaves there once it stands
+// here; any other answer, or none in time, adds a copy with one line, and
+// the original stays.
+TEST_F(PanelDrop, MoveFromAnotherProgramIsClaimedBeforeTheItemIsAdded)
+{
+    const struct
+    {
+        const char* name;
+        QString busy;
+        bool dragEnded;
+        bool moved;
+        QString line;
+    } rows[] = {
+        {"yours", QString(), true, true, QString()},
+        {"busy", QStringLiteral("Label 'x' was not moved: it is logging"), true, false,
+         QStringLiteral("Label 'Carried' was added as a copy: the program it came from kept it (Label 'x' was not "
+                        "moved: it is logging)")},
+        {"silent", QString(), false, false,
+         QStringLiteral("Label 'Carried' was added as a copy: the program it came from did not answer its claim in "
+                        "time")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        MoveClaim::setWaitMilliseconds(row.dragEnded ? MoveClaim::defaultWaitMs : 300);
+        ClaimSource source(row.busy);
+        if (row.dragEnded)
+            source.dragEnds();
+        const QString id = QStringLiteral("carried_%1").arg(QLatin1String(row.name));
+        std::unique_ptr<QMimeData> data =
+            instanceData(QStringLiteral(R"(<label id="%1" title="Carried"/>)").arg(id));
+        data->setData(QStringLiteral("application/kavrio-claim"), source.ticket());
+        Plugin_GuiItem_Widget* column = item("column");
+        messages.clear();
+        // Offered as a move only: an event made here proposes a copy
+        // wherever a copy is possible too.
+        const Drop outcome = dropAt(column, centreOf(item("second"), column), data.get());
+        EXPECT_TRUE(outcome.accepted);
+        EXPECT_NE(item(qPrintable(id)), nullptr);
+        QStringList lines = messages.texts(QtWarningMsg);
+        lines.removeAll(QStringLiteral("This plugin does not support propagateSizeHints()"));
+        EXPECT_EQ(lines.join('\n'), row.line);
+        // The taker's last word comes to the other program after the drop.
+        if (row.moved)
+            EXPECT_TRUE(waitUntil([&source] { return source.removed.load(); }));
+        else
+            EXPECT_TRUE(waitUntil([&source] { return !source.beingTaken(); }));
+        if (!row.dragEnded)
+            source.dragEnds();
+        EXPECT_EQ(source.removed.load(), row.moved);
+        MoveClaim::setWaitMilliseconds(MoveClaim::defaultWaitMs);
+    }
 }
 
 // A channel dragged out of its graph lands in another graph; the drop takes
@@ -1434,7 +1565,8 @@ TEST_F(BindingDrop, LeftButtonSignalPlacesABoundItemOrShowsRefused)
 
 // An item from another program's window whose binding names a signal this
 // project does not have is taken with its binding, and the drop warns of it
-// as a load does.
+// as a load does. Its drag carries no claim ticket: the move adds a copy,
+// and says so.
 TEST_F(BindingDrop, ItemFromAnotherWindowWarnsOfSignalsThisProjectHasNot)
 {
     ASSERT_TRUE(openBindings()) << errors().toStdString();
@@ -1449,7 +1581,11 @@ TEST_F(BindingDrop, ItemFromAnotherWindowWarnsOfSignalsThisProjectHasNot)
     EXPECT_EQ(item("unknown")->getNameIn(), "onlyone");
     EXPECT_EQ(item("known")->inPort()->getSignal(), signal("wave"));
     EXPECT_EQ(warnings().toStdString(),
-              QStringLiteral("Could not find matching signal 'onlyone' for '%1'").arg(item("unknown")->name()).toStdString());
+              QStringLiteral("Could not find matching signal 'onlyone' for '%1'\n"
+                             "Test Container 'stranger' was added as a copy: the program it came from could not "
+                             "be asked for it")
+                  .arg(item("unknown")->name())
+                  .toStdString());
     EXPECT_EQ(errors().toStdString(), "");
 }
 
@@ -1727,7 +1863,9 @@ TEST_F(PanelDrop, PressDragsTheItemInEditModeOnly)
     // The offset is the press point less the item's place in its parent.
     const QPoint offset = QPoint(2, 2) - first->pos();
     const std::unique_ptr<QMimeData> expected = Plugin_GuiItem_Widget::createDragData(first, offset);
-    EXPECT_EQ(drags.first()->mimeData()->formats(), QStringList(instanceFormat));
+    // Beside the item, the ticket another program claims it with.
+    EXPECT_EQ(drags.first()->mimeData()->formats(),
+              QStringList({instanceFormat, QStringLiteral("application/kavrio-claim")}));
     EXPECT_EQ(drags.first()->mimeData()->data(instanceFormat), expected->data(instanceFormat));
     EXPECT_EQ(drags.first()->hotSpot(), offset);
     QTest::mouseRelease(first, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));

@@ -7,6 +7,8 @@
 // What the face shows (Run/Stop, zoom and frozen lines, Run and trigger, the
 // current page) survives a move as it survives a replace.
 #include "DropLanding.h"
+#include "MoveClaim.h"
+#include "MoveClaims.h"
 #include "KavrioProperty.h"
 #include "QtPrinters.h"
 #include "RunningProject.h"
@@ -138,6 +140,11 @@ public:
         EXPECT_TRUE(data);
         if (!data)
             return nullptr;
+        // A drag of this program: its drops carry no source here, but name
+        // the program's own claims.
+        MoveClaims& claims = MoveClaims::instance();
+        const QByteArray ticket = claims.open(original);
+        data->setData(MoveClaim::format, MoveClaim::ticketBytes({ticket, claims.serverName()}));
         Plugin_GuiItem_Widget* column = item("column");
         Plugin_GuiItem_Widget* first = item("first");
         const QPoint point = first->mapTo(column, first->rect().center());
@@ -168,6 +175,7 @@ public:
             else if (shownTaken)
                 action = dropped(Qt::NoModifier, Qt::MoveAction);
         }
+        claims.dragEnded(ticket, MoveClaims::DragEnd{true, true, gesture != Gesture::copy, action});
         dropTaken = action != Qt::IgnoreAction;
         if (action == Qt::MoveAction)
             emit original->removeMe(original);
@@ -601,9 +609,10 @@ TEST_F(MovedItems, PayloadKeepsItsFormatAndCarriesWhatAMoveNeedsAfterIt)
     EXPECT_EQ(busy, "Logger 'Recorder' was not moved: it is logging");
 
     // The old payload, and the same with a tail whose busy line claims a
-    // length beyond any a drag carries: the first is a move like any other,
-    // the second is refused whole (and says why when its drop comes all the
-    // same).
+    // length beyond any a drag carries: the first is taken whole, as a copy
+    // (it carries no claim ticket, so the program it came from keeps its
+    // item), the second is refused whole (and says why when its drop comes
+    // all the same).
     QByteArray old;
     QDataStream out(&old, QIODevice::WriteOnly);
     out << text << offset;
@@ -614,12 +623,13 @@ TEST_F(MovedItems, PayloadKeepsItsFormatAndCarriesWhatAMoveNeedsAfterIt)
         bool taken;
         const char* warnings;
     } payloads[] = {
-        {old, true, ""},
+        {old, true, "Logger 'Recorder' was added as a copy: the program it came from could not be asked for it"},
         {old + QByteArray::fromHex("ffffff00deadbeef"), false,
          "Drop refused: the dragged item carries a busy line longer than 4096 characters"},
     };
     for (const auto& payload : payloads) {
         SCOPED_TRACE(payload.warnings);
+        messages.clear();
         QMimeData late;
         late.setData(QStringLiteral("application/kavrio-instance"), payload.bytes);
         const int before = column->getTreeItemChildCount();
