@@ -1212,9 +1212,10 @@ private:
     std::thread thread;
 };
 
-// The stall is measured on a clock the test drives: it stands still unless
-// the test moves it, however long a loaded machine takes.
-class LoggerOnAStalledFifo : public Logger
+// A logger on a FIFO whose reader stalls. The stall is measured on a clock
+// the test drives: it stands still unless the test moves it, however long a
+// loaded machine takes.
+class StalledFifoLogger : public Logger
 {
 protected:
     void SetUp() override
@@ -1226,6 +1227,28 @@ protected:
         reader = std::make_unique<StalledReader>(QFile::encodeName(path));
         ASSERT_TRUE(reader->isOpen());
         logger = newLogger(QStringLiteral("fifo.txt"));
+    }
+
+    void TearDown() override
+    {
+        PGuiItem_Logger_Widget::setStallClock(nullptr);
+        Logger::TearDown();
+    }
+
+    qint64 clock = 0;
+    QString path;
+    std::unique_ptr<StalledReader> reader;
+    PGuiItem_Logger_Widget* logger = nullptr;
+};
+
+class LoggerOnAStalledFifo : public StalledFifoLogger
+{
+protected:
+    void SetUp() override
+    {
+        StalledFifoLogger::SetUp();
+        if (HasFatalFailure())
+            return;
         newChannel(logger, "u32");
         showInWindow({logger});
         QTest::mouseClick(logger->enableCheckBox, Qt::LeftButton);
@@ -1248,17 +1271,6 @@ protected:
         EXPECT_FALSE(reader->rescued) << "a write waited for the reader";
         return expected;
     }
-
-    void TearDown() override
-    {
-        PGuiItem_Logger_Widget::setStallClock(nullptr);
-        Logger::TearDown();
-    }
-
-    qint64 clock = 0;
-    QString path;
-    std::unique_ptr<StalledReader> reader;
-    PGuiItem_Logger_Widget* logger = nullptr;
 };
 
 // No write waits for the reader: once the pipe is full the rows wait in the
@@ -1452,18 +1464,14 @@ TEST_F(LoggerOnAStalledDevice, ReaderGetsWholeRowsOnceItReadsAgain)
 // Rows longer than a pipe takes whole go to a FIFO in several pieces: its
 // reader may stall with part of a row. All channels on one signal make rows
 // of 200 values of 20 digits.
-class LoggerOnAFifoWithLongRows : public Logger
+class LoggerOnAFifoWithLongRows : public StalledFifoLogger
 {
 protected:
     void SetUp() override
     {
-        Logger::SetUp();
-        PGuiItem_Logger_Widget::setStallClock([this] { return clock; });
-        path = pathOf(QStringLiteral("fifo.txt"));
-        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        reader = std::make_unique<StalledReader>(QFile::encodeName(path));
-        ASSERT_TRUE(reader->isOpen());
-        logger = newLogger(QStringLiteral("fifo.txt"));
+        StalledFifoLogger::SetUp();
+        if (HasFatalFailure())
+            return;
         expected = "time\t";
         for (int column = 0; column < 200; ++column) {
             newChannel(logger, "u64");
@@ -1492,17 +1500,7 @@ protected:
         EXPECT_FALSE(logger->enableCheckBox->isChecked());
     }
 
-    void TearDown() override
-    {
-        PGuiItem_Logger_Widget::setStallClock(nullptr);
-        Logger::TearDown();
-    }
-
-    qint64 clock = 0;
-    QString path;
     QByteArray expected;
-    std::unique_ptr<StalledReader> reader;
-    PGuiItem_Logger_Widget* logger = nullptr;
 };
 
 // The stop line says that the reader holds a cut row, and the rest of that
