@@ -5,6 +5,10 @@
 // Checking documents of many entity declarations, flat and chained, at two
 // sizes each, next to setContent on a plain document of the same size.
 //
+// Reading documents whose entities froze the parser's own checks (one long
+// unused entity at two sizes, 255 of them, a project whose entity nests
+// another) next to setContent on a plain document of the same size.
+//
 // Reading a project file as the project loader does, within the bounds of
 // every document from outside (a checking reading, then setContent), next
 // to setContent alone, at 500 and 5,000 signals and labels.
@@ -245,6 +249,102 @@ BENCHMARK(BM_CheckEntityDeclarations)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5);
+
+// Documents whose entities froze the parser's own checks, read as a
+// project open or a drop reads them (the reader of documents from outside,
+// building the DOM): one long unused entity at two sizes, 254 of them (256
+// declarations with the two others), a project whose entity nests another,
+// and the most entities can cost within the bounds. The reference is
+// setContent on a document of the same size without a type declaration
+// (for the project: the same project, its entity written out), in the same
+// iterations.
+QByteArray entityShape(int shape)
+{
+    const auto document = [](const QByteArray& declarations, const QByteArray& body) {
+        return "<!DOCTYPE r [" + declarations + "]><r>" + body + "</r>";
+    };
+    switch (shape) {
+    case 0:
+        return document(longUnusedDeclarations(1, 1000 * 1000), "&z;");
+    case 1:
+        return document(longUnusedDeclarations(1, 3000 * 1000), "&z;");
+    case 2:
+        return document(longUnusedDeclarations(254, 15900 * 1000), "&z;");
+    case 4: {
+        // The most the parser's walk over all entities at each declaration
+        // can meet within the bounds: 256 entities of 4,000 characters,
+        // each used once.
+        QByteArray declarations;
+        QByteArray uses;
+        for (int i = 0; i < 256; ++i) {
+            declarations += "<!ENTITY e" + QByteArray::number(i) + " \"" + QByteArray(4000, 'x') + "\">";
+            uses += "&e" + QByteArray::number(i) + ";";
+        }
+        return document(declarations, uses);
+    }
+    default: {
+        // An entity of 2,112 characters, one of 1,056 twice.
+        QByteArray project = projectText(500).toUtf8();
+        const QByteArray declaration = "<!DOCTYPE root [<!ENTITY c \"\"><!ENTITY d \"" + QByteArray(1056, 'x')
+                                       + "&c;\"><!ENTITY note \"&d;&d;\">]>";
+        project.insert(project.indexOf("<root"), declaration);
+        project.replace("<config/>", "<config>&note;</config>");
+        return project;
+    }
+    }
+}
+
+void BM_ReadEntityShapes(benchmark::State& state)
+{
+    static const char* const names[] = {"one long unused entity, 1 MB", "one long unused entity, 3 MB",
+                                        "254 long unused entities, 15.9 MB", "project with a nested entity",
+                                        "256 entities of 4000 characters, used"};
+    const QByteArray bytes = entityShape(int(state.range(0)));
+    QByteArray plain = "<r>" + QByteArray(bytes.size() - 7, 'x') + "</r>";
+    if (state.range(0) == 3) {
+        plain = projectText(500).toUtf8();
+        plain.replace("<config/>", "<config>" + QByteArray(2112, 'x') + "</config>");
+    }
+    state.SetLabel(std::string(names[state.range(0)]) + ", " + std::to_string(bytes.size()) + " bytes");
+    qint64 readNs = 0;
+    qint64 referenceNs = 0;
+    for (auto _ : state) {
+        QBuffer device;
+        device.setData(bytes);
+        device.open(QIODevice::ReadOnly);
+        QElapsedTimer timer;
+        timer.start();
+        bool read = false;
+        {
+            QDomDocument document;
+            QvXmlDomParser parser = QvXmlDomParser::forDocuments();
+            read = parser.readDocument(&device, &document);
+        }
+        const qint64 readTime = timer.nsecsElapsed();
+        benchSettleHeap();
+        QBuffer reference;
+        reference.setData(plain);
+        reference.open(QIODevice::ReadOnly);
+        timer.restart();
+        {
+            QDomDocument document;
+            read = document.setContent(&reference, false) && read;
+        }
+        referenceNs += timer.nsecsElapsed();
+        benchSettleHeap();
+        readNs += readTime;
+        if (!read) {
+            state.SkipWithError("the document was not read");
+            break;
+        }
+        state.SetIterationTime(double(readTime) / 1e9);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+    state.counters["setContent_same_size_ms"] =
+        double(referenceNs) / 1e6 / double(qMax<int64_t>(1, state.iterations()));
+    state.counters["ratio"] = referenceNs > 0 ? double(readNs) / double(referenceNs) : 0.0;
+}
+BENCHMARK(BM_ReadEntityShapes)->DenseRange(0, 4)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

@@ -542,18 +542,16 @@ bool ConfigHandler::load(QWidget* parent, QString path)
 
     // Read within the bounds of every document from outside: one nested so
     // deeply that the DOM, or any walk over the tree, would overflow the
-    // stack, or whose entities expand beyond reason, is refused in the XML
-    // store's words before the DOM is built.
+    // stack, or whose entities expand beyond reason, is refused before the
+    // DOM is built, in the same line as a file that is no XML: the bound's
+    // words and where the reading stopped.
     QDomDocument document;
     {
         QvXmlDomParser parser = QvXmlDomParser::forDocuments();
         if (!parser.readDocument(&file, &document)) {
-            if (parser.broken != QvXmlDomParser::Bound::none)
-                qCritical().noquote() << QvXmlStore::boundRefusal(path, parser);
-            else
-                qCritical().noquote() << QStringLiteral("Error in the xml file '%1': %2. line %3, column %4")
-                                             .arg(path, parser.quotedMessage(), QString::number(parser.line),
-                                                  QString::number(parser.column));
+            qCritical().noquote() << QStringLiteral("Error in the xml file '%1': %2. line %3, column %4")
+                                         .arg(path, parser.quotedMessage(), QString::number(parser.line),
+                                              QString::number(parser.column));
             return false;
         }
     }

@@ -1,5 +1,6 @@
 #include "QvXmlDomParser.h"
 
+#include "QvXmlDocumentType.h"
 #include "QvXmlStore_Node.h"
 
 #include <QDomDocument>
@@ -26,10 +27,8 @@ using Node = QvXmlStore_Node;
 
 // How a reading treats internal entities. Counting them needs the parser to
 // report where each is used, which also splits the text it reports at every
-// use: only a reading that builds nothing counts them. A reading that builds
-// a tree within an expansion bound stops at the first declaration instead,
-// so that the document is counted before it is built.
-enum class Entities { expand, count, stopAtDeclaration };
+// use: only a reading that builds nothing counts them.
+enum class Entities { expand, count };
 
 // Refuses where the DOM builder refuses: text outside the document element,
 // an end tag without an open element, and a document that ends inside one.
@@ -41,13 +40,16 @@ enum class Entities { expand, count, stopAtDeclaration };
 class Handler : public QXmlDefaultHandler
 {
 public:
+    // `expanded`: what parameter entities already added to the type
+    // declaration.
     Handler(Node* root, int maximumElements, int maximumDepth, int maximumExpansion, int maximumDeclarations,
-            Entities entities)
+            Entities entities, qint64 expanded)
         : maximumElements(maximumElements)
         , maximumDepth(maximumDepth)
         , maximumExpansion(maximumExpansion)
         , maximumDeclarations(maximumDeclarations)
         , entities(entities)
+        , expanded(expanded)
     {
         if (root)
             open.push_back(root);
@@ -143,11 +145,10 @@ public:
         entityName = name;
         if (entities != Entities::count)
             return true;
-        // In the type declaration a parameter entity is used; its name was
-        // declared with a "%".
-        const auto declared = inDtd && replacementLengths.contains(QLatin1Char('%') + name)
-                                  ? replacementLengths.constFind(QLatin1Char('%') + name)
-                                  : replacementLengths.constFind(name);
+        // A parameter entity is never used here: the type declaration's
+        // were expanded before the parser read it, and so were the uses of
+        // internal general entities but where the rewriting left them.
+        const auto declared = replacementLengths.constFind(name);
         if (declared != replacementLengths.constEnd())
             expanded += declared.value();
         if (maximumExpansion > 0 && expanded > maximumExpansion) {
@@ -158,10 +159,6 @@ public:
     }
     bool internalEntityDecl(const QString& name, const QString& value) override
     {
-        if (entities == Entities::stopAtDeclaration) {
-            entitiesDeclared = true;
-            return false;
-        }
         if (!countDeclaration())
             return false;
         // The first declaration of a name is the one the parser uses.
@@ -174,16 +171,6 @@ public:
     {
         return countDeclaration();
     }
-    bool startDTD(const QString&, const QString&, const QString&) override
-    {
-        inDtd = true;
-        return true;
-    }
-    bool endDTD() override
-    {
-        inDtd = false;
-        return true;
-    }
     bool endEntity(const QString&) override
     {
         entityName.clear();
@@ -195,13 +182,15 @@ public:
         message = exception.message();
         // The parser's own bound on one entity's text: 'The XML entity "e3"
         // expands to a string that is too large to process (5000 characters
-        // > 4096).'
+        // > 4096).' The entities it is given are expanded already; it can
+        // only count a reference's text in a comment or CDATA section of one.
         static const QString entityPrefix = QStringLiteral("The XML entity \"");
         static const QString entityTooLarge = QStringLiteral("\" expands to a string that is too large to process");
         const int nameEnd = message.indexOf(entityTooLarge);
         if (broken == QvXmlDomParser::Bound::none && message.startsWith(entityPrefix) && nameEnd > 0) {
             broken = QvXmlDomParser::Bound::entity;
-            tooLargeEntity = message.mid(entityPrefix.size(), nameEnd - entityPrefix.size());
+            tooLargeEntity
+                = QvXmlDocumentType::quotedName(message.mid(entityPrefix.size(), nameEnd - entityPrefix.size()));
         }
         line = exception.lineNumber();
         column = exception.columnNumber();
@@ -213,11 +202,11 @@ public:
     int column = 0;
     QvXmlDomParser::Bound broken = QvXmlDomParser::Bound::none;
     QString tooLargeEntity;
-    bool entitiesDeclared = false;
 
 private:
-    // Stops the reading at the first declaration beyond the bound, before
-    // the parser's own check of all entities grows with them.
+    // The declarations the parser reports are those the document type's
+    // reading counted already; a document without an internal subset
+    // declares none. Counted again, as a guard.
     bool countDeclaration()
     {
         if (maximumDeclarations > 0 && ++declarations > maximumDeclarations) {
@@ -248,7 +237,6 @@ private:
     const Entities entities;
     QHash<QString, qint64> replacementLengths;
     qint64 expanded = 0;
-    bool inDtd = false;
     int depth = 0;
     qint64 elements = 0;
     bool cdata = false;
@@ -258,10 +246,11 @@ private:
 };
 
 // Reads the source with the features and handlers setContent gives the
-// parser, into the root when there is one. *entitiesDeclared tells whether a
-// reading that stops at a declaration stopped there.
+// parser, into the root when there is one. The declarations of a rewritten
+// document were counted as it was read ahead (its rewriting declares one of
+// its own).
 bool parseSource(QvXmlDomParser& parser, QXmlInputSource& source, QvXmlStore_Node* root, Entities entities,
-                 bool* entitiesDeclared = nullptr)
+                 qint64 expanded, bool rewritten)
 {
     QXmlSimpleReader reader;
     reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespaces"), false);
@@ -272,24 +261,34 @@ bool parseSource(QvXmlDomParser& parser, QXmlInputSource& source, QvXmlStore_Nod
     // The bounds count what the parser reports: elements that an entity's
     // text brings in are as deep and as many as the DOM will hold them.
     Handler handler(root, parser.maximumElements, parser.maximumDepth, parser.maximumExpansion,
-                    parser.maximumDeclarations, entities);
+                    rewritten ? 0 : parser.maximumDeclarations, entities, expanded);
     reader.setContentHandler(&handler);
     reader.setErrorHandler(&handler);
     reader.setLexicalHandler(&handler);
     reader.setDeclHandler(&handler);
     reader.setDTDHandler(&handler);
     const bool accepted = reader.parse(&source);
-    parser.message = accepted ? QString() : handler.message;
     parser.line = accepted ? 0 : handler.line;
     parser.column = accepted ? 0 : handler.column;
     parser.broken = accepted ? QvXmlDomParser::Bound::none : handler.broken;
     parser.entityName = accepted ? QString() : handler.tooLargeEntity;
-    if (entitiesDeclared)
-        *entitiesDeclared = handler.entitiesDeclared;
+    parser.message = accepted ? QString() : parser.broken != QvXmlDomParser::Bound::none ? parser.brokenBound()
+                                                                                         : handler.message;
     return accepted;
 }
 
 } // namespace
+
+struct QvXmlDomParser::Input
+{
+    // Read from the device, from `start`, or else the text.
+    QIODevice* device = nullptr;
+    qint64 start = 0;
+    QString text;
+    // The text is the document type's rewriting of the document.
+    bool rewritten = false;
+    QvXmlDocumentType type;
+};
 
 QvXmlDomParser QvXmlDomParser::forDocuments()
 {
@@ -301,10 +300,73 @@ QvXmlDomParser QvXmlDomParser::forDocuments()
     return parser;
 }
 
-bool QvXmlDomParser::parse(QIODevice* device, QvXmlStore_Node* root)
+// Only a document whose type declaration has an internal subset is read
+// ahead: the device is decoded as the parser decodes it, until the prolog
+// tells; a document without one is read from the device as it is.
+bool QvXmlDomParser::prepare(QIODevice* device, Input* input)
 {
-    QXmlInputSource source(device);
-    return parseSource(*this, source, root, !root && maximumExpansion > 0 ? Entities::count : Entities::expand);
+    input->start = device->pos();
+    QString text;
+    int subset = QvXmlDocumentType::moreText;
+    {
+        QXmlInputSource source(device);
+        QvXmlDocumentType::Prolog prolog;
+        for (QString chunk = source.data(); !chunk.isEmpty(); chunk = source.data()) {
+            text += chunk;
+            if (subset == QvXmlDocumentType::moreText)
+                subset = prolog.scan(text);
+            if (subset == QvXmlDocumentType::noSubset)
+                break;
+            source.fetchData();
+        }
+    }
+    if (subset < 0) {
+        input->device = device;
+        return seekBack(device, input->start);
+    }
+    return prepareText(text, subset, input);
+}
+
+bool QvXmlDomParser::prepare(const QString& text, Input* input)
+{
+    QvXmlDocumentType::Prolog prolog;
+    return prepareText(text, prolog.scan(text), input);
+}
+
+bool QvXmlDomParser::prepareText(const QString& text, int subset, Input* input)
+{
+    input->text = text;
+    if (subset < 0)
+        return true;
+    if (!input->type.read(text, subset, maximumDeclarations, maximumExpansion)) {
+        broken = input->type.broken;
+        entityName = input->type.entityName;
+        line = input->type.line;
+        column = input->type.column;
+        message = brokenBound();
+        return false;
+    }
+    input->text = input->type.rewritten;
+    input->rewritten = true;
+    return true;
+}
+
+bool QvXmlDomParser::parse(Input& input, QvXmlStore_Node* root, bool counting)
+{
+    if (input.device && input.device->pos() != input.start && !seekBack(input.device, input.start))
+        return false;
+    QXmlInputSource source;
+    std::unique_ptr<QXmlInputSource> deviceSource;
+    if (input.device)
+        deviceSource = std::make_unique<QXmlInputSource>(input.device);
+    else
+        source.setData(input.text);
+    const bool accepted = parseSource(*this, deviceSource ? *deviceSource : source, root,
+                                      counting ? Entities::count : Entities::expand, input.type.expansion,
+                                      input.rewritten);
+    if (!accepted && input.rewritten)
+        input.type.mapPosition(&line, &column);
+    return accepted;
 }
 
 bool QvXmlDomParser::seekBack(QIODevice* device, qint64 position)
@@ -319,62 +381,62 @@ bool QvXmlDomParser::seekBack(QIODevice* device, qint64 position)
 
 bool QvXmlDomParser::check(QIODevice* device)
 {
-    return parse(device, nullptr);
+    Input input;
+    return prepare(device, &input) && parse(input, nullptr, maximumExpansion > 0);
 }
 
 bool QvXmlDomParser::check(const QString& text)
 {
-    QXmlInputSource source;
-    source.setData(text);
-    return parseSource(*this, source, nullptr, maximumExpansion > 0 ? Entities::count : Entities::expand);
+    Input input;
+    return prepare(text, &input) && parse(input, nullptr, maximumExpansion > 0);
 }
 
 QvXmlStore_Node* QvXmlDomParser::read(QIODevice* device, bool selfClosing)
 {
-    const auto newRoot = [selfClosing] {
-        auto root = std::make_unique<QvXmlStore_Node>(QString(), QvXmlStore_Node::Type_element, true);
-        root->selfClosing = selfClosing;
-        return root;
-    };
-    auto root = newRoot();
-    if (maximumExpansion <= 0)
-        return parse(device, root.get()) ? root.release() : nullptr;
-    // Within an expansion bound, a document that declares entities is
-    // counted in a reading of its own before it is built; most declare none
-    // and are read once.
-    const qint64 start = device->pos();
-    bool entitiesDeclared = false;
-    {
-        QXmlInputSource source(device);
-        if (parseSource(*this, source, root.get(), Entities::stopAtDeclaration, &entitiesDeclared))
-            return root.release();
-    }
-    if (!entitiesDeclared || !seekBack(device, start) || !check(device) || !seekBack(device, start))
+    Input input;
+    if (!prepare(device, &input))
         return nullptr;
-    root = newRoot();
-    QXmlInputSource source(device);
-    return parseSource(*this, source, root.get(), Entities::expand) ? root.release() : nullptr;
+    // Only a document type's internal subset declares entities, and the
+    // rewriting replaces their uses, counted; where it leaves them for the
+    // parser, the document is counted in a reading of its own before it is
+    // built.
+    if (input.type.declaresEntities && maximumExpansion > 0 && !parse(input, nullptr, true))
+        return nullptr;
+    auto root = std::make_unique<QvXmlStore_Node>(QString(), QvXmlStore_Node::Type_element, true);
+    root->selfClosing = selfClosing;
+    return parse(input, root.get(), false) ? root.release() : nullptr;
 }
 
+// Checked first, so that setContent never meets a document beyond the
+// bounds; then setContent reads what the check read.
 bool QvXmlDomParser::readDocument(QIODevice* device, QDomDocument* document)
 {
     document->clear();
-    const qint64 start = device->pos();
-    if (!check(device) || !seekBack(device, start))
+    Input input;
+    if (!prepare(device, &input) || !parse(input, nullptr, maximumExpansion > 0))
         return false;
-    if (!document->setContent(device, false, &message, &line, &column)) {
+    bool accepted = false;
+    if (input.device)
+        accepted = seekBack(device, input.start) && document->setContent(device, false, &message, &line, &column);
+    else
+        accepted = document->setContent(input.text, false, &message, &line, &column);
+    if (!accepted) {
+        if (input.rewritten)
+            input.type.mapPosition(&line, &column);
         document->clear();
-        return false;
     }
-    return true;
+    return accepted;
 }
 
 bool QvXmlDomParser::readDocument(const QString& text, QDomDocument* document)
 {
     document->clear();
-    if (!check(text))
+    Input input;
+    if (!prepare(text, &input) || !parse(input, nullptr, maximumExpansion > 0))
         return false;
-    if (!document->setContent(text, false, &message, &line, &column)) {
+    if (!document->setContent(input.text, false, &message, &line, &column)) {
+        if (input.rewritten)
+            input.type.mapPosition(&line, &column);
         document->clear();
         return false;
     }

@@ -519,7 +519,7 @@ TEST_F(Commands, RefusedFileLeavesTheOpenProjectAsItWas)
         {"malformed", copyFixture(QStringLiteral("malformed.Kavrio")),
          R"(>>> CRITICAL : Error in the xml file '%1': .+\. line \d+, column \d+)"},
         {"2000 entity declarations", projects.filePath(QStringLiteral("declarations.Kavrio")),
-         R"(>>> CRITICAL : Error in the xml document %1: more than 256 entity declarations)"},
+         R"(>>> CRITICAL : Error in the xml file '%1': more than 256 entity declarations\. line \d+, column \d+)"},
         {"a version too old", projects.filePath(QStringLiteral("old.Kavrio")),
          R"(>>> CRITICAL : The version of the configuration file '1\.5\.0' is not supported by this version of Kavrio)"},
     };

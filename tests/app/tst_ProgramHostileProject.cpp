@@ -44,22 +44,22 @@ TEST(ProgramOpeningHostileProjects, RefusesEachInOneLineAndLivesOn)
     {
         const char* name;
         QByteArray bytes;
-        QString line; // %1: the path
+        QString line; // its beginning, %1: the path
     } cases[] = {
         {"nested 100000 levels by two entities", nestedByEntities(100),
-         "Error in the xml document %1: elements nested deeper than 2048 levels"},
+         "Error in the xml file '%1': elements nested deeper than 2048 levels. line "},
         {"nested 3000 levels by two entities", nestedByEntities(3),
-         "Error in the xml document %1: elements nested deeper than 2048 levels"},
+         "Error in the xml file '%1': elements nested deeper than 2048 levels. line "},
         {"80 million characters from one entity",
          withEntities("<!ENTITY e \"" + QByteArray(4000, 'x') + "\">", QByteArray("&e;").repeated(20000)),
-         "Error in the xml document %1: entities expanding to more than 1048576 characters"},
+         "Error in the xml file '%1': entities expanding to more than 1048576 characters. line "},
         {"10 MB of flat entity declarations", manyDeclarations(436906, false),
-         "Error in the xml document %1: more than 256 entity declarations"},
+         "Error in the xml file '%1': more than 256 entity declarations. line "},
         {"a chain of 100000 entities", manyDeclarations(100000, true),
-         "Error in the xml document %1: more than 256 entity declarations"},
-        {"one entity past the parser's own length",
+         "Error in the xml file '%1': more than 256 entity declarations. line "},
+        {"one entity past its length",
          withEntities("<!ENTITY a \"" + QByteArray(5000, 'x') + "\"><!ENTITY b \"&a;\"><!ENTITY c \"y\">", "&c;"),
-         "Error in the xml document %1: entity 'b' expanding to more than 4096 characters"},
+         "Error in the xml file '%1': entity 'a' expanding to more than 4096 characters. line "},
     };
     QTemporaryDir host;
     QTemporaryDir work;

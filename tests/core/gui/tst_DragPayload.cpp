@@ -228,7 +228,8 @@ TEST(DragPayload, RefusesEachBrokenBoundWithItsLine)
         {"item nested too deep by an internal entity", instance,
          streamed(nestedByEntity(QvXmlStore::maximumDepth), QPoint()),
          "Drop refused: the dragged item nests its elements deeper than 2048 levels"},
-        {"kind nested 3000 deep by an internal entity", kind, DragPayload::templateBytes(nestedByEntity(3000)),
+        // Its entity of 4050 characters within the bound on one entity.
+        {"kind nested 2700 deep by an internal entity", kind, DragPayload::templateBytes(nestedByEntity(2700)),
          "Drop refused: the dragged kind nests its elements deeper than 2048 levels"},
         {"item nested 100000 deep by two entities", instance, streamed(nestedByTwoEntities(100), QPoint()),
          "Drop refused: the dragged item nests its elements deeper than 2048 levels"},
@@ -240,11 +241,11 @@ TEST(DragPayload, RefusesEachBrokenBoundWithItsLine)
          "Drop refused: the dragged item declares more than 256 entities"},
         {"kind declaring 257 entities", kind, DragPayload::templateBytes(declaringEntities(257)),
          "Drop refused: the dragged kind declares more than 256 entities"},
-        {"item of an entity past the parser's own length", instance,
+        {"item of an entity past its length", instance,
          streamed(QStringLiteral("<!DOCTYPE r [<!ENTITY a \"") + QString(5000, 'x')
                       + QStringLiteral("\"><!ENTITY b \"&a;\"><!ENTITY c \"y\">]><r>&c;</r>"),
                   QPoint()),
-         "Drop refused: the dragged item expands its entity 'b' to more than 4096 characters"},
+         "Drop refused: the dragged item expands its entity 'a' to more than 4096 characters"},
         {"item no XML", instance, streamed(QStringLiteral("<a><b></a>"), QPoint()),
          "Drop refused: the dragged item is no well-formed XML: tag mismatch. line 1, column 10"},
         {"item cut short", instance, streamed(label).left(10),

@@ -602,26 +602,28 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"truncated", "<root version=\"2.38\"><signals><var name=\"x\"", false, false, xmlError},
         BadFileCase{"binary", QByteArray("\x00\x01\xff\xfe<\x00\x9c", 7), false, false, xmlError},
         BadFileCase{"tooDeep", nested(3000), false, false,
-                    "Error in the xml document %1: elements nested deeper than 2048 levels"},
+                    "Error in the xml file '%1': elements nested deeper than 2048 levels. line "},
         BadFileCase{"tooDeepUnclosed", QByteArray("<a>").repeated(200000), false, false,
-                    "Error in the xml document %1: elements nested deeper than 2048 levels"},
+                    "Error in the xml file '%1': elements nested deeper than 2048 levels. line "},
         // Deeper, more and longer once the entities are expanded than the
         // text shows.
         BadFileCase{"nested100000ByEntities", nestedByEntities(100), false, false,
-                    "Error in the xml document %1: elements nested deeper than 2048 levels"},
+                    "Error in the xml file '%1': elements nested deeper than 2048 levels. line "},
         BadFileCase{"nested3000ByEntities", nestedByEntities(3), false, false,
-                    "Error in the xml document %1: elements nested deeper than 2048 levels"},
+                    "Error in the xml file '%1': elements nested deeper than 2048 levels. line "},
         BadFileCase{"textOf80MillionCharacters",
                     withEntities("<!ENTITY e \"" + QByteArray(4000, 'x') + "\">", "&e;", 20000,
                                  "<config>%1</config>"),
-                    false, false, "Error in the xml document %1: entities expanding to more than 1048576 characters"},
+                    false, false,
+                    "Error in the xml file '%1': entities expanding to more than 1048576 characters. line "},
         BadFileCase{"attributeOf80MillionCharacters",
                     withEntities("<!ENTITY e \"" + QByteArray(4000, 'x') + "\">", "&e;", 20000,
                                  "<config title=\"%1\"/>"),
-                    false, false, "Error in the xml document %1: entities expanding to more than 1048576 characters"},
+                    false, false,
+                    "Error in the xml file '%1': entities expanding to more than 1048576 characters. line "},
         BadFileCase{"tooManyElements", "<root version=\"2.38\"><signals>" + QByteArray("<a/>").repeated(1048577)
                                            + "</signals></root>",
-                    false, false, "Error in the xml document %1: more than 1048576 elements"}),
+                    false, false, "Error in the xml file '%1': more than 1048576 elements. line "}),
     [](const ::testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
 
 // A FIFO named as a project (by a script's openProject, a link of the

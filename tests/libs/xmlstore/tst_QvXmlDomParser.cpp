@@ -1,3 +1,4 @@
+#include "EntityDeclarations.h"
 #include "LogCapture.h"
 #include "QtPrinters.h"
 #include "QvXmlDomParser.h"
@@ -8,6 +9,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QDomDocument>
 #include <QFile>
 #include <QTemporaryDir>
@@ -18,7 +20,8 @@
 // The parser stands in for QDomDocument::setContent and the import of its
 // document: for every input it must accept what setContent accepts and
 // refuse what it refuses, with the same message and position, and build the
-// tree that importing setContent's document builds.
+// tree that importing setContent's document builds; but for the bounds on
+// entities, which are its own (HoldsTheEntityBoundsExactly).
 
 namespace {
 
@@ -129,7 +132,7 @@ QByteArray utf16WithMark(const QString& text)
 
 TEST(XmlDomParser, JudgesLikeSetContent)
 {
-    const QList<QByteArray> inputs{
+    const QList<QByteArray> inputs {
         "<r/>",
         "",
         "   ",
@@ -172,6 +175,51 @@ TEST(XmlDomParser, JudgesLikeSetContent)
         "<1r/>",
         utf16WithMark("<?xml version='1.0' encoding='UTF-16'?><r a='\u00e9'>t</r>"),
         utf16WithMark("<r><s></r>"),
+        // The entities of an internal subset, which the parser is handed
+        // expanded: nested, in attribute values, in CDATA and comments,
+        // across markup, brought by parameter entities, made by character
+        // references, declared twice or under a predefined name.
+        "<!DOCTYPE r [<!ENTITY a \"A&b;\"><!ENTITY b \"<i x='&c;'>B</i>&c;\"><!ENTITY c \"it's &quot;c&quot;\">]>"
+        "<r x=\"&c;\" y='&c;'>&a; &b;</r>",
+        "<!DOCTYPE r [<!ENTITY a \"<a/>\"><!ENTITY c \"x&a;\">]><r x=\"&c;\"/>",
+        "<!DOCTYPE r [<!ENTITY d \"<![CDATA[&a;]]><!-- &a; --><?p &a;?>&a;\"><!ENTITY a \"1\">]><r>&d;</r>",
+        "<!DOCTYPE r [<!ENTITY a \"&#38;b;\"><!ENTITY b \"B\"><!ENTITY p \"&#37;x;\">]><r>&a;&p;</r>",
+        "<!DOCTYPE r [<!ENTITY a \"1\"><!ENTITY a \"2\"><!ENTITY lt \"&#38;#60;\">]><r>&a;&lt;</r>",
+        "<!DOCTYPE r [<!ENTITY % x \"p\"><!ENTITY x \"g\">]><r>&x;</r>",
+        "<!DOCTYPE r [<!ENTITY s \"<a x='\"><!ENTITY t \"'/>\">]><r>&s;1&t;</r>",
+        "<!DOCTYPE r [<!ENTITY o \"<a>\"><!ENTITY c \"</a>\"><!ENTITY n \"&o;&o;t&c;&c;\">]><r>&n;</r>",
+        "<!DOCTYPE r [<!ENTITY % p \"<!ENTITY a 'x'>\"> %p; <!ENTITY % q \"a'b&#37;\"><!ENTITY v "
+        "\"%q;\">]><r>&a;&v;</r>",
+        "<!DOCTYPE r [<!ENTITY % p \"<!ENTITY a 'x'>\"> %p; <!ENTITY % q \"a'b\"><!ENTITY v \"%q;\">]><r>&a;&v;</r>",
+        "<!DOCTYPE r [<!ENTITY % p \"<!ELEMENT r ANY><!-- c --><?i d?>\">%p;]><r/>",
+        "<!DOCTYPE r [<!ENTITY e SYSTEM \"e.xml\"><!ENTITY f SYSTEM \"f\" NDATA n><!NOTATION n SYSTEM \"n\">"
+        "<!ENTITY % x PUBLIC \"p\" \"x\">%x;]><r>&e;</r>",
+        "<!DOCTYPE r [<!ATTLIST r x CDATA \"&a;\"><!ENTITY a \"&b;\"><!ENTITY b \"v\">]><r>&a;</r>",
+        // Refused where the parser refuses, and said at its position in the
+        // document, before the subset, in it and after it.
+        "<!DOCTYPE r [<!ENTITY a \"&b;\"><!ENTITY b \"xyz\">]>\n<r>&a;</s>",
+        "<!DOCTYPE r [<!ENTITY a \"&b;\"><!ENTITY b \"xyz\">]>\r\n<r>\r\n&a;&a;</r>x",
+        "<!DOCTYPE r [<!ENTITY a \"&b;\">\n<!ENTITY b \"xyz\">\n <!FOO> ]><r/>",
+        "<!DOCTYPE r [<!ENTITY a \"&b;\"> <!ENTITY b \"x\" garbage> ]><r/>",
+        "<!DOCTYPE r [<!ENTITY f SYSTEM \"f\" NDATA n><!ENTITY a \"&f;\">]><r/>",
+        "<!DOCTYPE r [<!ENTITY a \"&#xZ;\">]><r/>",
+        "<!DOCTYPE r [<!ENTITY % p \"<!ENTITY a 'x'> <!BAD>\"> %p; ]><r>&a;</r>",
+        "<!DOCTYPE r [<!ENTITY a \"x\"> <!ENTITY b \"y",
+        "<!DOCTYPE r [<!ENTITY a \"<b>\">]><r>&a;</r>",
+        "<!DOCTYPE r [<!ENTITY a \"x\">]><r a='&a;<'/>",
+        "<!DOCTYPE r [<!ENTITY a \"<\">]><r a='&a;'/>",
+        "<!DOCTYPE r [<!ENTITY a \"x\"> %undeclared; ]><r>&a;</r>",
+        // Back from an entity's text that ends a line, the parser counts a
+        // line more.
+        "<!DOCTYPE r [<!ENTITY e \"<a> \n\"><!ENTITY f \"</a>\">]><r>&e;t<!--&f;</r>",
+        "<!DOCTYPE r [<!ENTITY e \"x\r\">]><r>&e;\n&e;</s>",
+        "<!DOCTYPE r [<!ENTITY % p \"x\n\"><!ENTITY v \"%p;\"> <!BAD> ]><r/>",
+        // Right after a reference the parser reads no "]]>" in content.
+        "<!DOCTYPE r [<!ENTITY e \"\"><!ENTITY f \"]\"><!ENTITY g \"x]&e;]>\">]><r>&e;]]>]&e;]>&f;]>x]]&e;>&g;</r>",
+        "<!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;]]></r>",
+        // A declaration the parser ignores (a name declared again) is still
+        // read to its end: a quote in a public identifier is refused.
+        "<!DOCTYPE r [<!ENTITY e SYSTEM \"x\"><!ENTITY e PUBLIC\n\"a'b\" \"s\">]>\n<r/>",
     };
     for (const QByteArray& input : inputs) {
         EXPECT_EQ(ofChecker(input), ofSetContent(input)) << input.toHex().constData();
@@ -197,6 +245,120 @@ TEST(XmlDomParser, BuildsTheTreeOfTheDomImport)
         }
     }
     EXPECT_GT(files, 12);
+}
+
+// Every sample, tutorial and test document the program ships, whatever its
+// kind, reads as setContent reads it: the same verdict and message, the same
+// document and the same tree, also those whose type declaration the reader
+// rewrites.
+TEST(XmlDomParser, ReadsEveryShippedDocumentAsSetContentDoes)
+{
+    int files = 0;
+    int withSubset = 0;
+    for (const char* folder : {KAVRIO_RESOURCES, KAVRIO_TEST_DATA}) {
+        QDirIterator found(QString::fromUtf8(folder), QDir::Files, QDirIterator::Subdirectories);
+        while (found.hasNext()) {
+            QFile file(found.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(file.fileName());
+            const QByteArray bytes = file.readAll();
+            SCOPED_TRACE(file.fileName().toStdString());
+            expectSetContentsDocument(bytes);
+            expectSameTree(bytes, true);
+            withSubset += bytes.contains("<!ENTITY") ? 1 : 0;
+            ++files;
+        }
+    }
+    EXPECT_GT(files, 30);
+    EXPECT_GE(withSubset, 3);
+}
+
+// Each bound on entities is the reader's own, counted once, whether the
+// entity is used or not and wherever it is declared; the shapes that froze
+// the parser's own checks read at once. Every way in gives the same verdict.
+TEST(XmlDomParser, HoldsTheEntityBoundsExactly)
+{
+    using Bound = QvXmlDomParser::Bound;
+    const auto doctype = [](const QByteArray& declarations, const QByteArray& body) {
+        return "<!DOCTYPE r [" + declarations + "]><r>" + body + "</r>";
+    };
+    const auto entity = [](const QByteArray& name, const QByteArray& value) {
+        return "<!ENTITY " + name + " \"" + value + "\">";
+    };
+    QByteArray plainUnused;
+    for (int i = 0; i < 3; ++i)
+        plainUnused += entity("u" + QByteArray::number(i), QByteArray(5000, 'y'));
+    const QByteArray millionName = QByteArray("n").repeated(1000001);
+    const QByteArray threeParameterEntities = "<!ENTITY % p \"<!ENTITY a 'A'>\"><!ENTITY % q \"<!ENTITY b 'B'>\">"
+                                              "<!ENTITY % s \"<!ENTITY c 'C'>\">%p;%q;%s;<!ELEMENT r ANY>";
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+        Bound bound;
+        QString entityName; // of Bound::entity
+        QString text;       // of <r>, when read
+    } cases[] = {
+        {"4097 characters, declared last", doctype(entity("a", "x") + entity("big", QByteArray(4097, 'y')), "&a;"),
+         Bound::entity, "big", {}},
+        {"4096 characters", doctype(entity("a", "x") + entity("big", QByteArray(4096, 'y')), "&a;"), Bound::none,
+         {}, "x"},
+        {"plain text, no references", doctype(entity("big", QByteArray(5000, 'y')) + entity("a", "x"), "&a;"),
+         Bound::entity, "big", {}},
+        {"2112 characters, nested",
+         doctype(entity("c", "") + entity("d", QByteArray(1056, 'x') + "&c;") + entity("e", "&d;&d;")
+                     + entity("z", "y"),
+                 "&e;"),
+         Bound::none, {}, QString(2112, 'x')},
+        {"4098 characters, nested",
+         doctype(entity("d", QByteArray(2049, 'x')) + entity("e", "&d;&d;") + entity("z", "y"), "&z;"),
+         Bound::entity, "e", {}},
+        {"referring to itself, never used",
+         doctype(entity("a", "x&b;") + entity("b", "&a;") + entity("z", "y"), "&z;"), Bound::entity, "a", {}},
+        {"three parameter entities", doctype(threeParameterEntities, "&a;&b;&c;"), Bound::none, {}, "ABC"},
+        {"a parameter entity of 4097 characters", doctype("<!ENTITY % p \"" + QByteArray(4097, 'y') + "\">", ""),
+         Bound::entity, "%p", {}},
+        {"a parameter entity including itself", doctype("<!ENTITY % p \"&#37;p;\"><!ENTITY v \"%p;\">", ""),
+         Bound::entity, "%p", {}},
+        {"a name of a million characters", doctype(entity(millionName, QByteArray(4097, 'y')), ""), Bound::entity,
+         QString(32, 'n') + "...", {}},
+        {"a long unused entity of empty ones", doctype(longUnusedDeclarations(1, 60000), "&z;"), Bound::none, {},
+         "y"},
+        {"254 long unused entities of empty ones", doctype(longUnusedDeclarations(254, 254 * 6000), "&z;"),
+         Bound::none, {}, "y"},
+        {"255 of them: 257 declarations", doctype(longUnusedDeclarations(255, 255 * 6000), "&z;"),
+         Bound::declarations, {}, {}},
+        {"long plain unused entities", doctype(plainUnused + entity("z", "y"), "&z;"), Bound::entity, "u0", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QvXmlDomParser parser = QvXmlDomParser::forDocuments();
+        QDomDocument document;
+        const bool read = parser.readDocument(QString::fromUtf8(c.bytes), &document);
+        EXPECT_EQ(read, c.bound == Bound::none) << qPrintable(parser.message);
+        EXPECT_EQ(parser.broken, c.bound);
+        if (c.bound == Bound::entity) {
+            EXPECT_EQ(parser.entityName, c.entityName);
+            EXPECT_EQ(parser.message,
+                      QStringLiteral("entity '%1' expanding to more than 4096 characters").arg(c.entityName));
+        }
+        if (read) {
+            EXPECT_EQ(document.documentElement().text(), c.text);
+        }
+
+        QBuffer device;
+        device.setData(c.bytes);
+        device.open(QIODevice::ReadOnly);
+        QvXmlDomParser fromDevice = QvXmlDomParser::forDocuments();
+        EXPECT_EQ(fromDevice.check(&device), read);
+        EXPECT_EQ(fromDevice.broken, c.bound);
+        device.seek(0);
+        const NodePtr tree(fromDevice.read(&device, true));
+        EXPECT_EQ(tree != nullptr, read);
+        EXPECT_EQ(fromDevice.broken, c.bound);
+        EXPECT_EQ(fromDevice.message, parser.message);
+        EXPECT_EQ(fromDevice.line, parser.line);
+        EXPECT_EQ(fromDevice.column, parser.column);
+    }
 }
 
 // Attributes keep the order of the file, also through a DOM reading and a

@@ -707,9 +707,9 @@ TEST_F(XmlStoreTest, EntityDeclarationsAreBounded)
         {"external and parameter entities count too",
          "<!DOCTYPE r [<!ENTITY % p \"x\">" + external(256) + "]><r/>",
          tooMany},
-        {"one entity past the parser's own length",
+        {"one entity past its length",
          "<!DOCTYPE r [<!ENTITY a \"" + QByteArray(5000, 'x') + "\"><!ENTITY b \"&a;\"><!ENTITY c \"y\">]><r>&c;</r>",
-         QStringLiteral(": entity 'b' expanding to more than 4096 characters")},
+         QStringLiteral(": entity 'a' expanding to more than 4096 characters")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,10 +1,12 @@
 // libFuzzer target for the XML store's DOM parser: every input is read by
 // QDomDocument::setContent and by the parser. check() must give setContent's
 // verdict, message and position, and read() the tree that importing
-// setContent's document builds, field by field. Any difference is printed
-// and aborts. Each input is parsed no more often than the comparison needs:
-// one bounded check() serves both for the depth bound and for the verdict,
-// and the trees are compared node by node, printed only when they differ.
+// setContent's document builds, field by field, but where the parser holds
+// its own bound on entities instead of setContent's checks (see
+// departsOnEntities). Any other difference is printed and aborts. Each
+// input is parsed no more often than the comparison needs: one bounded
+// check() serves both for the depth bound and for the verdict, and the
+// trees are compared node by node, printed only when they differ.
 #include "QvLog_Interface.h"
 #include "QvXmlDomParser.h"
 #include "QvXmlStore.h"
@@ -106,6 +108,20 @@ bool sameTree(const Node& left, const Node& right)
     return true;
 }
 
+// Where the reader departs from setContent on purpose: it refuses an entity
+// that expands beyond its bound or without end (wherever declared, used or
+// not), and accepts what setContent's own entity checks refuse without
+// cause (a nested entity counted twice, a third parameter entity taken for
+// recursion).
+bool departsOnEntities(const QvXmlDomParser& parser, const Verdict& expected)
+{
+    if (parser.broken == QvXmlDomParser::Bound::entity)
+        return true;
+    return !expected.accepted
+           && (expected.message.startsWith(QStringLiteral("The XML entity \""))
+               || expected.message.startsWith(QStringLiteral("DTD parsing exceeded recursion limit")));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -156,6 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (expected.accepted)
         expected = Verdict{true, {}, 0, 0};
 
+    if (departsOnEntities(checker, expected))
+        return 0;
     const Verdict checked{checkAccepted, checker.message, checker.line, checker.column};
     if (checked != expected)
         differs("check()", bytes, checked.toString(), expected.toString());
