@@ -307,24 +307,12 @@ bool isSmallWhole(double value)
 // does for 64 bits; a NaN limit compares false both ways.
 bool isWideBelow(Wide value, double limit)
 {
-    if (std::isnan(limit) || limit < -twoTo120)
-        return false;
-    if (limit >= twoTo120)
-        return true;
-    const double whole = std::trunc(limit);
-    const Wide wholeValue = Wide(whole);
-    return value < wholeValue || (value == wholeValue && limit > whole);
+    return PGuiItem_Number::isBelowWithin(value, limit, -twoTo120, twoTo120);
 }
 
 bool isWideAbove(Wide value, double limit)
 {
-    if (std::isnan(limit) || limit >= twoTo120)
-        return false;
-    if (limit < -twoTo120)
-        return true;
-    const double whole = std::trunc(limit);
-    const Wide wholeValue = Wide(whole);
-    return value > wholeValue || (value == wholeValue && limit < whole);
+    return PGuiItem_Number::isAboveWithin(value, limit, -twoTo120, twoTo120);
 }
 
 QString wideText(Wide value)

@@ -49,51 +49,24 @@ float toFloat(double value)
     return float(value);
 }
 
-// Within the integer's range the limit splits into its whole part (an exact
-// integer of the type) and a fraction that decides equality.
-
 bool isBelow(qint64 value, double limit)
 {
-    if (std::isnan(limit) || limit < -twoTo63)
-        return false;
-    if (limit >= twoTo63)
-        return true;
-    const double whole = std::trunc(limit);
-    const qint64 wholeValue = qint64(whole);
-    return value < wholeValue || (value == wholeValue && limit > whole);
+    return isBelowWithin(value, limit, -twoTo63, twoTo63);
 }
 
 bool isAbove(qint64 value, double limit)
 {
-    if (std::isnan(limit) || limit >= twoTo63)
-        return false;
-    if (limit < -twoTo63)
-        return true;
-    const double whole = std::trunc(limit);
-    const qint64 wholeValue = qint64(whole);
-    return value > wholeValue || (value == wholeValue && limit < whole);
+    return isAboveWithin(value, limit, -twoTo63, twoTo63);
 }
 
 bool isBelow(quint64 value, double limit)
 {
-    if (std::isnan(limit) || limit < 0.0)
-        return false;
-    if (limit >= twoTo64)
-        return true;
-    const double whole = std::trunc(limit);
-    const quint64 wholeValue = quint64(whole);
-    return value < wholeValue || (value == wholeValue && limit > whole);
+    return isBelowWithin(value, limit, 0.0, twoTo64);
 }
 
 bool isAbove(quint64 value, double limit)
 {
-    if (std::isnan(limit) || limit >= twoTo64)
-        return false;
-    if (limit < 0.0)
-        return true;
-    const double whole = std::trunc(limit);
-    const quint64 wholeValue = quint64(whole);
-    return value > wholeValue || (value == wholeValue && limit < whole);
+    return isAboveWithin(value, limit, 0.0, twoTo64);
 }
 
 void sayKept(const AbstractTreeItem* item, const QString& name, const QVariant& given, qint64 kept, bool forNoNumber)

@@ -3,6 +3,8 @@
 
 #include <QtGlobal>
 
+#include <cmath>
+
 class AbstractTreeItem;
 class QString;
 class QVariant;
@@ -29,6 +31,33 @@ bool isBelow(qint64 value, double limit);
 bool isAbove(qint64 value, double limit);
 bool isBelow(quint64 value, double limit);
 bool isAbove(quint64 value, double limit);
+
+// The same for an integer type that holds every whole number from `lowest`
+// up to below `highest`: within that range the limit splits into its whole
+// part (an exact integer of the type) and a fraction that decides equality.
+template <typename Integer>
+bool isBelowWithin(Integer value, double limit, double lowest, double highest)
+{
+    if (std::isnan(limit) || limit < lowest)
+        return false;
+    if (limit >= highest)
+        return true;
+    const double whole = std::trunc(limit);
+    const Integer wholeValue = Integer(whole);
+    return value < wholeValue || (value == wholeValue && limit > whole);
+}
+
+template <typename Integer>
+bool isAboveWithin(Integer value, double limit, double lowest, double highest)
+{
+    if (std::isnan(limit) || limit >= highest)
+        return false;
+    if (limit < lowest)
+        return true;
+    const double whole = std::trunc(limit);
+    const Integer wholeValue = Integer(whole);
+    return value > wholeValue || (value == wholeValue && limit < whole);
+}
 
 // A whole number kept in a narrower field than the number given: says in
 // one load line which value of the item's property is kept, unless `given`
