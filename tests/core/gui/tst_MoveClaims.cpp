@@ -425,7 +425,8 @@ public:
             // The item leaves, and only it.
             check(!objects[item] && before, "taken did not remove the item");
             taker.tookIt = true;
-            ++taken[item];
+            tickets[taker.ticket].taken = true;
+            ++taken;
         } else {
             claims.lineCame(id, "withdraw");
             check(objects[tickets[taker.ticket].item] != nullptr, "a withdrawn claim removed the item");
@@ -477,8 +478,9 @@ public:
         claims.expire(tickets[which].id);
         const bool said = messages.texts(QtWarningMsg).size() > linesBefore;
         const Ticket& ticket = tickets[which];
-        const bool open = ticket.ending == Ending::outsideQtMove && !taken[ticket.item] && !claimedAlready
-            && ticket.object && !ticket.heldNow;
+        // A taken item is gone: its ticket's object is null then.
+        const bool open = ticket.ending == Ending::outsideQtMove && !claimedAlready && ticket.object
+            && !ticket.heldNow;
         check(said == open, said ? "a copy line where it was not true" : "no copy line for an unclaimed move");
         return true;
     }
@@ -509,6 +511,8 @@ private:
         bool expired = false;
         int answeredClaims = 0;
         bool heldNow = false;
+        // A taker said "taken" for it.
+        bool taken = false;
     };
     struct Connection
     {
@@ -627,13 +631,12 @@ private:
         else if (why == "it changed there since the drag")
             trueReason = !unchanged;
         else if (why == "it was claimed already")
-            trueReason = taken[item] > 0 || (item == 1 && taken[0] > 0) || (item == 0 && taken[1] > 0);
+            trueReason = ticket.taken;
         else if (why == "it was not claimed in time")
             trueReason = ticket.expired;
         check(trueReason, "untrue \"" + line.toStdString() + "\"");
         // Nothing kept it that should not have: a claim that could go got it.
-        check(!(mayGo && !ticket.expired && alive && unchanged && !busyNow && !heldByOther && !draggedNow
-                && taken[item] == 0 && !(item == 1 && taken[0]) && !(item == 0 && taken[1])),
+        check(!(mayGo && !ticket.expired && alive && unchanged && !busyNow && !heldByOther && !draggedNow),
               "\"" + line.toStdString() + "\" where the claim should have got the item");
     }
 
@@ -647,7 +650,7 @@ private:
     QPointer<QObject> objects[3];
     int versions[3] = {0, 0, 0};
     bool busy[3] = {false, false, false};
-    int taken[3] = {0, 0, 0};
+    int taken = 0;
     int removals = 0;
     std::vector<Ticket> tickets;
     std::vector<Connection> connections;
@@ -658,7 +661,7 @@ public:
     MoveClaims claims;
 
     int removed() const { return removals; }
-    int takenTotal() const { return taken[0] + taken[1] + taken[2]; }
+    int takenTotal() const { return taken; }
 };
 
 struct Event
