@@ -147,14 +147,13 @@ void BM_RawOpenUnformattedSave(benchmark::State& state)
 BENCHMARK(BM_DomOpenFormattedSave)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RawOpenUnformattedSave)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The loader's reading of a project file from its device, within the bounds,
-// against setContent on the same device; the ratio is the bounds' cost on
-// the project-open path.
-void BM_ReadProjectWithinBounds(benchmark::State& state)
+// Times the reader of documents from outside on `bytes` (the iteration
+// time) against setContent on `reference`, each read from a buffer, and
+// reports setContent's time under `referenceCounter` and the ratio.
+void timeAgainstSetContent(benchmark::State& state, const QByteArray& bytes, const QByteArray& reference,
+                           const char* referenceCounter)
 {
-    const QByteArray bytes = projectText(int(state.range(0))).toUtf8();
-    state.SetLabel(std::to_string(bytes.size()) + " bytes");
-    qint64 boundedNs = 0;
+    qint64 readNs = 0;
     qint64 referenceNs = 0;
     for (auto _ : state) {
         QBuffer device;
@@ -168,26 +167,38 @@ void BM_ReadProjectWithinBounds(benchmark::State& state)
             QvXmlDomParser parser = QvXmlDomParser::forDocuments();
             read = parser.readDocument(&device, &document);
         }
-        const qint64 boundedTime = timer.nsecsElapsed();
+        const qint64 readTime = timer.nsecsElapsed();
         benchSettleHeap();
-        device.seek(0);
+        QBuffer plain;
+        plain.setData(reference);
+        plain.open(QIODevice::ReadOnly);
         timer.restart();
         {
             QDomDocument document;
-            read = document.setContent(&device, false) && read;
+            read = document.setContent(&plain, false) && read;
         }
         referenceNs += timer.nsecsElapsed();
         benchSettleHeap();
-        boundedNs += boundedTime;
+        readNs += readTime;
         if (!read) {
-            state.SkipWithError("the project was not read");
+            state.SkipWithError("the document was not read");
             break;
         }
-        state.SetIterationTime(double(boundedTime) / 1e9);
+        state.SetIterationTime(double(readTime) / 1e9);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
-    state.counters["setContent_ms"] = double(referenceNs) / 1e6 / double(qMax<int64_t>(1, state.iterations()));
-    state.counters["ratio"] = referenceNs > 0 ? double(boundedNs) / double(referenceNs) : 0.0;
+    state.counters[referenceCounter] = double(referenceNs) / 1e6 / double(qMax<int64_t>(1, state.iterations()));
+    state.counters["ratio"] = referenceNs > 0 ? double(readNs) / double(referenceNs) : 0.0;
+}
+
+// The loader's reading of a project file from its device, within the bounds,
+// against setContent on the same bytes; the ratio is the bounds' cost on
+// the project-open path.
+void BM_ReadProjectWithinBounds(benchmark::State& state)
+{
+    const QByteArray bytes = projectText(int(state.range(0))).toUtf8();
+    state.SetLabel(std::to_string(bytes.size()) + " bytes");
+    timeAgainstSetContent(state, bytes, bytes, "setContent_ms");
 }
 BENCHMARK(BM_ReadProjectWithinBounds)->Arg(500)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -306,43 +317,7 @@ void BM_ReadEntityShapes(benchmark::State& state)
         plain.replace("<config/>", "<config>" + QByteArray(2112, 'x') + "</config>");
     }
     state.SetLabel(std::string(names[state.range(0)]) + ", " + std::to_string(bytes.size()) + " bytes");
-    qint64 readNs = 0;
-    qint64 referenceNs = 0;
-    for (auto _ : state) {
-        QBuffer device;
-        device.setData(bytes);
-        device.open(QIODevice::ReadOnly);
-        QElapsedTimer timer;
-        timer.start();
-        bool read = false;
-        {
-            QDomDocument document;
-            QvXmlDomParser parser = QvXmlDomParser::forDocuments();
-            read = parser.readDocument(&device, &document);
-        }
-        const qint64 readTime = timer.nsecsElapsed();
-        benchSettleHeap();
-        QBuffer reference;
-        reference.setData(plain);
-        reference.open(QIODevice::ReadOnly);
-        timer.restart();
-        {
-            QDomDocument document;
-            read = document.setContent(&reference, false) && read;
-        }
-        referenceNs += timer.nsecsElapsed();
-        benchSettleHeap();
-        readNs += readTime;
-        if (!read) {
-            state.SkipWithError("the document was not read");
-            break;
-        }
-        state.SetIterationTime(double(readTime) / 1e9);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
-    state.counters["setContent_same_size_ms"] =
-        double(referenceNs) / 1e6 / double(qMax<int64_t>(1, state.iterations()));
-    state.counters["ratio"] = referenceNs > 0 ? double(readNs) / double(referenceNs) : 0.0;
+    timeAgainstSetContent(state, bytes, plain, "setContent_same_size_ms");
 }
 BENCHMARK(BM_ReadEntityShapes)->DenseRange(0, 4)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

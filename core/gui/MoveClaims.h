@@ -128,7 +128,6 @@ private:
     struct Ticket
     {
         QPointer<QObject> item;
-        bool itemWasSet = false;
         QByteArray stateAtStart;
         State state = State::dragging;
         QByteArray closedWhy;

@@ -424,7 +424,6 @@ public:
             claims.lineCame(id, "taken");
             // The item leaves, and only it.
             check(!objects[item] && before, "taken did not remove the item");
-            taker.tookIt = true;
             tickets[taker.ticket].taken = true;
             ++taken;
         } else {
@@ -520,7 +519,6 @@ private:
         bool answered = false;
         bool holding = false;
         bool ended = false;
-        bool tookIt = false;
     };
 
     MoveClaims::Items hooks()
