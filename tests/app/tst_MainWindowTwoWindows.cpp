@@ -1397,6 +1397,77 @@ TEST_F(TwoWindows, DragReleasedWhereNoProgramTakesItStaysQuietly)
     }
 }
 
+// A target window appears under the label's drag while the pointer stands
+// still, and Ctrl is pressed and released there: Qt looks for a target
+// again at a modifier change, finds the new window and drops there as a
+// move. A target that claims the move takes the label, once, with no line;
+// one that takes the move without claiming it removes nothing, and one line
+// says so.
+TEST_F(TwoWindows, MoveOntoAWindowFoundAtAModifierChangeLeavesOnlyOnItsClaim)
+{
+    if (!DropTarget::available())
+        GTEST_SKIP() << "the drop target program is built only with Qt's X11 platform";
+    ShortAnswerWait shortWait;
+    const QRect place(700, 560, 400, 300);
+    // The pointer rests one pixel right and below the path's end.
+    const QPoint to = place.center();
+    const QPoint rest = to + QPoint(1, 1);
+    // The unclaimed move first: the claimed one takes the label away.
+    for (const char* how : {"move-unclaimed", "accept-move"}) {
+        SCOPED_TRACE(how);
+        const bool claims = qstrcmp(how, "accept-move") == 0;
+        MessageCapture messages;
+        DropTarget target;
+        enum Stage { pointerStill, windowShown, keyChanged, failed } stage = pointerStill;
+        QProcess key;
+        const QPoint from = centreOf("aside");
+        ASSERT_TRUE(pointerGestureReleasedWhen(
+            {from, QPoint(500, from.y()), to}, 1,
+            [&] {
+                switch (stage) {
+                case pointerStill:
+                    if (!dragRuns())
+                        return false;
+                    stage = target.launch(place, QString::fromLatin1(how)) ? windowShown : failed;
+                    return false;
+                case windowShown:
+                    // Nothing has told the window of the drag yet: the
+                    // pointer has not moved since it appeared.
+                    if (!target.said(QStringLiteral("ready")))
+                        return false;
+                    if (target.said(QStringLiteral("enter"))) {
+                        stage = failed;
+                        return true;
+                    }
+                    key.start(QStringLiteral("xdotool"), {"keydown", "ctrl", "sleep", "0.2", "keyup", "ctrl"});
+                    stage = keyChanged;
+                    return false;
+                case keyChanged:
+                    return key.state() == QProcess::NotRunning && target.answeredAt(rest) && dropTakenShown();
+                case failed:
+                    return true;
+                }
+                return true;
+            },
+            QString(), GestureKey::afterPress, false, 8, QStringList(), false))
+            << target.lines.join(' ').toStdString();
+        ASSERT_EQ(stage, keyChanged) << target.lines.join(' ').toStdString();
+        ASSERT_TRUE(target.waitFor(QStringLiteral("finished 1 ") + QLatin1String(how)))
+            << target.lines.join(' ').toStdString();
+        ASSERT_TRUE(runPastTimer(AnswerWait::milliseconds() + 300));
+        const QStringList lines = messages.texts(QtWarningMsg).filter(QStringLiteral("'Aside'"));
+        if (claims) {
+            EXPECT_TRUE(target.said(QStringLiteral("claimed 1 yours"))) << target.lines.join(' ').toStdString();
+            EXPECT_TRUE(waitUntil([&] { return !item("aside"); }));
+            EXPECT_EQ(lines, QStringList());
+        } else {
+            EXPECT_EQ(target.lines.filter(QRegularExpression(QStringLiteral("^claimed "))), QStringList());
+            EXPECT_NE(item("aside"), nullptr);
+            EXPECT_EQ(lines, QStringList({QStringLiteral("Label 'Aside'") + unclaimedMove}));
+        }
+    }
+}
+
 namespace {
 
 // The project of the random protocol test: labels to drag out, a logger
