@@ -897,11 +897,13 @@ TEST_F(TwoWindows, MovesTakenWithoutAClaimRemoveNothing)
         ASSERT_TRUE(target.start(QRect(700, 560, 400, 300), QString::fromLatin1(row.how)));
         int drop = 1;
         if (row.takenFirst) {
-            // A first drop, claimed and taken: that label leaves.
+            // A first drop, claimed and taken: that label leaves. Its claim
+            // line is checked without ending the row, so that a label that
+            // leaves without one still meets the checks of the second drop.
             dropOn(target, centreOf(row.takenFirst), drop);
             target.answer("accept-move");
             ASSERT_TRUE(target.waitFor(QStringLiteral("finished 1 accept-move")));
-            ASSERT_TRUE(target.said(QStringLiteral("claimed 1 yours")));
+            EXPECT_TRUE(target.said(QStringLiteral("claimed 1 yours")));
             ASSERT_TRUE(waitUntil([&] { return !item(row.takenFirst); }));
             ++drop;
         }
